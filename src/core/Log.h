@@ -1,0 +1,40 @@
+// Levelled, prefixed log lines to standard output and the log file.
+#ifndef QUERN_CORE_LOG_H
+#define QUERN_CORE_LOG_H
+
+#include "Prelude.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+enum {
+    LOG_VERBOSE = -1,
+    LOG_INFO = 0,
+    LOG_WARN = 1,
+    LOG_ERROR = 2,
+    LOG_IMPORTANT = 3,
+};
+
+class Log {
+public:
+    static const char* LogFilename;
+    static int LogLevel;
+    static bool Initialized;
+    static bool WriteToFile;
+    static FILE* File;
+
+    // Opens (and truncates) the log file; later calls do nothing.
+    static void Init();
+    static void SetLogLevel(int level);
+    // Prints one line: level prefix, message, newline. Lines below LogLevel,
+    // lines before Init and empty messages print nothing.
+    static void Print(int level, const char* format, ...) QUERN_PRINTF(2, 3);
+    static void PrintV(int level, const char* format, va_list args);
+    // Prints the text as it is: no prefix, no colour, no newline.
+    static void PrintSimple(const char* format, ...) QUERN_PRINTF(1, 2);
+    // Makes the shared message buffer size + 1024 bytes.
+    static bool ResizeBuffer(int size);
+    static void Close();
+};
+
+#endif

@@ -1,0 +1,5 @@
+#include "Prelude.h"
+
+#include "core/Math.h"
+
+void Math::Init() {}

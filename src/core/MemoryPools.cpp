@@ -1,0 +1,6 @@
+#include "Prelude.h"
+
+#include "core/MemoryPools.h"
+
+void MemoryPools::Init() {}
+void MemoryPools::Dispose() {}

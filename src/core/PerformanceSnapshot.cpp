@@ -1,0 +1,5 @@
+#include "Prelude.h"
+
+#include "core/Application.h"
+
+void Application::GetPerformanceSnapshot() {}

@@ -1,0 +1,13 @@
+#include "Prelude.h"
+
+#include "core/ResourceManager.h"
+
+bool ResourceManager::Init(const char*) {
+    return true;
+}
+
+bool ResourceManager::ResourceExists(const char*) {
+    return false;
+}
+
+void ResourceManager::Dispose() {}

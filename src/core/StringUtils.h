@@ -1,0 +1,48 @@
+// Functions on NUL-terminated byte strings and paths. Every new string is
+// allocated with Memory::Malloc and released by the caller with Memory::Free.
+#ifndef QUERN_CORE_STRING_UTILS_H
+#define QUERN_CORE_STRING_UTILS_H
+
+#include "Prelude.h"
+
+#include <string>
+
+#include "core/Token.h"
+
+class StringUtils {
+public:
+    static char* Create(void* data, size_t length);
+    static char* Create(std::string text);
+    static char* Create(Token token);
+    static char* Duplicate(const char* text);
+    static char* Duplicate(const char* text, size_t n);
+    static char* Resize(char* text, size_t n);
+
+    // Whole-text, case-sensitive match with "?" and "*".
+    static bool WildcardMatch(const char* text, const char* pattern);
+    static bool StartsWith(const char* text, const char* prefix);
+    // First occurrence of needle, ignoring ASCII case; null when absent.
+    static char* StrCaseStr(const char* text, const char* needle);
+    // Bounded copy and append; both return the length the whole result would
+    // have, so a result of size or more means the text was cut.
+    static size_t Copy(char* buffer, const char* text, size_t size);
+    static size_t Concat(char* buffer, const char* text, size_t size);
+
+    // Base-10 parses of the whole text; false (out unchanged) when anything
+    // follows the number or it is out of range. The empty text gives 0.
+    static bool ToNumber(int* out, const char* text);
+    static bool ToDecimal(double* out, const char* text);
+    static bool ToNumber(int* out, std::string text);
+    static bool ToDecimal(double* out, std::string text);
+
+    static char* GetPath(const char* path);
+    static const char* GetFilename(const char* path);
+    static const char* GetExtension(const char* path);
+    static char* ConcatPaths(const char* first, const char* second);
+    static char* ReplacePathSeparators(const char* path);
+    static void ReplacePathSeparatorsInPlace(char* path);
+    // Lexical normal form with "/" separators; the key text of the data pack.
+    static char* NormalizePath(const char* path);
+};
+
+#endif

@@ -1,0 +1,10 @@
+#include "Prelude.h"
+
+#include "core/input/InputManager.h"
+
+void InputManager::Init() {}
+void InputManager::Poll() {}
+void InputManager::AddController(int) {}
+void InputManager::RemoveController(int) {}
+void InputManager::InitPlayerControls() {}
+void InputManager::Dispose() {}

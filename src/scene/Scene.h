@@ -1,0 +1,28 @@
+// The scene: world state, entities and their per-frame update and render.
+#ifndef QUERN_SCENE_SCENE_H
+#define QUERN_SCENE_SCENE_H
+
+#include "Prelude.h"
+
+class Scene {
+public:
+    static char NextScene[256];
+    static bool DoRestart;
+    static int ShowTileCollisionFlag;
+    static int ActiveCategory;
+    static int CurrentSceneInList;
+    static int32_t Frame;
+
+    static void Init();
+    static void LoadScene(const char* path);
+    static void Restart();
+    static void AfterScene();
+    static void ResetPerf();
+    static void Update();
+    static void Render();
+    static void Dispose();
+    static void OnEvent(unsigned type);
+    static void SetInfoFromCurrentID();
+};
+
+#endif

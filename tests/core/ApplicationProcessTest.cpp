@@ -1,0 +1,77 @@
+// The engine executable as a whole process: start-up, window, loop and
+// shutdown, run headless.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/EngineProcess.h"
+#include "support/TempDir.h"
+
+namespace {
+
+struct TraceLine {
+    unsigned long long time;
+    std::string what;
+    std::string rest;
+};
+
+std::vector<TraceLine> ReadTrace(const std::string& text) {
+    std::vector<TraceLine> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        TraceLine entry;
+        fields >> entry.time >> entry.what;
+        std::getline(fields, entry.rest);
+        lines.push_back(entry);
+    }
+    return lines;
+}
+
+TEST(ApplicationProcess, StartsWithoutGameDataRunsAndQuitsCleanly) {
+    TempDir dir(false);
+    EngineProcess engine(dir.Path(), {}, true);
+    ASSERT_TRUE(engine.WaitForText("frametrace.txt", "show"));
+    // Let the loop run a little: at 60 updates a second, a few frames.
+    ASSERT_TRUE(engine.WaitForText("stdout.txt", "Current Platform: Linux"));
+    std::string trace;
+    for (int i = 0; i < 500 && ReadTrace(engine.FileText("frametrace.txt")).size() < 8; i++)
+        usleep(10000);
+    engine.Signal(SIGTERM);
+    EXPECT_EQ(engine.Wait(), 0);
+
+    std::string out = engine.Stdout();
+    EXPECT_EQ(out.rfind("     INFO: Quern Game Engine 1.3.0-indev\n", 0), 0u) << out;
+    EXPECT_EQ(engine.FileText("PelioMorrow.log"), out);
+
+    // Hidden 848x480 window, one clear and present, then shown.
+    std::vector<TraceLine> events = ReadTrace(engine.FileText("frametrace.txt"));
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(events[0].what, "create");
+    unsigned width = 0, height = 0, flags = 0;
+    sscanf(events[0].rest.c_str(), "%u %u %u", &width, &height, &flags);
+    EXPECT_EQ(width, 848u);
+    EXPECT_EQ(height, 480u);
+    EXPECT_TRUE(flags & 0x8) << "window not created hidden";
+    EXPECT_EQ(events[1].what, "swap");
+    EXPECT_EQ(events[2].what, "show");
+    EXPECT_EQ(events[3].what, "swap");
+}
+
+TEST(ApplicationProcess, TheLogFileIsRewrittenAtEveryStart) {
+    TempDir dir(false);
+    WriteWholeFile(dir.File("PelioMorrow.log"), "stale line from an earlier run\n");
+    EngineProcess engine(dir.Path());
+    ASSERT_TRUE(engine.WaitForText("stdout.txt", "Current Platform"));
+    engine.Signal(SIGINT);
+    EXPECT_EQ(engine.Wait(), 0);
+    EXPECT_EQ(engine.FileText("PelioMorrow.log").find("stale"), std::string::npos);
+}
+
+}  // namespace

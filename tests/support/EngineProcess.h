@@ -1,0 +1,33 @@
+// Runs the built engine executable as a child process, headless, in a given
+// working folder, with its standard output captured to a file.
+#ifndef QUERN_TESTS_ENGINE_PROCESS_H
+#define QUERN_TESTS_ENGINE_PROCESS_H
+
+#include <string>
+#include <vector>
+#include <sys/types.h>
+
+class EngineProcess {
+public:
+    // Starts the engine; frametrace preloads the tracing library writing
+    // to <folder>/frametrace.txt.
+    EngineProcess(const std::string& folder, const std::vector<std::string>& args = {},
+                  bool frametrace = false);
+    ~EngineProcess();
+
+    // Waits until the file in the folder contains the text; false on timeout
+    // or when the process ended first.
+    bool WaitForText(const std::string& file, const std::string& text, double seconds = 20);
+    void Signal(int signal);
+    // Waits for the exit; the exit status, or -1000 - signal when killed.
+    int Wait(double seconds = 20);
+    std::string Stdout() const;
+    std::string FileText(const std::string& file) const;
+
+private:
+    std::string folder;
+    pid_t pid = -1;
+    int status = -1;
+};
+
+#endif

@@ -1,0 +1,70 @@
+// Preloaded into the engine (LD_PRELOAD) with QUERN_FRAMETRACE naming an
+// output file. Each traced SDL call appends one line:
+//   <CLOCK_MONOTONIC ns> create <width> <height> <flags>
+//   <CLOCK_MONOTONIC ns> swap
+//   <CLOCK_MONOTONIC ns> show
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include <SDL2/SDL.h>
+
+namespace {
+
+FILE* Output() {
+    static FILE* file = nullptr;
+    static bool opened = false;
+    if (!opened) {
+        opened = true;
+        const char* path = getenv("QUERN_FRAMETRACE");
+        if (path)
+            file = fopen(path, "w");
+    }
+    return file;
+}
+
+unsigned long long Now() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (unsigned long long)now.tv_sec * 1000000000ull + (unsigned long long)now.tv_nsec;
+}
+
+template <typename Fn>
+Fn Next(const char* name) {
+    return (Fn)dlsym(RTLD_NEXT, name);
+}
+
+}  // namespace
+
+extern "C" {
+
+SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags) {
+    static auto real = Next<SDL_Window* (*)(const char*, int, int, int, int, Uint32)>("SDL_CreateWindow");
+    SDL_Window* window = real(title, x, y, w, h, flags);
+    if (FILE* out = Output()) {
+        fprintf(out, "%llu create %d %d %u\n", Now(), w, h, (unsigned)flags);
+        fflush(out);
+    }
+    return window;
+}
+
+void SDL_GL_SwapWindow(SDL_Window* window) {
+    static auto real = Next<void (*)(SDL_Window*)>("SDL_GL_SwapWindow");
+    real(window);
+    if (FILE* out = Output()) {
+        fprintf(out, "%llu swap\n", Now());
+        fflush(out);
+    }
+}
+
+void SDL_ShowWindow(SDL_Window* window) {
+    static auto real = Next<void (*)(SDL_Window*)>("SDL_ShowWindow");
+    real(window);
+    if (FILE* out = Output()) {
+        fprintf(out, "%llu show\n", Now());
+        fflush(out);
+    }
+}
+}
