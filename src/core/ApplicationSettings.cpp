@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
+#include "core/input/InputManager.h"
 #include "media/AudioManager.h"
 #include "render/Graphics.h"
 #include "scene/Scene.h"
@@ -109,13 +110,18 @@ void Application::LoadAudioSettings() {
 }
 
 void Application::LoadKeyBinds() {
-    static const SDL_Keycode defaults[NUM_KEYBINDS] = {
-        SDLK_F4, SDLK_F1, SDLK_F6, SDLK_F5, SDLK_F3, SDLK_F2,
-        SDLK_BACKSPACE, SDLK_F9, SDLK_F10, SDLK_F7, SDLK_F8, SDLK_ESCAPE,
+    static const char* const keys[NUM_KEYBINDS] = {
+        "fullscreen", "devRestartApp", "devRestartScene", "devRecompile",
+        "devPerfSnapshot", "devLogLayerInfo", "devFastForward", "devToggleFrameStepper",
+        "devStepFrame", "devShowTileCol", "devShowObjectRegions", "devQuit",
+    };
+    static const char* const defaults[NUM_KEYBINDS] = {
+        "F4", "F1", "F6", "F5", "F3", "F2", "BACKSPACE", "F9", "F10", "F7", "F8", "ESCAPE",
     };
     for (int slot = 0; slot < NUM_KEYBINDS; slot++) {
-        KeyBinds[slot] = -1;
-        KeyBindsSDL[slot] = defaults[slot];
+        char name[256] = "";
+        Settings->GetString("keys", keys[slot], name, sizeof name);
+        SetKeyBind(slot, InputManager::ParseKeyName(name[0] ? name : defaults[slot]));
     }
 }
 
@@ -190,7 +196,12 @@ SDL_Keycode Application::GetKeyBindSDL(int slot) {
 }
 
 void Application::SetKeyBind(int slot, int keyIndex) {
-    if (!IsSlot(slot))
+    // Scripts pass both unchecked; anything out of range is refused.
+    if (!IsSlot(slot) || keyIndex < -1 || keyIndex >= NUM_KEYBOARD_KEYS)
         return;
     KeyBinds[slot] = keyIndex;
+    if (keyIndex == -1)
+        KeyBindsSDL[slot] = 0;
+    else
+        KeyBindsSDL[slot] = SDL_GetKeyFromScancode((SDL_Scancode)InputManager::KeyToSDLScancode[keyIndex]);
 }

@@ -6,6 +6,7 @@
 #include "core/Application.h"
 #include "core/Clock.h"
 #include "core/Log.h"
+#include "core/input/InputManager.h"
 #include "scene/Scene.h"
 #include "support/FakeClock.h"
 #include "support/TempDir.h"
@@ -124,6 +125,29 @@ TEST(ApplicationInfo, VersionPlatformAndTitle) {
     EXPECT_TRUE(Application::IsPC());
     EXPECT_FALSE(Application::IsMobile());
     EXPECT_EQ(Application::Platform, Platform_Linux);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ApplicationKeyBinds, OutOfRangeSlotsAndKeysAreRefused) {
+    InputManager::InitStringLookup();
+    Application::SetKeyBind(KeyBind_Fullscreen, Key_F11);
+    EXPECT_EQ(Application::GetKeyBind(KeyBind_Fullscreen), Key_F11);
+    EXPECT_EQ(Application::GetKeyBindSDL(KeyBind_Fullscreen), SDLK_F11);
+
+    Application::SetKeyBind(KeyBind_Fullscreen, NUM_KEYBOARD_KEYS);
+    Application::SetKeyBind(KeyBind_Fullscreen, -2);
+    Application::SetKeyBind(NUM_KEYBINDS, Key_A);
+    Application::SetKeyBind(-1, Key_A);
+    EXPECT_EQ(Application::GetKeyBind(KeyBind_Fullscreen), Key_F11);
+    EXPECT_EQ(Application::GetKeyBind(NUM_KEYBINDS), -1);
+    EXPECT_EQ(Application::GetKeyBind(-1), -1);
+
+    Application::SetKeyBind(KeyBind_Fullscreen, -1);
+    EXPECT_EQ(Application::GetKeyBind(KeyBind_Fullscreen), -1);
+    EXPECT_EQ(Application::GetKeyBindSDL(KeyBind_Fullscreen), 0);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include "core/input/InputManager.h"
 
-void InputManager::Init() {}
+void InputManager::Init() {
+    InitStringLookup();
+}
 void InputManager::Poll() {}
 void InputManager::AddController(int) {}
 void InputManager::RemoveController(int) {}
