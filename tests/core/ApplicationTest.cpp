@@ -133,6 +133,7 @@ namespace {
 
 TEST(ApplicationKeyBinds, OutOfRangeSlotsAndKeysAreRefused) {
     InputManager::InitStringLookup();
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);  // SDL's key map
     Application::SetKeyBind(KeyBind_Fullscreen, Key_F11);
     EXPECT_EQ(Application::GetKeyBind(KeyBind_Fullscreen), Key_F11);
     EXPECT_EQ(Application::GetKeyBindSDL(KeyBind_Fullscreen), SDLK_F11);
@@ -148,6 +149,7 @@ TEST(ApplicationKeyBinds, OutOfRangeSlotsAndKeysAreRefused) {
     Application::SetKeyBind(KeyBind_Fullscreen, -1);
     EXPECT_EQ(Application::GetKeyBind(KeyBind_Fullscreen), -1);
     EXPECT_EQ(Application::GetKeyBindSDL(KeyBind_Fullscreen), 0);
+    SDL_Quit();
 }
 
 }  // namespace
