@@ -14,8 +14,10 @@
 //    valid key: an element is the first exactly when its key equals FirstKey
 //    and the last exactly when it equals LastKey, so the walk never needs to
 //    tell the key 0 from a missing link;
-//  - lookups never stop at a free slot (removal leaves holes), so a miss
-//    examines the whole window.
+//  - until a key is removed, every key lies before the first free slot of
+//    its window, so lookups stop there. A removal leaves a hole that a key
+//    further on may lie beyond: from then until the next rehash (or until
+//    the map is empty) lookups and puts search the whole window.
 //
 // T is stored by value in zero-filled slots and never destroyed, so it must
 // be trivially copyable; pointer values are not owned by the map.
@@ -104,8 +106,13 @@ public:
         int slot = HomeSlot(key);
         for (int left = WindowLength(Capacity); left > 0; left--) {
             const Element& element = Data[slot];
-            if (element.Used && element.Key == key)
-                return slot;
+            if (element.Used) {
+                if (element.Key == key)
+                    return slot;
+            }
+            else if (!HasHoles) {
+                return -1;
+            }
             slot = (slot + 1) & CapacityMask;
         }
         return -1;
@@ -119,13 +126,15 @@ public:
         for (;;) {
             int freeSlot = -1;
             int slot = HomeSlot(key);
-            // The key may lie beyond a hole that a removal left, so the whole
-            // window is searched before a free slot is taken.
+            // The key may lie beyond a hole that a removal left, so then the
+            // whole window is searched before a free slot is taken.
             for (int left = WindowLength(Capacity); left > 0; left--) {
                 Element& element = Data[slot];
                 if (!element.Used) {
                     if (freeSlot < 0)
                         freeSlot = slot;
+                    if (!HasHoles)
+                        break;
                 }
                 else if (element.Key == key) {
                     element.Data = value;
@@ -160,6 +169,7 @@ public:
         Unlink(Data[slot]);
         Data[slot].Used = false;
         Count--;
+        HasHoles = Count > 0;
     }
 
     // ---- iteration -----------------------------------------------------------
@@ -195,6 +205,9 @@ public:
     }
 
 private:
+    // Whether a removal may have left a hole before some key in its window.
+    bool HasHoles = false;
+
     // Past the capacity a window would only revisit the same slots.
     int WindowLength(int capacity) const { return ChainLength < capacity ? ChainLength : capacity; }
 
@@ -276,6 +289,7 @@ private:
         Data = slots;
         Capacity = capacity;
         CapacityMask = mask;
+        HasHoles = false;
         return true;
     }
 };
