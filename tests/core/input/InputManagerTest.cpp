@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+
+#include <SDL2/SDL.h>
+
+#include "core/Application.h"
+#include "core/Clock.h"
+#include "core/input/InputManager.h"
+#include "scene/Scene.h"
+#include "support/SyntheticInput.h"
+
+namespace {
+
+class InputManagerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_Init(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+        InputManager::Init();
+        SyntheticKeyboard::Clear();
+    }
+    void TearDown() override {
+        InputManager::Dispose();
+        SDL_Quit();
+    }
+};
+
+TEST_F(InputManagerTest, KeysArePressedDownAndReleasedAcrossPolls) {
+    struct Frame {
+        bool down;
+        bool isDown, pressed, released;
+    } frames[] = {
+        {false, false, false, false},
+        {true, true, true, false},
+        {true, true, false, false},
+        {true, true, false, false},
+        {false, false, false, true},
+        {false, false, false, false},
+    };
+    int frame = 0;
+    for (auto& f : frames) {
+        SyntheticKeyboard::SetKey(Key_SEMICOLON, f.down);
+        InputManager::Poll();
+        for (int query = 0; query < 2; query++) {  // asking twice changes nothing
+            EXPECT_EQ(InputManager::IsKeyDown(Key_SEMICOLON), f.isDown) << "frame " << frame;
+            EXPECT_EQ(InputManager::IsKeyPressed(Key_SEMICOLON), f.pressed) << "frame " << frame;
+            EXPECT_EQ(InputManager::IsKeyReleased(Key_SEMICOLON), f.released) << "frame " << frame;
+        }
+        EXPECT_FALSE(InputManager::IsKeyDown(Key_BACKSLASH));
+        frame++;
+    }
+}
+
+TEST_F(InputManagerTest, KeysOutsideTheEngineRangeAreNeverDown) {
+    int count = 0;
+    Uint8* keys = const_cast<Uint8*>(SDL_GetKeyboardState(&count));
+    memset(keys, 1, (size_t)count);
+    InputManager::Poll();
+    for (int key = 0; key < NUM_KEYBOARD_KEYS; key++)
+        ASSERT_TRUE(InputManager::IsKeyDown(key)) << key;
+    for (int key : {-1, (int)NUM_KEYBOARD_KEYS, 1000, INT_MIN, INT_MAX}) {
+        EXPECT_FALSE(InputManager::IsKeyDown(key)) << key;
+        EXPECT_FALSE(InputManager::IsKeyPressed(key)) << key;
+        EXPECT_FALSE(InputManager::IsKeyReleased(key)) << key;
+    }
+}
+
+TEST_F(InputManagerTest, ModifiersSetTheirSidedAndPlainFlags) {
+    struct Case {
+        int sdl;
+        uint16_t flags;
+    } cases[] = {
+        {KMOD_NONE, 0},
+        {KMOD_LSHIFT, 9},
+        {KMOD_RSHIFT, 17},
+        {KMOD_LSHIFT | KMOD_RSHIFT, 25},
+        {KMOD_LCTRL, 34},
+        {KMOD_RCTRL, 66},
+        {KMOD_LALT, 132},
+        {KMOD_RALT, 260},
+        {KMOD_NUM, 512},
+        {KMOD_CAPS, 1024},
+        {KMOD_LGUI | KMOD_RGUI | KMOD_MODE | KMOD_SCROLL, 0},
+        {KMOD_LCTRL | KMOD_RALT | KMOD_CAPS, 34 | 260 | 1024},
+    };
+    for (auto& c : cases) {
+        SDL_SetModState((SDL_Keymod)c.sdl);
+        InputManager::Poll();
+        EXPECT_EQ(InputManager::KeymodState, c.flags) << std::hex << c.sdl;
+    }
+
+    SDL_SetModState((SDL_Keymod)(KMOD_LSHIFT | KMOD_RSHIFT));
+    InputManager::Poll();
+    EXPECT_TRUE(InputManager::CheckKeyModifiers(0));
+    EXPECT_TRUE(InputManager::CheckKeyModifiers(KeyMod_SHIFT));
+    EXPECT_TRUE(InputManager::CheckKeyModifiers(KeyMod_LSHIFT | KeyMod_RSHIFT));
+    EXPECT_FALSE(InputManager::CheckKeyModifiers(KeyMod_SHIFT | KeyMod_CTRL));
+}
+
+TEST_F(InputManagerTest, MouseButtonsReportTheirChanges) {
+    // Nothing moves the mouse here: SDL's mask stays empty.
+    InputManager::Poll();
+    EXPECT_EQ(InputManager::MouseDown, 0);
+
+    struct Step {
+        uint32_t mask;
+        int down, pressed, released;
+    } steps[] = {
+        {SDL_BUTTON_LMASK, 1, 1, 0},
+        {SDL_BUTTON_LMASK | SDL_BUTTON_RMASK, 5, 4, 0},
+        {SDL_BUTTON_RMASK | SDL_BUTTON_X2MASK, 20, 16, 1},
+        {0x1FF, 0xFF, 0xEB, 0},  // bits above 7 are not buttons here
+        {0, 0, 0, 0xFF},
+    };
+    for (auto& s : steps) {
+        InputManager::UpdateMouseButtons(s.mask);
+        EXPECT_EQ(InputManager::MouseDown, s.down) << s.mask;
+        EXPECT_EQ(InputManager::MousePressed, s.pressed) << s.mask;
+        EXPECT_EQ(InputManager::MouseReleased, s.released) << s.mask;
+    }
+}
+
+TEST_F(InputManagerTest, TouchStaysIdleAndRangeChecked) {
+    ASSERT_NE(InputManager::TouchStates, nullptr);
+    InputManager::Poll();
+    for (int i = -1; i <= NUM_TOUCH_STATES; i++) {
+        EXPECT_EQ(InputManager::TouchGetX(i), 0.0f);
+        EXPECT_EQ(InputManager::TouchGetY(i), 0.0f);
+        EXPECT_FALSE(InputManager::TouchIsDown(i));
+        EXPECT_FALSE(InputManager::TouchIsPressed(i));
+        EXPECT_FALSE(InputManager::TouchIsReleased(i));
+    }
+    InputManager::TouchStates[7].Down = true;
+    EXPECT_TRUE(InputManager::TouchIsDown(7));
+    EXPECT_FALSE(InputManager::TouchIsDown(8));
+
+    InputManager::Dispose();
+    EXPECT_EQ(InputManager::TouchStates, nullptr);
+    EXPECT_FALSE(InputManager::TouchIsDown(7));
+}
+
+TEST_F(InputManagerTest, InputIsPolledBeforeEveryUpdate) {
+    Clock::Init();
+    Scene::NextScene[0] = '\0';
+    Scene::DoRestart = false;
+
+    SyntheticKeyboard::SetKey(Key_SPACE, true);
+    Application::RunUpdates(1);
+    EXPECT_TRUE(InputManager::IsKeyPressed(Key_SPACE));
+
+    // Released, then two updates in one pass: the first reports the
+    // release, the second no longer does.
+    SyntheticKeyboard::SetKey(Key_SPACE, false);
+    Application::RunUpdates(1);
+    EXPECT_TRUE(InputManager::IsKeyReleased(Key_SPACE));
+    SyntheticKeyboard::SetKey(Key_SPACE, true);
+    Application::RunUpdates(1);
+    SyntheticKeyboard::SetKey(Key_SPACE, false);
+    Application::RunUpdates(2);
+    EXPECT_FALSE(InputManager::IsKeyDown(Key_SPACE));
+    EXPECT_FALSE(InputManager::IsKeyReleased(Key_SPACE));
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// Input for tests through SDL's own state: game controllers attached as SDL
+// virtual joysticks with made-up vendor and product ids, and keys written into
+// the key-state array that SDL's keyboard events update.
+#ifndef QUERN_TESTS_SYNTHETIC_INPUT_H
+#define QUERN_TESTS_SYNTHETIC_INPUT_H
+
+#include <cstdint>
+
+#include <SDL2/SDL.h>
+
+class VirtualController {
+public:
+    // Attaches a game controller with all 21 SDL buttons and 6 axes; without
+    // rumble, SDL reports no rumble support for it.
+    explicit VirtualController(uint16_t vendor = 0x1209, uint16_t product = 0x0a01, bool rumble = true);
+    ~VirtualController();
+    VirtualController(const VirtualController&) = delete;
+    VirtualController& operator=(const VirtualController&) = delete;
+
+    bool IsAttached() const { return joystick != nullptr; }
+    // Its current SDL device index, -1 once detached.
+    int DeviceIndex() const;
+    SDL_JoystickID InstanceID() const { return instance; }
+
+    // Values reach SDL's controller state at the next event pump.
+    void SetButton(SDL_GameControllerButton button, bool down);
+    void SetAxis(SDL_GameControllerAxis axis, int16_t value);
+    void Detach();
+
+    // What SDL last asked the motors for, and what the device answers.
+    int RumbleCalls = 0;
+    uint16_t LowFrequency = 0;
+    uint16_t HighFrequency = 0;
+    int RumbleResult = 0;
+
+private:
+    static int OnRumble(void* userdata, Uint16 low, Uint16 high);
+
+    SDL_Joystick* joystick = nullptr;
+    SDL_JoystickID instance = -1;
+};
+
+// One pass of the engine's input path: the application's event pump (which
+// updates SDL's joysticks and forwards controllers added and removed), then
+// InputManager::Poll.
+void RunInputFrame();
+
+namespace SyntheticKeyboard {
+// Sets a key of SDL's keyboard state by SDL scancode.
+void SetScancode(int scancode, bool down);
+// Sets a key by engine key id.
+void SetKey(int key, bool down);
+// Releases every key and modifier.
+void Clear();
+}  // namespace SyntheticKeyboard
+
+#endif
