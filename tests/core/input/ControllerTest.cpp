@@ -192,8 +192,9 @@ TEST_F(ControllerTest, AxesReadTheirSDLAxesScaledBy32767) {
         pad.SetAxis(c.sdl, c.raw);
         RunInputFrame();
         EXPECT_FLOAT_EQ(InputManager::ControllerGetAxis(0, c.engine), c.value) << c.engine;
-        if (c.engine == Axis_LEFTY)
+        if (c.engine == Axis_LEFTY) {
             EXPECT_LT(InputManager::ControllerGetAxis(0, c.engine), -1.0f);
+        }
         pad.SetAxis(c.sdl, c.engine >= Axis_TRIGGERLEFT ? -32768 : 0);
         RunInputFrame();
         EXPECT_EQ(InputManager::ControllerGetAxis(0, c.engine), 0.0f) << c.engine;
