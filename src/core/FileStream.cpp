@@ -3,6 +3,7 @@
 #include "core/FileStream.h"
 
 #include <cstring>
+#include <sys/types.h>
 
 #include "core/Directory.h"
 #include "core/Log.h"
