@@ -74,4 +74,18 @@ TEST(ApplicationProcess, TheLogFileIsRewrittenAtEveryStart) {
     EXPECT_EQ(engine.FileText("PelioMorrow.log").find("stale"), std::string::npos);
 }
 
+TEST(ApplicationProcess, TrackedMemoryIsReportedAtShutdownWhenTheSettingsAskForIt) {
+    TempDir dir(false);
+    WriteWholeFile(dir.File("config.ini"), "; developer settings\r\n[dev]\r\ntrackMemory=true\r\nlogLevel=-1\r\n");
+    EngineProcess engine(dir.Path());
+    ASSERT_TRUE(engine.WaitForText("stdout.txt", "Current Platform"));
+    engine.Signal(SIGTERM);
+    EXPECT_EQ(engine.Wait(), 0);
+
+    std::string out = engine.Stdout();
+    size_t report = out.find("  VERBOSE: Printing unfreed memory... (");
+    ASSERT_NE(report, std::string::npos) << out;
+    EXPECT_NE(out.find("  VERBOSE: Total: ", report), std::string::npos) << out;
+}
+
 }  // namespace
