@@ -390,6 +390,34 @@ TEST(WebSocketHandshake, ASilentServerTimesOut) {
     EXPECT_NE(error.find("ERROR: Timed out waiting for the handshake answer"), std::string::npos) << error;
 }
 
+TEST(WebSocketHandshake, AConnectThatHangsTimesOut) {
+    // Linux drops connection attempts while a listener's queue is full;
+    // a backlog of 0 holds one, taken here by a connection never accepted.
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, (sockaddr*)&address, sizeof address), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    socklen_t size = sizeof address;
+    getsockname(listener, (sockaddr*)&address, &size);
+    int filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(filler, (sockaddr*)&address, sizeof address), 0);
+
+    WebSocketClient::TimeoutMs = 300;
+    std::string url = "ws://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    auto start = Clock::now();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(WebSocketClient::New(url.c_str()), nullptr);
+    std::string error = testing::internal::GetCapturedStderr();
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_EQ(error, "ERROR: Timed out connecting to " + url + "\n");
+    EXPECT_GE(seconds, 0.25);
+    EXPECT_LT(seconds, 3.0);
+    close(filler);
+    close(listener);
+}
+
 TEST(WebSocketHandshake, ARefusedConnectionGivesNull) {
     // A bound socket that does not listen refuses connections.
     int bound = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
