@@ -109,6 +109,7 @@ TEST(PtrBuffer, WritingNullEndsTheProcess) {
     TempDir dir;
     EXPECT_EXIT(
         {
+            Log::Initialized = false;
             Log::Init();
             PtrBuffer queue(2, nullptr);
             queue.Write(nullptr);
