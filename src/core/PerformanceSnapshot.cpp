@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -42,10 +43,13 @@ void CollectLists() {
     });
 }
 
+// The count toward zero, held to the int range.
 int TruncateCount(double count) {
-    if (!(count > INT_MIN))
-        return count != count ? 0 : INT_MIN;
-    return count < INT_MAX ? (int)count : INT_MAX;
+    if (std::isnan(count))
+        return 0;
+    if (count <= INT_MIN)
+        return INT_MIN;
+    return count >= INT_MAX ? INT_MAX : (int)count;
 }
 
 void LogGeneral() {
