@@ -10,4 +10,8 @@ bool ResourceManager::ResourceExists(const char*) {
     return false;
 }
 
+bool ResourceManager::LoadResource(const char*, unsigned char**, unsigned*) {
+    return false;
+}
+
 void ResourceManager::Dispose() {}

@@ -8,6 +8,9 @@ class ResourceManager {
 public:
     static bool Init(const char* filename);
     static bool ResourceExists(const char* filename);
+    // A new block (Memory::Malloc) of *size bytes and one 0 byte after them;
+    // false when the resource exists nowhere.
+    static bool LoadResource(const char* filename, unsigned char** data, unsigned* size);
     static void Dispose();
 };
 

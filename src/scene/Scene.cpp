@@ -3,6 +3,7 @@
 #include "scene/Scene.h"
 
 #include "core/Application.h"
+#include "core/HashMap.h"
 
 char Scene::NextScene[256];
 bool Scene::DoRestart = false;
@@ -10,6 +11,11 @@ int Scene::ShowTileCollisionFlag = 0;
 int Scene::ActiveCategory = 0;
 int Scene::CurrentSceneInList = 0;
 int32_t Scene::Frame = 0;
+
+HashMap<ObjectList*>* Scene::ObjectLists = nullptr;
+std::vector<SceneLayer> Scene::Layers;
+View Scene::Views[MAX_SCENE_VIEWS];
+ViewRenderPerf Scene::PERF_ViewRender[MAX_SCENE_VIEWS];
 
 void Scene::Init() {}
 

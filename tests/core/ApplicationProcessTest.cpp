@@ -48,7 +48,11 @@ TEST(ApplicationProcess, StartsWithoutGameDataRunsAndQuitsCleanly) {
 
     std::string out = engine.Stdout();
     EXPECT_EQ(out.rfind("     INFO: Quern Game Engine 1.3.0-indev\n", 0), 0u) << out;
-    EXPECT_EQ(engine.FileText("PelioMorrow.log"), out);
+    // The memory pools report on standard output alone; the rest is the log.
+    const std::string poolLine = "Successfully allocated 22 MiB for memory pools.\n";
+    size_t pools = out.find(poolLine);
+    ASSERT_NE(pools, std::string::npos) << out;
+    EXPECT_EQ(engine.FileText("PelioMorrow.log"), out.substr(0, pools) + out.substr(pools + poolLine.size()));
 
     // Hidden 848x480 window, one clear and present, then shown.
     std::vector<TraceLine> events = ReadTrace(engine.FileText("frametrace.txt"));
@@ -72,6 +76,20 @@ TEST(ApplicationProcess, TheLogFileIsRewrittenAtEveryStart) {
     engine.Signal(SIGINT);
     EXPECT_EQ(engine.Wait(), 0);
     EXPECT_EQ(engine.FileText("PelioMorrow.log").find("stale"), std::string::npos);
+}
+
+TEST(ApplicationProcess, TrackedMemoryIsReportedAtShutdownWhenTheSettingsAskForIt) {
+    TempDir dir(false);
+    WriteWholeFile(dir.File("config.ini"), "; developer settings\r\n[dev]\r\ntrackMemory=true\r\nlogLevel=-1\r\n");
+    EngineProcess engine(dir.Path());
+    ASSERT_TRUE(engine.WaitForText("stdout.txt", "Current Platform"));
+    engine.Signal(SIGTERM);
+    EXPECT_EQ(engine.Wait(), 0);
+
+    std::string out = engine.Stdout();
+    size_t report = out.find("  VERBOSE: Printing unfreed memory... (");
+    ASSERT_NE(report, std::string::npos) << out;
+    EXPECT_NE(out.find("  VERBOSE: Total: ", report), std::string::npos) << out;
 }
 
 }  // namespace

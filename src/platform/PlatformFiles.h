@@ -1,0 +1,36 @@
+// File-system queries and directory enumeration.
+#ifndef QUERN_PLATFORM_FILES_H
+#define QUERN_PLATFORM_FILES_H
+
+#include "Prelude.h"
+
+namespace Platform {
+
+// Whether anything (file or directory) exists at the path.
+bool PathExists(const char* path);
+// Whether the path exists and is a directory (symbolic links followed).
+bool IsDirectory(const char* path);
+// Creates one directory; its parent must exist. False when it fails or the
+// path already exists.
+bool CreateDirectory(const char* path);
+// Writes the working directory into the buffer; false when it does not fit.
+bool GetWorkingDirectory(char* buffer, size_t size);
+
+struct DirectoryEntry {
+    const char* Name;  // valid until the next FindNextEntry or FindClose
+    bool IsDirectory;  // symbolic links followed
+    bool IsLink;       // the entry itself is a symbolic link
+};
+
+struct DirectorySearch;
+
+// Starts enumerating every entry of the directory ("." and ".." included),
+// in the file system's order. Null when the directory cannot be opened.
+DirectorySearch* FindFirstEntry(const char* directory, DirectoryEntry* entry);
+// The next entry; false when there is none left.
+bool FindNextEntry(DirectorySearch* search, DirectoryEntry* entry);
+void FindClose(DirectorySearch* search);
+
+}  // namespace Platform
+
+#endif
