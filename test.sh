@@ -3,6 +3,7 @@
 set -eu
 ROOT=$(cd "$(dirname "$0")" && pwd)
 "$ROOT/scripts/setup.sh" "$ROOT/build-test"
+"$ROOT/scripts/fetch-fixtures.sh" "$ROOT/build-test"
 
 # No display, no sound card: Mesa's llvmpipe over EGL and SDL's dummy audio.
 unset DISPLAY WAYLAND_DISPLAY
