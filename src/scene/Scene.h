@@ -11,6 +11,11 @@ public:
     static int ShowTileCollisionFlag;
     static int ActiveCategory;
     static int CurrentSceneInList;
+    // Scene-list entry current at the last load.
+    static char CurrentID[256];
+    static char CurrentCategory[256];
+    static char CurrentFolder[256];
+    static char CurrentResourceFolder[256];
     static int32_t Frame;
 
     static void Init();
@@ -22,6 +27,8 @@ public:
     static void Render();
     static void Dispose();
     static void OnEvent(unsigned type);
+    // Copies the id, category name, folder and resource folder of the entry
+    // at (ActiveCategory, CurrentSceneInList) when that position is valid.
     static void SetInfoFromCurrentID();
 };
 
