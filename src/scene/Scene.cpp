@@ -3,6 +3,7 @@
 #include "scene/Scene.h"
 
 #include "core/Application.h"
+#include "core/HashMap.h"
 #include "core/StringUtils.h"
 #include "scene/SceneInfo.h"
 
@@ -16,6 +17,11 @@ char Scene::CurrentCategory[256];
 char Scene::CurrentFolder[256];
 char Scene::CurrentResourceFolder[256];
 int32_t Scene::Frame = 0;
+
+HashMap<ObjectList*>* Scene::ObjectLists = nullptr;
+std::vector<SceneLayer> Scene::Layers;
+View Scene::Views[MAX_SCENE_VIEWS];
+ViewRenderPerf Scene::PERF_ViewRender[MAX_SCENE_VIEWS];
 
 void Scene::Init() {}
 

@@ -4,6 +4,19 @@
 
 #include "Prelude.h"
 
+#include <vector>
+
+#include "scene/ObjectList.h"
+#include "scene/SceneLayer.h"
+#include "scene/View.h"
+
+template <typename T>
+class HashMap;
+
+enum {
+    MAX_SCENE_VIEWS = 8,
+};
+
 class Scene {
 public:
     static char NextScene[256];
@@ -17,6 +30,12 @@ public:
     static char CurrentFolder[256];
     static char CurrentResourceFolder[256];
     static int32_t Frame;
+
+    // Every script class's object list, null until the scene starts.
+    static HashMap<ObjectList*>* ObjectLists;
+    static std::vector<SceneLayer> Layers;
+    static View Views[MAX_SCENE_VIEWS];
+    static ViewRenderPerf PERF_ViewRender[MAX_SCENE_VIEWS];
 
     static void Init();
     static void LoadScene(const char* path);
