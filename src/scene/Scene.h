@@ -24,6 +24,11 @@ public:
     static int ShowTileCollisionFlag;
     static int ActiveCategory;
     static int CurrentSceneInList;
+    // Scene-list entry current at the last load.
+    static char CurrentID[256];
+    static char CurrentCategory[256];
+    static char CurrentFolder[256];
+    static char CurrentResourceFolder[256];
     static int32_t Frame;
 
     // Every script class's object list, null until the scene starts.
@@ -41,6 +46,8 @@ public:
     static void Render();
     static void Dispose();
     static void OnEvent(unsigned type);
+    // Copies the id, category name, folder and resource folder of the entry
+    // at (ActiveCategory, CurrentSceneInList) when that position is valid.
     static void SetInfoFromCurrentID();
 };
 

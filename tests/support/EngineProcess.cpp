@@ -26,6 +26,11 @@ EngineProcess::EngineProcess(const std::string& folder, const std::vector<std::s
     unsetenv("WAYLAND_DISPLAY");
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // Under the sanitizer build: the GL driver leaks from modules it has
+    // already unloaded, which no suppression can name, and the preloaded
+    // tracer comes before the sanitizer runtime. The engine's own leaks are
+    // checked in process by the unit tests.
+    setenv("ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0", 1);
     if (frametrace) {
         setenv("LD_PRELOAD", QUERN_BINARY_DIR "/tools/frametrace/libquern_frametrace.so", 1);
         setenv("QUERN_FRAMETRACE", tracePath.c_str(), 1);

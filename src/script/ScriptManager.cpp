@@ -1,0 +1,5 @@
+#include "Prelude.h"
+
+#include "script/ScriptManager.h"
+
+bool ScriptManager::LoadAllClasses = false;
