@@ -18,6 +18,7 @@
 
 class Controller;
 class InputBind;
+struct XMLNode;
 
 // Number of SDL scancodes whose state the engine keeps.
 const int NUM_KEYBOARD_STATES = 285;
@@ -149,8 +150,14 @@ public:
     static void ResetPlayerBinds(unsigned player);
 
     // ---- controls configuration --------------------------------------------
-    // Makes the players, actions and default binds of GameConfig.xml.
+    // Makes the players, actions and default binds of the controls element
+    // of Application::GameConfig; without one, no player and no action.
     static void InitPlayerControls();
+    // Applies the default elements of one player element.
+    static void ParsePlayerControls(InputPlayer& player, XMLNode* node);
+    // Adds the binds of one action's default element to the player's
+    // defaults; name is the action's, for messages.
+    static void ParseDefaultInputBinds(InputPlayer& player, int action, std::string& name, XMLNode* node);
     // The union of the KeyMod_* flags named by space-separated words; name is
     // the action's, for messages.
     static uint16_t ParseKeyModifiers(std::string& text, std::string& name);
