@@ -10,6 +10,8 @@ int Scene::ShowTileCollisionFlag = 0;
 int Scene::ActiveCategory = 0;
 int Scene::CurrentSceneInList = 0;
 int32_t Scene::Frame = 0;
+HashMap<ObjectList*>* Scene::ObjectLists = nullptr;
+HashMap<ObjectRegistry*>* Scene::ObjectRegistries = nullptr;
 
 void Scene::Init() {}
 

@@ -4,6 +4,11 @@
 
 #include "Prelude.h"
 
+#include "core/HashMap.h"
+
+class ObjectList;
+class ObjectRegistry;
+
 class Scene {
 public:
     static char NextScene[256];
@@ -12,6 +17,10 @@ public:
     static int ActiveCategory;
     static int CurrentSceneInList;
     static int32_t Frame;
+    // Every script class's entity list, by the Murmur hash of the class name.
+    static HashMap<ObjectList*>* ObjectLists;
+    // Named entity registries, by the Murmur hash of the name.
+    static HashMap<ObjectRegistry*>* ObjectRegistries;
 
     static void Init();
     static void LoadScene(const char* path);
