@@ -55,6 +55,11 @@ public:
     static void ReleaseThread(int id);
     // Clears all eight records; only thread 0 stays in use.
     static void ResetThreads();
+    // Runs a function (or a bound method's function, without its receiver)
+    // with argCount arguments on a new OS thread and a free script-thread
+    // record. When all seven records are busy, reports a runtime error on the
+    // calling thread and starts nothing. The arguments are copied.
+    static bool StartScriptThread(VMValue callee, int argCount, VMValue* args, uint32_t callerID);
 
     // ---- registration ---------------------------------------------------------------
     static void DefineNative(ObjClass* klass, const char* name, NativeFn function);

@@ -5,9 +5,11 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/Log.h"
 #include "core/Memory.h"
 #include "core/Murmur.h"
 #include "core/Stream.h"
@@ -101,6 +103,62 @@ void ScriptManager::ReleaseThread(int id) {
     }
     if (GlobalLock)
         SDL_UnlockMutex((SDL_mutex*)GlobalLock);
+}
+
+namespace {
+
+// What a new script thread runs; owned by that thread.
+struct ScriptThreadBlock {
+    VMValue Callee;
+    int ID;
+    std::vector<VMValue> Args;
+};
+
+int RunScriptThread(void* data) {
+    ScriptThreadBlock* block = (ScriptThreadBlock*)data;
+    VMThread* thread = &ScriptManager::Threads[block->ID];
+    thread->ResetStack();
+    thread->FrameCount = 0;
+    thread->Push(block->Callee);
+    for (VMValue arg : block->Args)
+        thread->Push(arg);
+    thread->RunValue(block->Callee, (int)block->Args.size());
+    thread->ResetStack();
+    int id = block->ID;
+    delete block;
+    ScriptManager::ReleaseThread(id);
+    Log::Print(LOG_IMPORTANT, "Thread %d closed.", ScriptManager::ThreadCount);
+    return 0;
+}
+
+}  // namespace
+
+bool ScriptManager::StartScriptThread(VMValue callee, int argCount, VMValue* args, uint32_t callerID) {
+    VMValue function = callee;
+    if (IsBoundMethod(callee))
+        function = AsBoundMethod(callee)->Method ? ObjectVal(AsBoundMethod(callee)->Method) : NullVal();
+    if (!IsFunction(function)) {
+        Values::PrintValue(callee);
+        printf("\n");
+        Log::Print(LOG_ERROR, "No callback.");
+        return false;
+    }
+
+    int id = AcquireThread();
+    if (id < 0) {
+        Threads[callerID].ThrowRuntimeError(false, "Cannot start a script thread: all %d are running.",
+                                            THREAD_COUNT_MAX - 1);
+        return false;
+    }
+    ScriptThreadBlock* block = new ScriptThreadBlock{function, id, std::vector<VMValue>(args, args + argCount)};
+    SDL_Thread* thread = SDL_CreateThread(RunScriptThread, "_Thread_RunEvent", block);
+    if (!thread) {
+        delete block;
+        ReleaseThread(id);
+        return false;
+    }
+    SDL_DetachThread(thread);
+    return true;
 }
 
 void ScriptManager::ResetThreads() {

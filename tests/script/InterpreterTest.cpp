@@ -322,4 +322,31 @@ TEST_F(InterpreterTest, ScriptThreadRecordsAreNeverShared) {
     EXPECT_EQ(ScriptManager::ThreadCount, 1);
 }
 
+TEST_F(InterpreterTest, ScriptThreadRunsOnAFreeRecordAndGivesItBack) {
+    ScriptManager::Globals->Put("fromThread", IntegerVal(0));
+    Assembler code("worker", 1);
+    code.GetLocal(1).Integer(2).Op(OP_MULTIPLY).OpHash(OP_SET_GLOBAL, "fromThread").Return();
+    ObjFunction* worker = code.Finish();
+    NewLog();
+
+    VMValue arg = IntegerVal(21);
+    ASSERT_TRUE(ScriptManager::StartScriptThread(ObjectVal(worker), 1, &arg, 0));
+    std::string log;
+    for (int i = 0; i < 500 && log.find("Thread 1 closed.") == std::string::npos; i++) {
+        SDL_Delay(10);
+        log += NewLog();
+    }
+    EXPECT_NE(log.find("Thread 1 closed."), std::string::npos);
+    EXPECT_EQ(ScriptManager::ThreadCount, 1);
+    EXPECT_EQ(AsInteger(ScriptManager::Globals->Get("fromThread")), 42);
+
+    int ids[7];
+    for (int& id : ids)
+        id = ScriptManager::AcquireThread();
+    EXPECT_FALSE(ScriptManager::StartScriptThread(ObjectVal(worker), 1, &arg, 0));
+    EXPECT_NE(NewLog().find("Cannot start a script thread: all 7 are running."), std::string::npos);
+    for (int id : ids)
+        ScriptManager::ReleaseThread(id);
+}
+
 }  // namespace
