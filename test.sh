@@ -3,6 +3,8 @@
 set -eu
 ROOT=$(cd "$(dirname "$0")" && pwd)
 "$ROOT/scripts/setup.sh" "$ROOT/build-test"
+# A failed fetch fails only the tests that need the fixtures.
+"$ROOT/scripts/fetch-fixtures.sh" "$ROOT/build-test" || echo "warning: test fixtures could not be fetched" >&2
 
 # No display, no sound card: Mesa's llvmpipe over EGL and SDL's dummy audio.
 unset DISPLAY WAYLAND_DISPLAY

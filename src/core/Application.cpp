@@ -223,19 +223,17 @@ void MeasureFPS() {
     Application::CurrentFPS = (float)(Application::TargetFPS * (1000.0 / floor(elapsed)));
 }
 
-void CheckAutomaticSnapshot() {
-    if (!Application::AutomaticPerformanceSnapshots ||
-        Application::MetricFrameTime <= Application::AutomaticPerformanceSnapshotFrameTimeThreshold)
+}  // namespace
+
+void Application::CheckAutomaticSnapshot() {
+    if (!AutomaticPerformanceSnapshots || MetricFrameTime <= AutomaticPerformanceSnapshotFrameTimeThreshold)
         return;
     double now = Clock::GetTicks();
-    if (now - Application::AutomaticPerformanceSnapshotLastTime <=
-        Application::AutomaticPerformanceSnapshotMinInterval)
+    if (now - AutomaticPerformanceSnapshotLastTime <= AutomaticPerformanceSnapshotMinInterval)
         return;
-    Application::AutomaticPerformanceSnapshotLastTime = now;
-    Application::GetPerformanceSnapshot();
+    AutomaticPerformanceSnapshotLastTime = now;
+    GetPerformanceSnapshot();
 }
-
-}  // namespace
 
 // ---- the loop -----------------------------------------------------------------
 

@@ -102,6 +102,10 @@ public:
     static void MakeEngineVersion();
     static void UpdateWindowTitle();
     static void GetPerformanceSnapshot();
+    // Writes a snapshot after a frame slower than the automatic-snapshot
+    // threshold, when automatic snapshots are on and the least interval
+    // since the last one has passed.
+    static void CheckAutomaticSnapshot();
     static bool IsPC();
     static bool IsMobile();
 

@@ -1,5 +1,5 @@
-// The entities of one script class, in an intrusive list through each
-// entity's PrevEntityInList/NextEntityInList, and how new ones are spawned.
+// The entities of one script class in spawn order, with the class's function
+// names, activity, per-frame timing and spawn function.
 #ifndef QUERN_SCENE_OBJECT_LIST_H
 #define QUERN_SCENE_OBJECT_LIST_H
 
@@ -8,28 +8,45 @@
 class Entity;
 class ObjectList;
 
-typedef Entity* (*ObjectSpawnFn)(ObjectList* list);
+typedef Entity* (*ObjectSpawnFunction)(ObjectList* list);
 
 class ObjectList {
 public:
-    int32_t EntityCount = 0;
-    int32_t Activity = 2;
+    int EntityCount = 0;
+    int Activity = 2;  // ACTIVE_NORMAL
     Entity* EntityFirst = nullptr;
     Entity* EntityLast = nullptr;
-    // Owned by the list.
     char* ObjectName = nullptr;
-    ObjectSpawnFn SpawnFunction = nullptr;
+    char* LoadFunctionName = nullptr;
+    char* GlobalUpdateFunctionName = nullptr;
 
+    // Running averages in milliseconds and sample counts of the class's
+    // events in the current frame.
+    double AverageUpdateEarlyTime = 0.0;
+    double UpdateEarlyCount = 0.0;
+    double AverageUpdateTime = 0.0;
+    double UpdateCount = 0.0;
+    double AverageUpdateLateTime = 0.0;
+    double UpdateLateCount = 0.0;
+    double AverageRenderTime = 0.0;
+    double RenderCount = 0.0;
+
+    ObjectSpawnFunction SpawnFunction = nullptr;
+
+    // Copies the name and builds "<name>_Load" and "<name>_GlobalUpdate".
     explicit ObjectList(const char* name);
+    // Frees the names; the entities are not touched.
     ~ObjectList();
     ObjectList(const ObjectList&) = delete;
     ObjectList& operator=(const ObjectList&) = delete;
 
-    // Appends the entity and sets its List.
+    // Zeroes the eight timing counters.
+    void ResetPerf();
+    int Count() const { return EntityCount; }
+    // Appends the entity to the class list and sets its List.
     void Add(Entity* entity);
     // Unlinks the entity and clears its List.
     void Remove(Entity* entity);
-    int Count() const { return EntityCount; }
     // A new entity from the spawn function, or null.
     Entity* Spawn();
 };

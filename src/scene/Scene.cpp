@@ -3,15 +3,26 @@
 #include "scene/Scene.h"
 
 #include "core/Application.h"
+#include "core/HashMap.h"
+#include "core/StringUtils.h"
+#include "scene/SceneInfo.h"
 
 char Scene::NextScene[256];
 bool Scene::DoRestart = false;
 int Scene::ShowTileCollisionFlag = 0;
 int Scene::ActiveCategory = 0;
 int Scene::CurrentSceneInList = 0;
+char Scene::CurrentID[256];
+char Scene::CurrentCategory[256];
+char Scene::CurrentFolder[256];
+char Scene::CurrentResourceFolder[256];
 int32_t Scene::Frame = 0;
-HashMap<ObjectList*>* Scene::ObjectLists = nullptr;
 HashMap<ObjectRegistry*>* Scene::ObjectRegistries = nullptr;
+
+HashMap<ObjectList*>* Scene::ObjectLists = nullptr;
+std::vector<SceneLayer> Scene::Layers;
+View Scene::Views[MAX_SCENE_VIEWS];
+ViewRenderPerf Scene::PERF_ViewRender[MAX_SCENE_VIEWS];
 
 void Scene::Init() {}
 
@@ -31,4 +42,13 @@ void Scene::Update() {
 void Scene::Render() {}
 void Scene::Dispose() {}
 void Scene::OnEvent(unsigned) {}
-void Scene::SetInfoFromCurrentID() {}
+void Scene::SetInfoFromCurrentID() {
+    if (!SceneInfo::IsEntryValid(ActiveCategory, CurrentSceneInList))
+        return;
+    StringUtils::Copy(CurrentID, SceneInfo::GetID(ActiveCategory, CurrentSceneInList).c_str(), sizeof CurrentID);
+    StringUtils::Copy(CurrentCategory, SceneInfo::Categories[(size_t)ActiveCategory].Name, sizeof CurrentCategory);
+    StringUtils::Copy(CurrentFolder, SceneInfo::GetFolder(ActiveCategory, CurrentSceneInList).c_str(),
+                      sizeof CurrentFolder);
+    StringUtils::Copy(CurrentResourceFolder, SceneInfo::GetResourceFolder(ActiveCategory, CurrentSceneInList).c_str(),
+                      sizeof CurrentResourceFolder);
+}

@@ -4,10 +4,19 @@
 
 #include "Prelude.h"
 
-#include "core/HashMap.h"
+#include <vector>
 
-class ObjectList;
+#include "scene/ObjectList.h"
+#include "scene/SceneLayer.h"
+#include "scene/View.h"
+
+template <typename T>
+class HashMap;
 class ObjectRegistry;
+
+enum {
+    MAX_SCENE_VIEWS = 8,
+};
 
 class Scene {
 public:
@@ -16,11 +25,20 @@ public:
     static int ShowTileCollisionFlag;
     static int ActiveCategory;
     static int CurrentSceneInList;
+    // Scene-list entry current at the last load.
+    static char CurrentID[256];
+    static char CurrentCategory[256];
+    static char CurrentFolder[256];
+    static char CurrentResourceFolder[256];
     static int32_t Frame;
-    // Every script class's entity list, by the Murmur hash of the class name.
+
+    // Every script class's object list, null until the scene starts.
     static HashMap<ObjectList*>* ObjectLists;
     // Named entity registries, by the Murmur hash of the name.
     static HashMap<ObjectRegistry*>* ObjectRegistries;
+    static std::vector<SceneLayer> Layers;
+    static View Views[MAX_SCENE_VIEWS];
+    static ViewRenderPerf PERF_ViewRender[MAX_SCENE_VIEWS];
 
     static void Init();
     static void LoadScene(const char* path);
@@ -31,6 +49,8 @@ public:
     static void Render();
     static void Dispose();
     static void OnEvent(unsigned type);
+    // Copies the id, category name, folder and resource folder of the entry
+    // at (ActiveCategory, CurrentSceneInList) when that position is valid.
     static void SetInfoFromCurrentID();
 };
 

@@ -362,7 +362,7 @@ ScriptEntity* ScriptManager::SpawnObject(const char* objectName) {
     return entity;
 }
 
-ScriptEntity* ScriptManager::ObjectSpawnFunction(ObjectList* list) {
+Entity* ScriptManager::ObjectSpawnFunction(ObjectList* list) {
     return SpawnObject(list->ObjectName);
 }
 

@@ -15,6 +15,7 @@
 #include "script/Types.h"
 #include "script/VMThread.h"
 
+class Entity;
 class ObjectList;
 class ScriptEntity;
 
@@ -117,7 +118,8 @@ public:
     static bool LoadObjectClass(const char* name, bool addNativeFunctions);
     static void LoadClasses();
     static ScriptEntity* SpawnObject(const char* objectName);
-    static ScriptEntity* ObjectSpawnFunction(ObjectList* list);
+    // The spawn function of every script object list.
+    static Entity* ObjectSpawnFunction(ObjectList* list);
     static void AddNativeObjectFunctions(ObjClass* klass);
     static VMValue DefineMethod(VMThread* thread, ObjFunction* function, uint32_t hash);
     static ObjClass* GetClassParent(ObjClass* klass);

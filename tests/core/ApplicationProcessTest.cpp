@@ -48,7 +48,11 @@ TEST(ApplicationProcess, StartsWithoutGameDataRunsAndQuitsCleanly) {
 
     std::string out = engine.Stdout();
     EXPECT_EQ(out.rfind("     INFO: Quern Game Engine 1.3.0-indev\n", 0), 0u) << out;
-    EXPECT_EQ(engine.FileText("PelioMorrow.log"), out);
+    // The memory pools report on standard output alone; the rest is the log.
+    const std::string poolLine = "Successfully allocated 22 MiB for memory pools.\n";
+    size_t pools = out.find(poolLine);
+    ASSERT_NE(pools, std::string::npos) << out;
+    EXPECT_EQ(engine.FileText("PelioMorrow.log"), out.substr(0, pools) + out.substr(pools + poolLine.size()));
 
     // Hidden 848x480 window, one clear and present, then shown.
     std::vector<TraceLine> events = ReadTrace(engine.FileText("frametrace.txt"));

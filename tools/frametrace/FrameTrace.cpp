@@ -3,6 +3,8 @@
 //   <CLOCK_MONOTONIC ns> create <width> <height> <flags>
 //   <CLOCK_MONOTONIC ns> swap
 //   <CLOCK_MONOTONIC ns> show
+// With QUERN_TITLETRACE naming a second file, each window title set is
+// appended there as one line, leaving the frame trace as it is.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -29,6 +31,18 @@ unsigned long long Now() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return (unsigned long long)now.tv_sec * 1000000000ull + (unsigned long long)now.tv_nsec;
+}
+
+FILE* TitleOutput() {
+    static FILE* file = nullptr;
+    static bool opened = false;
+    if (!opened) {
+        opened = true;
+        const char* path = getenv("QUERN_TITLETRACE");
+        if (path)
+            file = fopen(path, "w");
+    }
+    return file;
 }
 
 template <typename Fn>
@@ -64,6 +78,15 @@ void SDL_ShowWindow(SDL_Window* window) {
     real(window);
     if (FILE* out = Output()) {
         fprintf(out, "%llu show\n", Now());
+        fflush(out);
+    }
+}
+
+void SDL_SetWindowTitle(SDL_Window* window, const char* title) {
+    static auto real = Next<void (*)(SDL_Window*, const char*)>("SDL_SetWindowTitle");
+    real(window, title);
+    if (FILE* out = TitleOutput()) {
+        fprintf(out, "%s\n", title ? title : "");
         fflush(out);
     }
 }

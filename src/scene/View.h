@@ -1,0 +1,53 @@
+// A camera of the scene and the timing of its last drawing.
+#ifndef QUERN_SCENE_VIEW_H
+#define QUERN_SCENE_VIEW_H
+
+#include "Prelude.h"
+
+// The fields every view holds before the scene is initialised. The draw
+// target, stencil buffer and projection matrices come with view rendering.
+struct View {
+    bool Active = false;
+    bool Visible = true;
+    bool Software = false;
+    int Priority = 0;
+    float X = 0.0f;
+    float Y = 0.0f;
+    float Z = 0.0f;
+    float RotateX = 0.0f;
+    float RotateY = 0.0f;
+    float RotateZ = 0.0f;
+    float Width = 1.0f;
+    float Height = 1.0f;
+    float OutputX = 0.0f;
+    float OutputY = 0.0f;
+    float OutputWidth = 1.0f;
+    float OutputHeight = 1.0f;
+    int Stride = 1;
+    float FOV = 45.0f;
+    float NearPlane = 0.1f;
+    float FarPlane = 1000.0f;
+    bool UsePerspective = false;
+    bool UseDrawTarget = false;
+    bool UseStencil = false;
+};
+
+enum {
+    VIEW_LAYER_TIMING_SLOTS = 32,
+};
+
+// Milliseconds spent in each step of a view's last drawing, as the
+// performance snapshot reports them.
+struct ViewRenderPerf {
+    double RenderSetupTime;
+    bool RecreatedDrawTarget;
+    double ProjectionSetupTime;
+    double ObjectRenderEarlyTime;
+    double ObjectRenderTime;
+    double ObjectRenderLateTime;
+    double LayerTileRenderTime[VIEW_LAYER_TIMING_SLOTS];  // by layer index
+    double RenderFinishTime;
+    double RenderTotalTime;
+};
+
+#endif
