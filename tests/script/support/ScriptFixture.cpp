@@ -20,6 +20,9 @@ void ScriptTest::SetUp() {
 
 void ScriptTest::TearDown() {
     ScriptManager::Dispose();
+    // Every object record the runtime made has been released.
+    EXPECT_EQ(GarbageCollector::GarbageSize, 0u);
+    EXPECT_EQ(GarbageCollector::RootObject, nullptr);
     Log::Close();
 }
 
