@@ -316,6 +316,8 @@ bool VMThread::ImportModule(VMValue name) {
 void VMThread::RunValue(VMValue callee, int argCount) {
     int32_t returnFrame = ReturnFrame;
     ReturnFrame = FrameCount;
+    // A call that does not run leaves no earlier run's result behind.
+    ReturnValue = NullVal();
     bool entered = false;
     {
         ScriptLock lock;
@@ -346,6 +348,7 @@ void VMThread::InvokeForEntity(VMValue callee, int argCount) {
     int32_t returnFrame = ReturnFrame;
     FunctionToInvoke = callee;
     ReturnFrame = FrameCount;
+    ReturnValue = NullVal();
     bool entered = false;
     {
         ScriptLock lock;

@@ -248,6 +248,12 @@ TEST_F(OpcodesTest, EnginesCallValuesOnThreads) {
     EXPECT_TRUE(IsNull(Thread()->FunctionToInvoke));
     Thread()->ResetStack();
 
+    // An event that cannot run (arity) leaves null, not the last result.
+    Thread()->Push(ObjectVal(instance));
+    Thread()->InvokeForEntity(ObjectVal(update), 0);
+    EXPECT_TRUE(IsNull(Thread()->ReturnValue));
+    Thread()->ResetStack();
+
     VMThread* script = &ScriptManager::Threads[3];
     script->Push(ObjectVal(NewBoundMethod(ObjectVal(instance), update)));
     script->Push(IntegerVal(9));
