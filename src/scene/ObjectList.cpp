@@ -6,6 +6,7 @@
 
 #include "core/Memory.h"
 #include "core/StringUtils.h"
+#include "scene/Entity.h"
 
 ObjectList::ObjectList(const char* name) {
     ObjectName = StringUtils::Duplicate(name);
@@ -24,4 +25,36 @@ void ObjectList::ResetPerf() {
     AverageUpdateTime = UpdateCount = 0.0;
     AverageUpdateLateTime = UpdateLateCount = 0.0;
     AverageRenderTime = RenderCount = 0.0;
+}
+
+void ObjectList::Add(Entity* entity) {
+    entity->PrevEntityInList = EntityLast;
+    entity->NextEntityInList = nullptr;
+    if (EntityLast)
+        EntityLast->NextEntityInList = entity;
+    else
+        EntityFirst = entity;
+    EntityLast = entity;
+    entity->List = this;
+    EntityCount++;
+}
+
+void ObjectList::Remove(Entity* entity) {
+    if (entity->List != this)
+        return;
+    if (entity->PrevEntityInList)
+        entity->PrevEntityInList->NextEntityInList = entity->NextEntityInList;
+    else
+        EntityFirst = entity->NextEntityInList;
+    if (entity->NextEntityInList)
+        entity->NextEntityInList->PrevEntityInList = entity->PrevEntityInList;
+    else
+        EntityLast = entity->PrevEntityInList;
+    entity->PrevEntityInList = entity->NextEntityInList = nullptr;
+    entity->List = nullptr;
+    EntityCount--;
+}
+
+Entity* ObjectList::Spawn() {
+    return SpawnFunction ? SpawnFunction(this) : nullptr;
 }

@@ -43,6 +43,12 @@ public:
     // Zeroes the eight timing counters.
     void ResetPerf();
     int Count() const { return EntityCount; }
+    // Appends the entity to the class list and sets its List.
+    void Add(Entity* entity);
+    // Unlinks the entity and clears its List.
+    void Remove(Entity* entity);
+    // A new entity from the spawn function, or null.
+    Entity* Spawn();
 };
 
 #endif

@@ -6,6 +6,9 @@
 #include "core/HashMap.h"
 #include "core/StringUtils.h"
 #include "scene/SceneInfo.h"
+#include "script/GarbageCollector.h"
+#include "script/ScriptManager.h"
+#include "script/SourceFileMap.h"
 
 char Scene::NextScene[256];
 bool Scene::DoRestart = false;
@@ -17,13 +20,25 @@ char Scene::CurrentCategory[256];
 char Scene::CurrentFolder[256];
 char Scene::CurrentResourceFolder[256];
 int32_t Scene::Frame = 0;
+HashMap<ObjectRegistry*>* Scene::ObjectRegistries = nullptr;
 
 HashMap<ObjectList*>* Scene::ObjectLists = nullptr;
 std::vector<SceneLayer> Scene::Layers;
 View Scene::Views[MAX_SCENE_VIEWS];
 ViewRenderPerf Scene::PERF_ViewRender[MAX_SCENE_VIEWS];
 
-void Scene::Init() {}
+// Starts the script runtime and runs the start-up script.
+void Scene::Init() {
+    GarbageCollector::Init();
+    ScriptManager::Init();
+    ScriptManager::ResetStack();
+    ScriptManager::LinkStandardLibrary();
+    ScriptManager::LinkExtensions();
+    SourceFileMap::CheckForUpdate();
+    ScriptManager::LoadScript("init.qsl");
+    if (ScriptManager::LoadAllClasses)
+        ScriptManager::LoadClasses();
+}
 
 void Scene::LoadScene(const char*) {}
 
@@ -31,7 +46,10 @@ void Scene::Restart() {
     Application::FirstFrame = true;
 }
 
-void Scene::AfterScene() {}
+void Scene::AfterScene() {
+    ScriptManager::ResetStack();
+    ScriptManager::RequestGarbageCollection();
+}
 void Scene::ResetPerf() {}
 
 void Scene::Update() {
@@ -39,7 +57,10 @@ void Scene::Update() {
 }
 
 void Scene::Render() {}
-void Scene::Dispose() {}
+void Scene::Dispose() {
+    ScriptManager::Dispose();
+    SourceFileMap::Dispose();
+}
 void Scene::OnEvent(unsigned) {}
 void Scene::SetInfoFromCurrentID() {
     if (!SceneInfo::IsEntryValid(ActiveCategory, CurrentSceneInList))

@@ -12,6 +12,7 @@
 
 template <typename T>
 class HashMap;
+class ObjectRegistry;
 
 enum {
     MAX_SCENE_VIEWS = 8,
@@ -33,6 +34,8 @@ public:
 
     // Every script class's object list, null until the scene starts.
     static HashMap<ObjectList*>* ObjectLists;
+    // Named entity registries, by the Murmur hash of the name.
+    static HashMap<ObjectRegistry*>* ObjectRegistries;
     static std::vector<SceneLayer> Layers;
     static View Views[MAX_SCENE_VIEWS];
     static ViewRenderPerf PERF_ViewRender[MAX_SCENE_VIEWS];

@@ -1,5 +1,430 @@
+// The script manager's tables, start-up and shutdown, the loading of
+// compiled script files and classes, and the spawning of script entities.
 #include "Prelude.h"
 
-#include "script/ScriptManager.h"
+#include <SDL.h>
 
+#include <cstdio>
+#include <cstring>
+
+#include "core/CombinedHash.h"
+#include "core/Log.h"
+#include "core/Memory.h"
+#include "core/Murmur.h"
+#include "core/ResourceManager.h"
+#include "core/ResourceStream.h"
+#include "scene/ObjectList.h"
+#include "scene/ScriptEntity.h"
+#include "script/GarbageCollector.h"
+#include "script/MethodClasses.h"
+#include "script/ScriptManager.h"
+#include "script/SourceFileMap.h"
+
+HashMap<VMValue>* ScriptManager::Globals = nullptr;
+HashMap<VMValue>* ScriptManager::Constants = nullptr;
+HashMap<BytecodeContainer>* ScriptManager::Sources = nullptr;
+HashMap<ObjClass*>* ScriptManager::Classes = nullptr;
+HashMap<char*>* ScriptManager::Tokens = nullptr;
+std::vector<ObjModule*> ScriptManager::ModuleList;
+std::vector<ObjClass*> ScriptManager::ClassImplList;
+std::vector<ObjNamespace*> ScriptManager::AllNamespaces;
+std::set<Obj*> ScriptManager::FreedGlobals;
 bool ScriptManager::LoadAllClasses = false;
+
+VMThread ScriptManager::Threads[THREAD_COUNT_MAX];
+int32_t ScriptManager::ThreadCount = 1;
+void* ScriptManager::GlobalLock = nullptr;
+
+namespace {
+
+template <typename T>
+void CreateTable(HashMap<T>*& table, int capacity) {
+    if (!table)
+        table = new HashMap<T>(Murmur::EncryptData, capacity);
+}
+
+// Hashes of entries that fail the test, gathered first: a table must not
+// change while it is walked.
+std::vector<uint32_t> NonGlobalableKeys(HashMap<VMValue>* table) {
+    std::vector<uint32_t> keys;
+    table->ForAll([&](uint32_t hash, VMValue value) {
+        if (hash == 0 || !IsObject(value))
+            return;
+        switch (ObjectType(value)) {
+        case OBJ_CLASS:
+        case OBJ_FUNCTION:
+        case OBJ_NATIVE:
+        case OBJ_NAMESPACE:
+        case OBJ_ENUM:
+        case OBJ_MODULE:
+            return;
+        default:
+            keys.push_back(hash);
+        }
+    });
+    return keys;
+}
+
+void ResetMethodClasses() {
+    ArrayImpl::Class = nullptr;
+    MapImpl::Class = nullptr;
+    FunctionImpl::Class = nullptr;
+    StringImpl::Class = nullptr;
+    MaterialImpl::Class = nullptr;
+}
+
+}  // namespace
+
+// ---- start-up and shutdown ----------------------------------------------------------------
+
+void ScriptManager::Init() {
+    CreateTable(Globals, 8);
+    CreateTable(Constants, 8);
+    CreateTable(Sources, 8);
+    CreateTable(Classes, 8);
+    CreateTable(Tokens, 64);
+
+    memset(VMThread::InstructionIgnoreMap, 0, sizeof(VMThread::InstructionIgnoreMap));
+
+    if (!GlobalLock)
+        GlobalLock = SDL_CreateMutex();
+    ResetThreads();
+
+    ArrayImpl::Init();
+    MapImpl::Init();
+    FunctionImpl::Init();
+    StringImpl::Init();
+    MaterialImpl::Init();
+}
+
+void ScriptManager::ResetStack() {
+    Threads[0].ResetStack();
+}
+
+void ScriptManager::Dispose() {
+    if (Globals) {
+        for (uint32_t hash : NonGlobalableKeys(Globals))
+            Globals->Remove(hash);
+    }
+    if (Constants) {
+        for (uint32_t hash : NonGlobalableKeys(Constants))
+            Constants->Remove(hash);
+    }
+    ClassImplList.clear();
+    AllNamespaces.clear();
+
+    Log::Print(LOG_VERBOSE, "Freeing %d modules...", (int)ModuleList.size());
+    for (ObjModule* module : ModuleList)
+        FreeModule(module);
+    ModuleList.clear();
+    Log::Print(LOG_VERBOSE, "Done!");
+
+    Threads[0].FrameCount = 0;
+    Threads[0].ResetStack();
+    ForceGarbageCollection();
+
+    // Every object still alive is released here, whatever table holds it;
+    // the global tables then only give back their storage.
+    FreedGlobals.clear();
+    FreeRemainingObjects();
+    ResetMethodClasses();
+    if (Globals) {
+        Log::Print(LOG_VERBOSE, "Freeing values in Globals list...");
+        delete Globals;
+        Globals = nullptr;
+        Log::Print(LOG_VERBOSE, "Done!");
+    }
+    if (Constants) {
+        Log::Print(LOG_VERBOSE, "Freeing values in Constants list...");
+        delete Constants;
+        Constants = nullptr;
+        Log::Print(LOG_VERBOSE, "Done!");
+    }
+
+    if (Sources) {
+        Sources->ForAll([](uint32_t, BytecodeContainer container) { Memory::Free(container.Data); });
+        delete Sources;
+        Sources = nullptr;
+    }
+    delete Classes;
+    Classes = nullptr;
+    if (Tokens) {
+        Tokens->ForAll([](uint32_t, char* text) { Memory::Free(text); });
+        delete Tokens;
+        Tokens = nullptr;
+    }
+
+    if (GlobalLock) {
+        SDL_DestroyMutex((SDL_mutex*)GlobalLock);
+        GlobalLock = nullptr;
+    }
+}
+
+// ---- files ------------------------------------------------------------------------------------
+
+uint32_t ScriptManager::MakeFilenameHash(const char* filename) {
+    const char* dot = strrchr(filename, '.');
+    size_t length = dot ? (size_t)(dot - filename) : strlen(filename);
+    return CombinedHash::EncryptData(filename, (uint32_t)length);
+}
+
+BytecodeContainer ScriptManager::GetBytecodeFromFilenameHash(uint32_t hash) {
+    BytecodeContainer none = {nullptr, 0};
+    if (Sources->Exists(hash))
+        return Sources->Get(hash);
+
+    char name[64];
+    snprintf(name, sizeof(name), "Objects/%08X.ibc", hash);
+    if (!ResourceManager::ResourceExists(name))
+        return none;
+    ResourceStream* stream = ResourceStream::New(name);
+    if (!stream)
+        return none;
+
+    size_t length = stream->Length();
+    uint8_t* data = (uint8_t*)Memory::TrackedMalloc("Bytecode::Data", length > 0 ? length : 1);
+    size_t read = data ? stream->ReadBytes(data, length) : 0;
+    stream->Close();
+    if (!data || read != length || length > UINT32_MAX) {
+        Memory::Free(data);
+        return none;
+    }
+
+    BytecodeContainer container = {data, (uint32_t)length};
+    Sources->Put(hash, container);
+    return container;
+}
+
+bool ScriptManager::RunBytecode(BytecodeContainer container, uint32_t hash) {
+    Bytecode* bytecode = new Bytecode();
+    if (!bytecode->Read(container, Tokens)) {
+        // A file that cannot be read must not count as loaded.
+        delete bytecode;
+        if (Sources->Exists(hash) && Sources->Get(hash).Data == container.Data) {
+            Sources->Remove(hash);
+            Memory::Free(container.Data);
+        }
+        return false;
+    }
+
+    ObjModule* module = NewModule();
+    for (ObjFunction* function : bytecode->Functions) {
+        module->Functions->push_back(function);
+        function->Module = module;
+        function->Chunk.SetupOpfuncs();
+    }
+    if (bytecode->SourceFilename) {
+        module->SourceFilename = CopyString(bytecode->SourceFilename);
+    }
+    else {
+        char name[9];
+        snprintf(name, sizeof(name), "%08X", hash);
+        module->SourceFilename = CopyString(name);
+    }
+    ModuleList.push_back(module);
+    delete bytecode;
+
+    VMThread* thread = &Threads[0];
+    ObjFunction* main = (*module->Functions)[0];
+    thread->Push(ObjectVal(main));
+    thread->RunFunction(main, 0);
+    thread->Pop();
+    return true;
+}
+
+bool ScriptManager::LoadScript(char* filename) {
+    return LoadScript((const char*)filename);
+}
+
+bool ScriptManager::LoadScript(const char* filename) {
+    if (!filename || !*filename)
+        return false;
+    return LoadScript(MakeFilenameHash(filename));
+}
+
+bool ScriptManager::LoadScript(uint32_t hash) {
+    if (Sources->Exists(hash))
+        return true;
+    BytecodeContainer container = GetBytecodeFromFilenameHash(hash);
+    if (!container.Data)
+        return false;
+    return RunBytecode(container, hash);
+}
+
+bool ScriptManager::CallFunction(const char* functionName) {
+    VMValue value = Globals->Get(functionName);
+    if (!IsFunction(value))
+        return false;
+    VMThread* thread = &Threads[0];
+    thread->Push(value);
+    thread->RunEntityFunction(AsFunction(value), 0);
+    thread->Pop();
+    return true;
+}
+
+// ---- classes ------------------------------------------------------------------------------------
+
+bool ScriptManager::ClassExists(const char* name) {
+    return SourceFileMap::ClassMap && SourceFileMap::ClassMap->Exists(name);
+}
+
+bool ScriptManager::IsStandardLibraryClass(const char* name) {
+    return Constants->Exists(name) && IsClass(Constants->Get(name));
+}
+
+ObjClass* ScriptManager::GetObjectClass(const char* name) {
+    VMValue value = Globals->Get(name);
+    return IsClass(value) ? AsClass(value) : nullptr;
+}
+
+bool ScriptManager::LoadObjectClass(const char* name, bool addNativeFunctions) {
+    if (!name || !*name)
+        return false;
+    uint32_t hash = Murmur::EncryptString(name);
+    if (!SourceFileMap::ClassMap || !SourceFileMap::ClassMap->Exists(hash)) {
+        Log::Print(LOG_VERBOSE, "Could not find classmap for %s%s%s! (Hash: 0x%08X)", "", name, "", hash);
+        return false;
+    }
+
+    std::vector<uint32_t>* files = SourceFileMap::ClassMap->Get(hash);
+    for (size_t i = 0; i < files->size(); i++) {
+        uint32_t fileHash = (*files)[i];
+        if (Sources->Exists(fileHash))
+            continue;
+        BytecodeContainer container = GetBytecodeFromFilenameHash(fileHash);
+        if (!container.Data) {
+            Log::Print(LOG_WARN, "Code for the object class \"%s\" does not exist!", name);
+            return false;
+        }
+        if (i == 0)
+            Log::Print(LOG_VERBOSE, "Loading class %s%s%s, %d filename(s)...", "", name, "", (int)files->size());
+        RunBytecode(container, fileHash);
+    }
+
+    if (IsStandardLibraryClass(name) || Classes->Exists(hash))
+        return true;
+    ObjClass* klass = GetObjectClass(name);
+    if (!klass) {
+        Log::Print(LOG_ERROR, "Could not find class of %s!", name);
+        return false;
+    }
+    if (klass->Type != CLASS_TYPE_EXTENDED && addNativeFunctions)
+        AddNativeObjectFunctions(klass);
+    Classes->Put(hash, klass);
+    return true;
+}
+
+void ScriptManager::LoadClasses() {
+    if (SourceFileMap::ClassMap) {
+        SourceFileMap::ClassMap->ForAll([](uint32_t, std::vector<uint32_t>* files) {
+            for (uint32_t fileHash : *files) {
+                BytecodeContainer container = GetBytecodeFromFilenameHash(fileHash);
+                if (!container.Data) {
+                    Log::Print(LOG_WARN, "Class %08X does not exist!", fileHash);
+                    continue;
+                }
+                RunBytecode(container, fileHash);
+            }
+        });
+    }
+    ForceGarbageCollection();
+}
+
+ScriptEntity* ScriptManager::SpawnObject(const char* objectName) {
+    ObjClass* klass = GetObjectClass(objectName);
+    if (!klass) {
+        Log::Print(LOG_ERROR, "Could not find class of %s!", objectName);
+        return nullptr;
+    }
+
+    ScriptEntity* entity = new ScriptEntity();
+    entity->Active = 1;
+    entity->Pauseable = 1;
+    entity->Interactable = 1;
+    entity->Persistence = Persistence_NONE;
+    entity->Activity = ACTIVE_BOUNDS;
+    entity->OnScreen = 1;
+    entity->Visible = 1;
+    entity->ViewRenderFlag = -1;
+    entity->ScaleX = 1.0f;
+    entity->ScaleY = 1.0f;
+    entity->Alpha = 1.0f;
+    entity->Sprite = -1;
+    entity->CurrentAnimation = -1;
+    entity->CurrentFrame = -1;
+    entity->AnimationSpeedMult = 1.0f;
+    entity->AutoAnimate = 1;
+    entity->SlotID = -1;
+    entity->PriorityListIndex = -1;
+    entity->PriorityOld = -1;
+
+    entity->Link(NewInstance(klass));
+    return entity;
+}
+
+Entity* ScriptManager::ObjectSpawnFunction(ObjectList* list) {
+    return SpawnObject(list->ObjectName);
+}
+
+void ScriptManager::AddNativeObjectFunctions(ObjClass* klass) {
+#define QUERN_ADD_ENTITY_NATIVE(name) DefineNative(klass, #name, ScriptEntity::VM_##name);
+    QUERN_ADD_ENTITY_NATIVE(InView)
+    QUERN_ADD_ENTITY_NATIVE(Animate)
+    QUERN_ADD_ENTITY_NATIVE(ApplyPhysics)
+    QUERN_ADD_ENTITY_NATIVE(SetAnimation)
+    QUERN_ADD_ENTITY_NATIVE(ResetAnimation)
+    QUERN_ADD_ENTITY_NATIVE(GetHitboxFromSprite)
+    QUERN_ADD_ENTITY_NATIVE(ReturnHitboxFromSprite)
+    QUERN_ADD_ENTITY_NATIVE(AddToRegistry)
+    QUERN_ADD_ENTITY_NATIVE(IsInRegistry)
+    QUERN_ADD_ENTITY_NATIVE(RemoveFromRegistry)
+    QUERN_ADD_ENTITY_NATIVE(CollidedWithObject)
+    QUERN_ADD_ENTITY_NATIVE(CollideWithObject)
+    QUERN_ADD_ENTITY_NATIVE(SolidCollideWithObject)
+    QUERN_ADD_ENTITY_NATIVE(TopSolidCollideWithObject)
+    QUERN_ADD_ENTITY_NATIVE(PropertyGet)
+    QUERN_ADD_ENTITY_NATIVE(PropertyExists)
+    QUERN_ADD_ENTITY_NATIVE(SetViewVisibility)
+    QUERN_ADD_ENTITY_NATIVE(SetViewOverride)
+    QUERN_ADD_ENTITY_NATIVE(AddToDrawGroup)
+    QUERN_ADD_ENTITY_NATIVE(IsInDrawGroup)
+    QUERN_ADD_ENTITY_NATIVE(RemoveFromDrawGroup)
+    QUERN_ADD_ENTITY_NATIVE(GetIDWithinClass)
+    QUERN_ADD_ENTITY_NATIVE(PlaySound)
+    QUERN_ADD_ENTITY_NATIVE(LoopSound)
+    QUERN_ADD_ENTITY_NATIVE(StopSound)
+    QUERN_ADD_ENTITY_NATIVE(StopAllSounds)
+#undef QUERN_ADD_ENTITY_NATIVE
+}
+
+VMValue ScriptManager::DefineMethod(VMThread* thread, ObjFunction* function, uint32_t hash) {
+    ObjClass* klass = AsClass(thread->Peek(0));
+    klass->Methods->Put(hash, ObjectVal(function));
+    if (hash == klass->Hash)
+        klass->Initializer = ObjectVal(function);
+    function->ClassName = klass->Name ? CopyString(klass->Name) : nullptr;
+    function->ClassHash = klass->Hash;
+    return thread->Pop();
+}
+
+ObjClass* ScriptManager::GetClassParent(ObjClass* klass) {
+    if (klass->Parent)
+        return klass->Parent;
+    if (klass->ParentHash == 0)
+        return nullptr;
+    VMValue parent = Globals->Get(klass->ParentHash);
+    if (!IsClass(parent))
+        return nullptr;
+    klass->Parent = AsClass(parent);
+    return klass->Parent;
+}
+
+VMValue ScriptManager::GetClassMethod(ObjClass* klass, uint32_t hash) {
+    // A bounded walk: a class chain that loops back on itself ends here.
+    for (int depth = 0; klass && depth < 256; depth++) {
+        if (klass->Methods->Exists(hash))
+            return klass->Methods->Get(hash);
+        klass = GetClassParent(klass);
+    }
+    return NullVal();
+}

@@ -1,15 +1,132 @@
-// The script runtime's manager: globals, classes, script loading and the
-// native-function interface.
+// The script runtime: global tables, loaded bytecode, modules and classes,
+// the eight interpreter threads, the natives interface, the value
+// conversions shared by interpreter, compiler and natives, and the global
+// script lock.
 #ifndef QUERN_SCRIPT_SCRIPT_MANAGER_H
 #define QUERN_SCRIPT_SCRIPT_MANAGER_H
 
 #include "Prelude.h"
 
+#include <set>
+#include <vector>
+
+#include "core/HashMap.h"
+#include "script/Bytecode.h"
+#include "script/Types.h"
+#include "script/VMThread.h"
+
+class Entity;
+class ObjectList;
+class ScriptEntity;
+
 class ScriptManager {
 public:
-    // Load every class of the class map at start instead of on first use
-    // (GameConfig.xml engine/loadAllClasses).
+    static HashMap<VMValue>* Globals;
+    static HashMap<VMValue>* Constants;
+    static HashMap<BytecodeContainer>* Sources;
+    static HashMap<ObjClass*>* Classes;
+    static HashMap<char*>* Tokens;
+    static std::vector<ObjModule*> ModuleList;
+    static std::vector<ObjClass*> ClassImplList;
+    static std::vector<ObjNamespace*> AllNamespaces;
+    static std::set<Obj*> FreedGlobals;
     static bool LoadAllClasses;
+
+    static VMThread Threads[THREAD_COUNT_MAX];
+    // Interpreter records in use: 1 (the engine's thread 0) plus the script
+    // threads running.
+    static int32_t ThreadCount;
+    static void* GlobalLock;
+
+    // ---- start-up and shutdown -----------------------------------------------------
+    static void Init();
+    // Releases every table, module and script object the runtime made.
+    static void Dispose();
+    static void ResetStack();
+
+    // ---- threads and the global lock ------------------------------------------------
+    // Takes the recursive global lock while more than one thread runs; free
+    // (one comparison) with one thread. Every Lock is paired with an Unlock.
+    static bool Lock();
+    static void Unlock();
+    // Reserves a free script-thread record (1 to 7) and counts it in
+    // ThreadCount; -1 when all seven are busy.
+    static int AcquireThread();
+    // Frees a record taken by AcquireThread.
+    static void ReleaseThread(int id);
+    // Clears all eight records; only thread 0 stays in use.
+    static void ResetThreads();
+    // Runs a function (or a bound method's function, without its receiver)
+    // with argCount arguments on a new OS thread and a free script-thread
+    // record. When all seven records are busy, reports a runtime error on the
+    // calling thread and starts nothing. The arguments are copied.
+    static bool StartScriptThread(VMValue callee, int argCount, VMValue* args, uint32_t callerID);
+
+    // ---- registration ---------------------------------------------------------------
+    static void DefineNative(ObjClass* klass, const char* name, NativeFn function);
+    static void GlobalLinkInteger(ObjClass* klass, const char* name, int* value);
+    static void GlobalLinkDecimal(ObjClass* klass, const char* name, float* value);
+    static void GlobalConstInteger(ObjClass* klass, const char* name, int value);
+    static void GlobalConstDecimal(ObjClass* klass, const char* name, float value);
+    static void LinkStandardLibrary();
+    static void LinkExtensions();
+
+    // ---- value functions ------------------------------------------------------------
+    static VMValue CastValueAsString(VMValue value, bool prettyPrint);
+    static VMValue CastValueAsString(VMValue value);
+    static VMValue CastValueAsInteger(VMValue value);
+    static VMValue CastValueAsDecimal(VMValue value);
+    static bool DoIntegerConversion(VMValue& value, uint32_t threadID);
+    static bool DoDecimalConversion(VMValue& value, uint32_t threadID);
+    static VMValue DelinkValue(VMValue value);
+    static VMValue Concatenate(VMValue a, VMValue b);
+    static bool ValueFalsey(VMValue value);
+    static bool ValuesEqual(VMValue a, VMValue b);
+    static bool ValuesSortaEqual(VMValue a, VMValue b);
+    // A float truncated toward zero; -2147483648 outside the 32-bit range and
+    // for NaN.
+    static int32_t DecimalToInteger(float decimal);
+
+    // ---- release ----------------------------------------------------------------------
+    static void FreeValue(VMValue value);
+    static void FreeString(ObjString* string);
+    static void FreeFunction(ObjFunction* function);
+    static void FreeClass(ObjClass* klass);
+    static void FreeNamespace(ObjNamespace* ns);
+    static void FreeEnumeration(ObjEnum* enumeration);
+    static void FreeModule(ObjModule* module);
+    static void FreeNativeValue(uint32_t hash, VMValue value);
+    static void FreeGlobalValue(uint32_t hash, VMValue value);
+    static void DisposeGlobalValueTable(HashMap<VMValue>* table);
+    static void RemoveNonGlobalableValue(uint32_t hash, VMValue value);
+
+    // ---- collection triggers ----------------------------------------------------------
+    static void RequestGarbageCollection();
+    static void ForceGarbageCollection();
+
+    // ---- loading ------------------------------------------------------------------------
+    static bool LoadScript(char* filename);
+    static bool LoadScript(const char* filename);
+    static bool LoadScript(uint32_t hash);
+    static uint32_t MakeFilenameHash(const char* filename);
+    static BytecodeContainer GetBytecodeFromFilenameHash(uint32_t hash);
+    static bool RunBytecode(BytecodeContainer container, uint32_t hash);
+    static bool CallFunction(const char* functionName);
+    static bool ClassExists(const char* name);
+    static bool IsStandardLibraryClass(const char* name);
+    static ObjClass* GetObjectClass(const char* name);
+    static bool LoadObjectClass(const char* name, bool addNativeFunctions);
+    static void LoadClasses();
+    static ScriptEntity* SpawnObject(const char* objectName);
+    // The spawn function of every script object list.
+    static Entity* ObjectSpawnFunction(ObjectList* list);
+    static void AddNativeObjectFunctions(ObjClass* klass);
+    static VMValue DefineMethod(VMThread* thread, ObjFunction* function, uint32_t hash);
+    static ObjClass* GetClassParent(ObjClass* klass);
+    static VMValue GetClassMethod(ObjClass* klass, uint32_t hash);
+
+private:
+    static void FreeRemainingObjects();
 };
 
 #endif

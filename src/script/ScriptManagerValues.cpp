@@ -1,0 +1,584 @@
+// The natives interface, the value conversions, the global script lock and
+// the interpreter threads, and the release of script objects.
+#include "Prelude.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/Log.h"
+#include "core/Memory.h"
+#include "core/Murmur.h"
+#include "core/Stream.h"
+#include "media/Material.h"
+#include "script/GarbageCollector.h"
+#include "script/ScriptManager.h"
+#include "script/Values.h"
+#include "stdlib/StandardLibrary.h"
+
+namespace {
+
+// How deep this OS thread holds the global lock. A Lock that finds one
+// thread running takes nothing; counting what was really taken keeps every
+// Unlock balanced even when a script thread starts or ends in between.
+thread_local int LockDepth = 0;
+
+// Which script-thread records are serving an OS thread; record 0 is the
+// engine's and always in use.
+bool ThreadInUse[THREAD_COUNT_MAX] = {true};
+
+HashMap<VMValue>* TargetTable(ObjClass* klass, HashMap<VMValue>* global) {
+    return klass ? klass->Methods : global;
+}
+
+void FreeRecord(Obj* object) {
+    GarbageCollector::GarbageSize -= (uint32_t)GetObjectRecordSize(object->Type);
+    Memory::Free(object);
+}
+
+void FreeMapContents(ObjMap* map) {
+    if (map->Keys) {
+        map->Keys->ForAll([](uint32_t, char* key) { Memory::Free(key); });
+        delete map->Keys;
+    }
+    delete map->Values;
+    map->Keys = nullptr;
+    map->Values = nullptr;
+}
+
+void CloseStream(ObjStream* stream) {
+    if (!stream->Closed && stream->EngineStream)
+        stream->EngineStream->Close();
+    stream->EngineStream = nullptr;
+    stream->Closed = true;
+}
+
+}  // namespace
+
+// ---- threads and the global lock ------------------------------------------------------
+
+bool ScriptManager::Lock() {
+    if ((ThreadCount <= 1 && LockDepth == 0) || !GlobalLock)
+        return true;
+    if (SDL_LockMutex((SDL_mutex*)GlobalLock) != 0)
+        return false;
+    LockDepth++;
+    return true;
+}
+
+void ScriptManager::Unlock() {
+    if (LockDepth == 0 || !GlobalLock)
+        return;
+    LockDepth--;
+    SDL_UnlockMutex((SDL_mutex*)GlobalLock);
+}
+
+int ScriptManager::AcquireThread() {
+    if (GlobalLock)
+        SDL_LockMutex((SDL_mutex*)GlobalLock);
+    int id = -1;
+    for (int i = 1; i < THREAD_COUNT_MAX && id < 0; i++) {
+        if (!ThreadInUse[i]) {
+            ThreadInUse[i] = true;
+            ThreadCount++;
+            id = i;
+        }
+    }
+    if (GlobalLock)
+        SDL_UnlockMutex((SDL_mutex*)GlobalLock);
+    return id;
+}
+
+void ScriptManager::ReleaseThread(int id) {
+    if (id <= 0 || id >= THREAD_COUNT_MAX)
+        return;
+    if (GlobalLock)
+        SDL_LockMutex((SDL_mutex*)GlobalLock);
+    if (ThreadInUse[id]) {
+        ThreadInUse[id] = false;
+        ThreadCount--;
+    }
+    if (GlobalLock)
+        SDL_UnlockMutex((SDL_mutex*)GlobalLock);
+}
+
+namespace {
+
+// What a new script thread runs; owned by that thread.
+struct ScriptThreadBlock {
+    VMValue Callee;
+    int ID;
+    std::vector<VMValue> Args;
+};
+
+int RunScriptThread(void* data) {
+    ScriptThreadBlock* block = (ScriptThreadBlock*)data;
+    VMThread* thread = &ScriptManager::Threads[block->ID];
+    thread->ResetStack();
+    thread->FrameCount = 0;
+    thread->Push(block->Callee);
+    for (VMValue arg : block->Args)
+        thread->Push(arg);
+    thread->RunValue(block->Callee, (int)block->Args.size());
+    thread->ResetStack();
+    int id = block->ID;
+    delete block;
+    ScriptManager::ReleaseThread(id);
+    Log::Print(LOG_IMPORTANT, "Thread %d closed.", ScriptManager::ThreadCount);
+    return 0;
+}
+
+}  // namespace
+
+bool ScriptManager::StartScriptThread(VMValue callee, int argCount, VMValue* args, uint32_t callerID) {
+    VMValue function = callee;
+    if (IsBoundMethod(callee))
+        function = AsBoundMethod(callee)->Method ? ObjectVal(AsBoundMethod(callee)->Method) : NullVal();
+    if (!IsFunction(function)) {
+        Values::PrintValue(callee);
+        printf("\n");
+        Log::Print(LOG_ERROR, "No callback.");
+        return false;
+    }
+
+    int id = AcquireThread();
+    if (id < 0) {
+        Threads[callerID].ThrowRuntimeError(false, "Cannot start a script thread: all %d are running.",
+                                            THREAD_COUNT_MAX - 1);
+        return false;
+    }
+    ScriptThreadBlock* block = new ScriptThreadBlock{function, id, std::vector<VMValue>(args, args + argCount)};
+    SDL_Thread* thread = SDL_CreateThread(RunScriptThread, "_Thread_RunEvent", block);
+    if (!thread) {
+        delete block;
+        ReleaseThread(id);
+        return false;
+    }
+    SDL_DetachThread(thread);
+    return true;
+}
+
+void ScriptManager::ResetThreads() {
+    for (int i = 0; i < THREAD_COUNT_MAX; i++) {
+        Threads[i].Reset();
+        Threads[i].ID = (uint32_t)i;
+        ThreadInUse[i] = i == 0;
+    }
+    ThreadCount = 1;
+}
+
+// ---- registration ------------------------------------------------------------------------
+
+void ScriptManager::DefineNative(ObjClass* klass, const char* name, NativeFn function) {
+    if (!klass || !name || !function)
+        return;
+    uint32_t hash = Murmur::EncryptString(name);
+    if (klass->Methods->Exists(hash))
+        return;
+    klass->Methods->Put(hash, ObjectVal(NewNative(function)));
+}
+
+void ScriptManager::GlobalLinkInteger(ObjClass* klass, const char* name, int* value) {
+    if (name)
+        TargetTable(klass, Globals)->Put(name, LinkedIntegerVal(value));
+}
+
+void ScriptManager::GlobalLinkDecimal(ObjClass* klass, const char* name, float* value) {
+    if (name)
+        TargetTable(klass, Globals)->Put(name, LinkedDecimalVal(value));
+}
+
+void ScriptManager::GlobalConstInteger(ObjClass* klass, const char* name, int value) {
+    if (name)
+        TargetTable(klass, Constants)->Put(name, IntegerVal(value));
+}
+
+void ScriptManager::GlobalConstDecimal(ObjClass* klass, const char* name, float value) {
+    if (name)
+        TargetTable(klass, Constants)->Put(name, DecimalVal(value));
+}
+
+void ScriptManager::LinkStandardLibrary() {
+    StandardLibrary::Link();
+}
+
+void ScriptManager::LinkExtensions() {}
+
+// ---- conversions -------------------------------------------------------------------------
+
+int32_t ScriptManager::DecimalToInteger(float decimal) {
+    // NaN fails both comparisons.
+    if (!(decimal >= -2147483648.0f && decimal < 2147483648.0f))
+        return INT32_MIN;
+    return (int32_t)decimal;
+}
+
+VMValue ScriptManager::CastValueAsString(VMValue value, bool prettyPrint) {
+    if (IsString(value))
+        return value;
+    char* text = (char*)malloc(512);
+    PrintBuffer buffer = {&text, 0, 512};
+    if (text)
+        text[0] = '\0';
+    Values::PrintValue(&buffer, value, prettyPrint);
+    VMValue result = ObjectVal(text ? CopyString(text, (uint32_t)buffer.WriteIndex) : CopyString(""));
+    free(text);
+    return result;
+}
+
+VMValue ScriptManager::CastValueAsString(VMValue value) {
+    return CastValueAsString(value, false);
+}
+
+VMValue ScriptManager::CastValueAsInteger(VMValue value) {
+    switch (value.Type) {
+    case VAL_INTEGER:
+        return value;
+    case VAL_DECIMAL:
+        return IntegerVal(DecimalToInteger(value.as.Decimal));
+    case VAL_LINKED_INTEGER:
+        return IntegerVal(*value.as.LinkedInteger);
+    case VAL_LINKED_DECIMAL:
+        return IntegerVal(DecimalToInteger(*value.as.LinkedDecimal));
+    default:
+        return NullVal();
+    }
+}
+
+VMValue ScriptManager::CastValueAsDecimal(VMValue value) {
+    switch (value.Type) {
+    case VAL_DECIMAL:
+        return value;
+    case VAL_INTEGER:
+        return DecimalVal((float)value.as.Integer);
+    case VAL_LINKED_INTEGER:
+        return DecimalVal((float)*value.as.LinkedInteger);
+    case VAL_LINKED_DECIMAL:
+        return DecimalVal(*value.as.LinkedDecimal);
+    default:
+        return NullVal();
+    }
+}
+
+bool ScriptManager::DoIntegerConversion(VMValue& value, uint32_t threadID) {
+    VMValue result = CastValueAsInteger(value);
+    if (IsNull(result)) {
+        Threads[threadID].ThrowRuntimeError(false, "Expected value to be of type %s; value was of type %s.",
+                                            GetTypeString(VAL_INTEGER), GetValueTypeString(value));
+        return false;
+    }
+    value = result;
+    return true;
+}
+
+bool ScriptManager::DoDecimalConversion(VMValue& value, uint32_t threadID) {
+    VMValue result = CastValueAsDecimal(value);
+    if (IsNull(result)) {
+        Threads[threadID].ThrowRuntimeError(false, "Expected value to be of type %s; value was of type %s.",
+                                            GetTypeString(VAL_DECIMAL), GetValueTypeString(value));
+        return false;
+    }
+    value = result;
+    return true;
+}
+
+VMValue ScriptManager::DelinkValue(VMValue value) {
+    if (value.Type == VAL_LINKED_INTEGER)
+        return IntegerVal(*value.as.LinkedInteger);
+    if (value.Type == VAL_LINKED_DECIMAL)
+        return DecimalVal(*value.as.LinkedDecimal);
+    return value;
+}
+
+VMValue ScriptManager::Concatenate(VMValue a, VMValue b) {
+    ObjString* left = AsString(a);
+    ObjString* right = AsString(b);
+    ObjString* result = AllocString(left->Length + right->Length);
+    memcpy(result->Chars, left->Chars, left->Length);
+    memcpy(result->Chars + left->Length, right->Chars, right->Length);
+    return ObjectVal(result);
+}
+
+bool ScriptManager::ValueFalsey(VMValue value) {
+    switch (value.Type) {
+    case VAL_NULL:
+        return true;
+    case VAL_INTEGER:
+    case VAL_LINKED_INTEGER:
+        return AsIntegerLike(value) == 0;
+    case VAL_DECIMAL:
+    case VAL_LINKED_DECIMAL: {
+        float decimal = AsDecimalLike(value);
+        return decimal == 0.0f || std::isnan(decimal);
+    }
+    default:
+        return false;
+    }
+}
+
+bool ScriptManager::ValuesEqual(VMValue a, VMValue b) {
+    a = DelinkValue(a);
+    b = DelinkValue(b);
+    if (a.Type != b.Type)
+        return false;
+    switch (a.Type) {
+    case VAL_NULL:
+        return true;
+    case VAL_INTEGER:
+        return a.as.Integer == b.as.Integer;
+    case VAL_DECIMAL:
+        return !(a.as.Decimal < b.as.Decimal) && !(a.as.Decimal > b.as.Decimal);
+    case VAL_OBJECT:
+        return a.as.Object == b.as.Object;
+    default:
+        return false;
+    }
+}
+
+bool ScriptManager::ValuesSortaEqual(VMValue a, VMValue b) {
+    a = DelinkValue(a);
+    b = DelinkValue(b);
+    if (IsNull(a))
+        return IsNull(b);
+    if (IsNumber(a)) {
+        if (IsInteger(a) && IsInteger(b))
+            return a.as.Integer == b.as.Integer;
+        if (!IsNumber(b))
+            return false;
+        float x = AsDecimal(CastValueAsDecimal(a));
+        float y = AsDecimal(CastValueAsDecimal(b));
+        return !(x < y) && !(x > y);
+    }
+    if (!IsObject(a) || !IsObject(b))
+        return false;
+
+    Obj* left = AsObject(a);
+    Obj* right = AsObject(b);
+    if (left->Type == OBJ_STRING && right->Type == OBJ_STRING) {
+        ObjString* x = (ObjString*)left;
+        ObjString* y = (ObjString*)right;
+        return x->Length == y->Length && memcmp(x->Chars, y->Chars, x->Length) == 0;
+    }
+    if (left->Type == OBJ_BOUND_METHOD && right->Type == OBJ_BOUND_METHOD) {
+        ObjBoundMethod* x = (ObjBoundMethod*)left;
+        ObjBoundMethod* y = (ObjBoundMethod*)right;
+        return ValuesEqual(x->Receiver, y->Receiver) && x->Method == y->Method;
+    }
+    return left == right;
+}
+
+// ---- release --------------------------------------------------------------------------------
+
+void ScriptManager::FreeValue(VMValue value) {
+    if (!IsObject(value))
+        return;
+    Obj* object = AsObject(value);
+    switch (object->Type) {
+    case OBJ_BOUND_METHOD:
+        FreeRecord(object);
+        break;
+    case OBJ_STRING:
+        FreeString((ObjString*)object);
+        break;
+    case OBJ_INSTANCE:
+        delete ((ObjInstance*)object)->Fields;
+        FreeRecord(object);
+        break;
+    case OBJ_ARRAY:
+        delete ((ObjArray*)object)->Values;
+        FreeRecord(object);
+        break;
+    case OBJ_MAP:
+        FreeMapContents((ObjMap*)object);
+        FreeRecord(object);
+        break;
+    case OBJ_STREAM:
+        CloseStream((ObjStream*)object);
+        FreeRecord(object);
+        break;
+    case OBJ_MATERIAL:
+        Material::Remove(((ObjMaterial*)object)->EngineMaterial);
+        FreeRecord(object);
+        break;
+    default:
+        break;
+    }
+}
+
+void ScriptManager::FreeString(ObjString* string) {
+    Memory::Free(string->Chars);
+    FreeRecord(string);
+}
+
+void ScriptManager::FreeFunction(ObjFunction* function) {
+    if (function->Name)
+        FreeValue(ObjectVal(function->Name));
+    if (function->ClassName)
+        FreeValue(ObjectVal(function->ClassName));
+    if (function->Chunk.Constants) {
+        for (VMValue constant : *function->Chunk.Constants)
+            FreeValue(constant);
+    }
+    function->Chunk.Free();
+    FreeRecord(function);
+}
+
+void ScriptManager::FreeClass(ObjClass* klass) {
+    klass->Methods->ForAll([](uint32_t hash, VMValue value) { FreeNativeValue(hash, value); });
+    delete klass->Methods;
+    delete klass->Fields;
+    if (klass->Name)
+        FreeValue(ObjectVal(klass->Name));
+    FreeRecord(klass);
+}
+
+void ScriptManager::FreeNamespace(ObjNamespace* ns) {
+    delete ns->Fields;
+    if (ns->Name)
+        FreeValue(ObjectVal(ns->Name));
+    FreeRecord(ns);
+}
+
+void ScriptManager::FreeEnumeration(ObjEnum* enumeration) {
+    delete enumeration->Fields;
+    if (enumeration->Name)
+        FreeValue(ObjectVal(enumeration->Name));
+    FreeRecord(enumeration);
+}
+
+void ScriptManager::FreeModule(ObjModule* module) {
+    delete module->Functions;
+    delete module->Locals;
+    module->Functions = nullptr;
+    module->Locals = nullptr;
+}
+
+void ScriptManager::FreeNativeValue(uint32_t, VMValue value) {
+    if (IsNative(value))
+        FreeRecord(AsObject(value));
+}
+
+void ScriptManager::FreeGlobalValue(uint32_t, VMValue value) {
+    if (!IsObject(value))
+        return;
+    Obj* object = AsObject(value);
+    if (FreedGlobals.count(object))
+        return;
+    switch (object->Type) {
+    case OBJ_CLASS:
+        FreeClass((ObjClass*)object);
+        break;
+    case OBJ_NATIVE:
+        FreeRecord(object);
+        break;
+    case OBJ_NAMESPACE:
+        delete ((ObjNamespace*)object)->Fields;
+        FreeRecord(object);
+        break;
+    case OBJ_ENUM:
+        delete ((ObjEnum*)object)->Fields;
+        FreeRecord(object);
+        break;
+    default:
+        return;
+    }
+    FreedGlobals.insert(object);
+}
+
+void ScriptManager::DisposeGlobalValueTable(HashMap<VMValue>* table) {
+    table->ForAll([](uint32_t hash, VMValue value) { FreeGlobalValue(hash, value); });
+    delete table;
+}
+
+void ScriptManager::RemoveNonGlobalableValue(uint32_t hash, VMValue value) {
+    if (!IsObject(value) || hash == 0)
+        return;
+    switch (ObjectType(value)) {
+    case OBJ_CLASS:
+    case OBJ_FUNCTION:
+    case OBJ_NATIVE:
+    case OBJ_NAMESPACE:
+    case OBJ_ENUM:
+    case OBJ_MODULE:
+        return;
+    default:
+        Globals->Remove(hash);
+    }
+}
+
+// Releases every object still on the collector's list, with everything it
+// owns. Objects refer to one another only through this list, so each record
+// frees only its own buffers and tables here.
+void ScriptManager::FreeRemainingObjects() {
+    Obj* object = GarbageCollector::RootObject;
+    while (object) {
+        Obj* next = object->Next;
+        switch (object->Type) {
+        case OBJ_CLASS:
+            delete ((ObjClass*)object)->Methods;
+            delete ((ObjClass*)object)->Fields;
+            break;
+        case OBJ_CLOSURE:
+            Memory::Free(((ObjClosure*)object)->Upvalues);
+            break;
+        case OBJ_FUNCTION:
+            ((ObjFunction*)object)->Chunk.Free();
+            break;
+        case OBJ_INSTANCE:
+            delete ((ObjInstance*)object)->Fields;
+            break;
+        case OBJ_STRING:
+            Memory::Free(((ObjString*)object)->Chars);
+            break;
+        case OBJ_ARRAY:
+            delete ((ObjArray*)object)->Values;
+            break;
+        case OBJ_MAP:
+            FreeMapContents((ObjMap*)object);
+            break;
+        case OBJ_STREAM:
+            CloseStream((ObjStream*)object);
+            break;
+        case OBJ_NAMESPACE:
+            delete ((ObjNamespace*)object)->Fields;
+            break;
+        case OBJ_ENUM:
+            delete ((ObjEnum*)object)->Fields;
+            break;
+        case OBJ_MODULE:
+            FreeModule((ObjModule*)object);
+            break;
+        case OBJ_MATERIAL:
+            Material::Remove(((ObjMaterial*)object)->EngineMaterial);
+            break;
+        default:
+            break;
+        }
+        FreeRecord(object);
+        object = next;
+    }
+    GarbageCollector::RootObject = nullptr;
+}
+
+// ---- collection triggers -------------------------------------------------------------------
+
+void ScriptManager::RequestGarbageCollection() {
+    if (GarbageCollector::GarbageSize <= GarbageCollector::NextGC)
+        return;
+    ForceGarbageCollection();
+}
+
+void ScriptManager::ForceGarbageCollection() {
+    if (ThreadCount == 1) {
+        GarbageCollector::Collect();
+        return;
+    }
+    if (!GlobalLock || SDL_LockMutex((SDL_mutex*)GlobalLock) != 0)
+        return;
+    if (ThreadCount <= 1)
+        GarbageCollector::Collect();
+    SDL_UnlockMutex((SDL_mutex*)GlobalLock);
+}

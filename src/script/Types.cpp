@@ -1,0 +1,259 @@
+#include "Prelude.h"
+
+#include "script/Types.h"
+
+#include <cstring>
+
+#include "core/FNV1A.h"
+#include "core/Memory.h"
+#include "core/Murmur.h"
+#include "script/GarbageCollector.h"
+#include "script/MethodClasses.h"
+
+namespace {
+
+// Every allocator starts here: count the record, link it at the head of the
+// object list, then name the tracked block after the allocator.
+template <typename T>
+T* AllocateObject(ObjType type, const char* trackName) {
+    GarbageCollector::GarbageSize += (uint32_t)sizeof(T);
+    T* object = (T*)Memory::TrackedMalloc("AllocateObject", sizeof(T));
+    memset((void*)object, 0, sizeof(T));
+    // Through the header: ObjUpvalue has a Next of its own.
+    Obj* header = object;
+    header->Type = type;
+    header->Class = nullptr;
+    header->IsDark = false;
+    header->Next = GarbageCollector::RootObject;
+    GarbageCollector::RootObject = header;
+    if (trackName)
+        Memory::Track(object, trackName);
+    return object;
+}
+
+HashMap<VMValue>* NewValueTable(int capacity) {
+    return new HashMap<VMValue>(Murmur::EncryptData, capacity);
+}
+
+ObjString* MakeString(char* chars, uint32_t length, uint32_t hash) {
+    ObjString* string = AllocateObject<ObjString>(OBJ_STRING, "NewString");
+    string->Class = StringImpl::Class;
+    string->Length = length;
+    string->Chars = chars;
+    string->Hash = hash;
+    return string;
+}
+
+char* NewCharBuffer(uint32_t length) {
+    char* chars = (char*)Memory::TrackedMalloc("char", (size_t)length + 1);
+    chars[length] = '\0';
+    return chars;
+}
+
+}  // namespace
+
+// ---- strings --------------------------------------------------------------------
+
+ObjString* TakeString(char* chars, uint32_t length) {
+    return MakeString(chars, length, FNV1A::EncryptData(chars, length));
+}
+
+ObjString* TakeString(char* chars) {
+    return TakeString(chars, (uint32_t)strlen(chars));
+}
+
+ObjString* CopyString(const char* chars, uint32_t length) {
+    uint32_t hash = FNV1A::EncryptData(chars, length);
+    char* copy = NewCharBuffer(length);
+    memcpy(copy, chars, length);
+    return MakeString(copy, length, hash);
+}
+
+ObjString* CopyString(const char* chars) {
+    return CopyString(chars, (uint32_t)strlen(chars));
+}
+
+ObjString* CopyString(ObjString* string) {
+    char* copy = NewCharBuffer(string->Length);
+    memcpy(copy, string->Chars, (size_t)string->Length + 1);
+    return MakeString(copy, string->Length, string->Hash);
+}
+
+ObjString* AllocString(uint32_t length) {
+    return MakeString(NewCharBuffer(length), length, 0);
+}
+
+// ---- other kinds ----------------------------------------------------------------
+
+ObjFunction* NewFunction() {
+    ObjFunction* function = AllocateObject<ObjFunction>(OBJ_FUNCTION, "NewFunction");
+    function->Class = FunctionImpl::Class;
+    function->Chunk.Init();
+    function->Chunk.OpcodeCount = 0;
+    function->Chunk.OwnsMemory = false;
+    return function;
+}
+
+ObjNative* NewNative(NativeFn fn) {
+    ObjNative* native = AllocateObject<ObjNative>(OBJ_NATIVE, "NewNative");
+    native->Function = fn;
+    return native;
+}
+
+ObjUpvalue* NewUpvalue(VMValue* slot) {
+    ObjUpvalue* upvalue = AllocateObject<ObjUpvalue>(OBJ_UPVALUE, nullptr);
+    upvalue->Value = slot;
+    upvalue->Closed = NullVal();
+    upvalue->Next = nullptr;
+    return upvalue;
+}
+
+ObjClosure* NewClosure(ObjFunction* function) {
+    int count = function->UpvalueCount;
+    ObjUpvalue** upvalues = nullptr;
+    if (count > 0)
+        upvalues = (ObjUpvalue**)Memory::TrackedCalloc("ObjUpvalue*", (size_t)count, sizeof(ObjUpvalue*));
+    ObjClosure* closure = AllocateObject<ObjClosure>(OBJ_CLOSURE, nullptr);
+    closure->Function = function;
+    closure->Upvalues = upvalues;
+    closure->UpvalueCount = count;
+    return closure;
+}
+
+ObjClass* NewClass(uint32_t hash) {
+    ObjClass* klass = AllocateObject<ObjClass>(OBJ_CLASS, "NewClass");
+    klass->Hash = hash;
+    klass->Methods = NewValueTable(4);
+    klass->Fields = NewValueTable(16);
+    klass->Initializer = NullVal();
+    return klass;
+}
+
+ObjInstance* NewInstance(ObjClass* klass) {
+    ObjInstance* instance = AllocateObject<ObjInstance>(OBJ_INSTANCE, "NewInstance");
+    instance->Class = klass;
+    instance->Fields = NewValueTable(16);
+    return instance;
+}
+
+ObjBoundMethod* NewBoundMethod(VMValue receiver, ObjFunction* method) {
+    ObjBoundMethod* bound = AllocateObject<ObjBoundMethod>(OBJ_BOUND_METHOD, "NewBoundMethod");
+    bound->Receiver = receiver;
+    bound->Method = method;
+    return bound;
+}
+
+ObjArray* NewArray() {
+    ObjArray* array = AllocateObject<ObjArray>(OBJ_ARRAY, "NewArray");
+    array->Class = ArrayImpl::Class;
+    array->Values = new std::vector<VMValue>();
+    return array;
+}
+
+ObjMap* NewMap() {
+    ObjMap* map = AllocateObject<ObjMap>(OBJ_MAP, "NewMap");
+    map->Class = MapImpl::Class;
+    map->Values = NewValueTable(4);
+    map->Keys = new HashMap<char*>(Murmur::EncryptData, 4);
+    return map;
+}
+
+ObjStream* NewStream(Stream* stream, bool writable) {
+    ObjStream* object = AllocateObject<ObjStream>(OBJ_STREAM, "NewStream");
+    object->EngineStream = stream;
+    object->Writable = writable;
+    object->Closed = false;
+    return object;
+}
+
+ObjNamespace* NewNamespace(uint32_t hash) {
+    ObjNamespace* ns = AllocateObject<ObjNamespace>(OBJ_NAMESPACE, "NewNamespace");
+    ns->Hash = hash;
+    ns->Fields = NewValueTable(16);
+    return ns;
+}
+
+ObjEnum* NewEnum(uint32_t hash) {
+    ObjEnum* enumeration = AllocateObject<ObjEnum>(OBJ_ENUM, "NewEnum");
+    enumeration->Hash = hash;
+    enumeration->Fields = NewValueTable(16);
+    return enumeration;
+}
+
+ObjModule* NewModule() {
+    ObjModule* module = AllocateObject<ObjModule>(OBJ_MODULE, "NewModule");
+    module->Functions = new std::vector<ObjFunction*>();
+    module->Locals = new std::vector<VMValue>();
+    return module;
+}
+
+ObjMaterial* NewMaterial(Material* material) {
+    ObjMaterial* object = AllocateObject<ObjMaterial>(OBJ_MATERIAL, "NewMaterial");
+    object->Class = MaterialImpl::Class;
+    object->EngineMaterial = material;
+    return object;
+}
+
+size_t GetObjectRecordSize(uint32_t type) {
+    switch (type) {
+    case OBJ_BOUND_METHOD: return sizeof(ObjBoundMethod);
+    case OBJ_CLASS: return sizeof(ObjClass);
+    case OBJ_CLOSURE: return sizeof(ObjClosure);
+    case OBJ_FUNCTION: return sizeof(ObjFunction);
+    case OBJ_INSTANCE: return sizeof(ObjInstance);
+    case OBJ_NATIVE: return sizeof(ObjNative);
+    case OBJ_STRING: return sizeof(ObjString);
+    case OBJ_UPVALUE: return sizeof(ObjUpvalue);
+    case OBJ_ARRAY: return sizeof(ObjArray);
+    case OBJ_MAP: return sizeof(ObjMap);
+    case OBJ_STREAM: return sizeof(ObjStream);
+    case OBJ_NAMESPACE: return sizeof(ObjNamespace);
+    case OBJ_ENUM: return sizeof(ObjEnum);
+    case OBJ_MODULE: return sizeof(ObjModule);
+    case OBJ_MATERIAL: return sizeof(ObjMaterial);
+    default: return 0;
+    }
+}
+
+// ---- comparisons and names ------------------------------------------------------
+
+bool ValuesEqual(VMValue a, VMValue b) {
+    if (a.Type != b.Type)
+        return false;
+    switch (a.Type) {
+    case VAL_INTEGER:
+        return a.as.Integer == b.as.Integer;
+    case VAL_DECIMAL:
+        return !(a.as.Decimal < b.as.Decimal) && !(a.as.Decimal > b.as.Decimal);
+    case VAL_OBJECT:
+        return a.as.Object == b.as.Object;
+    default:
+        return false;
+    }
+}
+
+const char* GetTypeString(uint32_t type) {
+    switch (type) {
+    case VAL_NULL: return "Null";
+    case VAL_INTEGER:
+    case VAL_LINKED_INTEGER: return "Integer";
+    case VAL_DECIMAL:
+    case VAL_LINKED_DECIMAL: return "Decimal";
+    case VAL_OBJECT: return "Object";
+    default: return "Unknown Type";
+    }
+}
+
+const char* GetObjectTypeString(uint32_t type) {
+    static const char* const names[OBJ_TYPE_COUNT] = {
+        "Bound Method", "Class", "Closure", "Function", "Instance", "Native", "String", "Upvalue",
+        "Array", "Map", "Stream", "Namespace", "Enumeration", "Module", "Material",
+    };
+    return type < OBJ_TYPE_COUNT ? names[type] : "Unknown Object Type";
+}
+
+const char* GetValueTypeString(VMValue value) {
+    if (value.Type == VAL_OBJECT)
+        return GetObjectTypeString(value.as.Object->Type);
+    return GetTypeString(value.Type);
+}

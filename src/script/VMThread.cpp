@@ -1,0 +1,376 @@
+#include "Prelude.h"
+
+#include "script/VMThread.h"
+
+#include <SDL.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/Application.h"
+#include "core/Log.h"
+#include "script/ScriptManager.h"
+#include "script/Values.h"
+
+bool VMThread::InstructionIgnoreMap[256];
+
+namespace {
+
+// Ids of the error dialog's buttons.
+enum {
+    ERROR_CHOICE_CONTINUE = 0,
+    ERROR_CHOICE_EXIT = 1,
+    ERROR_CHOICE_IGNORE_ALL = 2,
+};
+
+// A dialog that cannot be shown counts as "Ignore All".
+int ShowErrorDialog(const char* text, bool fatal) {
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, ERROR_CHOICE_EXIT, "Exit Game"},
+        {0, ERROR_CHOICE_IGNORE_ALL, "Ignore All"},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, ERROR_CHOICE_CONTINUE, "Continue"},
+    };
+    SDL_MessageBoxData data = {};
+    data.flags = SDL_MESSAGEBOX_ERROR | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    data.window = nullptr;
+    data.title = "Script Error";
+    data.message = text;
+    data.numbuttons = fatal ? 1 : 3;
+    data.buttons = buttons;
+    data.colorScheme = nullptr;
+    int choice = ERROR_CHOICE_IGNORE_ALL;
+    if (SDL_ShowMessageBox(&data, &choice) < 0)
+        return ERROR_CHOICE_IGNORE_ALL;
+    return choice;
+}
+
+char TokenBuffer[256];
+char NameBuffer[256];
+
+int LineOf(ObjFunction* function, uint8_t* ip, uint8_t* start) {
+    return function->Chunk.LineAt((int)(ip - start)) & 0xFFFF;
+}
+
+ObjString* SourceFilenameOf(CallFrame* frame) {
+    return frame->Module ? frame->Module->SourceFilename : nullptr;
+}
+
+}  // namespace
+
+VMThread::VMThread() {
+    ID = 0;
+    Reset();
+}
+
+void VMThread::Reset() {
+    memset((void*)Stack, 0, sizeof(Stack));
+    memset((void*)Frames, 0, sizeof(Frames));
+    StackTop = Stack;
+    RegisterValue = NullVal();
+    FunctionToInvoke = NullVal();
+    ReturnValue = NullVal();
+    FrameCount = 0;
+    ReturnFrame = 0;
+    for (CallFrame& frame : Frames) {
+        frame.WithReceiverStackTop = frame.WithReceiverStack;
+        frame.WithIteratorStackTop = frame.WithIteratorStack;
+    }
+}
+
+// ---- value stack ------------------------------------------------------------------
+
+void VMThread::Pop(unsigned count) {
+    for (unsigned i = 0; i < count; i++) {
+        if (StackTop <= Stack)
+            StackUnderflow();
+        else
+            StackTop--;
+    }
+}
+
+void VMThread::StackOverflow() {
+    ThrowRuntimeError(true, "Stack overflow! \nStack Top: %p \nStack: %p\nCount: %d", (void*)StackTop,
+                      (void*)Stack, STACK_SIZE_MAX);
+}
+
+void VMThread::StackUnderflow() {
+    ThrowRuntimeError(true, "Stack underflow!");
+}
+
+// ---- dispatch -----------------------------------------------------------------------
+
+void VMThread::RunInstructionSet() {
+    // The running frame only changes when a call or a return changes the
+    // frame count; it is looked up again only then.
+    int32_t count = FrameCount;
+    CallFrame* frame = &Frames[count - 1];
+    for (;;) {
+        frame->IPLast = frame->IP++;
+        OpcodeFunc handler = *frame->CurrentOpcodeFunc++;
+        int result = handler(this, frame);
+        if (QUERN_UNLIKELY(result != 0) && result < 0) {
+            if (result != -1)
+                Log::Print(LOG_ERROR, "Error Code: %d!", result);
+            return;
+        }
+        if (QUERN_UNLIKELY(FrameCount != count)) {
+            count = FrameCount;
+            frame = &Frames[count - 1];
+        }
+    }
+}
+
+void VMThread::RunInstruction() {
+    CallFrame* frame = &Frames[FrameCount - 1];
+    frame->IPLast = frame->IP;
+    RunOpcodeFunc(frame);
+}
+
+int VMThread::RunOpcodeFunc(CallFrame* frame) {
+    frame->IP++;
+    OpcodeFunc handler = *frame->CurrentOpcodeFunc++;
+    return handler(this, frame);
+}
+
+// ---- calls --------------------------------------------------------------------------
+
+bool VMThread::CheckArity(ObjFunction* function, int argCount) {
+    if (function->MinArity < function->Arity) {
+        if (argCount < function->MinArity) {
+            ThrowRuntimeError(false, "Expected at least %d arguments to function call, got %d.",
+                              function->MinArity, argCount);
+            return false;
+        }
+        if (argCount > function->Arity) {
+            ThrowRuntimeError(false, "Expected at most %d arguments to function call, got %d.",
+                              function->Arity, argCount);
+            return false;
+        }
+        for (; argCount < function->Arity; argCount++)
+            Push(NullVal());
+        return true;
+    }
+    if (argCount != function->Arity) {
+        ThrowRuntimeError(false, "Expected %d arguments to function call, got %d.", function->Arity, argCount);
+        return false;
+    }
+    return true;
+}
+
+bool VMThread::PushFrame(ObjFunction* function) {
+    if (FrameCount == FRAMES_MAX) {
+        ThrowRuntimeError(true, "Frame overflow. (Count %d / %d)", FRAMES_MAX, FRAMES_MAX);
+        return false;
+    }
+    CallFrame* frame = &Frames[FrameCount++];
+    frame->Function = function;
+    frame->IP = frame->IPStart = function->Chunk.Code;
+    frame->IPLast = frame->IP;
+    frame->Slots = StackTop - (function->Arity + 1);
+    frame->Module = function->Module;
+    frame->OpcodeFuncs = frame->CurrentOpcodeFunc = function->Chunk.OpcodeFuncs;
+    frame->IPToOpcode = function->Chunk.IPToOpcode;
+    frame->WithReceiverStackTop = frame->WithReceiverStack;
+    frame->WithIteratorStackTop = frame->WithIteratorStack;
+    return true;
+}
+
+bool VMThread::Call(ObjFunction* function, int argCount) {
+    return CheckArity(function, argCount) && PushFrame(function);
+}
+
+// ---- engine-started runs ----------------------------------------------------------------
+
+void VMThread::RunFunction(ObjFunction* function, int argCount) {
+    VMValue* stackTop = StackTop;
+    int32_t returnFrame = ReturnFrame;
+    ReturnFrame = FrameCount;
+    if (Call(function, argCount))
+        RunInstructionSet();
+    ReturnFrame = returnFrame;
+    StackTop = stackTop;
+}
+
+VMValue VMThread::RunEntityFunction(ObjFunction* function, int argCount) {
+    VMValue* stackTop = StackTop;
+    int32_t returnFrame = ReturnFrame;
+    ReturnFrame = FrameCount;
+    FunctionToInvoke = ObjectVal(function);
+    // A function that could not be entered has no result: an earlier run's
+    // value must not be handed back as if it were its own.
+    VMValue result = NullVal();
+    if (Call(function, argCount)) {
+        RunInstructionSet();
+        result = ReturnValue;
+    }
+    ReturnFrame = returnFrame;
+    StackTop = stackTop;
+    FunctionToInvoke = NullVal();
+    return result;
+}
+
+void VMThread::CallInitializer(VMValue initializer) {
+    FunctionToInvoke = initializer;
+    if (IsFunction(initializer)) {
+        ObjFunction* function = AsFunction(initializer);
+        if (function->MinArity != 0)
+            ThrowRuntimeError(false, "Initializer must have no parameters.");
+        else
+            RunFunction(function, 0);
+    }
+    else if (IsNative(initializer)) {
+        VMValue* stackTop = StackTop;
+        CallNative(AsNative(initializer), 1, StackTop - 1);
+        StackTop = stackTop;
+    }
+    FunctionToInvoke = NullVal();
+}
+
+// ---- runtime errors -------------------------------------------------------------------
+
+bool VMThread::ThrowRuntimeError(bool fatal, const char* format, ...) {
+    bool ignoreAll = InstructionIgnoreMap[0];
+
+    char message[RUNTIME_MESSAGE_MAX];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof(message), format, args);
+    va_end(args);
+
+    char* text = (char*)malloc(512);
+    PrintBuffer buffer = {&text, 0, 512};
+    if (text)
+        text[0] = '\0';
+    MakeErrorMessage(&buffer, message);
+    Log::Print(LOG_ERROR, "%s", text ? text : message);
+    PrintStack();
+
+    if (ignoreAll) {
+        free(text);
+        return true;
+    }
+    int choice = ShowErrorDialog(text ? text : message, fatal);
+    free(text);
+    if (choice == ERROR_CHOICE_EXIT) {
+        Application::Cleanup();
+        exit(-1);
+    }
+    if (choice == ERROR_CHOICE_IGNORE_ALL)
+        InstructionIgnoreMap[0] = true;
+    return true;
+}
+
+void VMThread::MakeErrorMessage(PrintBuffer* buffer, const char* message) {
+    if (FrameCount > 0) {
+        PrintStackTrace(buffer, message);
+        return;
+    }
+    if (!IsObject(FunctionToInvoke)) {
+        buffer_printf(buffer, "%s\n", message);
+        return;
+    }
+
+    Obj* object = AsObject(FunctionToInvoke);
+    ObjFunction* function = nullptr;
+    if (object->Type == OBJ_NATIVE) {
+        buffer_printf(buffer, "While calling native function:\n\n    %s\n", message);
+        return;
+    }
+    if (object->Type == OBJ_FUNCTION)
+        function = (ObjFunction*)object;
+    else if (object->Type == OBJ_BOUND_METHOD)
+        function = ((ObjBoundMethod*)object)->Method;
+
+    if (!function) {
+        buffer_printf(buffer, "While calling value: %s\n", message);
+        return;
+    }
+    std::string name = GetFunctionName(function);
+    ObjString* source = function->Module ? function->Module->SourceFilename : nullptr;
+    if (source)
+        buffer_printf(buffer, "While calling %s of %s:\n\n    %s\n", name.c_str(), source->Chars, message);
+    else
+        buffer_printf(buffer, "While calling %s:\n\n    %s\n", name.c_str(), message);
+}
+
+void VMThread::PrintStackTrace(PrintBuffer* buffer, const char* message) {
+    CallFrame* top = &Frames[FrameCount - 1];
+    ObjFunction* function = top->Function;
+    if (!function) {
+        buffer_printf(buffer, "In %d:\n    %s\n", (int)(top->IP - top->IPStart), message);
+    }
+    else if (!function->Chunk.Lines) {
+        buffer_printf(buffer, "On line %d:\n    %s\n", (int)(top->IP - top->IPStart), message);
+    }
+    else {
+        int line = LineOf(function, top->IPLast, top->IPStart);
+        std::string name = GetFunctionName(function);
+        ObjString* source = SourceFilenameOf(top);
+        if (source)
+            buffer_printf(buffer, "In %s of %s, line %d:\n\n    %s\n", name.c_str(), source->Chars, line, message);
+        else
+            buffer_printf(buffer, "In %s, line %d:\n\n    %s\n", name.c_str(), line, message);
+    }
+
+    buffer_printf(buffer, "\nCall Trace (Thread %d):\n", (int)ID);
+    for (int i = 0; i < FrameCount; i++) {
+        CallFrame* frame = &Frames[i];
+        std::string name = frame->Function ? GetFunctionName(frame->Function) : std::string("(null)");
+        ObjString* source = SourceFilenameOf(frame);
+        if (source)
+            buffer_printf(buffer, "    called %s of %s", name.c_str(), source->Chars);
+        else
+            buffer_printf(buffer, "    called %s", name.c_str());
+        if (i >= 1) {
+            CallFrame* caller = &Frames[i - 1];
+            if (caller->Function && caller->Function->Chunk.Lines) {
+                int line = LineOf(caller->Function, caller->IPLast, caller->IPStart);
+                if (line > 0)
+                    buffer_printf(buffer, " on Line %d", line);
+            }
+        }
+        if (i < FrameCount - 1)
+            buffer_printf(buffer, ", then");
+        buffer_printf(buffer, "\n");
+    }
+}
+
+void VMThread::PrintStack() {
+    printf("Stack:\n");
+    int position = 0;
+    for (VMValue* value = StackTop - 1; value >= Stack; value--, position--) {
+        printf("%4d '", position);
+        Values::PrintValue(*value);
+        printf("'\n");
+    }
+    fflush(stdout);
+}
+
+std::string VMThread::GetFunctionName(ObjFunction* function) {
+    std::string name = GetToken(function->NameHash);
+    if (name == "main")
+        return "top-level function";
+    if (name == "<anonymous-fn>")
+        return name;
+    if (function->ClassName)
+        return "method " + std::string(function->ClassName->Chars) + "::" + name;
+    return "function " + name;
+}
+
+const char* VMThread::GetVariableOrMethodName(uint32_t hash) {
+    HashMap<char*>* tokens = ScriptManager::Tokens;
+    if (tokens && tokens->Exists(hash))
+        snprintf(NameBuffer, sizeof(NameBuffer), "\"%s\"", tokens->Get(hash));
+    else
+        snprintf(NameBuffer, sizeof(NameBuffer), "$[%08X]", hash);
+    return NameBuffer;
+}
+
+const char* VMThread::GetToken(uint32_t hash) {
+    HashMap<char*>* tokens = ScriptManager::Tokens;
+    if (tokens && tokens->Exists(hash))
+        return tokens->Get(hash);
+    snprintf(TokenBuffer, sizeof(TokenBuffer), "%X", hash);
+    return TokenBuffer;
+}

@@ -1,0 +1,234 @@
+// One interpreter thread of the script virtual machine: a fixed value stack,
+// fixed call frames, the dispatch loop over pre-decoded handlers, and the
+// runtime-error report that every part of the script runtime uses.
+//
+// Runtime errors never unwind: ThrowRuntimeError reports (log, stack dump,
+// dialog) and returns, and the caller goes on with its fallback value.
+#ifndef QUERN_SCRIPT_VM_THREAD_H
+#define QUERN_SCRIPT_VM_THREAD_H
+
+#include "Prelude.h"
+
+#include <cstring>
+#include <string>
+
+#include "script/Opcodes.h"
+#include "script/PrintBuffer.h"
+#include "script/Types.h"
+
+class Entity;
+class ObjectRegistry;
+
+enum {
+    STACK_SIZE_MAX = 16384,
+    FRAMES_MAX = 64,
+    WITH_STACK_MAX = 16,
+    THREAD_COUNT_MAX = 8,
+    RUNTIME_MESSAGE_MAX = 2048,
+};
+
+// The state of one `with` block.
+struct WithIterator {
+    ::Entity* Entity;
+    ::Entity* NextEntity;
+    int32_t Index;
+    ObjectRegistry* Registry;
+    uint8_t ReceiverSlot;
+};
+
+struct CallFrame {
+    ObjFunction* Function;
+    uint8_t* IP;
+    uint8_t* IPLast;
+    uint8_t* IPStart;
+    VMValue* Slots;
+    ObjModule* Module;
+    OpcodeFunc* OpcodeFuncs;
+    int32_t* IPToOpcode;
+    OpcodeFunc* CurrentOpcodeFunc;
+    VMValue WithReceiverStack[WITH_STACK_MAX];
+    VMValue* WithReceiverStackTop;
+    WithIterator WithIteratorStack[WITH_STACK_MAX];
+    WithIterator* WithIteratorStackTop;
+};
+
+class VMThread {
+public:
+    VMValue Stack[STACK_SIZE_MAX];
+    VMValue* StackTop;
+    VMValue RegisterValue;
+    CallFrame Frames[FRAMES_MAX];
+    int32_t FrameCount;
+    // A return that brings FrameCount down to this stops the dispatch loop.
+    int32_t ReturnFrame;
+    // What an engine-started call is about to run; only error reports read it.
+    VMValue FunctionToInvoke;
+    VMValue ReturnValue;
+    uint32_t ID;
+
+    // Only the first flag is used: "Ignore All" was chosen.
+    static bool InstructionIgnoreMap[256];
+
+    VMThread();
+    // Empties the stack, register and frames; keeps ID.
+    void Reset();
+
+    // ---- value stack ----------------------------------------------------------
+    void Push(VMValue value) {
+        if (QUERN_UNLIKELY(StackTop >= Stack + STACK_SIZE_MAX)) {
+            StackOverflow();
+            return;
+        }
+        *StackTop++ = value;
+    }
+    VMValue Pop() {
+        if (QUERN_UNLIKELY(StackTop <= Stack)) {
+            StackUnderflow();
+            return Stack[0];
+        }
+        return *--StackTop;
+    }
+    void Pop(unsigned count);
+    // Whether count values are on the stack; reports an underflow if not.
+    bool HasValues(int count) {
+        if (QUERN_UNLIKELY(StackTop - Stack < count)) {
+            StackUnderflow();
+            return false;
+        }
+        return true;
+    }
+    VMValue Peek(int distance) const { return StackTop[-1 - distance]; }
+    int StackSize() const { return (int)(StackTop - Stack); }
+    void ResetStack() { StackTop = Stack; }
+    // Raise the fatal stack errors; the caller drops its push or reads Stack[0].
+    void StackOverflow();
+    void StackUnderflow();
+
+    // ---- operand readers --------------------------------------------------------
+    static uint8_t ReadByte(CallFrame* frame) { return *frame->IP++; }
+    static uint16_t ReadUInt16(CallFrame* frame) {
+        uint16_t value;
+        memcpy(&value, frame->IP, 2);
+        frame->IP += 2;
+        return value;
+    }
+    static uint32_t ReadUInt32(CallFrame* frame) {
+        uint32_t value;
+        memcpy(&value, frame->IP, 4);
+        frame->IP += 4;
+        return value;
+    }
+    static int16_t ReadSInt16(CallFrame* frame) { return (int16_t)ReadUInt16(frame); }
+    static int32_t ReadSInt32(CallFrame* frame) { return (int32_t)ReadUInt32(frame); }
+    static float ReadFloat(CallFrame* frame) {
+        float value;
+        memcpy(&value, frame->IP, 4);
+        frame->IP += 4;
+        return value;
+    }
+    static VMValue ReadConstant(CallFrame* frame) {
+        return (*frame->Function->Chunk.Constants)[ReadUInt32(frame)];
+    }
+
+    // ---- dispatch ---------------------------------------------------------------
+    // Runs until a return brings FrameCount back to ReturnFrame.
+    void RunInstructionSet();
+    void RunInstruction();
+    int RunOpcodeFunc(CallFrame* frame);
+    // Moves IP to the instruction at a byte offset of the frame's code.
+    static void JumpTo(CallFrame* frame, uint8_t* target) {
+        frame->IP = target;
+        frame->CurrentOpcodeFunc = frame->OpcodeFuncs + frame->IPToOpcode[target - frame->IPStart];
+    }
+    static OpcodeFunc GetOpcodeFunc(uint8_t opcode);
+
+    // ---- engine-started runs ------------------------------------------------------
+    // The caller has pushed the slot-0 value and argCount arguments; they stay
+    // on the stack afterwards.
+    void RunFunction(ObjFunction* function, int argCount);
+    // The same, returning the function's result; null when it could not run.
+    VMValue RunEntityFunction(ObjFunction* function, int argCount);
+    // Runs an initializer on the instance pushed as slot 0.
+    void CallInitializer(VMValue initializer);
+
+    // ---- calls (the arity check and the frame push) ----------------------------------
+    bool Call(ObjFunction* function, int argCount);
+    bool CallBoundMethod(ObjBoundMethod* bound, int argCount);
+    bool CallValue(VMValue callee, int argCount);
+    bool CallForObject(VMValue callee, int argCount);
+    bool InstantiateClass(VMValue klass, int argCount);
+    bool BindMethod(VMValue receiver, VMValue method);
+    bool InvokeForInstance(uint32_t nameHash, int argCount, bool isSuper);
+    bool InvokeFromClass(ObjClass* klass, uint32_t nameHash, int argCount);
+    bool GetProperty(Obj* object, ObjClass* klass, uint32_t hash, bool checkFields, PropertyGetter getter);
+    bool GetProperty(Obj* object, ObjClass* klass, uint32_t hash, bool checkFields);
+    bool GetProperty(Obj* object, ObjClass* klass, uint32_t hash);
+    bool HasProperty(Obj* object, ObjClass* klass, uint32_t hash, bool checkFields, PropertyGetter getter);
+    bool HasProperty(Obj* object, ObjClass* klass, uint32_t hash, bool checkFields);
+    bool HasProperty(Obj* object, ObjClass* klass, uint32_t hash);
+    bool SetProperty(HashMap<VMValue>* table, uint32_t hash, VMValue field, VMValue value);
+    bool DoClassExtension(VMValue source, VMValue target, bool clearSource);
+    bool Import(VMValue name);
+    bool ImportModule(VMValue name);
+    // Engine entries that call any callable value.
+    void RunValue(VMValue callee, int argCount);
+    void InvokeForEntity(VMValue callee, int argCount);
+
+    // ---- operators (pop both operands, return the result) ------------------------------
+    VMValue Values_Plus();
+    VMValue Values_Minus();
+    VMValue Values_Multiply();
+    VMValue Values_Division();
+    VMValue Values_Modulo();
+    VMValue Values_BitwiseLeft();
+    VMValue Values_BitwiseRight();
+    VMValue Values_BitwiseAnd();
+    VMValue Values_BitwiseXor();
+    VMValue Values_BitwiseOr();
+    VMValue Values_LessThan();
+    VMValue Values_GreaterThan();
+    VMValue Values_LessThanOrEqual();
+    VMValue Values_GreaterThanOrEqual();
+
+    // ---- runtime errors ---------------------------------------------------------
+    // Reports a script error; always returns true.
+    bool ThrowRuntimeError(bool fatal, const char* format, ...) QUERN_PRINTF(3, 4);
+    void ReturnFromNative() {}
+    void MakeErrorMessage(PrintBuffer* buffer, const char* message);
+    void PrintStackTrace(PrintBuffer* buffer, const char* message);
+    void PrintStack();
+    std::string GetFunctionName(ObjFunction* function);
+    // The quoted debug name, or "$[%08X]"; the text lasts until the next call.
+    static const char* GetVariableOrMethodName(uint32_t hash);
+    // The debug name, or the hash as "%X"; the text lasts until the next call.
+    static const char* GetToken(uint32_t hash);
+
+    // ---- handlers ---------------------------------------------------------------
+#define QUERN_DECLARE_HANDLER(name) static int OPFUNC_##name(VMThread* thread, CallFrame* frame);
+    QUERN_OPCODE_LIST(QUERN_DECLARE_HANDLER)
+#undef QUERN_DECLARE_HANDLER
+    // Runs in place of a byte that is no opcode; does nothing.
+    static int OPFUNC_UNKNOWN(VMThread* thread, CallFrame* frame);
+
+private:
+    bool CheckArity(ObjFunction* function, int argCount);
+    bool PushFrame(ObjFunction* function);
+    VMValue CallNative(ObjNative* native, int argCount, VMValue* args);
+public:
+    // Replaces a failed call's callee and arguments by one null, keeping the
+    // net stack effect of a call.
+    void DropFailedCall(VMValue* calleeSlot) {
+        StackTop = calleeSlot;
+        Push(NullVal());
+    }
+    // The class whose parent a super call in the running frame starts from.
+    ObjClass* GetSuperCallClass(ObjClass* instanceClass);
+
+private:
+    VMValue ArithmeticOperation(int op);
+    VMValue ShiftBitwiseOperation(int op);
+    VMValue ComparisonOperation(int op);
+    bool CheckNumberOperands(const char* word, VMValue* left, VMValue* right, VMValue replacement);
+};
+
+#endif

@@ -1,0 +1,196 @@
+// The two-operand operators of the script language on the value stack.
+// Integers are 32-bit and wrap (computed in uint32_t); decimals are floats.
+// A non-number operand reports a type error and is replaced by the
+// operator's stand-in value, so every operator yields a result.
+#include "Prelude.h"
+
+#include <cmath>
+
+#include "script/ScriptManager.h"
+#include "script/VMThread.h"
+
+namespace {
+
+enum Operation {
+    OPERATION_ADD,
+    OPERATION_SUBTRACT,
+    OPERATION_MULTIPLY,
+    OPERATION_DIVIDE,
+    OPERATION_MODULO,
+    OPERATION_SHIFT_LEFT,
+    OPERATION_SHIFT_RIGHT,
+    OPERATION_AND,
+    OPERATION_XOR,
+    OPERATION_OR,
+    OPERATION_LESS,
+    OPERATION_GREATER,
+    OPERATION_LESS_EQUAL,
+    OPERATION_GREATER_EQUAL,
+};
+
+const char* const OperationWords[] = {
+    "\"plus\"",          "\"minus\"",       "\"multiply\"",   "\"division\"",          "\"modulo\"",
+    "\"bitwise left\"",  "\"bitwise right\"", "\"bitwise and\"", "\"xor\"",            "\"bitwise or\"",
+    "\"less than\"",     "\"greater than\"", "\"less than or equal\"", "\"greater than or equal\"",
+};
+
+float ToDecimal(VMValue value) {
+    return AsDecimal(ScriptManager::CastValueAsDecimal(value));
+}
+
+
+int32_t Wrap(uint32_t value) {
+    return (int32_t)value;
+}
+
+int32_t ShiftOrBitwise(int op, int32_t a, int32_t b) {
+    switch (op) {
+    case OPERATION_SHIFT_LEFT:
+        return Wrap((uint32_t)a << ((uint32_t)b & 31));
+    case OPERATION_SHIFT_RIGHT:
+        return a >> ((uint32_t)b & 31);
+    case OPERATION_AND:
+        return a & b;
+    case OPERATION_XOR:
+        return a ^ b;
+    default:
+        return a | b;
+    }
+}
+
+template <typename T>
+bool Compare(int op, T a, T b) {
+    switch (op) {
+    case OPERATION_LESS:
+        return a < b;
+    case OPERATION_GREATER:
+        return a > b;
+    case OPERATION_LESS_EQUAL:
+        return a <= b;
+    default:
+        return a >= b;
+    }
+}
+
+}  // namespace
+
+bool VMThread::CheckNumberOperands(const char* word, VMValue* left, VMValue* right, VMValue replacement) {
+    bool good = true;
+    if (!IsNumber(*left)) {
+        ThrowRuntimeError(false, "Cannot perform %s operation on non-number value of type %s.", word,
+                          GetValueTypeString(*left));
+        *left = replacement;
+        good = false;
+    }
+    if (!IsNumber(*right)) {
+        ThrowRuntimeError(false, "Cannot perform %s operation on non-number value of type %s.", word,
+                          GetValueTypeString(*right));
+        *right = replacement;
+        good = false;
+    }
+    return good;
+}
+
+// + - * / %
+VMValue VMThread::ArithmeticOperation(int op) {
+    VMValue right = Pop();
+    VMValue left = Pop();
+    bool division = op == OPERATION_DIVIDE || op == OPERATION_MODULO;
+    CheckNumberOperands(OperationWords[op], &left, &right, DecimalVal(division ? 1.0f : 0.0f));
+
+    if (IsDecimalLike(left) || IsDecimalLike(right)) {
+        float a = ToDecimal(left);
+        float b = ToDecimal(right);
+        switch (op) {
+        case OPERATION_ADD:
+            return DecimalVal(a + b);
+        case OPERATION_SUBTRACT:
+            return DecimalVal(a - b);
+        case OPERATION_MULTIPLY:
+            return DecimalVal(a * b);
+        case OPERATION_DIVIDE:
+            if (b == 0.0f || std::isnan(b)) {
+                ThrowRuntimeError(false, "Cannot divide decimal by zero.");
+                return DecimalVal(0.0f);
+            }
+            return DecimalVal(a / b);
+        default:
+            return DecimalVal(fmodf(a, b));
+        }
+    }
+
+    int32_t a = AsIntegerLike(left);
+    int32_t b = AsIntegerLike(right);
+    switch (op) {
+    case OPERATION_ADD:
+        return IntegerVal(Wrap((uint32_t)a + (uint32_t)b));
+    case OPERATION_SUBTRACT:
+        return IntegerVal(Wrap((uint32_t)a - (uint32_t)b));
+    case OPERATION_MULTIPLY:
+        return IntegerVal(Wrap((uint32_t)a * (uint32_t)b));
+    default:
+        break;
+    }
+    // Division and remainder: zero divisors are reported, and the one
+    // overflowing quotient (-2147483648 / -1) wraps instead of trapping.
+    if (b == 0) {
+        ThrowRuntimeError(false, "Cannot divide integer by zero.");
+        return IntegerVal(0);
+    }
+    if (b == -1)
+        return IntegerVal(op == OPERATION_DIVIDE ? Wrap(0u - (uint32_t)a) : 0);
+    return IntegerVal(op == OPERATION_DIVIDE ? a / b : a % b);
+}
+
+// << >> & ^ |
+VMValue VMThread::ShiftBitwiseOperation(int op) {
+    VMValue right = Pop();
+    VMValue left = Pop();
+    CheckNumberOperands(OperationWords[op], &left, &right, IntegerVal(0));
+    if (IsDecimalLike(left) || IsDecimalLike(right)) {
+        int32_t a = ScriptManager::DecimalToInteger(ToDecimal(left));
+        int32_t b = ScriptManager::DecimalToInteger(ToDecimal(right));
+        return DecimalVal((float)ShiftOrBitwise(op, a, b));
+    }
+    return IntegerVal(ShiftOrBitwise(op, AsIntegerLike(left), AsIntegerLike(right)));
+}
+
+// < > <= >=
+VMValue VMThread::ComparisonOperation(int op) {
+    VMValue right = Pop();
+    VMValue left = Pop();
+    CheckNumberOperands(OperationWords[op], &left, &right, IntegerVal(0));
+    bool result;
+    if (IsDecimalLike(left) || IsDecimalLike(right))
+        result = Compare(op, ToDecimal(left), ToDecimal(right));
+    else
+        result = Compare(op, AsIntegerLike(left), AsIntegerLike(right));
+    return IntegerVal(result ? 1 : 0);
+}
+
+VMValue VMThread::Values_Plus() {
+    if (StackSize() >= 2 && (IsString(Peek(0)) || IsString(Peek(1)))) {
+        ScriptManager::Lock();
+        VMValue left = ScriptManager::CastValueAsString(Peek(1), false);
+        VMValue right = ScriptManager::CastValueAsString(Peek(0), false);
+        VMValue result = ScriptManager::Concatenate(left, right);
+        Pop(2);
+        ScriptManager::Unlock();
+        return result;
+    }
+    return ArithmeticOperation(OPERATION_ADD);
+}
+
+VMValue VMThread::Values_Minus() { return ArithmeticOperation(OPERATION_SUBTRACT); }
+VMValue VMThread::Values_Multiply() { return ArithmeticOperation(OPERATION_MULTIPLY); }
+VMValue VMThread::Values_Division() { return ArithmeticOperation(OPERATION_DIVIDE); }
+VMValue VMThread::Values_Modulo() { return ArithmeticOperation(OPERATION_MODULO); }
+VMValue VMThread::Values_BitwiseLeft() { return ShiftBitwiseOperation(OPERATION_SHIFT_LEFT); }
+VMValue VMThread::Values_BitwiseRight() { return ShiftBitwiseOperation(OPERATION_SHIFT_RIGHT); }
+VMValue VMThread::Values_BitwiseAnd() { return ShiftBitwiseOperation(OPERATION_AND); }
+VMValue VMThread::Values_BitwiseXor() { return ShiftBitwiseOperation(OPERATION_XOR); }
+VMValue VMThread::Values_BitwiseOr() { return ShiftBitwiseOperation(OPERATION_OR); }
+VMValue VMThread::Values_LessThan() { return ComparisonOperation(OPERATION_LESS); }
+VMValue VMThread::Values_GreaterThan() { return ComparisonOperation(OPERATION_GREATER); }
+VMValue VMThread::Values_LessThanOrEqual() { return ComparisonOperation(OPERATION_LESS_EQUAL); }
+VMValue VMThread::Values_GreaterThanOrEqual() { return ComparisonOperation(OPERATION_GREATER_EQUAL); }

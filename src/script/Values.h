@@ -1,0 +1,23 @@
+// The printer of script values: the one text form of every value, used by
+// string conversion, concatenation, the stack dump and JSON output.
+#ifndef QUERN_SCRIPT_VALUES_H
+#define QUERN_SCRIPT_VALUES_H
+
+#include "Prelude.h"
+
+#include "script/PrintBuffer.h"
+#include "script/Types.h"
+
+class Values {
+public:
+    // Appends the value's text; a null buffer, or one without storage, prints
+    // to standard output. The pretty form puts each element of arrays and
+    // maps on a line of its own, indented by four spaces per level.
+    static void PrintValue(PrintBuffer* buffer, VMValue value, int indent, bool prettyPrint);
+    static void PrintValue(PrintBuffer* buffer, VMValue value, bool prettyPrint);
+    static void PrintValue(PrintBuffer* buffer, VMValue value);
+    static void PrintValue(VMValue value);
+    static void PrintObject(PrintBuffer* buffer, VMValue value, int indent, bool prettyPrint);
+};
+
+#endif

@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <atomic>
+#include <thread>
+
+#include "core/Murmur.h"
+#include "script/support/Assembler.h"
+#include "script/support/ScriptFixture.h"
+
+namespace {
+
+class InterpreterTest : public ScriptTest {};
+
+int NativeCalls = 0;
+int NativeArgCount = -1;
+VMValue NativeArgs[4];
+
+VMValue RecordingNative(int argCount, VMValue* args, uint32_t) {
+    NativeCalls++;
+    NativeArgCount = argCount;
+    for (int i = 0; i < argCount && i < 4; i++)
+        NativeArgs[i] = args[i];
+    return IntegerVal(argCount * 100);
+}
+
+VMValue ThrowingNative(int, VMValue*, uint32_t) {
+    throw "stopped";
+}
+
+TEST_F(InterpreterTest, ArithmeticComparisonsAndConstantsRun) {
+    Assembler code;
+    // (2 + 3) * 4 - 10 / 4 = 18, then 18 > 17.5 is 1; 1 + 0.5 is 1.5.
+    code.Integer(2).Integer(3).Op(OP_ADD).Integer(4).Op(OP_MULTIPLY);
+    code.Integer(10).Integer(4).Op(OP_DIVIDE).Op(OP_SUBTRACT);
+    code.Decimal(17.5f).Op(OP_GREATER).Decimal(0.5f).Op(OP_ADD).Return();
+    VMValue result = Run(code.Finish());
+    ASSERT_TRUE(IsDecimal(result));
+    EXPECT_EQ(AsDecimal(result), 1.5f);
+
+    Assembler text;
+    text.String("n=").Integer(7).Op(OP_ADD).Op(OP_TRUE).Op(OP_ADD).Return();
+    EXPECT_STREQ(AsCString(Run(text.Finish())), "n=71");
+}
+
+TEST_F(InterpreterTest, LoopsWithLocalsJumpsAndGlobals) {
+    // total = 0; for (i = 0; i < 10; i++) total = total + i; return total
+    Assembler code;
+    code.Integer(0).OpHash(OP_DEFINE_GLOBAL, "total");
+    code.Integer(0);  // local slot 1: i
+    int loop = code.Here();
+    code.GetLocal(1).Integer(10).Op(OP_LESS);
+    int exit = code.JumpForward(OP_JUMP_IF_FALSE);
+    code.Op(OP_POP);
+    code.OpHash(OP_GET_GLOBAL, "total").GetLocal(1).Op(OP_ADD).OpHash(OP_SET_GLOBAL, "total").Op(OP_POP);
+    code.GetLocal(1).Op(OP_INCREMENT).SetLocal(1).Op(OP_POP);
+    code.JumpBack(loop);
+    code.Patch(exit);
+    code.Op(OP_POP);
+    code.OpHash(OP_GET_GLOBAL, "total").Return();
+    VMValue result = Run(code.Finish());
+    ASSERT_TRUE(IsInteger(result));
+    EXPECT_EQ(AsInteger(result), 45);
+    EXPECT_EQ(AsInteger(ScriptManager::Globals->Get("total")), 45);
+}
+
+TEST_F(InterpreterTest, GlobalsConstantsAndLinkedGlobals) {
+    int linked = 5;
+    ScriptManager::GlobalLinkInteger(nullptr, "Linked", &linked);
+    ScriptManager::GlobalConstInteger(nullptr, "Both", 1);
+    ScriptManager::Globals->Put("Both", IntegerVal(2));
+    NewLog();
+
+    Assembler code;
+    code.Decimal(9.75f).OpHash(OP_SET_GLOBAL, "Linked").Op(OP_POP);
+    code.Integer(3).OpHash(OP_SET_GLOBAL, "Missing").Op(OP_POP);
+    code.Integer(3).OpHash(OP_DEFINE_CONSTANT, "K");
+    code.Integer(3).OpHash(OP_DEFINE_CONSTANT, "K");
+    code.Integer(4).OpHash(OP_DEFINE_CONSTANT, "K");
+    code.Op(OP_NULL).OpHash(OP_DEFINE_CONSTANT, "N");
+    code.Op(OP_NULL).OpHash(OP_DEFINE_CONSTANT, "N");
+    code.Integer(8).OpHash(OP_SET_GLOBAL, "K");
+    code.OpHash(OP_GET_GLOBAL, "Both").Return();
+    VMValue result = Run(code.Finish());
+    std::string log = NewLog();
+
+    EXPECT_EQ(linked, 9);
+    EXPECT_EQ(AsInteger(result), 1);
+    EXPECT_EQ(AsInteger(ScriptManager::Constants->Get("K")), 3);
+    EXPECT_NE(log.find("Global variable \"Missing\" does not exist."), std::string::npos);
+    EXPECT_EQ(Count(log, "Cannot redefine constant \"K\"!"), 2);
+    EXPECT_EQ(Count(log, "Cannot redefine constant \"N\"!"), 1);
+    EXPECT_FALSE(ScriptManager::Globals->Exists("Missing"));
+}
+
+TEST_F(InterpreterTest, NativesGetTheirArgumentsAndReplaceThemByTheResult) {
+    VMValue native = ObjectVal(NewNative(RecordingNative));
+    VMValue thrower = ObjectVal(NewNative(ThrowingNative));
+    Assembler code;
+    code.Integer(1).Constant(native).Integer(7).Integer(8).Call(2);
+    code.Constant(thrower).Call(0);
+    code.Op(OP_ADD).Op(OP_ADD).Return();
+    NativeCalls = 0;
+    VMValue result = Run(code.Finish());
+    EXPECT_EQ(NativeCalls, 1);
+    EXPECT_EQ(NativeArgCount, 2);
+    EXPECT_EQ(AsInteger(NativeArgs[0]), 7);
+    EXPECT_EQ(AsInteger(NativeArgs[1]), 8);
+    // 1 + 200 + null: the thrown native left null, which counts as 0.0.
+    ASSERT_TRUE(IsDecimal(result));
+    EXPECT_EQ(AsDecimal(result), 201.0f);
+}
+
+TEST_F(InterpreterTest, ArityErrorsAndOptionalArguments) {
+    Assembler callee("pair", 2, 1);
+    callee.GetLocal(2).Return();
+    ObjFunction* pair = callee.Finish();
+    Assembler exact("exact", 2);
+    exact.Op(OP_NULL).Return();
+    ObjFunction* two = exact.Finish();
+
+    struct Case {
+        ObjFunction* Function;
+        int Args;
+        const char* Message;
+    } cases[] = {
+        {pair, 0, "Expected at least 1 arguments to function call, got 0."},
+        {pair, 3, "Expected at most 2 arguments to function call, got 3."},
+        {two, 1, "Expected 2 arguments to function call, got 1."},
+    };
+    for (const Case& c : cases) {
+        Assembler code;
+        code.Integer(100).Constant(ObjectVal(c.Function));
+        for (int i = 0; i < c.Args; i++)
+            code.Integer(i);
+        code.Call(c.Args).Integer(1).Op(OP_ADD);
+        code.Return();
+        NewLog();
+        VMValue result = Run(code.Finish());
+        std::string log = NewLog();
+        EXPECT_NE(log.find(c.Message), std::string::npos) << log;
+        EXPECT_NE(log.find("Could not call value!"), std::string::npos);
+        // The failed call left one null: null + 1 gives 1.0, and the 100
+        // below it is untouched.
+        EXPECT_EQ(AsDecimal(result), 1.0f);
+        EXPECT_EQ(Thread()->StackSize(), 0);
+    }
+
+    Assembler padded;
+    padded.Constant(ObjectVal(pair)).Integer(5).Call(1).Return();
+    EXPECT_TRUE(IsNull(Run(padded.Finish())));
+}
+
+TEST_F(InterpreterTest, FailedEngineCallsReturnNullNotAnEarlierResult) {
+    Assembler ok;
+    ok.Integer(77).Return();
+    EXPECT_EQ(AsInteger(Run(ok.Finish())), 77);
+
+    Assembler needsOne("needsOne", 1);
+    needsOne.Integer(1).Return();
+    ObjFunction* function = needsOne.Finish();
+    Thread()->Push(ObjectVal(function));
+    VMValue result = Thread()->RunEntityFunction(function, 0);
+    Thread()->Pop();
+    EXPECT_TRUE(IsNull(result));
+    EXPECT_EQ(Thread()->FrameCount, 0);
+}
+
+TEST_F(InterpreterTest, StackOverflowAndUnderflowAreFatalButReturn) {
+    VMThread* thread = Thread();
+    for (int i = 0; i < STACK_SIZE_MAX; i++)
+        thread->Push(IntegerVal(i));
+    NewLog();
+    thread->Push(IntegerVal(-1));
+    EXPECT_EQ(thread->StackSize(), STACK_SIZE_MAX);
+    std::string log = NewLog();
+    EXPECT_NE(log.find("Stack overflow! \nStack Top: "), std::string::npos);
+    EXPECT_NE(log.find("\nCount: 16384"), std::string::npos);
+
+    thread->ResetStack();
+    thread->Stack[0] = IntegerVal(42);
+    VMValue bottom = thread->Pop();
+    EXPECT_EQ(AsInteger(bottom), 42);
+    EXPECT_EQ(thread->StackSize(), 0);
+    EXPECT_NE(NewLog().find("Stack underflow!"), std::string::npos);
+}
+
+TEST_F(InterpreterTest, FrameOverflowStopsTheSixtyFifthCall) {
+    // f() calls itself forever; the 65th frame is refused.
+    Assembler callee("recurse", 0);
+    ObjFunction* recurse = callee.Function;
+    callee.Constant(ObjectVal(recurse)).Call(0).Return();
+    callee.Finish();
+    NewLog();
+    VMValue result = Run(recurse);
+    std::string log = NewLog();
+    EXPECT_NE(log.find("Frame overflow. (Count 64 / 64)"), std::string::npos);
+    EXPECT_TRUE(IsNull(result));
+    EXPECT_EQ(Thread()->FrameCount, 0);
+    EXPECT_EQ(Thread()->StackSize(), 0);
+}
+
+TEST_F(InterpreterTest, ReportsCarryLocationCallTraceAndStackDump) {
+    Assembler inner("inner", 0);
+    inner.Line = 7;
+    inner.Op(OP_NULL).Integer(1).Op(OP_ADD).Return();
+    ObjFunction* innerFunction = inner.Finish();
+    inner.Module()->SourceFilename = CopyString("Objects/Player.qsl");
+
+    Assembler outer("main", 0, -1, inner.Module());
+    outer.Line = 3;
+    outer.String("marker").Constant(ObjectVal(innerFunction)).Call(0).Return();
+    ObjFunction* main = outer.Finish();
+
+    NewLog();
+    testing::internal::CaptureStdout();
+    Run(main);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string log = NewLog();
+    EXPECT_NE(log.find("In function inner of Objects/Player.qsl, line 7:\n\n    "
+                       "Cannot perform \"plus\" operation on non-number value of type Null.\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("\nCall Trace (Thread 0):\n"
+                       "    called top-level function of Objects/Player.qsl, then\n"
+                       "    called function inner of Objects/Player.qsl on Line 3\n"),
+              std::string::npos)
+        << log;
+    // The operator has taken its operands off the stack when it reports.
+    EXPECT_NE(out.find("Stack:\n   0 '<fn inner>'\n  -1 '\"marker\"'\n  -2 '<fn main>'\n"),
+              std::string::npos)
+        << out;
+}
+
+TEST_F(InterpreterTest, ReportsOutsideAnyFrame) {
+    ObjFunction* function = NewFunction();
+    function->NameHash = NameHash("Method");
+    function->ClassName = CopyString("Player");
+    Thread()->FunctionToInvoke = ObjectVal(function);
+    NewLog();
+    Thread()->ThrowRuntimeError(false, "Count %d%%", 5);
+    EXPECT_NE(NewLog().find("While calling method Player::Method:\n\n    Count 5%\n"), std::string::npos);
+
+    Thread()->FunctionToInvoke = ObjectVal(NewNative(RecordingNative));
+    Thread()->ThrowRuntimeError(false, "n");
+    EXPECT_NE(NewLog().find("While calling native function:\n\n    n\n"), std::string::npos);
+
+    Thread()->FunctionToInvoke = NullVal();
+    Thread()->ThrowRuntimeError(false, "plain %s", "%d");
+    EXPECT_NE(NewLog().find("ERROR: plain %d\n"), std::string::npos);
+
+    EXPECT_STREQ(VMThread::GetToken(0xABCDEF), "ABCDEF");
+    EXPECT_STREQ(VMThread::GetVariableOrMethodName(0xABCDEF), "$[00ABCDEF]");
+    EXPECT_STREQ(VMThread::GetVariableOrMethodName(NameHash("known")), "\"known\"");
+}
+
+TEST_F(InterpreterTest, WithoutADisplayTheFirstErrorActsAsIgnoreAll) {
+    EXPECT_FALSE(VMThread::InstructionIgnoreMap[0]);
+    Thread()->ThrowRuntimeError(false, "first");
+    EXPECT_TRUE(VMThread::InstructionIgnoreMap[0]);
+    // Later errors, fatal ones too, are still logged and return.
+    NewLog();
+    EXPECT_TRUE(Thread()->ThrowRuntimeError(true, "second"));
+    EXPECT_NE(NewLog().find("second"), std::string::npos);
+}
+
+TEST_F(InterpreterTest, GlobalLockIsFreeWithOneThreadAndRecursiveForItsHolder) {
+    EXPECT_TRUE(ScriptManager::Lock());
+    // With one thread nothing is taken: another OS thread gets the mutex at once.
+    std::atomic<bool> taken(false);
+    std::thread probe([&] {
+        if (SDL_TryLockMutex((SDL_mutex*)ScriptManager::GlobalLock) == 0) {
+            taken = true;
+            SDL_UnlockMutex((SDL_mutex*)ScriptManager::GlobalLock);
+        }
+    });
+    probe.join();
+    EXPECT_TRUE(taken);
+    ScriptManager::Unlock();
+
+    int id = ScriptManager::AcquireThread();
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(ScriptManager::ThreadCount, 2);
+    EXPECT_TRUE(ScriptManager::Lock());
+    EXPECT_TRUE(ScriptManager::Lock());
+    std::thread blocked([&] { taken = SDL_TryLockMutex((SDL_mutex*)ScriptManager::GlobalLock) == 0; });
+    blocked.join();
+    EXPECT_FALSE(taken);
+    ScriptManager::Unlock();
+    // A thread ending while the lock is held still balances the pair.
+    ScriptManager::ReleaseThread(id);
+    EXPECT_EQ(ScriptManager::ThreadCount, 1);
+    ScriptManager::Unlock();
+    std::thread free([&] {
+        taken = SDL_TryLockMutex((SDL_mutex*)ScriptManager::GlobalLock) == 0;
+        if (taken)
+            SDL_UnlockMutex((SDL_mutex*)ScriptManager::GlobalLock);
+    });
+    free.join();
+    EXPECT_TRUE(taken);
+}
+
+TEST_F(InterpreterTest, ScriptThreadRecordsAreNeverShared) {
+    int ids[7];
+    for (int i = 0; i < 7; i++)
+        ids[i] = ScriptManager::AcquireThread();
+    EXPECT_EQ(ScriptManager::AcquireThread(), -1);
+    EXPECT_EQ(ScriptManager::ThreadCount, 8);
+    // Threads ending out of order free their own records; the next thread
+    // takes a free one, never the record of one still running.
+    ScriptManager::ReleaseThread(ids[1]);
+    ScriptManager::ReleaseThread(ids[4]);
+    EXPECT_EQ(ScriptManager::ThreadCount, 6);
+    int next = ScriptManager::AcquireThread();
+    EXPECT_TRUE(next == ids[1] || next == ids[4]);
+    int last = ScriptManager::AcquireThread();
+    EXPECT_TRUE((last == ids[1] || last == ids[4]) && last != next);
+    EXPECT_EQ(ScriptManager::AcquireThread(), -1);
+    for (int i = 0; i < 7; i++)
+        ScriptManager::ReleaseThread(ids[i]);
+    EXPECT_EQ(ScriptManager::ThreadCount, 1);
+}
+
+TEST_F(InterpreterTest, ScriptThreadRunsOnAFreeRecordAndGivesItBack) {
+    ScriptManager::Globals->Put("fromThread", IntegerVal(0));
+    Assembler code("worker", 1);
+    code.GetLocal(1).Integer(2).Op(OP_MULTIPLY).OpHash(OP_SET_GLOBAL, "fromThread").Return();
+    ObjFunction* worker = code.Finish();
+    NewLog();
+
+    VMValue arg = IntegerVal(21);
+    ASSERT_TRUE(ScriptManager::StartScriptThread(ObjectVal(worker), 1, &arg, 0));
+    std::string log;
+    for (int i = 0; i < 500 && log.find("Thread 1 closed.") == std::string::npos; i++) {
+        SDL_Delay(10);
+        log += NewLog();
+    }
+    EXPECT_NE(log.find("Thread 1 closed."), std::string::npos);
+    EXPECT_EQ(ScriptManager::ThreadCount, 1);
+    EXPECT_EQ(AsInteger(ScriptManager::Globals->Get("fromThread")), 42);
+
+    int ids[7];
+    for (int& id : ids)
+        id = ScriptManager::AcquireThread();
+    EXPECT_FALSE(ScriptManager::StartScriptThread(ObjectVal(worker), 1, &arg, 0));
+    EXPECT_NE(NewLog().find("Cannot start a script thread: all 7 are running."), std::string::npos);
+    for (int id : ids)
+        ScriptManager::ReleaseThread(id);
+}
+
+}  // namespace

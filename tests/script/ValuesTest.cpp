@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "core/FNV1A.h"
+#include "core/Murmur.h"
+#include "media/Material.h"
+#include "script/GarbageCollector.h"
+#include "script/MethodClasses.h"
+#include "script/Values.h"
+#include "script/support/ScriptFixture.h"
+
+namespace {
+
+class ValuesTest : public ScriptTest {};
+
+VMValue Str(const char* text) {
+    return ObjectVal(CopyString(text));
+}
+
+TEST_F(ValuesTest, StringsKeepLengthHashAndBytes) {
+    ObjString* ab = CopyString("abc", 2);
+    EXPECT_EQ(ab->Length, 2u);
+    EXPECT_STREQ(ab->Chars, "ab");
+    EXPECT_EQ(ab->Hash, FNV1A::EncryptData("ab", 2));
+    EXPECT_EQ(ab->Class, StringImpl::Class);
+
+    ObjString* zero = CopyString("a\0b", 3);
+    EXPECT_EQ(zero->Length, 3u);
+    EXPECT_EQ(PrintedValue(ObjectVal(zero)), "\"a\"");
+
+    ObjString* empty = AllocString(0);
+    EXPECT_EQ(empty->Length, 0u);
+    EXPECT_EQ(empty->Chars[0], '\0');
+    EXPECT_EQ(empty->Hash, 0u);
+
+    ObjString* copy = CopyString(ab);
+    EXPECT_NE(copy->Chars, ab->Chars);
+    EXPECT_EQ(copy->Hash, ab->Hash);
+}
+
+TEST_F(ValuesTest, AllocatorsLinkObjectsAndCountTheirRecords) {
+    uint32_t before = GarbageCollector::GarbageSize;
+    ObjArray* array = NewArray();
+    EXPECT_EQ(GarbageCollector::RootObject, array);
+    EXPECT_EQ(GarbageCollector::GarbageSize, before + sizeof(ObjArray));
+    ObjMap* map = NewMap();
+    EXPECT_EQ(GarbageCollector::RootObject, map);
+    EXPECT_EQ(map->Next, array);
+    EXPECT_EQ(map->Class, MapImpl::Class);
+    ObjUpvalue* upvalue = NewUpvalue(nullptr);
+    EXPECT_EQ(((Obj*)upvalue)->Next, map);
+    EXPECT_EQ(upvalue->Next, nullptr);
+    ObjClass* klass = NewClass(7);
+    EXPECT_EQ(klass->Hash, 7u);
+    EXPECT_TRUE(IsNull(klass->Initializer));
+    EXPECT_EQ(NewInstance(klass)->Class, klass);
+}
+
+TEST_F(ValuesTest, StrictEqualityAndTypeNames) {
+    EXPECT_FALSE(ValuesEqual(NullVal(), NullVal()));
+    EXPECT_FALSE(ValuesEqual(IntegerVal(1), DecimalVal(1.0f)));
+    EXPECT_TRUE(ValuesEqual(IntegerVal(4), IntegerVal(4)));
+    EXPECT_TRUE(ValuesEqual(DecimalVal(NAN), DecimalVal(2.0f)));
+    VMValue a = Str("x");
+    EXPECT_FALSE(ValuesEqual(a, ObjectVal(CopyString(AsString(a)))));
+    EXPECT_TRUE(ValuesEqual(a, a));
+    int linked = 1;
+    EXPECT_FALSE(ValuesEqual(LinkedIntegerVal(&linked), LinkedIntegerVal(&linked)));
+
+    EXPECT_STREQ(GetTypeString(4), "Integer");
+    EXPECT_STREQ(GetTypeString(6), "Unknown Type");
+    EXPECT_STREQ(GetObjectTypeString(12), "Enumeration");
+    EXPECT_STREQ(GetObjectTypeString(15), "Unknown Object Type");
+    EXPECT_STREQ(GetValueTypeString(Str("s")), "String");
+    EXPECT_STREQ(GetValueTypeString(DecimalVal(1)), "Decimal");
+}
+
+TEST_F(ValuesTest, ChunkGrowsToEightThenDoubles) {
+    Chunk chunk;
+    chunk.Init();
+    chunk.OwnsMemory = false;
+    chunk.OpcodeCount = 0;
+    chunk.Write(1, 10);
+    EXPECT_EQ(chunk.Capacity, 8);
+    EXPECT_TRUE(chunk.OwnsMemory);
+    for (int i = 0; i < 8; i++)
+        chunk.Write((uint8_t)i, 20 + i);
+    EXPECT_EQ(chunk.Capacity, 16);
+    EXPECT_EQ(chunk.Count, 9);
+    EXPECT_EQ(chunk.LineAt(0), 10);
+    EXPECT_EQ(chunk.LineAt(8), 27);
+    EXPECT_EQ(chunk.AddConstant(IntegerVal(5)), 0);
+    EXPECT_EQ(chunk.AddConstant(IntegerVal(5)), 1);
+    chunk.Free();
+    EXPECT_EQ(chunk.Count, 0);
+}
+
+TEST_F(ValuesTest, PrinterTextsOfScalarsAndObjects) {
+    int linkedInteger = -12;
+    float linkedDecimal = 0.25f;
+    ObjClass* klass = NewClass(1);
+    klass->Name = CopyString("Player");
+    ObjFunction* function = NewFunction();
+    function->Name = CopyString("Update");
+    ObjNamespace* ns = NewNamespace(2);
+    ns->Name = CopyString("RSDK");
+    ObjModule* module = NewModule();
+    module->SourceFilename = CopyString("init.qsl");
+    Material* material = Material::Create(strdup("Metal"));
+    Material* unnamed = Material::Create(nullptr);
+    VMValue unknown = IntegerVal(0);
+    unknown.Type = 9;
+
+    struct Case {
+        VMValue Value;
+        const char* Text;
+    } cases[] = {
+        {NullVal(), "null"},
+        {IntegerVal(-5), "-5"},
+        {LinkedIntegerVal(&linkedInteger), "-12"},
+        {DecimalVal(1.5f), "1.500000"},
+        {LinkedDecimalVal(&linkedDecimal), "0.250000"},
+        {unknown, "<unknown value type 0x09>"},
+        {Str("hi \"x\""), "\"hi \"x\"\""},
+        {ObjectVal(klass), "<class Player>"},
+        {ObjectVal(NewClass(3)), "<class (null)>"},
+        {ObjectVal(function), "<fn Update>"},
+        {ObjectVal(NewFunction()), "<fn (null)>"},
+        {ObjectVal(NewBoundMethod(NullVal(), function)), "<bound method Update>"},
+        {ObjectVal(NewClosure(function)), "<closure Update>"},
+        {ObjectVal(NewInstance(klass)), "<class Player> instance"},
+        {ObjectVal(NewNative(nullptr)), "<native fn>"},
+        {ObjectVal(NewUpvalue(nullptr)), "<upvalue>"},
+        {ObjectVal(NewStream(nullptr, false)), "<stream>"},
+        {ObjectVal(ns), "<namespace RSDK>"},
+        {ObjectVal(NewNamespace(4)), "<namespace (null)>"},
+        {ObjectVal(NewEnum(5)), "<unknown object type 0x0C>"},
+        {ObjectVal(module), "<module init.qsl>"},
+        {ObjectVal(material->Object), "<material Metal>"},
+        {ObjectVal(unnamed->Object), "<material (null)>"},
+        {ObjectVal(NewMaterial(nullptr)), "<material (null)>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PrintedValue(c.Value), c.Text);
+
+    free(material->Name);
+    delete material;
+    delete unnamed;
+    Material::List.clear();
+}
+
+TEST_F(ValuesTest, ArraysPrintCompactAndPretty) {
+    ObjArray* array = NewArray();
+    array->Values->push_back(IntegerVal(1));
+    array->Values->push_back(DecimalVal(2.5f));
+    array->Values->push_back(Str("a"));
+    EXPECT_EQ(PrintedValue(ObjectVal(array)), "[1,2.500000,\"a\"]");
+    EXPECT_EQ(PrintedValue(ObjectVal(array), true), "[\n    1,\n    2.500000,\n    \"a\"\n]");
+
+    ObjArray* empty = NewArray();
+    EXPECT_EQ(PrintedValue(ObjectVal(empty)), "[]");
+    EXPECT_EQ(PrintedValue(ObjectVal(empty), true), "[\n\n]");
+
+    ObjArray* outer = NewArray();
+    outer->Values->push_back(ObjectVal(empty));
+    outer->Values->push_back(IntegerVal(3));
+    EXPECT_EQ(PrintedValue(ObjectVal(outer), true), "[\n    [\n\n    ],\n    3\n]");
+}
+
+TEST_F(ValuesTest, MapsPrintInSlotOrderWithKeysOrHashes) {
+    ObjMap* map = NewMap();
+    uint32_t hash = Murmur::EncryptString("k");
+    map->Values->Put(hash, IntegerVal(1));
+    map->Keys->Put(hash, strdup("k"));
+    map->Values->Put(0x00ABCDEFu, Str("v"));
+    std::string expected;
+    std::string pretty;
+    map->Values->ForAll([&](uint32_t key, VMValue) {
+        std::string entry = key == hash ? "\"k\": 1" : "0x00ABCDEF: \"v\"";
+        expected += (expected.empty() ? "" : ",") + entry;
+        pretty += (pretty.empty() ? "    " : ",\n    ") + entry;
+    });
+    EXPECT_EQ(PrintedValue(ObjectVal(map)), "{" + expected + "}");
+    EXPECT_EQ(PrintedValue(ObjectVal(map), true), "{\n" + pretty + "\n}");
+    EXPECT_EQ(PrintedValue(ObjectVal(NewMap())), "{}");
+    EXPECT_EQ(PrintedValue(ObjectVal(NewMap()), true), "{\n\n}");
+    // Key texts are owned by the map: strdup matches Memory::Free here.
+}
+
+TEST_F(ValuesTest, PrintBufferDoublesUntilTheTextFits) {
+    char* text = (char*)malloc(512);
+    PrintBuffer buffer = {&text, 0, 512};
+    std::string big(600, 'x');
+    EXPECT_EQ(buffer_printf(&buffer, "%s", big.c_str()), 0);
+    EXPECT_EQ(buffer.BufferSize, 1024);
+    EXPECT_EQ(buffer.WriteIndex, 600);
+    EXPECT_EQ(std::string(text), big);
+    free(text);
+}
+
+// ---- casts, truthiness and loose equality ---------------------------------------------------------
+
+TEST_F(ValuesTest, CastsConvertOrAnswerNull) {
+    EXPECT_EQ(AsInteger(ScriptManager::CastValueAsInteger(DecimalVal(-2.7f))), -2);
+    EXPECT_EQ(AsInteger(ScriptManager::CastValueAsInteger(DecimalVal(3.0e9f))), INT32_MIN);
+    EXPECT_EQ(AsInteger(ScriptManager::CastValueAsInteger(DecimalVal(-3.0e9f))), INT32_MIN);
+    EXPECT_EQ(AsInteger(ScriptManager::CastValueAsInteger(DecimalVal(NAN))), INT32_MIN);
+    EXPECT_EQ(AsInteger(ScriptManager::CastValueAsInteger(DecimalVal(2147483520.0f))), 2147483520);
+    EXPECT_TRUE(IsNull(ScriptManager::CastValueAsInteger(Str("1"))));
+    float linked = 7.9f;
+    EXPECT_EQ(AsInteger(ScriptManager::CastValueAsInteger(LinkedDecimalVal(&linked))), 7);
+    EXPECT_EQ(AsDecimal(ScriptManager::CastValueAsDecimal(IntegerVal(3))), 3.0f);
+    EXPECT_TRUE(IsNull(ScriptManager::CastValueAsDecimal(NullVal())));
+
+    VMValue text = Str("same");
+    EXPECT_EQ(AsObject(ScriptManager::CastValueAsString(text)), AsObject(text));
+    EXPECT_STREQ(AsCString(ScriptManager::CastValueAsString(IntegerVal(42))), "42");
+    EXPECT_STREQ(AsCString(ScriptManager::CastValueAsString(DecimalVal(1.5f))), "1.500000");
+    ObjArray* array = NewArray();
+    array->Values->push_back(Str("in"));
+    EXPECT_STREQ(AsCString(ScriptManager::CastValueAsString(ObjectVal(array))), "[\"in\"]");
+}
+
+TEST_F(ValuesTest, ConversionErrorsNameBothTypesAndKeepTheValue) {
+    VMValue value = Str("x");
+    EXPECT_FALSE(ScriptManager::DoDecimalConversion(value, 0));
+    EXPECT_TRUE(IsString(value));
+    EXPECT_NE(NewLog().find("Expected value to be of type Decimal; value was of type String."), std::string::npos);
+    VMValue number = DecimalVal(4.5f);
+    EXPECT_TRUE(ScriptManager::DoIntegerConversion(number, 0));
+    EXPECT_EQ(AsInteger(number), 4);
+}
+
+TEST_F(ValuesTest, FalseyAndLooseEquality) {
+    EXPECT_FALSE(ScriptManager::ValueFalsey(Str("")));
+    EXPECT_TRUE(ScriptManager::ValueFalsey(DecimalVal(NAN)));
+    EXPECT_TRUE(ScriptManager::ValueFalsey(DecimalVal(0.0f)));
+    EXPECT_TRUE(ScriptManager::ValueFalsey(NullVal()));
+    int zero = 0;
+    EXPECT_TRUE(ScriptManager::ValueFalsey(LinkedIntegerVal(&zero)));
+
+    EXPECT_TRUE(ScriptManager::ValuesSortaEqual(IntegerVal(1), DecimalVal(1.0f)));
+    EXPECT_TRUE(ScriptManager::ValuesSortaEqual(DecimalVal(1.0f), IntegerVal(1)));
+    EXPECT_TRUE(ScriptManager::ValuesSortaEqual(IntegerVal(16777217), DecimalVal(16777216.0f)));
+    EXPECT_TRUE(ScriptManager::ValuesSortaEqual(IntegerVal(3), DecimalVal(NAN)));
+    EXPECT_FALSE(ScriptManager::ValuesSortaEqual(Str("1"), IntegerVal(1)));
+    EXPECT_TRUE(ScriptManager::ValuesSortaEqual(NullVal(), NullVal()));
+    EXPECT_FALSE(ScriptManager::ValuesSortaEqual(NullVal(), IntegerVal(0)));
+    EXPECT_TRUE(ScriptManager::ValuesSortaEqual(Str("ab"), Str("ab")));
+    EXPECT_FALSE(ScriptManager::ValuesSortaEqual(ObjectVal(NewArray()), ObjectVal(NewArray())));
+    ObjFunction* method = NewFunction();
+    VMValue receiver = Str("r");
+    EXPECT_TRUE(ScriptManager::ValuesSortaEqual(ObjectVal(NewBoundMethod(receiver, method)),
+                                                ObjectVal(NewBoundMethod(receiver, method))));
+    int two = 2;
+    EXPECT_TRUE(ScriptManager::ValuesSortaEqual(LinkedIntegerVal(&two), DecimalVal(2.0f)));
+}
+
+// ---- registration --------------------------------------------------------------------------------------
+
+VMValue NativeA(int, VMValue*, uint32_t) {
+    return IntegerVal(1);
+}
+VMValue NativeB(int, VMValue*, uint32_t) {
+    return IntegerVal(2);
+}
+
+TEST_F(ValuesTest, RegistrationKeepsFirstNativeAndLastConstant) {
+    ObjClass* klass = NewClass(Murmur::EncryptString("Lib"));
+    ScriptManager::DefineNative(klass, "F", NativeA);
+    ScriptManager::DefineNative(klass, "F", NativeB);
+    ScriptManager::DefineNative(klass, nullptr, NativeB);
+    VMValue f = klass->Methods->Get("F");
+    ASSERT_TRUE(IsNative(f));
+    EXPECT_EQ(AsNative(f)->Function, NativeA);
+    EXPECT_EQ(klass->Methods->Count, 1);
+
+    ScriptManager::GlobalConstInteger(nullptr, "K", 1);
+    ScriptManager::GlobalConstInteger(nullptr, "K", 2);
+    EXPECT_EQ(AsInteger(ScriptManager::Constants->Get("K")), 2);
+    ScriptManager::GlobalConstDecimal(klass, "D", 0.5f);
+    EXPECT_EQ(AsDecimal(klass->Methods->Get("D")), 0.5f);
+
+    int variable = 3;
+    float decimal = 1.0f;
+    ScriptManager::GlobalLinkInteger(nullptr, "V", &variable);
+    ScriptManager::GlobalLinkDecimal(klass, "W", &decimal);
+    ScriptManager::GlobalLinkInteger(nullptr, nullptr, &variable);
+    EXPECT_TRUE(IsLinkedInteger(ScriptManager::Globals->Get("V")));
+    EXPECT_EQ(ScriptManager::Globals->Get("V").as.LinkedInteger, &variable);
+    EXPECT_EQ(klass->Methods->Get("W").as.LinkedDecimal, &decimal);
+    EXPECT_EQ(AsInteger(ScriptManager::DelinkValue(ScriptManager::Globals->Get("V"))), 3);
+}
+
+}  // namespace

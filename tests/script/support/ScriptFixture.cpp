@@ -1,0 +1,60 @@
+#include "script/support/ScriptFixture.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/Log.h"
+#include "script/GarbageCollector.h"
+#include "script/Values.h"
+
+void ScriptTest::SetUp() {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    Log::Close();
+    Log::Initialized = false;
+    Log::LogLevel = LOG_VERBOSE;
+    Log::Init();
+    GarbageCollector::Init();
+    ScriptManager::Init();
+}
+
+void ScriptTest::TearDown() {
+    ScriptManager::Dispose();
+    // Every object record the runtime made has been released.
+    EXPECT_EQ(GarbageCollector::GarbageSize, 0u);
+    EXPECT_EQ(GarbageCollector::RootObject, nullptr);
+    Log::Close();
+}
+
+VMValue ScriptTest::Run(ObjFunction* function) {
+    Thread()->Push(ObjectVal(function));
+    VMValue result = Thread()->RunEntityFunction(function, 0);
+    Thread()->Pop();
+    return result;
+}
+
+std::string ScriptTest::NewLog() {
+    if (Log::File)
+        fflush(Log::File);
+    std::string text = ReadWholeFile(dir.File("PelioMorrow.log"));
+    std::string fresh = text.size() > logRead ? text.substr(logRead) : std::string();
+    logRead = text.size();
+    return fresh;
+}
+
+int ScriptTest::Count(const std::string& haystack, const std::string& text) {
+    int count = 0;
+    for (size_t at = haystack.find(text); at != std::string::npos; at = haystack.find(text, at + text.size()))
+        count++;
+    return count;
+}
+
+std::string PrintedValue(VMValue value, bool pretty) {
+    char* text = (char*)malloc(16);
+    text[0] = '\0';
+    PrintBuffer buffer = {&text, 0, 16};
+    Values::PrintValue(&buffer, value, pretty);
+    std::string result = text;
+    free(text);
+    return result;
+}

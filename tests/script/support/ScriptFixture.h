@@ -1,0 +1,35 @@
+// A fresh script runtime per test, in a working folder of its own, with the
+// log on so that runtime errors can be read back. No display is reachable,
+// so the error dialog cannot be shown and counts as "Ignore All".
+#ifndef QUERN_TESTS_SCRIPT_FIXTURE_H
+#define QUERN_TESTS_SCRIPT_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "script/ScriptManager.h"
+#include "support/TempDir.h"
+
+class ScriptTest : public testing::Test {
+protected:
+    TempDir dir;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    VMThread* Thread() { return &ScriptManager::Threads[0]; }
+    // Runs a finished function with no arguments on thread 0; its result.
+    VMValue Run(ObjFunction* function);
+    // Log text written since the last call.
+    std::string NewLog();
+    // How often text occurs in haystack.
+    static int Count(const std::string& haystack, const std::string& text);
+
+private:
+    size_t logRead = 0;
+};
+
+std::string PrintedValue(VMValue value, bool pretty = false);
+
+#endif
