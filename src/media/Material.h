@@ -1,5 +1,8 @@
 // A model material: colours, texture images and the script object that
 // stands for it. The renderer keeps every material in Material::List.
+//
+// A material lives until its script object is collected: the collector
+// takes it out of List and deletes it (see ScriptManager::FreeValue).
 #ifndef QUERN_MEDIA_MATERIAL_H
 #define QUERN_MEDIA_MATERIAL_H
 
@@ -34,11 +37,22 @@ public:
 
     ObjMaterial* Object = nullptr;
 
+    explicit Material(char* name = nullptr) : Name(name) {}
+    ~Material();
+    Material(const Material&) = delete;
+    Material& operator=(const Material&) = delete;
+
     // Makes a material named name (taken over; may be null) with its script
     // object and appends it to List.
     static Material* Create(char* name);
-    // Takes the material out of List without freeing it.
-    static void Remove(Material* material);
+    // Takes the material out of List without freeing it; false when it was
+    // not listed.
+    static bool Remove(Material* material);
+    // Drops the material's reference on an image, deleting the image when
+    // that was the last one. Null does nothing.
+    static void ReleaseImage(Image* image);
+    // Releases the four textures and frees the name.
+    void Dispose();
 };
 
 #endif

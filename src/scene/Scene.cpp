@@ -5,6 +5,8 @@
 #include "core/Application.h"
 #include "core/HashMap.h"
 #include "core/StringUtils.h"
+#include "scene/Entity.h"
+#include "scene/ResourceType.h"
 #include "scene/SceneInfo.h"
 #include "script/GarbageCollector.h"
 #include "script/ScriptManager.h"
@@ -24,6 +26,11 @@ HashMap<ObjectRegistry*>* Scene::ObjectRegistries = nullptr;
 
 HashMap<ObjectList*>* Scene::ObjectLists = nullptr;
 std::vector<SceneLayer> Scene::Layers;
+Entity* Scene::StaticObjectFirst = nullptr;
+Entity* Scene::DynamicObjectFirst = nullptr;
+HashMap<VMValue>* Scene::Properties = nullptr;
+std::vector<ResourceType*> Scene::ImageList;
+std::vector<ResourceType*> Scene::ModelList;
 View Scene::Views[MAX_SCENE_VIEWS];
 ViewRenderPerf Scene::PERF_ViewRender[MAX_SCENE_VIEWS];
 
@@ -71,4 +78,17 @@ void Scene::SetInfoFromCurrentID() {
                       sizeof CurrentFolder);
     StringUtils::Copy(CurrentResourceFolder, SceneInfo::GetResourceFolder(ActiveCategory, CurrentSceneInList).c_str(),
                       sizeof CurrentResourceFolder);
+}
+
+ResourceType* Scene::GetImageResource(int index) {
+    if (index < 0 || (size_t)index >= ImageList.size())
+        return nullptr;
+    return ImageList[(size_t)index];
+}
+
+void Scene::DeleteRemoved(Entity* entity) {
+    if (!entity || !entity->Removed)
+        return;
+    entity->Dispose();
+    delete entity;
 }

@@ -12,7 +12,10 @@
 
 template <typename T>
 class HashMap;
+class Entity;
 class ObjectRegistry;
+struct ResourceType;
+struct VMValue;
 
 enum {
     MAX_SCENE_VIEWS = 8,
@@ -37,6 +40,14 @@ public:
     // Named entity registries, by the Murmur hash of the name.
     static HashMap<ObjectRegistry*>* ObjectRegistries;
     static std::vector<SceneLayer> Layers;
+    // Heads of the static and dynamic entity lists, linked through
+    // Entity::NextEntity; null when empty.
+    static Entity* StaticObjectFirst;
+    static Entity* DynamicObjectFirst;
+    // The loaded scene's properties by name hash, or null.
+    static HashMap<VMValue>* Properties;
+    static std::vector<ResourceType*> ImageList;
+    static std::vector<ResourceType*> ModelList;
     static View Views[MAX_SCENE_VIEWS];
     static ViewRenderPerf PERF_ViewRender[MAX_SCENE_VIEWS];
 
@@ -52,6 +63,13 @@ public:
     // Copies the id, category name, folder and resource folder of the entry
     // at (ActiveCategory, CurrentSceneInList) when that position is valid.
     static void SetInfoFromCurrentID();
+    // The image list's entry at index; null for a negative index, one past
+    // the list, or a free slot.
+    static ResourceType* GetImageResource(int index);
+    // Disposes of and deletes an entity marked removed; does nothing to one
+    // still in the scene. The collector calls it when it frees the entity's
+    // script instance.
+    static void DeleteRemoved(Entity* entity);
 };
 
 #endif

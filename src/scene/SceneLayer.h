@@ -4,6 +4,10 @@
 
 #include "Prelude.h"
 
+template <typename T>
+class HashMap;
+struct VMValue;
+
 // The name and size so far; tiles, scrolling and drawing state come with
 // the scene readers.
 class SceneLayer {
@@ -12,6 +16,9 @@ public:
     bool Visible = true;
     int Width = 0;
     int Height = 0;
+    // Properties from the scene file by name hash; their values are
+    // collector roots. Null when the layer has none.
+    HashMap<VMValue>* Properties = nullptr;
 };
 
 #endif

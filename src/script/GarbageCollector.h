@@ -1,25 +1,65 @@
-// The list of every script object and the count of their record bytes.
-// Objects enter at the head of RootObject when an allocator makes them.
+// The stop-the-world mark-and-sweep collector of script objects.
 //
-// The mark-and-sweep collection itself is not built yet: Collect only resets
-// the threshold, and ScriptManager::Dispose releases whatever is left.
+// Every object is linked at the head of RootObject when an allocator makes
+// it, and its record size is added to GarbageSize. A collection grays the
+// roots (thread stacks and frames, the global tables, the scene's entities,
+// properties and layers, the loaded modules and method classes, the models'
+// materials), blackens the gray list front to back until it is empty, and
+// sweeps the object list: marked objects are unmarked and kept, unmarked
+// bound methods, strings, instances, arrays, maps, streams and materials are
+// unlinked and released.
+//
+// Unmarked objects of the other kinds (classes, functions, natives, closures,
+// upvalues, namespaces, enumerations, modules) are kept on the list: the
+// runtime does not release them before ScriptManager::Dispose, which frees
+// whatever the list still holds.
+//
+// Collections run on the main thread only, between frames, while loading
+// and at shutdown, and never while a script thread runs (see the triggers
+// ScriptManager::RequestGarbageCollection and ForceGarbageCollection).
 #ifndef QUERN_SCRIPT_GARBAGE_COLLECTOR_H
 #define QUERN_SCRIPT_GARBAGE_COLLECTOR_H
 
 #include "Prelude.h"
 
-struct Obj;
+#include <vector>
+
+#include "script/Types.h"
 
 class GarbageCollector {
 public:
     static Obj* RootObject;
     static uint32_t GarbageSize;
     static uint32_t NextGC;
+    // The marking work list; its storage is kept from one collection to the
+    // next.
+    static std::vector<Obj*> GrayList;
 
     // Forgets the object list without releasing anything.
     static void Init();
-    // Placeholder of the full collection: frees nothing yet.
+    // One full collection; then NextGC is the surviving size plus 1 MiB.
     static void Collect();
+
+    // Marks an unmarked object and queues it; null is skipped.
+    static void GrayObject(void* object);
+    static void GrayValue(VMValue value);
+    static void GrayHashMapItem(uint32_t hash, VMValue value);
+    // Grays every object value of a HashMap<VMValue>; null is skipped.
+    static void GrayHashMap(void* map);
+    // Grays everything the object references.
+    static void BlackenObject(Obj* object);
+    // The sweep's release of one unreachable object.
+    static void FreeValue(VMValue value);
+    // Grays the script objects of the loaded models' materials.
+    static void CollectResources();
+
+private:
+    static void GrayRoots();
+    static void GrayThreads();
+    static void GraySceneEntities();
+    static void GraySceneProperties();
+    static void Blacken();
+    static void Sweep(int seen[], int freed[]);
 };
 
 #endif

@@ -14,6 +14,7 @@
 #include "core/Murmur.h"
 #include "core/Stream.h"
 #include "media/Material.h"
+#include "scene/Scene.h"
 #include "script/GarbageCollector.h"
 #include "script/ScriptManager.h"
 #include "script/Values.h"
@@ -47,6 +48,16 @@ void FreeMapContents(ObjMap* map) {
     delete map->Values;
     map->Keys = nullptr;
     map->Values = nullptr;
+}
+
+// A material belongs to its own script object: when that object goes, the
+// material leaves the renderer's list and is deleted. A material already
+// taken out of the list belongs to someone else and is left alone.
+void ReleaseMaterial(ObjMaterial* object) {
+    Material* material = object->EngineMaterial;
+    object->EngineMaterial = nullptr;
+    if (material && Material::Remove(material) && material->Object == object)
+        delete material;
 }
 
 void CloseStream(ObjStream* stream) {
@@ -400,7 +411,7 @@ void ScriptManager::FreeValue(VMValue value) {
         FreeRecord(object);
         break;
     case OBJ_MATERIAL:
-        Material::Remove(((ObjMaterial*)object)->EngineMaterial);
+        ReleaseMaterial((ObjMaterial*)object);
         FreeRecord(object);
         break;
     default:
@@ -552,7 +563,7 @@ void ScriptManager::FreeRemainingObjects() {
             FreeModule((ObjModule*)object);
             break;
         case OBJ_MATERIAL:
-            Material::Remove(((ObjMaterial*)object)->EngineMaterial);
+            ReleaseMaterial((ObjMaterial*)object);
             break;
         default:
             break;
@@ -568,7 +579,11 @@ void ScriptManager::FreeRemainingObjects() {
 void ScriptManager::RequestGarbageCollection() {
     if (GarbageCollector::GarbageSize <= GarbageCollector::NextGC)
         return;
+    uint32_t before = GarbageCollector::GarbageSize;
     ForceGarbageCollection();
+    uint32_t after = GarbageCollector::GarbageSize;
+    Log::Print(LOG_INFO, "%04X: Freed garbage from %u to %u (%d), next GC at %d", (unsigned)Scene::Frame, before,
+               after, (int)(after - before), (int)GarbageCollector::NextGC);
 }
 
 void ScriptManager::ForceGarbageCollection() {

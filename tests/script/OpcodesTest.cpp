@@ -360,6 +360,10 @@ TEST_F(OpcodesTest, WithWalksClassListsAndRegistries) {
     delete Scene::ObjectRegistries;
     Scene::ObjectLists = nullptr;
     Scene::ObjectRegistries = nullptr;
+    // These entities end with the test, before the runtime's last collection
+    // frees their instances: the instances must not point back at them.
+    for (ScriptEntity& entity : entities)
+        entity.Instance->LinkedEntity = nullptr;
 }
 
 TEST_F(OpcodesTest, SeventeenNestedWithBlocksAreRefused) {
@@ -559,7 +563,8 @@ TEST_F(OpcodesTest, EntitySpawnLinksFieldsAndNatives) {
     EXPECT_EQ(entity->X, 12.5f);
     EXPECT_TRUE(IsInteger(result));
     EXPECT_EQ(AsInteger(result), 2);
-    delete entity;
+    // Removed entities are deleted by the collector with their instance.
+    entity->Removed = true;
 }
 
 }  // namespace

@@ -145,11 +145,7 @@ TEST_F(ValuesTest, PrinterTextsOfScalarsAndObjects) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(PrintedValue(c.Value), c.Text);
-
-    free(material->Name);
-    delete material;
-    delete unnamed;
-    Material::List.clear();
+    // The materials go with their script objects when the runtime is disposed.
 }
 
 TEST_F(ValuesTest, ArraysPrintCompactAndPretty) {

@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/MemoryStream.h"
+#include "core/Murmur.h"
+#include "media/IModel.h"
+#include "media/Image.h"
+#include "media/Material.h"
+#include "scene/ResourceType.h"
+#include "scene/Scene.h"
+#include "scene/ScriptEntity.h"
+#include "script/GarbageCollector.h"
+#include "script/MethodClasses.h"
+#include "script/support/Assembler.h"
+#include "script/support/ScriptFixture.h"
+
+namespace {
+
+// Records when the collector deletes it.
+class WatchedEntity : public ScriptEntity {
+public:
+    bool* Disposed;
+    bool* Deleted;
+    WatchedEntity(bool* disposed, bool* deleted) : Disposed(disposed), Deleted(deleted) {}
+    ~WatchedEntity() override { *Deleted = true; }
+    void Dispose() override { *Disposed = true; }
+};
+
+class GarbageCollectorTest : public ScriptTest {
+protected:
+    void TearDown() override {
+        Scene::StaticObjectFirst = nullptr;
+        Scene::DynamicObjectFirst = nullptr;
+        delete Scene::Properties;
+        Scene::Properties = nullptr;
+        for (SceneLayer& layer : Scene::Layers)
+            delete layer.Properties;
+        Scene::Layers.clear();
+        for (ResourceType* entry : Scene::ModelList) {
+            if (entry)
+                delete entry->AsModel;
+            delete entry;
+        }
+        Scene::ModelList.clear();
+        ScriptTest::TearDown();
+    }
+
+    static bool Listed(void* object) {
+        for (Obj* o = GarbageCollector::RootObject; o; o = o->Next) {
+            if (o == object)
+                return true;
+        }
+        return false;
+    }
+
+    static ObjString* Text(const char* text) { return CopyString(text); }
+};
+
+TEST_F(GarbageCollectorTest, EverythingReachableFromTheRootsSurvives) {
+    // Globals and constants, with what their objects reach.
+    ObjArray* global = NewArray();
+    ObjString* inGlobal = Text("in a global array");
+    global->Values->push_back(ObjectVal(inGlobal));
+    ScriptManager::Globals->Put("list", ObjectVal(global));
+    ObjMap* constant = NewMap();
+    ObjString* mapValue = Text("map value");
+    constant->Values->Put("k", ObjectVal(mapValue));
+    ScriptManager::Constants->Put("table", ObjectVal(constant));
+
+    // Thread 0's stack.
+    ObjInstance* onStack = NewInstance(NewClass(5));
+    ObjString* field = Text("instance field");
+    onStack->Fields->Put("f", ObjectVal(field));
+    Thread()->Push(ObjectVal(onStack));
+
+    // A class reached through a global, its method and fields; a bound method.
+    ObjClass* klass = NewClass(Murmur::EncryptString("Hero"));
+    klass->Name = Text("Hero");
+    ObjString* classField = Text("class field");
+    klass->Fields->Put("f", ObjectVal(classField));
+    ScriptManager::Globals->Put("Hero", ObjectVal(klass));
+    ObjFunction* method = NewFunction();
+    method->Name = Text("Jump");
+    ObjString* methodConstant = Text("method constant");
+    method->Chunk.AddConstant(ObjectVal(methodConstant));
+    ObjString* receiver = Text("receiver");
+    klass->Methods->Put("Jump", ObjectVal(NewBoundMethod(ObjectVal(receiver), method)));
+
+    // A module's locals and a namespace's fields.
+    ObjModule* module = NewModule();
+    ObjString* local = Text("module local");
+    module->Locals->push_back(ObjectVal(local));
+    ScriptManager::ModuleList.push_back(module);
+    ObjNamespace* ns = NewNamespace(9);
+    ObjStream* stream = NewStream(MemoryStream::New((size_t)4), true);
+    ns->Fields->Put("s", ObjectVal(stream));
+    ScriptManager::Constants->Put("ns", ObjectVal(ns));
+
+    // The scene's properties and a layer's.
+    Scene::Properties = new HashMap<VMValue>();
+    ObjString* sceneProperty = Text("scene property");
+    Scene::Properties->Put("p", ObjectVal(sceneProperty));
+    Scene::Layers.resize(2);
+    Scene::Layers[1].Properties = new HashMap<VMValue>();
+    ObjString* layerProperty = Text("layer property");
+    Scene::Layers[1].Properties->Put("p", ObjectVal(layerProperty));
+
+    // A model's material.
+    Material* material = Material::Create(nullptr);
+    IModel* model = new IModel();
+    model->Materials.push_back(material);
+    ResourceType* entry = new ResourceType();
+    entry->AsModel = model;
+    Scene::ModelList.push_back(nullptr);
+    Scene::ModelList.push_back(entry);
+
+    void* reachable[] = {global, inGlobal, constant, mapValue, onStack, field, klass, classField, method,
+                         methodConstant, receiver, module, local, ns, stream, sceneProperty, layerProperty,
+                         material->Object, StringImpl::Class, ArrayImpl::Class};
+    ObjString* garbage = Text("garbage");
+    ObjArray* garbageArray = NewArray();
+    garbageArray->Values->push_back(ObjectVal(NewMap()));
+
+    GarbageCollector::Collect();
+    for (void* object : reachable)
+        EXPECT_TRUE(Listed(object));
+    EXPECT_FALSE(Listed(garbage));
+    EXPECT_FALSE(Listed(garbageArray));
+    for (Obj* o = GarbageCollector::RootObject; o; o = o->Next)
+        EXPECT_FALSE(o->IsDark);
+    EXPECT_EQ(Material::List.size(), 1u);
+    Thread()->Pop();
+}
+
+TEST_F(GarbageCollectorTest, CyclesAndSharedObjectsGoWhenUnreachable) {
+    // Two arrays that hold each other, a map that holds itself, and a string
+    // that both hold: unreachable together.
+    ObjArray* a = NewArray();
+    ObjArray* b = NewArray();
+    ObjMap* self = NewMap();
+    ObjString* shared = Text("shared");
+    a->Values->push_back(ObjectVal(b));
+    b->Values->push_back(ObjectVal(a));
+    b->Values->push_back(ObjectVal(shared));
+    self->Values->Put("self", ObjectVal(self));
+    self->Values->Put("s", ObjectVal(shared));
+    // The same shapes kept through one global.
+    ObjArray* keptA = NewArray();
+    ObjArray* keptB = NewArray();
+    ObjString* keptShared = Text("kept");
+    keptA->Values->push_back(ObjectVal(keptB));
+    keptB->Values->push_back(ObjectVal(keptA));
+    keptB->Values->push_back(ObjectVal(keptShared));
+    keptA->Values->push_back(ObjectVal(keptShared));
+    ScriptManager::Globals->Put("kept", ObjectVal(keptB));
+
+    uint32_t before = GarbageCollector::GarbageSize;
+    GarbageCollector::Collect();
+    EXPECT_EQ(before - GarbageCollector::GarbageSize, 2 * sizeof(ObjArray) + sizeof(ObjMap) + sizeof(ObjString));
+    EXPECT_TRUE(Listed(keptA));
+    EXPECT_TRUE(Listed(keptShared));
+    EXPECT_FALSE(Listed(a));
+    EXPECT_FALSE(Listed(self));
+    EXPECT_EQ(GarbageCollector::NextGC, GarbageCollector::GarbageSize + 1024u * 1024u);
+
+    // Dropping the global lets the kept structure go at the next collection.
+    ScriptManager::Globals->Remove(Murmur::EncryptString("kept"));
+    GarbageCollector::Collect();
+    EXPECT_FALSE(Listed(keptA));
+    EXPECT_FALSE(Listed(keptShared));
+}
+
+TEST_F(GarbageCollectorTest, MapKeysAreTextsAndDoNotKeepStrings) {
+    ObjMap* map = NewMap();
+    ObjString* key = Text("key");
+    ObjString* value = Text("value");
+    map->Values->Put(key->Chars, ObjectVal(value));
+    map->Keys->Put(key->Chars, strdup(key->Chars));
+    ScriptManager::Globals->Put("map", ObjectVal(map));
+    GarbageCollector::Collect();
+    EXPECT_FALSE(Listed(key));
+    EXPECT_TRUE(Listed(value));
+    EXPECT_STREQ(map->Keys->Get("key"), "key");
+}
+
+TEST_F(GarbageCollectorTest, KindsTheSweepDoesNotReleaseStayListedUntilDisposal) {
+    ObjFunction* function = NewFunction();
+    ObjString* name = Text("lost");
+    function->Name = name;
+    ObjClass* klass = NewClass(3);
+    ObjNative* native = NewNative(nullptr);
+    ObjNamespace* ns = NewNamespace(4);
+    ObjEnum* enumeration = NewEnum(5);
+    ObjModule* module = NewModule();
+    NewLog();
+    GarbageCollector::Collect();
+    for (void* object : {(void*)function, (void*)klass, (void*)native, (void*)ns, (void*)enumeration, (void*)module})
+        EXPECT_TRUE(Listed(object));
+    // What only they reach is released; they are not blackened.
+    EXPECT_FALSE(Listed(name));
+    std::string log = NewLog();
+    EXPECT_NE(log.find("  VERBOSE: Freed 0 Function objects out of 1."), std::string::npos) << log;
+    EXPECT_NE(log.find("  VERBOSE: Freed 1 String objects out of "), std::string::npos) << log;
+}
+
+TEST_F(GarbageCollectorTest, ACollectionLogsItsTimesAndEveryKindItSaw) {
+    ScriptManager::Globals->Put("a", ObjectVal(NewArray()));
+    NewLog();
+    GarbageCollector::Collect();
+    std::string log = NewLog();
+    for (const char* line : {"  VERBOSE: Sweep: Graying took ", "  VERBOSE: Sweep: Blackening took ",
+                             "  VERBOSE: Sweep: Freeing took "})
+        EXPECT_EQ(Count(log, line), 1) << line;
+    // The method classes, their names and natives, and the one array; nothing freed.
+    EXPECT_EQ(Count(log, "Freed "), 4) << log;
+    EXPECT_NE(log.find("Freed 0 Array objects out of 1.\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Freed 0 Class objects out of 5.\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Freed 0 String objects out of 5.\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Freed 0 Native objects out of "), std::string::npos) << log;
+}
+
+TEST_F(GarbageCollectorTest, RequestsCollectOnlyPastTheThresholdAndLogTheirLine) {
+    Scene::Frame = 0x2A;
+    NewArray();
+    GarbageCollector::NextGC = GarbageCollector::GarbageSize;
+    NewLog();
+    ScriptManager::RequestGarbageCollection();
+    EXPECT_EQ(NewLog(), "");
+
+    GarbageCollector::NextGC = GarbageCollector::GarbageSize - 1;
+    uint32_t before = GarbageCollector::GarbageSize;
+    ScriptManager::RequestGarbageCollection();
+    uint32_t after = GarbageCollector::GarbageSize;
+    EXPECT_EQ(before - after, sizeof(ObjArray));
+    char line[160];
+    snprintf(line, sizeof line, "     INFO: 002A: Freed garbage from %u to %u (%d), next GC at %d\n", before, after,
+             -(int)sizeof(ObjArray), (int)(after + 1024 * 1024));
+    EXPECT_NE(NewLog().find(line), std::string::npos) << line;
+
+    // Forcing ignores the threshold and logs no request line.
+    NewArray();
+    ScriptManager::ForceGarbageCollection();
+    EXPECT_EQ(GarbageCollector::GarbageSize, after);
+    EXPECT_EQ(NewLog().find("Freed garbage"), std::string::npos);
+}
+
+TEST_F(GarbageCollectorTest, NothingIsCollectedWhileAScriptThreadRuns) {
+    int id = ScriptManager::AcquireThread();
+    ASSERT_GT(id, 0);
+    NewArray();
+    GarbageCollector::NextGC = 0;
+    uint32_t before = GarbageCollector::GarbageSize;
+    NewLog();
+    ScriptManager::RequestGarbageCollection();
+    ScriptManager::ForceGarbageCollection();
+    EXPECT_EQ(GarbageCollector::GarbageSize, before);
+    char line[160];
+    snprintf(line, sizeof line, "Freed garbage from %u to %u (0), next GC at 0\n", before, before);
+    EXPECT_NE(NewLog().find(line), std::string::npos);
+    ScriptManager::ReleaseThread(id);
+    ScriptManager::RequestGarbageCollection();
+    EXPECT_EQ(GarbageCollector::GarbageSize, before - sizeof(ObjArray));
+}
+
+TEST_F(GarbageCollectorTest, EntitiesKeepTheirInstancesAndRemovedOnesAreDeleted) {
+    ObjClass* klass = NewClass(Murmur::EncryptString("Ring"));
+    ScriptManager::Globals->Put("Ring", ObjectVal(klass));
+    bool disposed[3] = {};
+    bool deleted[3] = {};
+    WatchedEntity* entities[3];
+    for (int i = 0; i < 3; i++) {
+        entities[i] = new WatchedEntity(&disposed[i], &deleted[i]);
+        entities[i]->Link(NewInstance(klass));
+    }
+    ObjString* property = Text("property");
+    entities[0]->Properties->Put("p", ObjectVal(property));
+    ObjInstance* kept = entities[1]->Instance;
+    // Entity 0 in the static list, entity 1 in the dynamic one; entity 2 was
+    // removed and unlinked.
+    Scene::StaticObjectFirst = entities[0];
+    Scene::DynamicObjectFirst = entities[1];
+    entities[2]->Removed = true;
+
+    GarbageCollector::Collect();
+    EXPECT_TRUE(Listed(property));
+    EXPECT_TRUE(Listed(kept));
+    EXPECT_TRUE(disposed[2] && deleted[2]);
+    EXPECT_FALSE(disposed[0] || deleted[0] || disposed[1] || deleted[1]);
+
+    // Leaving the lists without being removed frees the instance, not the entity.
+    Scene::DynamicObjectFirst = nullptr;
+    GarbageCollector::Collect();
+    EXPECT_FALSE(Listed(kept));
+    EXPECT_FALSE(deleted[1]);
+    delete entities[1];
+
+    entities[0]->Removed = true;
+    Scene::StaticObjectFirst = nullptr;
+    GarbageCollector::Collect();
+    EXPECT_TRUE(deleted[0]);
+}
+
+TEST_F(GarbageCollectorTest, ReleasedStreamsCloseAndMaterialsGoWithTheirObject) {
+    NewStream(MemoryStream::New((size_t)64), true);
+    Image* image = new Image("wood.png");
+    image->AddRef();  // the image list's reference and the material's
+    Material* material = Material::Create(strdup("Wood"));
+    material->TextureDiffuse = image;
+    Material* kept = Material::Create(nullptr);
+    ScriptManager::Globals->Put("m", ObjectVal(kept->Object));
+
+    GarbageCollector::Collect();
+    // The sanitizer build checks that the stream's block and the material
+    // were freed; the image lost the material's reference only.
+    ASSERT_EQ(Material::List.size(), 1u);
+    EXPECT_EQ(Material::List[0], kept);
+    EXPECT_EQ(image->References, 1);
+    delete image;
+}
+
+// A script that builds two cycles and keeps one in a global.
+TEST_F(GarbageCollectorTest, CyclesBuiltByAScriptGoOnceUnreachable) {
+    Assembler code("main");
+    for (const char* name : {"kept", "lost"}) {
+        code.Op(OP_NULL).Op(OP_NEW_ARRAY).U32(1);                                   // a = [null]
+        code.GetLocal(1).Op(OP_NEW_ARRAY).U32(1);                                   // b = [a]
+        code.GetLocal(1).Integer(0).GetLocal(2).Op(OP_SET_ELEMENT).Op(OP_POP);      // a[0] = b
+        code.GetLocal(2).OpHash(OP_DEFINE_GLOBAL, name);
+        code.Op(OP_POP).Op(OP_POP);
+    }
+    code.Op(OP_NULL).OpHash(OP_SET_GLOBAL, "lost").Op(OP_POP);
+    code.Op(OP_NULL).Return();
+    Run(code.Finish());
+    ASSERT_TRUE(IsArray(ScriptManager::Globals->Get("kept")));
+
+    uint32_t before = GarbageCollector::GarbageSize;
+    NewLog();
+    GarbageCollector::Collect();
+    EXPECT_EQ(before - GarbageCollector::GarbageSize, 2 * sizeof(ObjArray));
+    EXPECT_NE(NewLog().find("Freed 2 Array objects out of 4."), std::string::npos);
+    ObjArray* kept = AsArray(ScriptManager::Globals->Get("kept"));
+    ObjArray* inner = AsArray((*kept->Values)[0]);
+    EXPECT_EQ(AsObject((*inner->Values)[0]), kept);
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/MemoryStream.h"
+#include "core/Murmur.h"
+#include "script/support/Assembler.h"
+#include "script/support/ScriptFixture.h"
+#include "stdlib/RuntimeNatives.h"
+#include "stdlib/StandardLibrary.h"
+
+namespace {
+
+class RuntimeNativesTest : public ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        StandardLibrary::Link();
+    }
+
+    static VMValue Call(NativeFn native, std::vector<VMValue> args) {
+        return native((int)args.size(), args.data(), 0);
+    }
+
+    // Waits until a script thread has logged its end; false after a few
+    // seconds. The line is the thread's last act.
+    bool WaitForThreadEnd() {
+        std::string log;
+        for (int i = 0; i < 500 && log.find("Thread 1 closed.") == std::string::npos; i++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            log += NewLog();
+        }
+        return log.find("IMPORTANT: Thread 1 closed.") != std::string::npos && ScriptManager::ThreadCount == 1;
+    }
+};
+
+TEST_F(RuntimeNativesTest, TheNativesAreRegisteredUnderTheirClasses) {
+    const struct {
+        const char* Class;
+        const char* Native;
+        NativeFn Function;
+    } natives[] = {
+        {"JSON", "ToString", JSON_ToString},
+        {"Serializer", "ReadFromStream", Serializer_ReadFromStream},
+        {"Serializer", "WriteToStream", Serializer_WriteToStream},
+        {"Thread", "RunEvent", Thread_RunEvent},
+    };
+    for (const auto& native : natives) {
+        VMValue klass = ScriptManager::Constants->Get(native.Class);
+        ASSERT_TRUE(IsClass(klass)) << native.Class;
+        EXPECT_STREQ(AsClass(klass)->Name->Chars, native.Class);
+        VMValue method = AsClass(klass)->Methods->Get(native.Native);
+        ASSERT_TRUE(IsNative(method)) << native.Native;
+        EXPECT_EQ(AsNative(method)->Function, native.Function);
+    }
+}
+
+TEST_F(RuntimeNativesTest, JSONToStringPrintsValues) {
+    ObjArray* array = NewArray();
+    array->Values->push_back(IntegerVal(1));
+    array->Values->push_back(ObjectVal(CopyString("a")));
+    EXPECT_EQ(PrintedValue(Call(JSON_ToString, {ObjectVal(array), IntegerVal(0)})), "\"[1,\"a\"]\"");
+    EXPECT_EQ(PrintedValue(Call(JSON_ToString, {ObjectVal(array), IntegerVal(1)})),
+              "\"[\n    1,\n    \"a\"\n]\"");
+    VMValue text = ObjectVal(CopyString("as is"));
+    EXPECT_EQ(AsObject(Call(JSON_ToString, {text, IntegerVal(1)})), AsObject(text));
+    NewLog();
+    EXPECT_TRUE(IsNull(Call(JSON_ToString, {text})));
+    EXPECT_NE(NewLog().find("Expected 2 arguments but got 1."), std::string::npos);
+}
+
+// A script writes a value to a stream and reads it back, through the
+// natives as scripts call them.
+TEST_F(RuntimeNativesTest, ScriptsStoreAndReadValuesThroughStreams) {
+    ObjStream* output = NewStream(MemoryStream::New((size_t)256), true);
+    ScriptManager::Globals->Put("out", ObjectVal(output));
+    Assembler write("write");
+    write.OpHash(OP_GET_GLOBAL, "Serializer").OpHash(OP_GET_GLOBAL, "out");
+    write.Integer(1).String("two").Op(OP_NEW_ARRAY).U32(2).Invoke("WriteToStream", 2).Return();
+    // The class is a constant; scripts reach it by name.
+    ScriptManager::Globals->Put("Serializer", ScriptManager::Constants->Get("Serializer"));
+    EXPECT_TRUE(IsNull(Run(write.Finish())));
+
+    MemoryStream* written = (MemoryStream*)output->EngineStream;
+    size_t size = written->Position();
+    ObjStream* input = NewStream(MemoryStream::New(written->Start, size), false);
+    ScriptManager::Globals->Put("in", ObjectVal(input));
+    Assembler read("read");
+    read.OpHash(OP_GET_GLOBAL, "Serializer").OpHash(OP_GET_GLOBAL, "in").Invoke("ReadFromStream", 1).Return();
+    EXPECT_EQ(PrintedValue(Run(read.Finish())), "[1,\"two\"]");
+    EXPECT_EQ(Count(NewLog(), "ERROR"), 0);
+}
+
+TEST_F(RuntimeNativesTest, SerializerNativesRefuseUnusableStreams) {
+    ObjStream* closed = NewStream(nullptr, true);
+    closed->Closed = true;
+    ObjStream* readOnly = NewStream(MemoryStream::New((size_t)16), false);
+    struct Case {
+        NativeFn Native;
+        std::vector<VMValue> Args;
+        const char* Error;
+    } cases[] = {
+        {Serializer_ReadFromStream, {ObjectVal(closed)}, "Cannot read closed stream!"},
+        {Serializer_WriteToStream, {ObjectVal(closed), IntegerVal(1)}, "Cannot write to closed stream!"},
+        {Serializer_WriteToStream, {ObjectVal(readOnly), IntegerVal(1)}, "Cannot write to read-only stream!"},
+        {Serializer_ReadFromStream, {IntegerVal(3)}, "Expected argument 1 to be of type Stream instead of Integer."},
+        {Serializer_WriteToStream, {ObjectVal(readOnly)}, "Expected 2 arguments but got 1."},
+        {Serializer_ReadFromStream, {ObjectVal(readOnly)}, "Invalid magic!"},
+    };
+    NewLog();
+    for (Case& c : cases) {
+        EXPECT_TRUE(IsNull(c.Native((int)c.Args.size(), c.Args.data(), 0)));
+        EXPECT_NE(NewLog().find(c.Error), std::string::npos) << c.Error;
+    }
+    EXPECT_EQ(readOnly->EngineStream->Position(), 4u);
+}
+
+TEST_F(RuntimeNativesTest, RunEventRunsAFunctionOnAScriptThread) {
+    Assembler body("body", 2);
+    body.GetLocal(1).GetLocal(2).Op(OP_ADD).OpHash(OP_DEFINE_GLOBAL, "sum").Op(OP_NULL).Return();
+    ObjFunction* function = body.Finish();
+    ScriptManager::Globals->Put("body", ObjectVal(function));
+    NewLog();
+    EXPECT_TRUE(IsNull(Call(Thread_RunEvent, {ObjectVal(function), IntegerVal(40), IntegerVal(2)})));
+    ASSERT_TRUE(WaitForThreadEnd());
+    EXPECT_EQ(AsInteger(ScriptManager::Globals->Get("sum")), 42);
+
+    // A bound method runs its function without its receiver.
+    Call(Thread_RunEvent, {ObjectVal(NewBoundMethod(IntegerVal(9), function)), IntegerVal(1), IntegerVal(2)});
+    ASSERT_TRUE(WaitForThreadEnd());
+    EXPECT_EQ(AsInteger(ScriptManager::Globals->Get("sum")), 3);
+
+    NewLog();
+    EXPECT_TRUE(IsNull(Call(Thread_RunEvent, {})));
+    EXPECT_NE(NewLog().find("Expected at least 1 arguments but got 0."), std::string::npos);
+    EXPECT_TRUE(IsNull(Call(Thread_RunEvent, {IntegerVal(5)})));
+    EXPECT_NE(NewLog().find("No callback."), std::string::npos);
+    EXPECT_EQ(ScriptManager::ThreadCount, 1);
+}
+
+}  // namespace

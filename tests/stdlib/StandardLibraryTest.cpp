@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "script/support/ScriptFixture.h"
+#include "stdlib/StandardLibrary.h"
+
+namespace {
+
+class StandardLibraryTest : public ScriptTest {};
+
+// One value of every type a getter can meet, and its display name.
+struct Sample {
+    VMValue Value;
+    const char* TypeName;
+};
+
+std::vector<Sample> Samples(int* linkedInteger, float* linkedDecimal) {
+    ObjClass* klass = NewClass(1);
+    ObjFunction* function = NewFunction();
+    return {
+        {NullVal(), "Null"},
+        {IntegerVal(7), "Integer"},
+        {LinkedIntegerVal(linkedInteger), "Integer"},
+        {DecimalVal(2.5f), "Decimal"},
+        {LinkedDecimalVal(linkedDecimal), "Decimal"},
+        {ObjectVal(CopyString("text")), "String"},
+        {ObjectVal(NewArray()), "Array"},
+        {ObjectVal(NewMap()), "Map"},
+        {ObjectVal(NewInstance(klass)), "Instance"},
+        {ObjectVal(function), "Function"},
+        {ObjectVal(NewStream(nullptr, false)), "Stream"},
+        {ObjectVal(NewBoundMethod(NullVal(), function)), "Bound Method"},
+        {ObjectVal(klass), "Class"},
+    };
+}
+
+// Every getter against every type: the accepted ones give the value, the
+// others report with the argument's number, the wanted and the given type,
+// and give the fallback.
+TEST_F(StandardLibraryTest, GettersAcceptTheirTypesAndReportTheRest) {
+    int linkedInteger = -3;
+    float linkedDecimal = 0.75f;
+    std::vector<Sample> samples = Samples(&linkedInteger, &linkedDecimal);
+
+    struct Getter {
+        const char* Wanted;
+        // The getter's result as text, "fallback" for its fallback.
+        std::function<std::string(VMValue*, int)> Read;
+        std::vector<const char*> Accepts;
+    } getters[] = {
+        {"Integer",
+         [](VMValue* args, int index) {
+             int value = StandardLibrary::GetInteger(args, index, 0);
+             return std::to_string(value);
+         },
+         {"Integer"}},
+        {"Decimal",
+         [](VMValue* args, int index) { return std::to_string(StandardLibrary::GetDecimal(args, index, 0)); },
+         {"Integer", "Decimal"}},
+        {"String",
+         [](VMValue* args, int index) {
+             char* text = StandardLibrary::GetString(args, index, 0);
+             return text ? std::string(text) : "fallback";
+         },
+         {"String"}},
+        {"String",
+         [](VMValue* args, int index) {
+             ObjString* string = StandardLibrary::GetVMString(args, index, 0);
+             return string ? std::string(string->Chars) : "fallback";
+         },
+         {"String"}},
+        {"Array", [](VMValue* args, int index) { return StandardLibrary::GetArray(args, index, 0) ? "ok" : "fallback"; },
+         {"Array"}},
+        {"Map", [](VMValue* args, int index) { return StandardLibrary::GetMap(args, index, 0) ? "ok" : "fallback"; },
+         {"Map"}},
+        {"Instance",
+         [](VMValue* args, int index) { return StandardLibrary::GetInstance(args, index, 0) ? "ok" : "fallback"; },
+         {"Instance"}},
+        {"Function",
+         [](VMValue* args, int index) { return StandardLibrary::GetFunction(args, index, 0) ? "ok" : "fallback"; },
+         {"Function"}},
+        {"Stream",
+         [](VMValue* args, int index) { return StandardLibrary::GetStream(args, index, 0) ? "ok" : "fallback"; },
+         {"Stream"}},
+    };
+
+    NewLog();
+    for (const Getter& getter : getters) {
+        for (const Sample& sample : samples) {
+            // The argument sits at index 1, after a receiver.
+            VMValue args[2] = {NullVal(), sample.Value};
+            std::string result = getter.Read(args, 1);
+            std::string log = NewLog();
+            bool accepted = false;
+            for (const char* type : getter.Accepts)
+                accepted |= std::string(type) == sample.TypeName;
+            if (accepted) {
+                EXPECT_EQ(log, "") << getter.Wanted << " " << sample.TypeName;
+                continue;
+            }
+            std::string message = std::string("    ERROR: Expected argument 2 to be of type ") + getter.Wanted +
+                                  " instead of " + sample.TypeName + ".\n";
+            EXPECT_NE(log.find(message), std::string::npos) << message << log;
+            bool number = std::string(getter.Wanted) == "Integer" || std::string(getter.Wanted) == "Decimal";
+            EXPECT_EQ(result, number ? (getter.Wanted[0] == 'I' ? "0" : "0.000000") : "fallback");
+        }
+    }
+
+    // Values read through links and conversions.
+    VMValue args[3] = {LinkedIntegerVal(&linkedInteger), LinkedDecimalVal(&linkedDecimal), IntegerVal(3)};
+    EXPECT_EQ(StandardLibrary::GetInteger(args, 0, 0), -3);
+    EXPECT_EQ(StandardLibrary::GetDecimal(args, 0, 0), -3.0f);
+    EXPECT_EQ(StandardLibrary::GetDecimal(args, 1, 0), 0.75f);
+    EXPECT_EQ(StandardLibrary::GetDecimal(args, 2, 0), 3.0f);
+    EXPECT_EQ(NewLog(), "");
+}
+
+TEST_F(StandardLibraryTest, CountChecksReportOnThreadZeroAndLetTheNativeGoOn) {
+    NewLog();
+    EXPECT_FALSE(StandardLibrary::CheckArgCount(1, 2));
+    EXPECT_NE(NewLog().find("    ERROR: Expected 2 arguments but got 1.\n"), std::string::npos);
+    EXPECT_FALSE(StandardLibrary::CheckArgCount(3, 2));
+    EXPECT_NE(NewLog().find("Expected 2 arguments but got 3."), std::string::npos);
+    EXPECT_TRUE(StandardLibrary::CheckArgCount(2, 2));
+    EXPECT_TRUE(StandardLibrary::CheckAtLeastArgCount(3, 2));
+    EXPECT_TRUE(StandardLibrary::CheckAtLeastArgCount(2, 2));
+    EXPECT_EQ(NewLog(), "");
+    EXPECT_FALSE(StandardLibrary::CheckAtLeastArgCount(0, 1));
+    EXPECT_NE(NewLog().find("    ERROR: Expected at least 1 arguments but got 0.\n"), std::string::npos);
+}
+
+TEST_F(StandardLibraryTest, AFailingObjectGetterLeavesTheLockFreeWithThreadsRunning) {
+    int id = ScriptManager::AcquireThread();
+    ASSERT_GT(id, 0);
+    VMValue args[1] = {IntegerVal(1)};
+    EXPECT_EQ(StandardLibrary::GetMap(args, 0, 0), nullptr);
+    EXPECT_EQ(StandardLibrary::GetString(args, 0, 0), nullptr);
+    // Another thread can take the lock at once.
+    int taken = -1;
+    std::thread other([&] {
+        taken = SDL_TryLockMutex((SDL_mutex*)ScriptManager::GlobalLock);
+        if (taken == 0)
+            SDL_UnlockMutex((SDL_mutex*)ScriptManager::GlobalLock);
+    });
+    other.join();
+    EXPECT_EQ(taken, 0);
+    ScriptManager::ReleaseThread(id);
+}
+
+}  // namespace
