@@ -6,6 +6,7 @@
 #include "core/HashMap.h"
 #include "core/StringUtils.h"
 #include "scene/SceneInfo.h"
+#include "script/Compiler.h"
 #include "script/GarbageCollector.h"
 #include "script/ScriptManager.h"
 #include "script/SourceFileMap.h"
@@ -34,6 +35,8 @@ void Scene::Init() {
     ScriptManager::ResetStack();
     ScriptManager::LinkStandardLibrary();
     ScriptManager::LinkExtensions();
+    Compiler::Init();
+    Compiler::GetStandardConstants();
     SourceFileMap::CheckForUpdate();
     ScriptManager::LoadScript("init.qsl");
     if (ScriptManager::LoadAllClasses)
@@ -60,6 +63,7 @@ void Scene::Render() {}
 void Scene::Dispose() {
     ScriptManager::Dispose();
     SourceFileMap::Dispose();
+    Compiler::Dispose();
 }
 void Scene::OnEvent(unsigned) {}
 void Scene::SetInfoFromCurrentID() {
