@@ -1,0 +1,48 @@
+#!/bin/sh
+# Runs every program of bench/vm/programs through `qslc run` and through
+# Lua 5.4, checks that both print the same result, and prints each one's
+# best time of three runs, the ratio, and the geometric mean of the ratios.
+#   bench/vm/run.sh [RUNS]
+set -eu
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+RUNS=${1:-3}
+"$ROOT/scripts/setup.sh" "$ROOT/build" -DQUERN_TESTS=OFF -DQUERN_BENCH=OFF
+QSLC="$ROOT/build/tools/qslc/qslc"
+LUA=lua5.4
+command -v "$LUA" >/dev/null || { echo "bench/vm: $LUA is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/quern-bench.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT INT TERM
+
+# Best wall time in seconds of RUNS runs of a command; its output goes to $WORK/out.
+best_time() {
+  best=""
+  i=0
+  while [ "$i" -lt "$RUNS" ]; do
+    start=$(date +%s%N)
+    "$@" >"$WORK/out" 2>"$WORK/err"
+    end=$(date +%s%N)
+    t=$(( end - start ))
+    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+    i=$((i + 1))
+  done
+  awk -v ns="$best" 'BEGIN { printf "%.3f", ns / 1e9 }'
+}
+
+printf '%-10s %9s %9s %7s\n' program qsl lua ratio
+failed=0
+for source in "$ROOT"/bench/vm/programs/*.qsl; do
+  name=$(basename "$source" .qsl)
+  cd "$WORK"
+  qsl=$(best_time "$QSLC" run "$source")
+  sed -n 's/^     INFO: //p' "$WORK/out" >"$WORK/qsl.txt"
+  lua=$(best_time "$LUA" "$ROOT/bench/vm/programs/$name.lua")
+  cp "$WORK/out" "$WORK/lua.txt"
+  ratio=$(awk -v a="$qsl" -v b="$lua" 'BEGIN { printf "%.2f", a / b }')
+  note=""
+  if ! cmp -s "$WORK/qsl.txt" "$WORK/lua.txt"; then note="  (results differ)"; failed=1; fi
+  printf '%-10s %8ss %8ss %6sx%s\n' "$name" "$qsl" "$lua" "$ratio" "$note"
+  echo "$ratio" >>"$WORK/ratios"
+done
+awk '{ s += log($1); n++ } END { printf "geometric mean of the ratios: %.2fx\n", exp(s / n) }' "$WORK/ratios"
+exit $failed
