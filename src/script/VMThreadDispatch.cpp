@@ -1,0 +1,464 @@
+// The dispatch loop of the interpreter.
+//
+// The instruction pointer, the stack top and the frame's slots live in
+// locals. The common instructions run inline on their fast path: plain
+// integers and decimals, locals, jumps, calls of script functions with
+// exactly their parameters, instance fields and array elements, and only
+// while one interpreter thread runs (so the global lock is free). Whenever a
+// fast path's conditions do not hold, the instruction runs through its own
+// handler instead, with the state written back first (Lua's "Protect"): the
+// handlers stay the one definition of every instruction's full behaviour,
+// errors included, and a fast path only ever does what its handler would.
+#include "Prelude.h"
+
+#include <cmath>
+
+#include "core/Log.h"
+#include "script/ScriptManager.h"
+#include "script/VMThread.h"
+
+namespace {
+
+inline uint16_t U16At(const uint8_t* at) {
+    return (uint16_t)(at[0] | (at[1] << 8));
+}
+
+inline uint32_t U32At(const uint8_t* at) {
+    uint32_t value;
+    memcpy(&value, at, 4);
+    return value;
+}
+
+inline bool BothIntegers(const VMValue* top) {
+    return top[-2].Type == VAL_INTEGER && top[-1].Type == VAL_INTEGER;
+}
+
+// Plain integers or decimals, at least one decimal (no linked values).
+inline bool DecimalOperands(const VMValue* top) {
+    uint32_t a = top[-2].Type, b = top[-1].Type;
+    return (a == VAL_DECIMAL || a == VAL_INTEGER) && (b == VAL_DECIMAL || b == VAL_INTEGER) &&
+           (a == VAL_DECIMAL || b == VAL_DECIMAL);
+}
+
+inline float DecimalOf(VMValue value) {
+    return value.Type == VAL_DECIMAL ? value.as.Decimal : (float)value.as.Integer;
+}
+
+// The stored value of a key, or null when the table lacks it.
+inline VMValue* FindValue(HashMap<VMValue>* table, uint32_t hash) {
+    int slot = table->FindSlot(hash);
+    return slot >= 0 ? &table->Data[slot].Data : nullptr;
+}
+
+inline bool IsLinked(VMValue value) {
+    return value.Type == VAL_LINKED_INTEGER || value.Type == VAL_LINKED_DECIMAL;
+}
+
+}  // namespace
+
+void VMThread::RunInstructionSet() {
+    VMValue* const stackEnd = Stack + STACK_SIZE_MAX;
+    CallFrame* frame;
+    uint8_t* ip;
+    VMValue* sp;
+    VMValue* slots;
+
+#define LOAD_FRAME()                     \
+    do {                                 \
+        frame = &Frames[FrameCount - 1]; \
+        ip = frame->IP;                  \
+        slots = frame->Slots;            \
+        sp = StackTop;                   \
+    } while (0)
+
+// Two operands of a binary operator are on the stack.
+#define HAS_TWO() (sp - Stack >= 2)
+#define BINARY_INTEGER(expression)                  \
+    if (HAS_TWO() && BothIntegers(sp)) {              \
+        uint32_t a = (uint32_t)sp[-2].as.Integer;     \
+        uint32_t b = (uint32_t)sp[-1].as.Integer;     \
+        (void)a;                                      \
+        (void)b;                                      \
+        sp[-2] = IntegerVal((int32_t)(expression));   \
+        sp--;                                         \
+        ip++;                                         \
+        continue;                                     \
+    }
+#define BINARY_DECIMAL(expression)                   \
+    if (HAS_TWO() && DecimalOperands(sp)) {           \
+        float a = DecimalOf(sp[-2]);                  \
+        float b = DecimalOf(sp[-1]);                  \
+        sp[-2] = expression;                          \
+        sp--;                                         \
+        ip++;                                         \
+        continue;                                     \
+    }
+#define COMPARISON(op)                                                                  \
+    BINARY_INTEGER(((int32_t)a op (int32_t)b) ? 1 : 0)                                  \
+    BINARY_DECIMAL(IntegerVal((a op b) ? 1 : 0))
+
+    LOAD_FRAME();
+    for (;;) {
+        switch (*ip) {
+        // ---- constants --------------------------------------------------------------
+        case OP_NULL:
+            if (sp >= stackEnd)
+                break;
+            *sp++ = NullVal();
+            ip++;
+            continue;
+        case OP_TRUE:
+        case OP_FALSE:
+            if (sp >= stackEnd)
+                break;
+            *sp++ = IntegerVal(*ip == OP_TRUE ? 1 : 0);
+            ip++;
+            continue;
+        case OP_INTEGER:
+            if (sp >= stackEnd)
+                break;
+            *sp++ = IntegerVal((int32_t)U32At(ip + 1));
+            ip += 5;
+            continue;
+        case OP_DECIMAL: {
+            if (sp >= stackEnd)
+                break;
+            float decimal;
+            memcpy(&decimal, ip + 1, 4);
+            *sp++ = DecimalVal(decimal);
+            ip += 5;
+            continue;
+        }
+        case OP_CONSTANT:
+            if (sp >= stackEnd)
+                break;
+            *sp++ = (*frame->Function->Chunk.Constants)[U32At(ip + 1)];
+            ip += 5;
+            continue;
+
+        // ---- stack and locals -------------------------------------------------------
+        case OP_POP:
+            if (sp <= Stack)
+                break;
+            sp--;
+            ip++;
+            continue;
+        case OP_POPN:
+            if (sp - Stack < ip[1])
+                break;
+            sp -= ip[1];
+            ip += 2;
+            continue;
+        case OP_COPY: {
+            int count = ip[1];
+            if (sp - Stack < count || stackEnd - sp < count)
+                break;
+            for (int i = 0; i < count; i++)
+                sp[i] = sp[i - count];
+            sp += count;
+            ip += 2;
+            continue;
+        }
+        case OP_GET_LOCAL: {
+            VMValue* local = slots + ip[1];
+            if (local >= sp || sp >= stackEnd)
+                break;
+            *sp++ = *local;
+            ip += 2;
+            continue;
+        }
+        case OP_SET_LOCAL: {
+            VMValue* local = slots + ip[1];
+            if (sp <= Stack || local >= sp)
+                break;
+            *local = sp[-1];
+            ip += 2;
+            continue;
+        }
+        case OP_SAVE_VALUE:
+            if (sp <= Stack)
+                break;
+            RegisterValue = *--sp;
+            ip++;
+            continue;
+        case OP_LOAD_VALUE:
+            if (sp >= stackEnd)
+                break;
+            *sp++ = RegisterValue;
+            ip++;
+            continue;
+
+        // ---- arithmetic -------------------------------------------------------------
+        case OP_ADD:
+            BINARY_INTEGER(a + b)
+            BINARY_DECIMAL(DecimalVal(a + b))
+            break;
+        case OP_SUBTRACT:
+            BINARY_INTEGER(a - b)
+            BINARY_DECIMAL(DecimalVal(a - b))
+            break;
+        case OP_MULTIPLY:
+            BINARY_INTEGER(a * b)
+            BINARY_DECIMAL(DecimalVal(a * b))
+            break;
+        case OP_DIVIDE:
+            // Zero and -1 divisors take the handler: an error, or the wrap.
+            if (HAS_TWO() && BothIntegers(sp) && sp[-1].as.Integer != 0 && sp[-1].as.Integer != -1) {
+                sp[-2] = IntegerVal(sp[-2].as.Integer / sp[-1].as.Integer);
+                sp--;
+                ip++;
+                continue;
+            }
+            if (HAS_TWO() && DecimalOperands(sp)) {
+                float b = DecimalOf(sp[-1]);
+                if (b == 0.0f || std::isnan(b))
+                    break;
+                sp[-2] = DecimalVal(DecimalOf(sp[-2]) / b);
+                sp--;
+                ip++;
+                continue;
+            }
+            break;
+        case OP_MODULO:
+            if (HAS_TWO() && BothIntegers(sp) && sp[-1].as.Integer != 0 && sp[-1].as.Integer != -1) {
+                sp[-2] = IntegerVal(sp[-2].as.Integer % sp[-1].as.Integer);
+                sp--;
+                ip++;
+                continue;
+            }
+            BINARY_DECIMAL(DecimalVal(fmodf(a, b)))
+            break;
+        case OP_BITSHIFT_LEFT:
+            BINARY_INTEGER(a << (b & 31))
+            break;
+        case OP_BITSHIFT_RIGHT:
+            BINARY_INTEGER((int32_t)a >> (b & 31))
+            break;
+        case OP_BW_AND:
+            BINARY_INTEGER(a & b)
+            break;
+        case OP_BW_OR:
+            BINARY_INTEGER(a | b)
+            break;
+        case OP_BW_XOR:
+            BINARY_INTEGER(a ^ b)
+            break;
+        case OP_LESS:
+            COMPARISON(<)
+            break;
+        case OP_LESS_EQUAL:
+            COMPARISON(<=)
+            break;
+        case OP_GREATER:
+            COMPARISON(>)
+            break;
+        case OP_GREATER_EQUAL:
+            COMPARISON(>=)
+            break;
+        case OP_EQUAL:
+        case OP_EQUAL_NOT:
+            if (HAS_TWO() && BothIntegers(sp)) {
+                bool equal = sp[-2].as.Integer == sp[-1].as.Integer;
+                sp[-2] = IntegerVal(equal == (*ip == OP_EQUAL) ? 1 : 0);
+                sp--;
+                ip++;
+                continue;
+            }
+            break;
+        case OP_INCREMENT:
+        case OP_DECREMENT: {
+            if (sp <= Stack)
+                break;
+            int step = *ip == OP_INCREMENT ? 1 : -1;
+            if (sp[-1].Type == VAL_INTEGER)
+                sp[-1].as.Integer = (int32_t)((uint32_t)sp[-1].as.Integer + (uint32_t)step);
+            else if (sp[-1].Type == VAL_DECIMAL)
+                sp[-1].as.Decimal += (float)step;
+            else
+                break;
+            ip++;
+            continue;
+        }
+        case OP_NEGATE:
+            if (sp <= Stack)
+                break;
+            if (sp[-1].Type == VAL_INTEGER)
+                sp[-1].as.Integer = (int32_t)(0u - (uint32_t)sp[-1].as.Integer);
+            else if (sp[-1].Type == VAL_DECIMAL)
+                sp[-1].as.Decimal = -sp[-1].as.Decimal;
+            else
+                break;
+            ip++;
+            continue;
+
+        // ---- jumps ------------------------------------------------------------------
+        case OP_JUMP:
+            ip += 3 + (int16_t)U16At(ip + 1);
+            continue;
+        case OP_JUMP_BACK:
+            ip += 3 - (int16_t)U16At(ip + 1);
+            continue;
+        case OP_JUMP_IF_FALSE: {
+            if (sp <= Stack)
+                break;
+            VMValue condition = sp[-1];
+            bool falsey;
+            if (condition.Type == VAL_INTEGER)
+                falsey = condition.as.Integer == 0;
+            else if (condition.Type == VAL_NULL)
+                falsey = true;
+            else if (condition.Type == VAL_OBJECT)
+                falsey = false;
+            else if (condition.Type == VAL_DECIMAL)
+                falsey = condition.as.Decimal == 0.0f || std::isnan(condition.as.Decimal);
+            else
+                break;
+            ip += 3 + (falsey ? (int16_t)U16At(ip + 1) : 0);
+            continue;
+        }
+
+        // ---- calls ------------------------------------------------------------------
+        case OP_CALL: {
+            int argCount = ip[1];
+            if (ScriptManager::ThreadCount != 1 || sp - Stack < argCount + 1 || FrameCount == FRAMES_MAX)
+                break;
+            VMValue callee = sp[-argCount - 1];
+            if (!IsFunction(callee))
+                break;
+            ObjFunction* function = AsFunction(callee);
+            if (function->Arity != argCount || function->MinArity != argCount)
+                break;
+            frame->IPLast = ip;
+            frame->IP = ip + 2;
+            StackTop = sp;
+            PushFrame(function);
+            LOAD_FRAME();
+            continue;
+        }
+        case OP_INVOKE: {
+            int argCount = ip[1];
+            if (ScriptManager::ThreadCount != 1 || ip[6] != 0 || sp - Stack < argCount + 1 ||
+                FrameCount == FRAMES_MAX)
+                break;
+            VMValue receiver = sp[-argCount - 1];
+            if (!IsInstance(receiver))
+                break;
+            ObjInstance* instance = AsInstance(receiver);
+            uint32_t hash = U32At(ip + 2);
+            if (!instance->Class || instance->Fields->FindSlot(hash) >= 0)
+                break;
+            VMValue* method = FindValue(instance->Class->Methods, hash);
+            if (!method || !IsFunction(*method))
+                break;
+            ObjFunction* function = AsFunction(*method);
+            if (function->Arity != argCount || function->MinArity != argCount)
+                break;
+            frame->IPLast = ip;
+            frame->IP = ip + 7;
+            StackTop = sp;
+            PushFrame(function);
+            LOAD_FRAME();
+            continue;
+        }
+        case OP_RETURN: {
+            if (sp <= Stack)
+                break;
+            VMValue result = *--sp;
+            ReturnValue = result;
+            FrameCount--;
+            if (FrameCount == ReturnFrame) {
+                StackTop = sp;
+                frame->IPLast = ip;
+                frame->IP = ip + 1;
+                return;
+            }
+            StackTop = frame->Slots;
+            *StackTop++ = result;
+            LOAD_FRAME();
+            continue;
+        }
+
+        // ---- globals, fields and elements ---------------------------------------------
+        case OP_GET_GLOBAL: {
+            if (ScriptManager::ThreadCount != 1 || sp >= stackEnd)
+                break;
+            uint32_t hash = U32At(ip + 1);
+            VMValue* value = FindValue(ScriptManager::Constants, hash);
+            if (!value)
+                value = FindValue(ScriptManager::Globals, hash);
+            if (!value)
+                break;
+            *sp++ = ScriptManager::DelinkValue(*value);
+            ip += 5;
+            continue;
+        }
+        case OP_GET_PROPERTY: {
+            if (ScriptManager::ThreadCount != 1 || sp <= Stack || !IsInstance(sp[-1]))
+                break;
+            VMValue* field = FindValue(AsInstance(sp[-1])->Fields, U32At(ip + 1));
+            if (!field)
+                break;
+            sp[-1] = ScriptManager::DelinkValue(*field);
+            ip += 5;
+            continue;
+        }
+        case OP_SET_PROPERTY: {
+            if (ScriptManager::ThreadCount != 1 || !HAS_TWO() || !IsInstance(sp[-2]))
+                break;
+            VMValue* field = FindValue(AsInstance(sp[-2])->Fields, U32At(ip + 1));
+            if (!field || IsLinked(*field))
+                break;
+            *field = sp[-1];
+            sp[-2] = sp[-1];
+            sp--;
+            ip += 5;
+            continue;
+        }
+        case OP_GET_ELEMENT: {
+            if (ScriptManager::ThreadCount != 1 || !HAS_TWO() || !IsArray(sp[-2]) || sp[-1].Type != VAL_INTEGER)
+                break;
+            std::vector<VMValue>* values = AsArray(sp[-2])->Values;
+            uint32_t index = (uint32_t)sp[-1].as.Integer;
+            if (index >= values->size())
+                break;
+            sp[-2] = (*values)[index];
+            sp--;
+            ip++;
+            continue;
+        }
+        case OP_SET_ELEMENT: {
+            if (ScriptManager::ThreadCount != 1 || sp - Stack < 3 || !IsArray(sp[-3]) || sp[-2].Type != VAL_INTEGER)
+                break;
+            std::vector<VMValue>* values = AsArray(sp[-3])->Values;
+            uint32_t index = (uint32_t)sp[-2].as.Integer;
+            if (index >= values->size())
+                break;
+            (*values)[index] = sp[-1];
+            sp[-3] = sp[-1];
+            sp -= 2;
+            ip++;
+            continue;
+        }
+        default:
+            break;
+        }
+
+        // The instruction's own handler, with the state written back.
+        frame->IPLast = ip;
+        frame->IP = ip + 1;
+        StackTop = sp;
+        int result = GetOpcodeFunc(*ip)(this, frame);
+        if (QUERN_UNLIKELY(result < 0)) {
+            if (result != -1)
+                Log::Print(LOG_ERROR, "Error Code: %d!", result);
+            return;
+        }
+        LOAD_FRAME();
+    }
+
+#undef LOAD_FRAME
+#undef HAS_TWO
+#undef BINARY_INTEGER
+#undef BINARY_DECIMAL
+#undef COMPARISON
+}
