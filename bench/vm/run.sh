@@ -2,6 +2,7 @@
 # Runs every program of bench/vm/programs through `qslc run` and through
 # Lua 5.4, checks that both print the same result, and prints each one's
 # best time of three runs, the ratio, and the geometric mean of the ratios.
+# A program with a "// frames: N" line runs with `qslc run --frames N`.
 #   bench/vm/run.sh [RUNS]
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -34,7 +35,9 @@ failed=0
 for source in "$ROOT"/bench/vm/programs/*.qsl; do
   name=$(basename "$source" .qsl)
   cd "$WORK"
-  qsl=$(best_time "$QSLC" run "$source")
+  # A program that names a frame count runs its Update function per frame.
+  frames=$(sed -n 's#^// frames: \([0-9]*\)$#\1#p' "$source")
+  qsl=$(best_time "$QSLC" run ${frames:+--frames "$frames"} "$source")
   sed -n 's/^     INFO: //p' "$WORK/out" >"$WORK/qsl.txt"
   lua=$(best_time "$LUA" "$ROOT/bench/vm/programs/$name.lua")
   cp "$WORK/out" "$WORK/lua.txt"

@@ -12,6 +12,8 @@
 #include "Prelude.h"
 
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 
 #include "core/Log.h"
 #include "script/ScriptManager.h"
@@ -54,12 +56,119 @@ inline bool IsLinked(VMValue value) {
     return value.Type == VAL_LINKED_INTEGER || value.Type == VAL_LINKED_DECIMAL;
 }
 
+// Fused instruction sequences, numbered after the opcodes. Each runs the
+// whole sequence when its fast conditions hold; otherwise its first
+// instruction runs alone and the rest are dispatched one by one.
+enum DispatchKind : uint8_t {
+    // GET_LOCAL s, COPY 1, SAVE_VALUE, INCREMENT|DECREMENT, SET_LOCAL s,
+    // POP, LOAD_VALUE, POP: `s++;` and `s--;`.
+    KIND_STEP_LOCAL = 128,
+    // SET_LOCAL s, POP: an assignment statement.
+    KIND_SET_LOCAL_POP,
+    // GET_LOCAL a, GET_LOCAL b | INTEGER k, comparison, JUMP_IF_FALSE, POP:
+    // a loop or if condition.
+    KIND_COMPARE_LOCALS_JUMP,
+    KIND_COMPARE_LOCAL_INTEGER_JUMP,
+    // GET_LOCAL a, GET_LOCAL b.
+    KIND_GET_LOCALS,
+    // INTEGER k, TRUE or FALSE, then an integer operator.
+    KIND_INTEGER_OPERATOR,
+    KIND_SMALL_INTEGER_OPERATOR,
+    // GET_LOCAL s, GET_PROPERTY h: a field of `this` or of a local.
+    KIND_GET_LOCAL_PROPERTY,
+};
+
+const int StepLocalLength = 11;
+
+bool Matches(const Chunk* chunk, int offset, std::initializer_list<int> opcodes) {
+    for (int opcode : opcodes) {
+        if (offset >= chunk->Count || chunk->Code[offset] != opcode)
+            return false;
+        offset += GetInstructionSize(chunk->Code + offset);
+    }
+    return true;
+}
+
+bool IsComparison(uint8_t op) {
+    return op == OP_LESS || op == OP_LESS_EQUAL || op == OP_GREATER || op == OP_GREATER_EQUAL ||
+           op == OP_EQUAL || op == OP_EQUAL_NOT;
+}
+
+bool IsIntegerOperator(uint8_t op) {
+    return op == OP_ADD || op == OP_SUBTRACT || op == OP_MULTIPLY || op == OP_BW_AND || op == OP_BW_OR ||
+           op == OP_BW_XOR || op == OP_BITSHIFT_LEFT || op == OP_BITSHIFT_RIGHT;
+}
+
+uint8_t KindAt(const Chunk* chunk, int offset) {
+    const uint8_t* code = chunk->Code + offset;
+    int left = chunk->Count - offset;
+    switch (code[0]) {
+    case OP_GET_LOCAL:
+        if (left >= StepLocalLength && Matches(chunk, offset, {OP_GET_LOCAL, OP_COPY, OP_SAVE_VALUE}) &&
+            code[3] == 1 && (code[5] == OP_INCREMENT || code[5] == OP_DECREMENT) &&
+            Matches(chunk, offset + 6, {OP_SET_LOCAL, OP_POP, OP_LOAD_VALUE, OP_POP}) && code[7] == code[1])
+            return KIND_STEP_LOCAL;
+        if (left >= 9 && code[2] == OP_GET_LOCAL && IsComparison(code[4]) &&
+            Matches(chunk, offset + 5, {OP_JUMP_IF_FALSE, OP_POP}))
+            return KIND_COMPARE_LOCALS_JUMP;
+        if (left >= 12 && code[2] == OP_INTEGER && IsComparison(code[7]) &&
+            Matches(chunk, offset + 8, {OP_JUMP_IF_FALSE, OP_POP}))
+            return KIND_COMPARE_LOCAL_INTEGER_JUMP;
+        if (left >= 7 && code[2] == OP_GET_PROPERTY)
+            return KIND_GET_LOCAL_PROPERTY;
+        if (left >= 4 && code[2] == OP_GET_LOCAL)
+            return KIND_GET_LOCALS;
+        return code[0];
+    case OP_SET_LOCAL:
+        return left >= 3 && code[2] == OP_POP ? (uint8_t)KIND_SET_LOCAL_POP : code[0];
+    case OP_INTEGER:
+        return left >= 6 && IsIntegerOperator(code[5]) ? (uint8_t)KIND_INTEGER_OPERATOR : code[0];
+    case OP_TRUE:
+    case OP_FALSE:
+        return left >= 2 && IsIntegerOperator(code[1]) ? (uint8_t)KIND_SMALL_INTEGER_OPERATOR : code[0];
+    default:
+        return code[0];
+    }
+}
+
+template <typename T>
+bool CompareWith(uint8_t op, T a, T b) {
+    switch (op) {
+    case OP_LESS: return a < b;
+    case OP_LESS_EQUAL: return a <= b;
+    case OP_GREATER: return a > b;
+    case OP_GREATER_EQUAL: return a >= b;
+    case OP_EQUAL: return a == b;
+    default: return a != b;
+    }
+}
+
+int32_t IntegerOperation(uint8_t op, uint32_t a, uint32_t b) {
+    switch (op) {
+    case OP_ADD: return (int32_t)(a + b);
+    case OP_SUBTRACT: return (int32_t)(a - b);
+    case OP_MULTIPLY: return (int32_t)(a * b);
+    case OP_BW_AND: return (int32_t)(a & b);
+    case OP_BW_OR: return (int32_t)(a | b);
+    case OP_BW_XOR: return (int32_t)(a ^ b);
+    case OP_BITSHIFT_LEFT: return (int32_t)(a << (b & 31));
+    default: return (int32_t)a >> (b & 31);
+    }
+}
+
 }  // namespace
+
+void VMThread::SetupDispatchKinds(Chunk* chunk) {
+    for (int offset = 0; offset < chunk->Count; offset += GetInstructionSize(chunk->Code + offset))
+        chunk->Kinds[offset] = KindAt(chunk, offset);
+}
 
 void VMThread::RunInstructionSet() {
     VMValue* const stackEnd = Stack + STACK_SIZE_MAX;
     CallFrame* frame;
     uint8_t* ip;
+    uint8_t* code;
+    const uint8_t* kinds;
     VMValue* sp;
     VMValue* slots;
 
@@ -67,6 +176,8 @@ void VMThread::RunInstructionSet() {
     do {                                 \
         frame = &Frames[FrameCount - 1]; \
         ip = frame->IP;                  \
+        code = frame->IPStart;           \
+        kinds = frame->Function->Chunk.Kinds; \
         slots = frame->Slots;            \
         sp = StackTop;                   \
     } while (0)
@@ -99,7 +210,7 @@ void VMThread::RunInstructionSet() {
 
     LOAD_FRAME();
     for (;;) {
-        switch (*ip) {
+        switch (kinds[ip - code]) {
         // ---- constants --------------------------------------------------------------
         case OP_NULL:
             if (sp >= stackEnd)
@@ -415,7 +526,17 @@ void VMThread::RunInstructionSet() {
             continue;
         }
         case OP_GET_ELEMENT: {
-            if (ScriptManager::ThreadCount != 1 || !HAS_TWO() || !IsArray(sp[-2]) || sp[-1].Type != VAL_INTEGER)
+            if (ScriptManager::ThreadCount != 1 || !HAS_TWO())
+                break;
+            if (IsMap(sp[-2]) && IsString(sp[-1]) && AsCString(sp[-1])[0]) {
+                HashMap<VMValue>* values = AsMap(sp[-2])->Values;
+                const char* key = AsCString(sp[-1]);
+                sp[-2] = values->Get(values->Hash(key, (uint32_t)strlen(key)));
+                sp--;
+                ip++;
+                continue;
+            }
+            if (!IsArray(sp[-2]) || sp[-1].Type != VAL_INTEGER)
                 break;
             std::vector<VMValue>* values = AsArray(sp[-2])->Values;
             uint32_t index = (uint32_t)sp[-1].as.Integer;
@@ -437,6 +558,94 @@ void VMThread::RunInstructionSet() {
             sp[-3] = sp[-1];
             sp -= 2;
             ip++;
+            continue;
+        }
+        // ---- fused sequences -----------------------------------------------------------
+        case KIND_STEP_LOCAL: {
+            VMValue* local = slots + ip[1];
+            if (local >= sp || stackEnd - sp < 2)
+                break;
+            int step = ip[5] == OP_INCREMENT ? 1 : -1;
+            if (local->Type == VAL_INTEGER) {
+                RegisterValue = *local;
+                local->as.Integer = (int32_t)((uint32_t)local->as.Integer + (uint32_t)step);
+            }
+            else if (local->Type == VAL_DECIMAL) {
+                RegisterValue = *local;
+                local->as.Decimal += (float)step;
+            }
+            else {
+                break;
+            }
+            ip += StepLocalLength;
+            continue;
+        }
+        case KIND_SET_LOCAL_POP: {
+            VMValue* local = slots + ip[1];
+            if (sp <= Stack || local >= sp)
+                break;
+            *local = *--sp;
+            ip += 3;
+            continue;
+        }
+        case KIND_COMPARE_LOCALS_JUMP:
+        case KIND_COMPARE_LOCAL_INTEGER_JUMP: {
+            bool locals = kinds[ip - code] == KIND_COMPARE_LOCALS_JUMP;
+            VMValue* a = slots + ip[1];
+            if (a >= sp || stackEnd - sp < 2 || a->Type != VAL_INTEGER)
+                break;
+            int32_t b;
+            if (locals) {
+                VMValue* local = slots + ip[3];
+                if (local >= sp || local->Type != VAL_INTEGER)
+                    break;
+                b = local->as.Integer;
+            }
+            else {
+                b = (int32_t)U32At(ip + 3);
+            }
+            uint8_t* jump = ip + (locals ? 5 : 8);
+            if (CompareWith(jump[-1], a->as.Integer, b)) {
+                ip = jump + 4;
+            }
+            else {
+                *sp++ = IntegerVal(0);
+                ip = jump + 3 + (int16_t)U16At(jump + 1);
+            }
+            continue;
+        }
+        case KIND_GET_LOCALS: {
+            VMValue* a = slots + ip[1];
+            VMValue* b = slots + ip[3];
+            if (a >= sp || b >= sp || stackEnd - sp < 2)
+                break;
+            sp[0] = *a;
+            sp[1] = *b;
+            sp += 2;
+            ip += 4;
+            continue;
+        }
+        case KIND_INTEGER_OPERATOR:
+            if (sp <= Stack || sp >= stackEnd || sp[-1].Type != VAL_INTEGER)
+                break;
+            sp[-1].as.Integer = IntegerOperation(ip[5], (uint32_t)sp[-1].as.Integer, U32At(ip + 1));
+            ip += 6;
+            continue;
+        case KIND_SMALL_INTEGER_OPERATOR:
+            if (sp <= Stack || sp >= stackEnd || sp[-1].Type != VAL_INTEGER)
+                break;
+            sp[-1].as.Integer = IntegerOperation(ip[1], (uint32_t)sp[-1].as.Integer, *ip == OP_TRUE ? 1u : 0u);
+            ip += 2;
+            continue;
+        case KIND_GET_LOCAL_PROPERTY: {
+            VMValue* local = slots + ip[1];
+            if (ScriptManager::ThreadCount != 1 || local >= sp || sp >= stackEnd || !IsInstance(*local))
+                break;
+            VMValue* field = FindValue(AsInstance(*local)->Fields, U32At(ip + 3));
+            if (!field)
+                break;
+            *sp++ = ScriptManager::DelinkValue(*field);
+            ip += 7;
             continue;
         }
         default:

@@ -13,4 +13,4 @@ local function Run(rounds)
     end
     return sum
 end
-print(Run(40000))
+print(Run(80000))

@@ -24,4 +24,4 @@ local function Run(rounds)
     print(inside)
     print(string.format("%f", total))
 end
-Run(400)
+Run(3000)

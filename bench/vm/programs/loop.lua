@@ -8,4 +8,4 @@ local function Run(n)
     end
     return sum
 end
-print(Run(200000))
+print(Run(600000))

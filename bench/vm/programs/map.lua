@@ -14,4 +14,4 @@ local function Run(rounds)
     end
     return sum
 end
-print(Run(8000))
+print(Run(24000))

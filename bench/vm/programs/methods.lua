@@ -25,4 +25,4 @@ local function Run(n)
     end
     return check
 end
-print(Run(1000000))
+print(Run(5000000))

@@ -62,4 +62,4 @@ local function Run(steps)
     end
     return total
 end
-print(Run(60000))
+print(Run(400000))
