@@ -63,12 +63,15 @@ enum DispatchKind : uint8_t {
     // GET_LOCAL s, COPY 1, SAVE_VALUE, INCREMENT|DECREMENT, SET_LOCAL s,
     // POP, LOAD_VALUE, POP: `s++;` and `s--;`.
     KIND_STEP_LOCAL = 128,
+    // The same followed by JUMP_BACK: a for loop's increment clause.
+    KIND_STEP_LOCAL_LOOP,
     // SET_LOCAL s, POP: an assignment statement.
     KIND_SET_LOCAL_POP,
     // GET_LOCAL a, GET_LOCAL b | INTEGER k, comparison, JUMP_IF_FALSE, POP:
     // a loop or if condition.
     KIND_COMPARE_LOCALS_JUMP,
     KIND_COMPARE_LOCAL_INTEGER_JUMP,
+    KIND_COMPARE_LOCAL_DECIMAL_JUMP,
     // GET_LOCAL a, GET_LOCAL b.
     KIND_GET_LOCALS,
     // INTEGER k, TRUE or FALSE, then an integer operator.
@@ -107,13 +110,16 @@ uint8_t KindAt(const Chunk* chunk, int offset) {
         if (left >= StepLocalLength && Matches(chunk, offset, {OP_GET_LOCAL, OP_COPY, OP_SAVE_VALUE}) &&
             code[3] == 1 && (code[5] == OP_INCREMENT || code[5] == OP_DECREMENT) &&
             Matches(chunk, offset + 6, {OP_SET_LOCAL, OP_POP, OP_LOAD_VALUE, OP_POP}) && code[7] == code[1])
-            return KIND_STEP_LOCAL;
+            return Matches(chunk, offset + StepLocalLength, {OP_JUMP_BACK}) ? KIND_STEP_LOCAL_LOOP : KIND_STEP_LOCAL;
         if (left >= 9 && code[2] == OP_GET_LOCAL && IsComparison(code[4]) &&
             Matches(chunk, offset + 5, {OP_JUMP_IF_FALSE, OP_POP}))
             return KIND_COMPARE_LOCALS_JUMP;
         if (left >= 12 && code[2] == OP_INTEGER && IsComparison(code[7]) &&
             Matches(chunk, offset + 8, {OP_JUMP_IF_FALSE, OP_POP}))
             return KIND_COMPARE_LOCAL_INTEGER_JUMP;
+        if (left >= 12 && code[2] == OP_DECIMAL && IsComparison(code[7]) &&
+            Matches(chunk, offset + 8, {OP_JUMP_IF_FALSE, OP_POP}))
+            return KIND_COMPARE_LOCAL_DECIMAL_JUMP;
         if (left >= 7 && code[2] == OP_GET_PROPERTY)
             return KIND_GET_LOCAL_PROPERTY;
         if (left >= 4 && code[2] == OP_GET_LOCAL)
@@ -141,6 +147,25 @@ bool CompareWith(uint8_t op, T a, T b) {
     case OP_EQUAL: return a == b;
     default: return a != b;
     }
+}
+
+// A comparison of two plain numbers as the interpreter's operators make
+// it; false when either is no plain number.
+inline bool CompareNumbers(uint8_t op, VMValue a, VMValue b, bool* holds) {
+    if (a.Type == VAL_INTEGER && b.Type == VAL_INTEGER) {
+        *holds = CompareWith(op, a.as.Integer, b.as.Integer);
+        return true;
+    }
+    if ((a.Type != VAL_INTEGER && a.Type != VAL_DECIMAL) || (b.Type != VAL_INTEGER && b.Type != VAL_DECIMAL))
+        return false;
+    float x = a.Type == VAL_DECIMAL ? a.as.Decimal : (float)a.as.Integer;
+    float y = b.Type == VAL_DECIMAL ? b.as.Decimal : (float)b.as.Integer;
+    // Loose equality: neither less nor greater.
+    if (op == OP_EQUAL || op == OP_EQUAL_NOT)
+        *holds = (!(x < y) && !(x > y)) == (op == OP_EQUAL);
+    else
+        *holds = CompareWith(op, x, y);
+    return true;
 }
 
 int32_t IntegerOperation(uint8_t op, uint32_t a, uint32_t b) {
@@ -210,7 +235,9 @@ void VMThread::RunInstructionSet() {
 
     LOAD_FRAME();
     for (;;) {
-        switch (kinds[ip - code]) {
+        uint8_t kind = kinds[ip - code];
+    dispatch:
+        switch (kind) {
         // ---- constants --------------------------------------------------------------
         case OP_NULL:
             if (sp >= stackEnd)
@@ -561,10 +588,11 @@ void VMThread::RunInstructionSet() {
             continue;
         }
         // ---- fused sequences -----------------------------------------------------------
-        case KIND_STEP_LOCAL: {
+        case KIND_STEP_LOCAL:
+        case KIND_STEP_LOCAL_LOOP: {
             VMValue* local = slots + ip[1];
             if (local >= sp || stackEnd - sp < 2)
-                break;
+                goto plain;
             int step = ip[5] == OP_INCREMENT ? 1 : -1;
             if (local->Type == VAL_INTEGER) {
                 RegisterValue = *local;
@@ -575,37 +603,49 @@ void VMThread::RunInstructionSet() {
                 local->as.Decimal += (float)step;
             }
             else {
-                break;
+                goto plain;
             }
             ip += StepLocalLength;
+            if (kind == KIND_STEP_LOCAL_LOOP)
+                ip += 3 - (int16_t)U16At(ip + 1);
             continue;
         }
         case KIND_SET_LOCAL_POP: {
             VMValue* local = slots + ip[1];
             if (sp <= Stack || local >= sp)
-                break;
+                goto plain;
             *local = *--sp;
             ip += 3;
             continue;
         }
         case KIND_COMPARE_LOCALS_JUMP:
-        case KIND_COMPARE_LOCAL_INTEGER_JUMP: {
-            bool locals = kinds[ip - code] == KIND_COMPARE_LOCALS_JUMP;
+        case KIND_COMPARE_LOCAL_INTEGER_JUMP:
+        case KIND_COMPARE_LOCAL_DECIMAL_JUMP: {
             VMValue* a = slots + ip[1];
-            if (a >= sp || stackEnd - sp < 2 || a->Type != VAL_INTEGER)
-                break;
-            int32_t b;
-            if (locals) {
-                VMValue* local = slots + ip[3];
-                if (local >= sp || local->Type != VAL_INTEGER)
-                    break;
-                b = local->as.Integer;
+            if (a >= sp || stackEnd - sp < 2)
+                goto plain;
+            VMValue b;
+            uint8_t* jump;
+            if (kind == KIND_COMPARE_LOCALS_JUMP) {
+                if (slots + ip[3] >= sp)
+                    goto plain;
+                b = slots[ip[3]];
+                jump = ip + 5;
+            }
+            else if (kind == KIND_COMPARE_LOCAL_INTEGER_JUMP) {
+                b = IntegerVal((int32_t)U32At(ip + 3));
+                jump = ip + 8;
             }
             else {
-                b = (int32_t)U32At(ip + 3);
+                float decimal;
+                memcpy(&decimal, ip + 3, 4);
+                b = DecimalVal(decimal);
+                jump = ip + 8;
             }
-            uint8_t* jump = ip + (locals ? 5 : 8);
-            if (CompareWith(jump[-1], a->as.Integer, b)) {
+            bool holds;
+            if (!CompareNumbers(jump[-1], *a, b, &holds))
+                goto plain;
+            if (holds) {
                 ip = jump + 4;
             }
             else {
@@ -618,7 +658,7 @@ void VMThread::RunInstructionSet() {
             VMValue* a = slots + ip[1];
             VMValue* b = slots + ip[3];
             if (a >= sp || b >= sp || stackEnd - sp < 2)
-                break;
+                goto plain;
             sp[0] = *a;
             sp[1] = *b;
             sp += 2;
@@ -627,29 +667,36 @@ void VMThread::RunInstructionSet() {
         }
         case KIND_INTEGER_OPERATOR:
             if (sp <= Stack || sp >= stackEnd || sp[-1].Type != VAL_INTEGER)
-                break;
+                goto plain;
             sp[-1].as.Integer = IntegerOperation(ip[5], (uint32_t)sp[-1].as.Integer, U32At(ip + 1));
             ip += 6;
             continue;
         case KIND_SMALL_INTEGER_OPERATOR:
             if (sp <= Stack || sp >= stackEnd || sp[-1].Type != VAL_INTEGER)
-                break;
+                goto plain;
             sp[-1].as.Integer = IntegerOperation(ip[1], (uint32_t)sp[-1].as.Integer, *ip == OP_TRUE ? 1u : 0u);
             ip += 2;
             continue;
         case KIND_GET_LOCAL_PROPERTY: {
             VMValue* local = slots + ip[1];
             if (ScriptManager::ThreadCount != 1 || local >= sp || sp >= stackEnd || !IsInstance(*local))
-                break;
+                goto plain;
             VMValue* field = FindValue(AsInstance(*local)->Fields, U32At(ip + 3));
             if (!field)
-                break;
+                goto plain;
             *sp++ = ScriptManager::DelinkValue(*field);
             ip += 7;
             continue;
         }
         default:
             break;
+        }
+        if (kind != *ip) {
+        plain:
+            // A fused sequence whose conditions fail: its first instruction
+            // runs on its own.
+            kind = *ip;
+            goto dispatch;
         }
 
         // The instruction's own handler, with the state written back.
