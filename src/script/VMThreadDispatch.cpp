@@ -19,6 +19,16 @@
 #include "script/ScriptManager.h"
 #include "script/VMThread.h"
 
+// GCC and Clang can jump through a table of label addresses; any other
+// compiler takes the portable switch.
+#ifndef QUERN_COMPUTED_GOTO
+#if defined(__GNUC__)
+#define QUERN_COMPUTED_GOTO 1
+#else
+#define QUERN_COMPUTED_GOTO 0
+#endif
+#endif
+
 namespace {
 
 inline uint16_t U16At(const uint8_t* at) {
@@ -218,7 +228,7 @@ void VMThread::RunInstructionSet() {
         sp[-2] = IntegerVal((int32_t)(expression));   \
         sp--;                                         \
         ip++;                                         \
-        continue;                                     \
+        NEXT();                                       \
     }
 #define BINARY_DECIMAL(expression)                   \
     if (HAS_TWO() && DecimalOperands(sp)) {           \
@@ -227,218 +237,293 @@ void VMThread::RunInstructionSet() {
         sp[-2] = expression;                          \
         sp--;                                         \
         ip++;                                         \
-        continue;                                     \
+        NEXT();                                       \
     }
 #define COMPARISON(op)                                                                  \
     BINARY_INTEGER(((int32_t)a op (int32_t)b) ? 1 : 0)                                  \
     BINARY_DECIMAL(IntegerVal((a op b) ? 1 : 0))
 
+#if QUERN_COMPUTED_GOTO
+    // One indirect jump per instruction, at the end of each: the branch
+    // predictor then learns which instruction follows which.
+    void* labels[256];
+    for (void*& label : labels)
+        label = &&slow;
+#define DISPATCH_LABEL(kind) labels[kind] = &&L_##kind
+    DISPATCH_LABEL(OP_NULL);
+    DISPATCH_LABEL(OP_TRUE);
+    DISPATCH_LABEL(OP_FALSE);
+    DISPATCH_LABEL(OP_INTEGER);
+    DISPATCH_LABEL(OP_DECIMAL);
+    DISPATCH_LABEL(OP_CONSTANT);
+    DISPATCH_LABEL(OP_POP);
+    DISPATCH_LABEL(OP_POPN);
+    DISPATCH_LABEL(OP_COPY);
+    DISPATCH_LABEL(OP_GET_LOCAL);
+    DISPATCH_LABEL(OP_SET_LOCAL);
+    DISPATCH_LABEL(OP_SAVE_VALUE);
+    DISPATCH_LABEL(OP_LOAD_VALUE);
+    DISPATCH_LABEL(OP_ADD);
+    DISPATCH_LABEL(OP_SUBTRACT);
+    DISPATCH_LABEL(OP_MULTIPLY);
+    DISPATCH_LABEL(OP_DIVIDE);
+    DISPATCH_LABEL(OP_MODULO);
+    DISPATCH_LABEL(OP_BITSHIFT_LEFT);
+    DISPATCH_LABEL(OP_BITSHIFT_RIGHT);
+    DISPATCH_LABEL(OP_BW_AND);
+    DISPATCH_LABEL(OP_BW_OR);
+    DISPATCH_LABEL(OP_BW_XOR);
+    DISPATCH_LABEL(OP_LESS);
+    DISPATCH_LABEL(OP_LESS_EQUAL);
+    DISPATCH_LABEL(OP_GREATER);
+    DISPATCH_LABEL(OP_GREATER_EQUAL);
+    DISPATCH_LABEL(OP_EQUAL);
+    DISPATCH_LABEL(OP_EQUAL_NOT);
+    DISPATCH_LABEL(OP_INCREMENT);
+    DISPATCH_LABEL(OP_DECREMENT);
+    DISPATCH_LABEL(OP_NEGATE);
+    DISPATCH_LABEL(OP_JUMP);
+    DISPATCH_LABEL(OP_JUMP_BACK);
+    DISPATCH_LABEL(OP_JUMP_IF_FALSE);
+    DISPATCH_LABEL(OP_CALL);
+    DISPATCH_LABEL(OP_INVOKE);
+    DISPATCH_LABEL(OP_RETURN);
+    DISPATCH_LABEL(OP_GET_GLOBAL);
+    DISPATCH_LABEL(OP_GET_PROPERTY);
+    DISPATCH_LABEL(OP_SET_PROPERTY);
+    DISPATCH_LABEL(OP_GET_ELEMENT);
+    DISPATCH_LABEL(OP_SET_ELEMENT);
+    DISPATCH_LABEL(KIND_STEP_LOCAL);
+    DISPATCH_LABEL(KIND_STEP_LOCAL_LOOP);
+    DISPATCH_LABEL(KIND_SET_LOCAL_POP);
+    DISPATCH_LABEL(KIND_COMPARE_LOCALS_JUMP);
+    DISPATCH_LABEL(KIND_COMPARE_LOCAL_INTEGER_JUMP);
+    DISPATCH_LABEL(KIND_COMPARE_LOCAL_DECIMAL_JUMP);
+    DISPATCH_LABEL(KIND_GET_LOCALS);
+    DISPATCH_LABEL(KIND_INTEGER_OPERATOR);
+    DISPATCH_LABEL(KIND_SMALL_INTEGER_OPERATOR);
+    DISPATCH_LABEL(KIND_GET_LOCAL_PROPERTY);
+#undef DISPATCH_LABEL
+#define DISPATCH_SWITCH goto* labels[kind];
+#define CASE(kind) L_##kind
+#define NEXT()                      \
+    do {                            \
+        kind = kinds[ip - code];    \
+        goto* labels[kind];         \
+    } while (0)
+#else
+#define DISPATCH_SWITCH switch (kind)
+#define CASE(kind) case kind
+#define NEXT() continue
+#endif
+
+    uint8_t kind;
     LOAD_FRAME();
     for (;;) {
-        uint8_t kind = kinds[ip - code];
+        kind = kinds[ip - code];
     dispatch:
-        switch (kind) {
+        DISPATCH_SWITCH {
         // ---- constants --------------------------------------------------------------
-        case OP_NULL:
+        CASE(OP_NULL):
             if (sp >= stackEnd)
-                break;
+                goto slow;
             *sp++ = NullVal();
             ip++;
-            continue;
-        case OP_TRUE:
-        case OP_FALSE:
+            NEXT();
+        CASE(OP_TRUE):
+        CASE(OP_FALSE):
             if (sp >= stackEnd)
-                break;
+                goto slow;
             *sp++ = IntegerVal(*ip == OP_TRUE ? 1 : 0);
             ip++;
-            continue;
-        case OP_INTEGER:
+            NEXT();
+        CASE(OP_INTEGER):
             if (sp >= stackEnd)
-                break;
+                goto slow;
             *sp++ = IntegerVal((int32_t)U32At(ip + 1));
             ip += 5;
-            continue;
-        case OP_DECIMAL: {
+            NEXT();
+        CASE(OP_DECIMAL): {
             if (sp >= stackEnd)
-                break;
+                goto slow;
             float decimal;
             memcpy(&decimal, ip + 1, 4);
             *sp++ = DecimalVal(decimal);
             ip += 5;
-            continue;
+            NEXT();
         }
-        case OP_CONSTANT:
+        CASE(OP_CONSTANT):
             if (sp >= stackEnd)
-                break;
+                goto slow;
             *sp++ = (*frame->Function->Chunk.Constants)[U32At(ip + 1)];
             ip += 5;
-            continue;
+            NEXT();
 
         // ---- stack and locals -------------------------------------------------------
-        case OP_POP:
+        CASE(OP_POP):
             if (sp <= Stack)
-                break;
+                goto slow;
             sp--;
             ip++;
-            continue;
-        case OP_POPN:
+            NEXT();
+        CASE(OP_POPN):
             if (sp - Stack < ip[1])
-                break;
+                goto slow;
             sp -= ip[1];
             ip += 2;
-            continue;
-        case OP_COPY: {
+            NEXT();
+        CASE(OP_COPY): {
             int count = ip[1];
             if (sp - Stack < count || stackEnd - sp < count)
-                break;
+                goto slow;
             for (int i = 0; i < count; i++)
                 sp[i] = sp[i - count];
             sp += count;
             ip += 2;
-            continue;
+            NEXT();
         }
-        case OP_GET_LOCAL: {
+        CASE(OP_GET_LOCAL): {
             VMValue* local = slots + ip[1];
             if (local >= sp || sp >= stackEnd)
-                break;
+                goto slow;
             *sp++ = *local;
             ip += 2;
-            continue;
+            NEXT();
         }
-        case OP_SET_LOCAL: {
+        CASE(OP_SET_LOCAL): {
             VMValue* local = slots + ip[1];
             if (sp <= Stack || local >= sp)
-                break;
+                goto slow;
             *local = sp[-1];
             ip += 2;
-            continue;
+            NEXT();
         }
-        case OP_SAVE_VALUE:
+        CASE(OP_SAVE_VALUE):
             if (sp <= Stack)
-                break;
+                goto slow;
             RegisterValue = *--sp;
             ip++;
-            continue;
-        case OP_LOAD_VALUE:
+            NEXT();
+        CASE(OP_LOAD_VALUE):
             if (sp >= stackEnd)
-                break;
+                goto slow;
             *sp++ = RegisterValue;
             ip++;
-            continue;
+            NEXT();
 
         // ---- arithmetic -------------------------------------------------------------
-        case OP_ADD:
+        CASE(OP_ADD):
             BINARY_INTEGER(a + b)
             BINARY_DECIMAL(DecimalVal(a + b))
-            break;
-        case OP_SUBTRACT:
+            goto slow;
+        CASE(OP_SUBTRACT):
             BINARY_INTEGER(a - b)
             BINARY_DECIMAL(DecimalVal(a - b))
-            break;
-        case OP_MULTIPLY:
+            goto slow;
+        CASE(OP_MULTIPLY):
             BINARY_INTEGER(a * b)
             BINARY_DECIMAL(DecimalVal(a * b))
-            break;
-        case OP_DIVIDE:
+            goto slow;
+        CASE(OP_DIVIDE):
             // Zero and -1 divisors take the handler: an error, or the wrap.
             if (HAS_TWO() && BothIntegers(sp) && sp[-1].as.Integer != 0 && sp[-1].as.Integer != -1) {
                 sp[-2] = IntegerVal(sp[-2].as.Integer / sp[-1].as.Integer);
                 sp--;
                 ip++;
-                continue;
+                NEXT();
             }
             if (HAS_TWO() && DecimalOperands(sp)) {
                 float b = DecimalOf(sp[-1]);
                 if (b == 0.0f || std::isnan(b))
-                    break;
+                    goto slow;
                 sp[-2] = DecimalVal(DecimalOf(sp[-2]) / b);
                 sp--;
                 ip++;
-                continue;
+                NEXT();
             }
-            break;
-        case OP_MODULO:
+            goto slow;
+        CASE(OP_MODULO):
             if (HAS_TWO() && BothIntegers(sp) && sp[-1].as.Integer != 0 && sp[-1].as.Integer != -1) {
                 sp[-2] = IntegerVal(sp[-2].as.Integer % sp[-1].as.Integer);
                 sp--;
                 ip++;
-                continue;
+                NEXT();
             }
             BINARY_DECIMAL(DecimalVal(fmodf(a, b)))
-            break;
-        case OP_BITSHIFT_LEFT:
+            goto slow;
+        CASE(OP_BITSHIFT_LEFT):
             BINARY_INTEGER(a << (b & 31))
-            break;
-        case OP_BITSHIFT_RIGHT:
+            goto slow;
+        CASE(OP_BITSHIFT_RIGHT):
             BINARY_INTEGER((int32_t)a >> (b & 31))
-            break;
-        case OP_BW_AND:
+            goto slow;
+        CASE(OP_BW_AND):
             BINARY_INTEGER(a & b)
-            break;
-        case OP_BW_OR:
+            goto slow;
+        CASE(OP_BW_OR):
             BINARY_INTEGER(a | b)
-            break;
-        case OP_BW_XOR:
+            goto slow;
+        CASE(OP_BW_XOR):
             BINARY_INTEGER(a ^ b)
-            break;
-        case OP_LESS:
+            goto slow;
+        CASE(OP_LESS):
             COMPARISON(<)
-            break;
-        case OP_LESS_EQUAL:
+            goto slow;
+        CASE(OP_LESS_EQUAL):
             COMPARISON(<=)
-            break;
-        case OP_GREATER:
+            goto slow;
+        CASE(OP_GREATER):
             COMPARISON(>)
-            break;
-        case OP_GREATER_EQUAL:
+            goto slow;
+        CASE(OP_GREATER_EQUAL):
             COMPARISON(>=)
-            break;
-        case OP_EQUAL:
-        case OP_EQUAL_NOT:
+            goto slow;
+        CASE(OP_EQUAL):
+        CASE(OP_EQUAL_NOT):
             if (HAS_TWO() && BothIntegers(sp)) {
                 bool equal = sp[-2].as.Integer == sp[-1].as.Integer;
                 sp[-2] = IntegerVal(equal == (*ip == OP_EQUAL) ? 1 : 0);
                 sp--;
                 ip++;
-                continue;
+                NEXT();
             }
-            break;
-        case OP_INCREMENT:
-        case OP_DECREMENT: {
+            goto slow;
+        CASE(OP_INCREMENT):
+        CASE(OP_DECREMENT): {
             if (sp <= Stack)
-                break;
+                goto slow;
             int step = *ip == OP_INCREMENT ? 1 : -1;
             if (sp[-1].Type == VAL_INTEGER)
                 sp[-1].as.Integer = (int32_t)((uint32_t)sp[-1].as.Integer + (uint32_t)step);
             else if (sp[-1].Type == VAL_DECIMAL)
                 sp[-1].as.Decimal += (float)step;
             else
-                break;
+                goto slow;
             ip++;
-            continue;
+            NEXT();
         }
-        case OP_NEGATE:
+        CASE(OP_NEGATE):
             if (sp <= Stack)
-                break;
+                goto slow;
             if (sp[-1].Type == VAL_INTEGER)
                 sp[-1].as.Integer = (int32_t)(0u - (uint32_t)sp[-1].as.Integer);
             else if (sp[-1].Type == VAL_DECIMAL)
                 sp[-1].as.Decimal = -sp[-1].as.Decimal;
             else
-                break;
+                goto slow;
             ip++;
-            continue;
+            NEXT();
 
         // ---- jumps ------------------------------------------------------------------
-        case OP_JUMP:
+        CASE(OP_JUMP):
             ip += 3 + (int16_t)U16At(ip + 1);
-            continue;
-        case OP_JUMP_BACK:
+            NEXT();
+        CASE(OP_JUMP_BACK):
             ip += 3 - (int16_t)U16At(ip + 1);
-            continue;
-        case OP_JUMP_IF_FALSE: {
+            NEXT();
+        CASE(OP_JUMP_IF_FALSE): {
             if (sp <= Stack)
-                break;
+                goto slow;
             VMValue condition = sp[-1];
             bool falsey;
             if (condition.Type == VAL_INTEGER)
@@ -450,57 +535,57 @@ void VMThread::RunInstructionSet() {
             else if (condition.Type == VAL_DECIMAL)
                 falsey = condition.as.Decimal == 0.0f || std::isnan(condition.as.Decimal);
             else
-                break;
+                goto slow;
             ip += 3 + (falsey ? (int16_t)U16At(ip + 1) : 0);
-            continue;
+            NEXT();
         }
 
         // ---- calls ------------------------------------------------------------------
-        case OP_CALL: {
+        CASE(OP_CALL): {
             int argCount = ip[1];
             if (ScriptManager::ThreadCount != 1 || sp - Stack < argCount + 1 || FrameCount == FRAMES_MAX)
-                break;
+                goto slow;
             VMValue callee = sp[-argCount - 1];
             if (!IsFunction(callee))
-                break;
+                goto slow;
             ObjFunction* function = AsFunction(callee);
             if (function->Arity != argCount || function->MinArity != argCount)
-                break;
+                goto slow;
             frame->IPLast = ip;
             frame->IP = ip + 2;
             StackTop = sp;
             PushFrame(function);
             LOAD_FRAME();
-            continue;
+            NEXT();
         }
-        case OP_INVOKE: {
+        CASE(OP_INVOKE): {
             int argCount = ip[1];
             if (ScriptManager::ThreadCount != 1 || ip[6] != 0 || sp - Stack < argCount + 1 ||
                 FrameCount == FRAMES_MAX)
-                break;
+                goto slow;
             VMValue receiver = sp[-argCount - 1];
             if (!IsInstance(receiver))
-                break;
+                goto slow;
             ObjInstance* instance = AsInstance(receiver);
             uint32_t hash = U32At(ip + 2);
             if (!instance->Class || instance->Fields->FindSlot(hash) >= 0)
-                break;
+                goto slow;
             VMValue* method = FindValue(instance->Class->Methods, hash);
             if (!method || !IsFunction(*method))
-                break;
+                goto slow;
             ObjFunction* function = AsFunction(*method);
             if (function->Arity != argCount || function->MinArity != argCount)
-                break;
+                goto slow;
             frame->IPLast = ip;
             frame->IP = ip + 7;
             StackTop = sp;
             PushFrame(function);
             LOAD_FRAME();
-            continue;
+            NEXT();
         }
-        case OP_RETURN: {
+        CASE(OP_RETURN): {
             if (sp <= Stack)
-                break;
+                goto slow;
             VMValue result = *--sp;
             ReturnValue = result;
             FrameCount--;
@@ -513,83 +598,83 @@ void VMThread::RunInstructionSet() {
             StackTop = frame->Slots;
             *StackTop++ = result;
             LOAD_FRAME();
-            continue;
+            NEXT();
         }
 
         // ---- globals, fields and elements ---------------------------------------------
-        case OP_GET_GLOBAL: {
+        CASE(OP_GET_GLOBAL): {
             if (ScriptManager::ThreadCount != 1 || sp >= stackEnd)
-                break;
+                goto slow;
             uint32_t hash = U32At(ip + 1);
             VMValue* value = FindValue(ScriptManager::Constants, hash);
             if (!value)
                 value = FindValue(ScriptManager::Globals, hash);
             if (!value)
-                break;
+                goto slow;
             *sp++ = ScriptManager::DelinkValue(*value);
             ip += 5;
-            continue;
+            NEXT();
         }
-        case OP_GET_PROPERTY: {
+        CASE(OP_GET_PROPERTY): {
             if (ScriptManager::ThreadCount != 1 || sp <= Stack || !IsInstance(sp[-1]))
-                break;
+                goto slow;
             VMValue* field = FindValue(AsInstance(sp[-1])->Fields, U32At(ip + 1));
             if (!field)
-                break;
+                goto slow;
             sp[-1] = ScriptManager::DelinkValue(*field);
             ip += 5;
-            continue;
+            NEXT();
         }
-        case OP_SET_PROPERTY: {
+        CASE(OP_SET_PROPERTY): {
             if (ScriptManager::ThreadCount != 1 || !HAS_TWO() || !IsInstance(sp[-2]))
-                break;
+                goto slow;
             VMValue* field = FindValue(AsInstance(sp[-2])->Fields, U32At(ip + 1));
             if (!field || IsLinked(*field))
-                break;
+                goto slow;
             *field = sp[-1];
             sp[-2] = sp[-1];
             sp--;
             ip += 5;
-            continue;
+            NEXT();
         }
-        case OP_GET_ELEMENT: {
+        CASE(OP_GET_ELEMENT): {
             if (ScriptManager::ThreadCount != 1 || !HAS_TWO())
-                break;
+                goto slow;
             if (IsMap(sp[-2]) && IsString(sp[-1]) && AsCString(sp[-1])[0]) {
                 HashMap<VMValue>* values = AsMap(sp[-2])->Values;
                 const char* key = AsCString(sp[-1]);
                 sp[-2] = values->Get(values->Hash(key, (uint32_t)strlen(key)));
                 sp--;
                 ip++;
-                continue;
+                NEXT();
             }
             if (!IsArray(sp[-2]) || sp[-1].Type != VAL_INTEGER)
-                break;
+                goto slow;
             std::vector<VMValue>* values = AsArray(sp[-2])->Values;
             uint32_t index = (uint32_t)sp[-1].as.Integer;
             if (index >= values->size())
-                break;
+                goto slow;
             sp[-2] = (*values)[index];
             sp--;
             ip++;
-            continue;
+            NEXT();
         }
-        case OP_SET_ELEMENT: {
+        CASE(OP_SET_ELEMENT): {
             if (ScriptManager::ThreadCount != 1 || sp - Stack < 3 || !IsArray(sp[-3]) || sp[-2].Type != VAL_INTEGER)
-                break;
+                goto slow;
             std::vector<VMValue>* values = AsArray(sp[-3])->Values;
             uint32_t index = (uint32_t)sp[-2].as.Integer;
             if (index >= values->size())
-                break;
+                goto slow;
             (*values)[index] = sp[-1];
             sp[-3] = sp[-1];
             sp -= 2;
             ip++;
-            continue;
+            NEXT();
         }
         // ---- fused sequences -----------------------------------------------------------
-        case KIND_STEP_LOCAL:
-        case KIND_STEP_LOCAL_LOOP: {
+        CASE(KIND_STEP_LOCAL):
+        CASE(KIND_STEP_LOCAL_LOOP): {
             VMValue* local = slots + ip[1];
             if (local >= sp || stackEnd - sp < 2)
                 goto plain;
@@ -608,19 +693,19 @@ void VMThread::RunInstructionSet() {
             ip += StepLocalLength;
             if (kind == KIND_STEP_LOCAL_LOOP)
                 ip += 3 - (int16_t)U16At(ip + 1);
-            continue;
+            NEXT();
         }
-        case KIND_SET_LOCAL_POP: {
+        CASE(KIND_SET_LOCAL_POP): {
             VMValue* local = slots + ip[1];
             if (sp <= Stack || local >= sp)
                 goto plain;
             *local = *--sp;
             ip += 3;
-            continue;
+            NEXT();
         }
-        case KIND_COMPARE_LOCALS_JUMP:
-        case KIND_COMPARE_LOCAL_INTEGER_JUMP:
-        case KIND_COMPARE_LOCAL_DECIMAL_JUMP: {
+        CASE(KIND_COMPARE_LOCALS_JUMP):
+        CASE(KIND_COMPARE_LOCAL_INTEGER_JUMP):
+        CASE(KIND_COMPARE_LOCAL_DECIMAL_JUMP): {
             VMValue* a = slots + ip[1];
             if (a >= sp || stackEnd - sp < 2)
                 goto plain;
@@ -652,9 +737,9 @@ void VMThread::RunInstructionSet() {
                 *sp++ = IntegerVal(0);
                 ip = jump + 3 + (int16_t)U16At(jump + 1);
             }
-            continue;
+            NEXT();
         }
-        case KIND_GET_LOCALS: {
+        CASE(KIND_GET_LOCALS): {
             VMValue* a = slots + ip[1];
             VMValue* b = slots + ip[3];
             if (a >= sp || b >= sp || stackEnd - sp < 2)
@@ -663,21 +748,21 @@ void VMThread::RunInstructionSet() {
             sp[1] = *b;
             sp += 2;
             ip += 4;
-            continue;
+            NEXT();
         }
-        case KIND_INTEGER_OPERATOR:
+        CASE(KIND_INTEGER_OPERATOR):
             if (sp <= Stack || sp >= stackEnd || sp[-1].Type != VAL_INTEGER)
                 goto plain;
             sp[-1].as.Integer = IntegerOperation(ip[5], (uint32_t)sp[-1].as.Integer, U32At(ip + 1));
             ip += 6;
-            continue;
-        case KIND_SMALL_INTEGER_OPERATOR:
+            NEXT();
+        CASE(KIND_SMALL_INTEGER_OPERATOR):
             if (sp <= Stack || sp >= stackEnd || sp[-1].Type != VAL_INTEGER)
                 goto plain;
             sp[-1].as.Integer = IntegerOperation(ip[1], (uint32_t)sp[-1].as.Integer, *ip == OP_TRUE ? 1u : 0u);
             ip += 2;
-            continue;
-        case KIND_GET_LOCAL_PROPERTY: {
+            NEXT();
+        CASE(KIND_GET_LOCAL_PROPERTY): {
             VMValue* local = slots + ip[1];
             if (ScriptManager::ThreadCount != 1 || local >= sp || sp >= stackEnd || !IsInstance(*local))
                 goto plain;
@@ -686,11 +771,10 @@ void VMThread::RunInstructionSet() {
                 goto plain;
             *sp++ = ScriptManager::DelinkValue(*field);
             ip += 7;
-            continue;
+            NEXT();
         }
-        default:
-            break;
         }
+    slow:
         if (kind != *ip) {
         plain:
             // A fused sequence whose conditions fail: its first instruction
@@ -713,6 +797,9 @@ void VMThread::RunInstructionSet() {
     }
 
 #undef LOAD_FRAME
+#undef DISPATCH_SWITCH
+#undef CASE
+#undef NEXT
 #undef HAS_TWO
 #undef BINARY_INTEGER
 #undef BINARY_DECIMAL
