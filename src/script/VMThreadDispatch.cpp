@@ -29,6 +29,18 @@
 #endif
 #endif
 
+#if defined(__GNUC__)
+#define QUERN_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define QUERN_ALWAYS_INLINE inline
+#endif
+
+// Merging the identical dispatch tails of the instructions back into one
+// jump would undo the table dispatch.
+#if QUERN_COMPUTED_GOTO && defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("no-crossjumping")
+#endif
+
 namespace {
 
 inline uint16_t U16At(const uint8_t* at) {
@@ -148,7 +160,7 @@ uint8_t KindAt(const Chunk* chunk, int offset) {
 }
 
 template <typename T>
-bool CompareWith(uint8_t op, T a, T b) {
+QUERN_ALWAYS_INLINE bool CompareWith(uint8_t op, T a, T b) {
     switch (op) {
     case OP_LESS: return a < b;
     case OP_LESS_EQUAL: return a <= b;
@@ -161,7 +173,7 @@ bool CompareWith(uint8_t op, T a, T b) {
 
 // A comparison of two plain numbers as the interpreter's operators make
 // it; false when either is no plain number.
-inline bool CompareNumbers(uint8_t op, VMValue a, VMValue b, bool* holds) {
+QUERN_ALWAYS_INLINE bool CompareNumbers(uint8_t op, VMValue a, VMValue b, bool* holds) {
     if (a.Type == VAL_INTEGER && b.Type == VAL_INTEGER) {
         *holds = CompareWith(op, a.as.Integer, b.as.Integer);
         return true;
@@ -178,7 +190,7 @@ inline bool CompareNumbers(uint8_t op, VMValue a, VMValue b, bool* holds) {
     return true;
 }
 
-int32_t IntegerOperation(uint8_t op, uint32_t a, uint32_t b) {
+QUERN_ALWAYS_INLINE int32_t IntegerOperation(uint8_t op, uint32_t a, uint32_t b) {
     switch (op) {
     case OP_ADD: return (int32_t)(a + b);
     case OP_SUBTRACT: return (int32_t)(a - b);
