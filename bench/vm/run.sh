@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs every program of bench/vm/programs through `qslc run` and through
 # Lua 5.4, checks that both print the same result, and prints each one's
-# best time of three runs, the ratio, and the geometric mean of the ratios.
+# best processor time of three runs, the ratio, and the geometric mean of the ratios.
 # A program with a "// frames: N" line runs with `qslc run --frames N`.
 #   bench/vm/run.sh [RUNS]
 set -eu
@@ -15,19 +15,22 @@ command -v "$LUA" >/dev/null || { echo "bench/vm: $LUA is missing (scripts/setup
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/quern-bench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT INT TERM
 
-# Best wall time in seconds of RUNS runs of a command; its output goes to $WORK/out.
+# Best processor time (user plus system) in seconds of RUNS runs of a
+# command, which other load on the machine disturbs less than wall time;
+# its output goes to $WORK/out.
 best_time() {
-  best=""
-  i=0
-  while [ "$i" -lt "$RUNS" ]; do
-    start=$(date +%s%N)
-    "$@" >"$WORK/out" 2>"$WORK/err"
-    end=$(date +%s%N)
-    t=$(( end - start ))
-    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
-    i=$((i + 1))
-  done
-  awk -v ns="$best" 'BEGIN { printf "%.3f", ns / 1e9 }'
+  python3 - "$RUNS" "$WORK/out" "$WORK/err" "$@" <<'PY'
+import os, subprocess, sys
+runs, out, err, command = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4:]
+best = None
+for _ in range(runs):
+    with open(out, "wb") as o, open(err, "wb") as e:
+        child = subprocess.Popen(command, stdout=o, stderr=e)
+        _, status, usage = os.wait4(child.pid, 0)
+    spent = usage.ru_utime + usage.ru_stime
+    best = spent if best is None else min(best, spent)
+print("%.3f" % best)
+PY
 }
 
 printf '%-10s %9s %9s %7s\n' program qsl lua ratio

@@ -672,7 +672,23 @@ void VMThread::RunInstructionSet() {
             NEXT();
         }
         CASE(OP_SET_ELEMENT): {
-            if (ScriptManager::ThreadCount != 1 || sp - Stack < 3 || !IsArray(sp[-3]) || sp[-2].Type != VAL_INTEGER)
+            if (ScriptManager::ThreadCount != 1 || sp - Stack < 3)
+                goto slow;
+            // A map key already stored with this text: only the value changes.
+            if (IsMap(sp[-3]) && IsString(sp[-2]) && AsCString(sp[-2])[0]) {
+                ObjMap* map = AsMap(sp[-3]);
+                const char* key = AsCString(sp[-2]);
+                uint32_t hash = map->Values->Hash(key, (uint32_t)strlen(key));
+                int slot = map->Keys->FindSlot(hash);
+                if (slot < 0 || strcmp(map->Keys->Data[slot].Data, key) != 0)
+                    goto slow;
+                map->Values->Put(hash, sp[-1]);
+                sp[-3] = sp[-1];
+                sp -= 2;
+                ip++;
+                NEXT();
+            }
+            if (!IsArray(sp[-3]) || sp[-2].Type != VAL_INTEGER)
                 goto slow;
             std::vector<VMValue>* values = AsArray(sp[-3])->Values;
             uint32_t index = (uint32_t)sp[-2].as.Integer;
