@@ -78,6 +78,11 @@ inline bool IsLinked(VMValue value) {
     return value.Type == VAL_LINKED_INTEGER || value.Type == VAL_LINKED_DECIMAL;
 }
 
+// A plain copy of a value read from a table: linked values read through.
+inline VMValue Delinked(VMValue value) {
+    return IsLinked(value) ? ScriptManager::DelinkValue(value) : value;
+}
+
 // Fused instruction sequences, numbered after the opcodes. Each runs the
 // whole sequence when its fast conditions hold; otherwise its first
 // instruction runs alone and the rest are dispatched one by one.
@@ -101,6 +106,10 @@ enum DispatchKind : uint8_t {
     KIND_SMALL_INTEGER_OPERATOR,
     // GET_LOCAL s, GET_PROPERTY h: a field of `this` or of a local.
     KIND_GET_LOCAL_PROPERTY,
+    // GET_LOCAL s, INTEGER|DECIMAL k (or TRUE|FALSE), ADD|SUBTRACT|MULTIPLY,
+    // SET_LOCAL s, POP: `s += k;` and its kin.
+    KIND_LOCAL_OPERATOR_CONSTANT,
+    KIND_LOCAL_OPERATOR_SMALL,
 };
 
 const int StepLocalLength = 11;
@@ -117,6 +126,10 @@ bool Matches(const Chunk* chunk, int offset, std::initializer_list<int> opcodes)
 bool IsComparison(uint8_t op) {
     return op == OP_LESS || op == OP_LESS_EQUAL || op == OP_GREATER || op == OP_GREATER_EQUAL ||
            op == OP_EQUAL || op == OP_EQUAL_NOT;
+}
+
+bool IsArithmetic(uint8_t op) {
+    return op == OP_ADD || op == OP_SUBTRACT || op == OP_MULTIPLY;
 }
 
 bool IsIntegerOperator(uint8_t op) {
@@ -142,6 +155,12 @@ uint8_t KindAt(const Chunk* chunk, int offset) {
         if (left >= 12 && code[2] == OP_DECIMAL && IsComparison(code[7]) &&
             Matches(chunk, offset + 8, {OP_JUMP_IF_FALSE, OP_POP}))
             return KIND_COMPARE_LOCAL_DECIMAL_JUMP;
+        if (left >= 11 && (code[2] == OP_INTEGER || code[2] == OP_DECIMAL) && IsArithmetic(code[7]) &&
+            Matches(chunk, offset + 8, {OP_SET_LOCAL, OP_POP}) && code[9] == code[1])
+            return KIND_LOCAL_OPERATOR_CONSTANT;
+        if (left >= 7 && (code[2] == OP_TRUE || code[2] == OP_FALSE) && IsArithmetic(code[3]) &&
+            Matches(chunk, offset + 4, {OP_SET_LOCAL, OP_POP}) && code[5] == code[1])
+            return KIND_LOCAL_OPERATOR_SMALL;
         if (left >= 7 && code[2] == OP_GET_PROPERTY)
             return KIND_GET_LOCAL_PROPERTY;
         if (left >= 4 && code[2] == OP_GET_LOCAL)
@@ -315,6 +334,8 @@ void VMThread::RunInstructionSet() {
     DISPATCH_LABEL(KIND_INTEGER_OPERATOR);
     DISPATCH_LABEL(KIND_SMALL_INTEGER_OPERATOR);
     DISPATCH_LABEL(KIND_GET_LOCAL_PROPERTY);
+    DISPATCH_LABEL(KIND_LOCAL_OPERATOR_CONSTANT);
+    DISPATCH_LABEL(KIND_LOCAL_OPERATOR_SMALL);
 #undef DISPATCH_LABEL
 #define DISPATCH_SWITCH goto* labels[kind];
 #define CASE(kind) L_##kind
@@ -623,7 +644,7 @@ void VMThread::RunInstructionSet() {
                 value = FindValue(ScriptManager::Globals, hash);
             if (!value)
                 goto slow;
-            *sp++ = ScriptManager::DelinkValue(*value);
+            *sp++ = Delinked(*value);
             ip += 5;
             NEXT();
         }
@@ -633,7 +654,7 @@ void VMThread::RunInstructionSet() {
             VMValue* field = FindValue(AsInstance(sp[-1])->Fields, U32At(ip + 1));
             if (!field)
                 goto slow;
-            sp[-1] = ScriptManager::DelinkValue(*field);
+            sp[-1] = Delinked(*field);
             ip += 5;
             NEXT();
         }
@@ -790,6 +811,36 @@ void VMThread::RunInstructionSet() {
             sp[-1].as.Integer = IntegerOperation(ip[1], (uint32_t)sp[-1].as.Integer, *ip == OP_TRUE ? 1u : 0u);
             ip += 2;
             NEXT();
+        CASE(KIND_LOCAL_OPERATOR_CONSTANT):
+        CASE(KIND_LOCAL_OPERATOR_SMALL): {
+            VMValue* local = slots + ip[1];
+            if (local >= sp || stackEnd - sp < 2)
+                goto plain;
+            bool small = kind == KIND_LOCAL_OPERATOR_SMALL;
+            uint8_t op = small ? ip[3] : ip[7];
+            VMValue constant;
+            if (small)
+                constant = IntegerVal(ip[2] == OP_TRUE ? 1 : 0);
+            else if (ip[2] == OP_INTEGER)
+                constant = IntegerVal((int32_t)U32At(ip + 3));
+            else {
+                float decimal;
+                memcpy(&decimal, ip + 3, 4);
+                constant = DecimalVal(decimal);
+            }
+            if (local->Type == VAL_INTEGER && constant.Type == VAL_INTEGER) {
+                *local = IntegerVal(IntegerOperation(op, (uint32_t)local->as.Integer, (uint32_t)constant.as.Integer));
+            }
+            else if ((local->Type == VAL_INTEGER || local->Type == VAL_DECIMAL)) {
+                float a = DecimalOf(*local), b = DecimalOf(constant);
+                *local = DecimalVal(op == OP_ADD ? a + b : op == OP_SUBTRACT ? a - b : a * b);
+            }
+            else {
+                goto plain;
+            }
+            ip += small ? 7 : 11;
+            NEXT();
+        }
         CASE(KIND_GET_LOCAL_PROPERTY): {
             VMValue* local = slots + ip[1];
             if (ScriptManager::ThreadCount != 1 || local >= sp || sp >= stackEnd || !IsInstance(*local))
@@ -797,7 +848,7 @@ void VMThread::RunInstructionSet() {
             VMValue* field = FindValue(AsInstance(*local)->Fields, U32At(ip + 3));
             if (!field)
                 goto plain;
-            *sp++ = ScriptManager::DelinkValue(*field);
+            *sp++ = Delinked(*field);
             ip += 7;
             NEXT();
         }

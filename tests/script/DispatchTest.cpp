@@ -63,6 +63,25 @@ TEST_F(DispatchTest, FusedSequencesFallBackOnUnusualOperands) {
     }
 }
 
+TEST_F(DispatchTest, CompoundAssignmentsWithConstantsKeepTheOperatorsRules) {
+    // `x += k;` on an integer, a decimal and a string local.
+    const VMValue starts[] = {IntegerVal(2147483647), IntegerVal(1), ObjectVal(CopyString("a"))};
+    const VMValue constants[] = {IntegerVal(1), DecimalVal(0.5f), IntegerVal(7)};
+    const char* const results[] = {"-2147483648", "1.500000", "\"a7\""};
+    for (int i = 0; i < 3; i++) {
+        Assembler code("main");
+        code.Constant(starts[i]);
+        code.GetLocal(1);
+        if (IsDecimal(constants[i]))
+            code.Decimal(constants[i].as.Decimal);
+        else
+            code.Op(OP_INTEGER).U32((uint32_t)constants[i].as.Integer);
+        code.Op(OP_ADD).SetLocal(1).Op(OP_POP).GetLocal(1).Return();
+        EXPECT_EQ(PrintedValue(Run(code.Finish())), results[i]);
+        EXPECT_EQ(Thread()->StackSize(), 0);
+    }
+}
+
 TEST_F(DispatchTest, IntegerOperatorsWrapAndDivisorsTakeTheHandler) {
     struct Case {
         OpCode Op;
