@@ -780,7 +780,10 @@ void VMThread::RunInstructionSet() {
             if (!CompareNumbers(jump[-1], *a, b, &holds))
                 goto plain;
             if (holds) {
+                // A for loop's condition is followed by the jump to its body.
                 ip = jump + 4;
+                if (*ip == OP_JUMP)
+                    ip += 3 + (int16_t)U16At(ip + 1);
             }
             else {
                 *sp++ = IntegerVal(0);
