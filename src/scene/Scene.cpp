@@ -8,6 +8,7 @@
 #include "scene/Entity.h"
 #include "scene/ResourceType.h"
 #include "scene/SceneInfo.h"
+#include "script/Compiler.h"
 #include "script/GarbageCollector.h"
 #include "script/ScriptManager.h"
 #include "script/SourceFileMap.h"
@@ -41,6 +42,8 @@ void Scene::Init() {
     ScriptManager::ResetStack();
     ScriptManager::LinkStandardLibrary();
     ScriptManager::LinkExtensions();
+    Compiler::Init();
+    Compiler::GetStandardConstants();
     SourceFileMap::CheckForUpdate();
     ScriptManager::LoadScript("init.qsl");
     if (ScriptManager::LoadAllClasses)
@@ -67,6 +70,7 @@ void Scene::Render() {}
 void Scene::Dispose() {
     ScriptManager::Dispose();
     SourceFileMap::Dispose();
+    Compiler::Dispose();
 }
 void Scene::OnEvent(unsigned) {}
 void Scene::SetInfoFromCurrentID() {

@@ -14,6 +14,7 @@ void Chunk::Init() {
     Lines = nullptr;
     OpcodeFuncs = nullptr;
     IPToOpcode = nullptr;
+    Kinds = nullptr;
     Constants = new std::vector<VMValue>();
 }
 
@@ -74,6 +75,9 @@ void Chunk::SetupOpfuncs() {
         OpcodeFuncs[i] = VMThread::GetOpcodeFunc(opcode);
         offset += GetInstructionSize(Code + offset);
     }
+    Memory::Free(Kinds);
+    Kinds = (uint8_t*)Memory::TrackedMalloc("Chunk::Kinds", (size_t)(Count > 0 ? Count : 1));
+    VMThread::SetupDispatchKinds(this);
 }
 
 void Chunk::Free() {
@@ -93,5 +97,7 @@ void Chunk::Free() {
         Memory::Free(IPToOpcode);
     OpcodeFuncs = nullptr;
     IPToOpcode = nullptr;
+    Memory::Free(Kinds);
+    Kinds = nullptr;
     OpcodeCount = 0;
 }

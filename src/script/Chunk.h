@@ -30,6 +30,9 @@ struct Chunk {
     int32_t OpcodeCount;
     OpcodeFunc* OpcodeFuncs;
     int32_t* IPToOpcode;
+    // Per code byte, how the dispatch loop runs the instruction that starts
+    // there: its opcode, or a fused form of it and the instructions after.
+    uint8_t* Kinds;
 
     void Init();
     // Appends one code byte and its source position, growing to 8 bytes

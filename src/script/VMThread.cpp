@@ -100,27 +100,6 @@ void VMThread::StackUnderflow() {
 
 // ---- dispatch -----------------------------------------------------------------------
 
-void VMThread::RunInstructionSet() {
-    // The running frame only changes when a call or a return changes the
-    // frame count; it is looked up again only then.
-    int32_t count = FrameCount;
-    CallFrame* frame = &Frames[count - 1];
-    for (;;) {
-        frame->IPLast = frame->IP++;
-        OpcodeFunc handler = *frame->CurrentOpcodeFunc++;
-        int result = handler(this, frame);
-        if (QUERN_UNLIKELY(result != 0) && result < 0) {
-            if (result != -1)
-                Log::Print(LOG_ERROR, "Error Code: %d!", result);
-            return;
-        }
-        if (QUERN_UNLIKELY(FrameCount != count)) {
-            count = FrameCount;
-            frame = &Frames[count - 1];
-        }
-    }
-}
-
 void VMThread::RunInstruction() {
     CallFrame* frame = &Frames[FrameCount - 1];
     frame->IPLast = frame->IP;

@@ -141,6 +141,9 @@ public:
         frame->CurrentOpcodeFunc = frame->OpcodeFuncs + frame->IPToOpcode[target - frame->IPStart];
     }
     static OpcodeFunc GetOpcodeFunc(uint8_t opcode);
+    // Fills the chunk's Kinds: the fused instruction sequences the dispatch
+    // loop recognises, each instruction's opcode elsewhere.
+    static void SetupDispatchKinds(Chunk* chunk);
 
     // ---- engine-started runs ------------------------------------------------------
     // The caller has pushed the slot-0 value and argCount arguments; they stay

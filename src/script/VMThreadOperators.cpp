@@ -5,6 +5,8 @@
 #include "Prelude.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "script/ScriptManager.h"
 #include "script/VMThread.h"
@@ -168,8 +170,64 @@ VMValue VMThread::ComparisonOperation(int op) {
     return IntegerVal(result ? 1 : 0);
 }
 
+namespace {
+
+// The printed text of a string, integer, decimal or null, as the value
+// printer writes it, without making a string object; false for any other
+// value.
+bool PlainText(VMValue value, char* buffer, size_t size, const char** text, uint32_t* length) {
+    int written;
+    switch (value.Type) {
+    case VAL_OBJECT:
+        if (!IsString(value))
+            return false;
+        *text = AsString(value)->Chars;
+        *length = AsString(value)->Length;
+        return true;
+    case VAL_INTEGER:
+        written = snprintf(buffer, size, "%d", value.as.Integer);
+        break;
+    case VAL_DECIMAL:
+        written = snprintf(buffer, size, "%f", (double)value.as.Decimal);
+        break;
+    case VAL_NULL:
+        written = snprintf(buffer, size, "null");
+        break;
+    default:
+        return false;
+    }
+    if (written < 0 || (size_t)written >= size)
+        return false;
+    *text = buffer;
+    *length = (uint32_t)written;
+    return true;
+}
+
+// A string joined with a plain value in one allocation; false when either
+// side needs the general conversion.
+bool JoinPlain(VMValue left, VMValue right, VMValue* result) {
+    char leftBuffer[64], rightBuffer[64];
+    const char *leftText, *rightText;
+    uint32_t leftLength, rightLength;
+    if (!PlainText(left, leftBuffer, sizeof(leftBuffer), &leftText, &leftLength) ||
+        !PlainText(right, rightBuffer, sizeof(rightBuffer), &rightText, &rightLength))
+        return false;
+    ObjString* joined = AllocString(leftLength + rightLength);
+    memcpy(joined->Chars, leftText, leftLength);
+    memcpy(joined->Chars + leftLength, rightText, rightLength);
+    *result = ObjectVal(joined);
+    return true;
+}
+
+}  // namespace
+
 VMValue VMThread::Values_Plus() {
     if (StackSize() >= 2 && (IsString(Peek(0)) || IsString(Peek(1)))) {
+        VMValue joined;
+        if (ScriptManager::ThreadCount == 1 && JoinPlain(Peek(1), Peek(0), &joined)) {
+            Pop(2);
+            return joined;
+        }
         ScriptManager::Lock();
         VMValue left = ScriptManager::CastValueAsString(Peek(1), false);
         VMValue right = ScriptManager::CastValueAsString(Peek(0), false);

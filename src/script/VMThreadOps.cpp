@@ -5,6 +5,7 @@
 #include "Prelude.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "core/Log.h"
 #include "scene/ObjectList.h"
@@ -369,12 +370,18 @@ bool SetArrayElement(VMThread* thread, ObjArray* array, VMValue index, VMValue v
 }
 
 // Stores the value and an owned copy of the key text; the copy made for an
-// earlier value of the same key is freed, not leaked.
+// earlier value of the same key is freed, not leaked, and an equal copy is
+// kept as it is.
 void PutMapEntry(ObjMap* map, ObjString* key, VMValue value) {
     uint32_t hash = map->Values->Hash(key->Chars, (uint32_t)strlen(key->Chars));
     map->Values->Put(hash, value);
-    if (map->Keys->Exists(hash))
-        Memory::Free(map->Keys->Get(hash));
+    int slot = map->Keys->FindSlot(hash);
+    if (slot >= 0) {
+        char* stored = map->Keys->Data[slot].Data;
+        if (strcmp(stored, key->Chars) == 0)
+            return;
+        Memory::Free(stored);
+    }
     map->Keys->Put(hash, StringUtils::Duplicate(key->Chars));
 }
 

@@ -1,0 +1,166 @@
+// The compiler's start-up, settings and shutdown, and the compilation of one
+// source file into one compiled script file.
+#include "Prelude.h"
+
+#include "core/Application.h"
+#include "core/FileStream.h"
+#include "core/INI.h"
+#include "core/Log.h"
+#include "core/Memory.h"
+#include "core/Murmur.h"
+#include "script/Bytecode.h"
+#include "script/Chunk.h"
+#include "script/Compiler.h"
+#include "script/Opcodes.h"
+#include "script/ScriptManager.h"
+
+bool Compiler::DoLogging = false;
+bool Compiler::ShowWarnings = false;
+bool Compiler::WriteDebugInfo = false;
+bool Compiler::WriteSourceFilename = false;
+bool Compiler::DoOptimizations = true;
+bool Compiler::ReportErrorsToConsole = false;
+HashMap<VMValue>* Compiler::StandardConstants = nullptr;
+
+namespace {
+
+bool SettingsBool(const char* section, const char* name, bool fallback) {
+    bool value = fallback;
+    if (Application::Settings)
+        Application::Settings->GetBool(section, name, &value);
+    return value;
+}
+
+int32_t CountInstructions(Chunk* chunk) {
+    int32_t count = 0;
+    for (int offset = 0; offset < chunk->Count; count++)
+        offset += Compiler::GetTotalOpcodeSize(chunk->Code + offset);
+    return count;
+}
+
+}  // namespace
+
+// ---- start-up and shutdown ----------------------------------------------------------------
+
+void Compiler::Init() {
+    MakeRules();
+    DoLogging = SettingsBool("compiler", "log", false);
+    ShowWarnings = DoLogging && SettingsBool("compiler", "showWarnings", false);
+    WriteDebugInfo = SettingsBool("compiler", "writeDebugInfo", false);
+    WriteSourceFilename = SettingsBool("compiler", "writeSourceFilename", false);
+    DoOptimizations = SettingsBool("compiler", "optimizations", true);
+}
+
+void Compiler::GetStandardConstants() {
+    if (!ScriptManager::Constants)
+        return;
+    delete StandardConstants;
+    StandardConstants = new HashMap<VMValue>(Murmur::EncryptData, ScriptManager::Constants->Capacity);
+    ScriptManager::Constants->ForAll([](uint32_t hash, VMValue value) {
+        bool kept = IsInteger(value) || IsDecimal(value) || IsLinkedInteger(value) || IsLinkedDecimal(value) ||
+                    IsString(value);
+        if (kept)
+            StandardConstants->Put(hash, value);
+    });
+}
+
+void Compiler::PrepareCompiling() {
+    if (!TokenMap)
+        TokenMap = new HashMap<Token>(Murmur::EncryptData, 8);
+}
+
+void Compiler::FinishCompiling() {
+    Functions.clear();
+    ModuleLocals.clear();
+    ModuleConstants.clear();
+    BreakJumpListStack.clear();
+    BreakScopeStack.clear();
+    ContinueJumpListStack.clear();
+    ContinueScopeStack.clear();
+    SwitchJumpListStack.clear();
+    SwitchScopeStack.clear();
+    delete TokenMap;
+    TokenMap = nullptr;
+}
+
+void Compiler::Dispose() {
+    delete StandardConstants;
+    StandardConstants = nullptr;
+    Memory::Free(Rules);
+    Rules = nullptr;
+}
+
+// ---- compiling ------------------------------------------------------------------------------
+
+bool Compiler::CompileSource(const char* sourceFilename, const char* source) {
+    if (!Rules)
+        MakeRules();
+    scanner.Line = 1;
+    scanner.Start = scanner.Current = scanner.LinePos = source;
+    scanner.SourceFilename = sourceFilename;
+    parser.HadError = false;
+    parser.PanicMode = false;
+    InstanceToken.Type = -1;
+    PendingStepOperator = 0;
+    ExpressionLevel = 0;
+
+    Initialize(nullptr, 0, TYPE_TOP_LEVEL);
+    AdvanceToken();
+    while (!CheckToken(TOKEN_EOF))
+        GetDeclaration();
+    ConsumeToken(TOKEN_EOF, "Expected end of file.");
+
+    // Module locals are reported after the top level's own variables, in
+    // the order they were defined.
+    for (Local& local : ModuleLocals) {
+        if (!local.Resolved)
+            UnusedVariables->insert(UnusedVariables->begin(), local);
+        else if (local.ConstantValue.Type != VAL_NO_CONSTANT && !local.Modified)
+            UnsetVariables->insert(UnsetVariables->begin(), local);
+    }
+    Finish();
+
+    for (ObjFunction* function : Functions)
+        function->Chunk.OpcodeCount = CountInstructions(&function->Chunk);
+
+    if (SettingsBool("dev", "debugCompiler", false)) {
+        for (ObjFunction* function : Functions) {
+            DebugChunk(&function->Chunk, function->Name->Chars, function->MinArity, function->Arity);
+            Log::PrintSimple("\n");
+        }
+    }
+    return !parser.HadError;
+}
+
+bool Compiler::Compile(const char* sourceFilename, const char* source, const char* outputPath) {
+    if (SettingsBool("dev", "debugCompiler", false))
+        Log::PrintSimple("Compiling script into file %s\n", outputPath);
+    bool compiled = CompileSource(sourceFilename, source);
+
+    FileStream* stream = FileStream::New(outputPath, FileStream::WRITE_ACCESS);
+    if (!stream) {
+        Log::Print(LOG_ERROR, "Couldn't open file '%s' for writing compiled script!", outputPath);
+        FreeFunctionChunks();
+        return false;
+    }
+    WriteBytecode(stream, sourceFilename);
+    stream->Close();
+    FreeFunctionChunks();
+    return compiled;
+}
+
+void Compiler::WriteBytecode(Stream* stream, const char* sourceFilename) {
+    Bytecode bytecode;
+    bytecode.Functions = Functions;
+    bytecode.HasDebugInfo = WriteDebugInfo;
+    bytecode.Write(stream, WriteSourceFilename ? sourceFilename : nullptr, TokenMap);
+    if (TokenMap) {
+        delete TokenMap;
+        TokenMap = new HashMap<Token>(Murmur::EncryptData, 8);
+    }
+}
+
+void Compiler::FreeFunctionChunks() {
+    for (ObjFunction* function : Functions)
+        function->Chunk.Free();
+}

@@ -1,0 +1,889 @@
+// The dispatch loop of the interpreter.
+//
+// The instruction pointer, the stack top and the frame's slots live in
+// locals. The common instructions run inline on their fast path: plain
+// integers and decimals, locals, jumps, calls of script functions with
+// exactly their parameters, instance fields and array elements, and only
+// while one interpreter thread runs (so the global lock is free). Whenever a
+// fast path's conditions do not hold, the instruction runs through its own
+// handler instead, with the state written back first (Lua's "Protect"): the
+// handlers stay the one definition of every instruction's full behaviour,
+// errors included, and a fast path only ever does what its handler would.
+#include "Prelude.h"
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
+#include "core/Log.h"
+#include "script/ScriptManager.h"
+#include "script/VMThread.h"
+
+// GCC and Clang can jump through a table of label addresses; any other
+// compiler takes the portable switch.
+#ifndef QUERN_COMPUTED_GOTO
+#if defined(__GNUC__)
+#define QUERN_COMPUTED_GOTO 1
+#else
+#define QUERN_COMPUTED_GOTO 0
+#endif
+#endif
+
+#if defined(__GNUC__)
+#define QUERN_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define QUERN_ALWAYS_INLINE inline
+#endif
+
+// Merging the identical dispatch tails of the instructions back into one
+// jump would undo the table dispatch.
+#if QUERN_COMPUTED_GOTO && defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("no-crossjumping")
+#endif
+
+namespace {
+
+inline uint16_t U16At(const uint8_t* at) {
+    return (uint16_t)(at[0] | (at[1] << 8));
+}
+
+inline uint32_t U32At(const uint8_t* at) {
+    uint32_t value;
+    memcpy(&value, at, 4);
+    return value;
+}
+
+inline bool BothIntegers(const VMValue* top) {
+    return top[-2].Type == VAL_INTEGER && top[-1].Type == VAL_INTEGER;
+}
+
+// Plain integers or decimals, at least one decimal (no linked values).
+inline bool DecimalOperands(const VMValue* top) {
+    uint32_t a = top[-2].Type, b = top[-1].Type;
+    return (a == VAL_DECIMAL || a == VAL_INTEGER) && (b == VAL_DECIMAL || b == VAL_INTEGER) &&
+           (a == VAL_DECIMAL || b == VAL_DECIMAL);
+}
+
+inline float DecimalOf(VMValue value) {
+    return value.Type == VAL_DECIMAL ? value.as.Decimal : (float)value.as.Integer;
+}
+
+// The stored value of a key, or null when the table lacks it.
+inline VMValue* FindValue(HashMap<VMValue>* table, uint32_t hash) {
+    int slot = table->FindSlot(hash);
+    return slot >= 0 ? &table->Data[slot].Data : nullptr;
+}
+
+inline bool IsLinked(VMValue value) {
+    return value.Type == VAL_LINKED_INTEGER || value.Type == VAL_LINKED_DECIMAL;
+}
+
+// A plain copy of a value read from a table: linked values read through.
+inline VMValue Delinked(VMValue value) {
+    return IsLinked(value) ? ScriptManager::DelinkValue(value) : value;
+}
+
+// Fused instruction sequences, numbered after the opcodes. Each runs the
+// whole sequence when its fast conditions hold; otherwise its first
+// instruction runs alone and the rest are dispatched one by one.
+enum DispatchKind : uint8_t {
+    // GET_LOCAL s, COPY 1, SAVE_VALUE, INCREMENT|DECREMENT, SET_LOCAL s,
+    // POP, LOAD_VALUE, POP: `s++;` and `s--;`.
+    KIND_STEP_LOCAL = 128,
+    // The same followed by JUMP_BACK: a for loop's increment clause.
+    KIND_STEP_LOCAL_LOOP,
+    // SET_LOCAL s, POP: an assignment statement.
+    KIND_SET_LOCAL_POP,
+    // GET_LOCAL a, GET_LOCAL b | INTEGER k, comparison, JUMP_IF_FALSE, POP:
+    // a loop or if condition.
+    KIND_COMPARE_LOCALS_JUMP,
+    KIND_COMPARE_LOCAL_INTEGER_JUMP,
+    KIND_COMPARE_LOCAL_DECIMAL_JUMP,
+    // GET_LOCAL a, GET_LOCAL b.
+    KIND_GET_LOCALS,
+    // INTEGER k, TRUE or FALSE, then an integer operator.
+    KIND_INTEGER_OPERATOR,
+    KIND_SMALL_INTEGER_OPERATOR,
+    // GET_LOCAL s, GET_PROPERTY h: a field of `this` or of a local.
+    KIND_GET_LOCAL_PROPERTY,
+    // GET_LOCAL s, INTEGER|DECIMAL k (or TRUE|FALSE), ADD|SUBTRACT|MULTIPLY,
+    // SET_LOCAL s, POP: `s += k;` and its kin.
+    KIND_LOCAL_OPERATOR_CONSTANT,
+    KIND_LOCAL_OPERATOR_SMALL,
+};
+
+const int StepLocalLength = 11;
+
+bool Matches(const Chunk* chunk, int offset, std::initializer_list<int> opcodes) {
+    for (int opcode : opcodes) {
+        if (offset >= chunk->Count || chunk->Code[offset] != opcode)
+            return false;
+        offset += GetInstructionSize(chunk->Code + offset);
+    }
+    return true;
+}
+
+bool IsComparison(uint8_t op) {
+    return op == OP_LESS || op == OP_LESS_EQUAL || op == OP_GREATER || op == OP_GREATER_EQUAL ||
+           op == OP_EQUAL || op == OP_EQUAL_NOT;
+}
+
+bool IsArithmetic(uint8_t op) {
+    return op == OP_ADD || op == OP_SUBTRACT || op == OP_MULTIPLY;
+}
+
+bool IsIntegerOperator(uint8_t op) {
+    return op == OP_ADD || op == OP_SUBTRACT || op == OP_MULTIPLY || op == OP_BW_AND || op == OP_BW_OR ||
+           op == OP_BW_XOR || op == OP_BITSHIFT_LEFT || op == OP_BITSHIFT_RIGHT;
+}
+
+uint8_t KindAt(const Chunk* chunk, int offset) {
+    const uint8_t* code = chunk->Code + offset;
+    int left = chunk->Count - offset;
+    switch (code[0]) {
+    case OP_GET_LOCAL:
+        if (left >= StepLocalLength && Matches(chunk, offset, {OP_GET_LOCAL, OP_COPY, OP_SAVE_VALUE}) &&
+            code[3] == 1 && (code[5] == OP_INCREMENT || code[5] == OP_DECREMENT) &&
+            Matches(chunk, offset + 6, {OP_SET_LOCAL, OP_POP, OP_LOAD_VALUE, OP_POP}) && code[7] == code[1])
+            return Matches(chunk, offset + StepLocalLength, {OP_JUMP_BACK}) ? KIND_STEP_LOCAL_LOOP : KIND_STEP_LOCAL;
+        if (left >= 9 && code[2] == OP_GET_LOCAL && IsComparison(code[4]) &&
+            Matches(chunk, offset + 5, {OP_JUMP_IF_FALSE, OP_POP}))
+            return KIND_COMPARE_LOCALS_JUMP;
+        if (left >= 12 && code[2] == OP_INTEGER && IsComparison(code[7]) &&
+            Matches(chunk, offset + 8, {OP_JUMP_IF_FALSE, OP_POP}))
+            return KIND_COMPARE_LOCAL_INTEGER_JUMP;
+        if (left >= 12 && code[2] == OP_DECIMAL && IsComparison(code[7]) &&
+            Matches(chunk, offset + 8, {OP_JUMP_IF_FALSE, OP_POP}))
+            return KIND_COMPARE_LOCAL_DECIMAL_JUMP;
+        if (left >= 11 && (code[2] == OP_INTEGER || code[2] == OP_DECIMAL) && IsArithmetic(code[7]) &&
+            Matches(chunk, offset + 8, {OP_SET_LOCAL, OP_POP}) && code[9] == code[1])
+            return KIND_LOCAL_OPERATOR_CONSTANT;
+        if (left >= 7 && (code[2] == OP_TRUE || code[2] == OP_FALSE) && IsArithmetic(code[3]) &&
+            Matches(chunk, offset + 4, {OP_SET_LOCAL, OP_POP}) && code[5] == code[1])
+            return KIND_LOCAL_OPERATOR_SMALL;
+        if (left >= 7 && code[2] == OP_GET_PROPERTY)
+            return KIND_GET_LOCAL_PROPERTY;
+        if (left >= 4 && code[2] == OP_GET_LOCAL)
+            return KIND_GET_LOCALS;
+        return code[0];
+    case OP_SET_LOCAL:
+        return left >= 3 && code[2] == OP_POP ? (uint8_t)KIND_SET_LOCAL_POP : code[0];
+    case OP_INTEGER:
+        return left >= 6 && IsIntegerOperator(code[5]) ? (uint8_t)KIND_INTEGER_OPERATOR : code[0];
+    case OP_TRUE:
+    case OP_FALSE:
+        return left >= 2 && IsIntegerOperator(code[1]) ? (uint8_t)KIND_SMALL_INTEGER_OPERATOR : code[0];
+    default:
+        return code[0];
+    }
+}
+
+template <typename T>
+QUERN_ALWAYS_INLINE bool CompareWith(uint8_t op, T a, T b) {
+    switch (op) {
+    case OP_LESS: return a < b;
+    case OP_LESS_EQUAL: return a <= b;
+    case OP_GREATER: return a > b;
+    case OP_GREATER_EQUAL: return a >= b;
+    case OP_EQUAL: return a == b;
+    default: return a != b;
+    }
+}
+
+// A comparison of two plain numbers as the interpreter's operators make
+// it; false when either is no plain number.
+QUERN_ALWAYS_INLINE bool CompareNumbers(uint8_t op, VMValue a, VMValue b, bool* holds) {
+    if (a.Type == VAL_INTEGER && b.Type == VAL_INTEGER) {
+        *holds = CompareWith(op, a.as.Integer, b.as.Integer);
+        return true;
+    }
+    if ((a.Type != VAL_INTEGER && a.Type != VAL_DECIMAL) || (b.Type != VAL_INTEGER && b.Type != VAL_DECIMAL))
+        return false;
+    float x = a.Type == VAL_DECIMAL ? a.as.Decimal : (float)a.as.Integer;
+    float y = b.Type == VAL_DECIMAL ? b.as.Decimal : (float)b.as.Integer;
+    // Loose equality: neither less nor greater.
+    if (op == OP_EQUAL || op == OP_EQUAL_NOT)
+        *holds = (!(x < y) && !(x > y)) == (op == OP_EQUAL);
+    else
+        *holds = CompareWith(op, x, y);
+    return true;
+}
+
+QUERN_ALWAYS_INLINE int32_t IntegerOperation(uint8_t op, uint32_t a, uint32_t b) {
+    switch (op) {
+    case OP_ADD: return (int32_t)(a + b);
+    case OP_SUBTRACT: return (int32_t)(a - b);
+    case OP_MULTIPLY: return (int32_t)(a * b);
+    case OP_BW_AND: return (int32_t)(a & b);
+    case OP_BW_OR: return (int32_t)(a | b);
+    case OP_BW_XOR: return (int32_t)(a ^ b);
+    case OP_BITSHIFT_LEFT: return (int32_t)(a << (b & 31));
+    default: return (int32_t)a >> (b & 31);
+    }
+}
+
+}  // namespace
+
+void VMThread::SetupDispatchKinds(Chunk* chunk) {
+    for (int offset = 0; offset < chunk->Count; offset += GetInstructionSize(chunk->Code + offset))
+        chunk->Kinds[offset] = KindAt(chunk, offset);
+}
+
+void VMThread::RunInstructionSet() {
+    VMValue* const stackEnd = Stack + STACK_SIZE_MAX;
+    CallFrame* frame;
+    uint8_t* ip;
+    uint8_t* code;
+    const uint8_t* kinds;
+    VMValue* sp;
+    VMValue* slots;
+
+#define LOAD_FRAME()                     \
+    do {                                 \
+        frame = &Frames[FrameCount - 1]; \
+        ip = frame->IP;                  \
+        code = frame->IPStart;           \
+        kinds = frame->Function->Chunk.Kinds; \
+        slots = frame->Slots;            \
+        sp = StackTop;                   \
+    } while (0)
+
+// Two operands of a binary operator are on the stack.
+#define HAS_TWO() (sp - Stack >= 2)
+#define BINARY_INTEGER(expression)                  \
+    if (HAS_TWO() && BothIntegers(sp)) {              \
+        uint32_t a = (uint32_t)sp[-2].as.Integer;     \
+        uint32_t b = (uint32_t)sp[-1].as.Integer;     \
+        (void)a;                                      \
+        (void)b;                                      \
+        sp[-2] = IntegerVal((int32_t)(expression));   \
+        sp--;                                         \
+        ip++;                                         \
+        NEXT();                                       \
+    }
+#define BINARY_DECIMAL(expression)                   \
+    if (HAS_TWO() && DecimalOperands(sp)) {           \
+        float a = DecimalOf(sp[-2]);                  \
+        float b = DecimalOf(sp[-1]);                  \
+        sp[-2] = expression;                          \
+        sp--;                                         \
+        ip++;                                         \
+        NEXT();                                       \
+    }
+#define COMPARISON(op)                                                                  \
+    BINARY_INTEGER(((int32_t)a op (int32_t)b) ? 1 : 0)                                  \
+    BINARY_DECIMAL(IntegerVal((a op b) ? 1 : 0))
+
+#if QUERN_COMPUTED_GOTO
+    // One indirect jump per instruction, at the end of each: the branch
+    // predictor then learns which instruction follows which.
+    void* labels[256];
+    for (void*& label : labels)
+        label = &&slow;
+#define DISPATCH_LABEL(kind) labels[kind] = &&L_##kind
+    DISPATCH_LABEL(OP_NULL);
+    DISPATCH_LABEL(OP_TRUE);
+    DISPATCH_LABEL(OP_FALSE);
+    DISPATCH_LABEL(OP_INTEGER);
+    DISPATCH_LABEL(OP_DECIMAL);
+    DISPATCH_LABEL(OP_CONSTANT);
+    DISPATCH_LABEL(OP_POP);
+    DISPATCH_LABEL(OP_POPN);
+    DISPATCH_LABEL(OP_COPY);
+    DISPATCH_LABEL(OP_GET_LOCAL);
+    DISPATCH_LABEL(OP_SET_LOCAL);
+    DISPATCH_LABEL(OP_SAVE_VALUE);
+    DISPATCH_LABEL(OP_LOAD_VALUE);
+    DISPATCH_LABEL(OP_ADD);
+    DISPATCH_LABEL(OP_SUBTRACT);
+    DISPATCH_LABEL(OP_MULTIPLY);
+    DISPATCH_LABEL(OP_DIVIDE);
+    DISPATCH_LABEL(OP_MODULO);
+    DISPATCH_LABEL(OP_BITSHIFT_LEFT);
+    DISPATCH_LABEL(OP_BITSHIFT_RIGHT);
+    DISPATCH_LABEL(OP_BW_AND);
+    DISPATCH_LABEL(OP_BW_OR);
+    DISPATCH_LABEL(OP_BW_XOR);
+    DISPATCH_LABEL(OP_LESS);
+    DISPATCH_LABEL(OP_LESS_EQUAL);
+    DISPATCH_LABEL(OP_GREATER);
+    DISPATCH_LABEL(OP_GREATER_EQUAL);
+    DISPATCH_LABEL(OP_EQUAL);
+    DISPATCH_LABEL(OP_EQUAL_NOT);
+    DISPATCH_LABEL(OP_INCREMENT);
+    DISPATCH_LABEL(OP_DECREMENT);
+    DISPATCH_LABEL(OP_NEGATE);
+    DISPATCH_LABEL(OP_JUMP);
+    DISPATCH_LABEL(OP_JUMP_BACK);
+    DISPATCH_LABEL(OP_JUMP_IF_FALSE);
+    DISPATCH_LABEL(OP_CALL);
+    DISPATCH_LABEL(OP_INVOKE);
+    DISPATCH_LABEL(OP_RETURN);
+    DISPATCH_LABEL(OP_GET_GLOBAL);
+    DISPATCH_LABEL(OP_GET_PROPERTY);
+    DISPATCH_LABEL(OP_SET_PROPERTY);
+    DISPATCH_LABEL(OP_GET_ELEMENT);
+    DISPATCH_LABEL(OP_SET_ELEMENT);
+    DISPATCH_LABEL(KIND_STEP_LOCAL);
+    DISPATCH_LABEL(KIND_STEP_LOCAL_LOOP);
+    DISPATCH_LABEL(KIND_SET_LOCAL_POP);
+    DISPATCH_LABEL(KIND_COMPARE_LOCALS_JUMP);
+    DISPATCH_LABEL(KIND_COMPARE_LOCAL_INTEGER_JUMP);
+    DISPATCH_LABEL(KIND_COMPARE_LOCAL_DECIMAL_JUMP);
+    DISPATCH_LABEL(KIND_GET_LOCALS);
+    DISPATCH_LABEL(KIND_INTEGER_OPERATOR);
+    DISPATCH_LABEL(KIND_SMALL_INTEGER_OPERATOR);
+    DISPATCH_LABEL(KIND_GET_LOCAL_PROPERTY);
+    DISPATCH_LABEL(KIND_LOCAL_OPERATOR_CONSTANT);
+    DISPATCH_LABEL(KIND_LOCAL_OPERATOR_SMALL);
+#undef DISPATCH_LABEL
+#define DISPATCH_SWITCH goto* labels[kind];
+#define CASE(kind) L_##kind
+#define NEXT()                      \
+    do {                            \
+        kind = kinds[ip - code];    \
+        goto* labels[kind];         \
+    } while (0)
+#else
+#define DISPATCH_SWITCH switch (kind)
+#define CASE(kind) case kind
+#define NEXT() continue
+#endif
+
+    uint8_t kind;
+    LOAD_FRAME();
+    for (;;) {
+        kind = kinds[ip - code];
+    dispatch:
+        DISPATCH_SWITCH {
+        // ---- constants --------------------------------------------------------------
+        CASE(OP_NULL):
+            if (sp >= stackEnd)
+                goto slow;
+            *sp++ = NullVal();
+            ip++;
+            NEXT();
+        CASE(OP_TRUE):
+        CASE(OP_FALSE):
+            if (sp >= stackEnd)
+                goto slow;
+            *sp++ = IntegerVal(*ip == OP_TRUE ? 1 : 0);
+            ip++;
+            NEXT();
+        CASE(OP_INTEGER):
+            if (sp >= stackEnd)
+                goto slow;
+            *sp++ = IntegerVal((int32_t)U32At(ip + 1));
+            ip += 5;
+            NEXT();
+        CASE(OP_DECIMAL): {
+            if (sp >= stackEnd)
+                goto slow;
+            float decimal;
+            memcpy(&decimal, ip + 1, 4);
+            *sp++ = DecimalVal(decimal);
+            ip += 5;
+            NEXT();
+        }
+        CASE(OP_CONSTANT):
+            if (sp >= stackEnd)
+                goto slow;
+            *sp++ = (*frame->Function->Chunk.Constants)[U32At(ip + 1)];
+            ip += 5;
+            NEXT();
+
+        // ---- stack and locals -------------------------------------------------------
+        CASE(OP_POP):
+            if (sp <= Stack)
+                goto slow;
+            sp--;
+            ip++;
+            NEXT();
+        CASE(OP_POPN):
+            if (sp - Stack < ip[1])
+                goto slow;
+            sp -= ip[1];
+            ip += 2;
+            NEXT();
+        CASE(OP_COPY): {
+            int count = ip[1];
+            if (sp - Stack < count || stackEnd - sp < count)
+                goto slow;
+            for (int i = 0; i < count; i++)
+                sp[i] = sp[i - count];
+            sp += count;
+            ip += 2;
+            NEXT();
+        }
+        CASE(OP_GET_LOCAL): {
+            VMValue* local = slots + ip[1];
+            if (local >= sp || sp >= stackEnd)
+                goto slow;
+            *sp++ = *local;
+            ip += 2;
+            NEXT();
+        }
+        CASE(OP_SET_LOCAL): {
+            VMValue* local = slots + ip[1];
+            if (sp <= Stack || local >= sp)
+                goto slow;
+            *local = sp[-1];
+            ip += 2;
+            NEXT();
+        }
+        CASE(OP_SAVE_VALUE):
+            if (sp <= Stack)
+                goto slow;
+            RegisterValue = *--sp;
+            ip++;
+            NEXT();
+        CASE(OP_LOAD_VALUE):
+            if (sp >= stackEnd)
+                goto slow;
+            *sp++ = RegisterValue;
+            ip++;
+            NEXT();
+
+        // ---- arithmetic -------------------------------------------------------------
+        CASE(OP_ADD):
+            BINARY_INTEGER(a + b)
+            BINARY_DECIMAL(DecimalVal(a + b))
+            goto slow;
+        CASE(OP_SUBTRACT):
+            BINARY_INTEGER(a - b)
+            BINARY_DECIMAL(DecimalVal(a - b))
+            goto slow;
+        CASE(OP_MULTIPLY):
+            BINARY_INTEGER(a * b)
+            BINARY_DECIMAL(DecimalVal(a * b))
+            goto slow;
+        CASE(OP_DIVIDE):
+            // Zero and -1 divisors take the handler: an error, or the wrap.
+            if (HAS_TWO() && BothIntegers(sp) && sp[-1].as.Integer != 0 && sp[-1].as.Integer != -1) {
+                sp[-2] = IntegerVal(sp[-2].as.Integer / sp[-1].as.Integer);
+                sp--;
+                ip++;
+                NEXT();
+            }
+            if (HAS_TWO() && DecimalOperands(sp)) {
+                float b = DecimalOf(sp[-1]);
+                if (b == 0.0f || std::isnan(b))
+                    goto slow;
+                sp[-2] = DecimalVal(DecimalOf(sp[-2]) / b);
+                sp--;
+                ip++;
+                NEXT();
+            }
+            goto slow;
+        CASE(OP_MODULO):
+            if (HAS_TWO() && BothIntegers(sp) && sp[-1].as.Integer != 0 && sp[-1].as.Integer != -1) {
+                sp[-2] = IntegerVal(sp[-2].as.Integer % sp[-1].as.Integer);
+                sp--;
+                ip++;
+                NEXT();
+            }
+            BINARY_DECIMAL(DecimalVal(fmodf(a, b)))
+            goto slow;
+        CASE(OP_BITSHIFT_LEFT):
+            BINARY_INTEGER(a << (b & 31))
+            goto slow;
+        CASE(OP_BITSHIFT_RIGHT):
+            BINARY_INTEGER((int32_t)a >> (b & 31))
+            goto slow;
+        CASE(OP_BW_AND):
+            BINARY_INTEGER(a & b)
+            goto slow;
+        CASE(OP_BW_OR):
+            BINARY_INTEGER(a | b)
+            goto slow;
+        CASE(OP_BW_XOR):
+            BINARY_INTEGER(a ^ b)
+            goto slow;
+        CASE(OP_LESS):
+            COMPARISON(<)
+            goto slow;
+        CASE(OP_LESS_EQUAL):
+            COMPARISON(<=)
+            goto slow;
+        CASE(OP_GREATER):
+            COMPARISON(>)
+            goto slow;
+        CASE(OP_GREATER_EQUAL):
+            COMPARISON(>=)
+            goto slow;
+        CASE(OP_EQUAL):
+        CASE(OP_EQUAL_NOT):
+            if (HAS_TWO() && BothIntegers(sp)) {
+                bool equal = sp[-2].as.Integer == sp[-1].as.Integer;
+                sp[-2] = IntegerVal(equal == (*ip == OP_EQUAL) ? 1 : 0);
+                sp--;
+                ip++;
+                NEXT();
+            }
+            goto slow;
+        CASE(OP_INCREMENT):
+        CASE(OP_DECREMENT): {
+            if (sp <= Stack)
+                goto slow;
+            int step = *ip == OP_INCREMENT ? 1 : -1;
+            if (sp[-1].Type == VAL_INTEGER)
+                sp[-1].as.Integer = (int32_t)((uint32_t)sp[-1].as.Integer + (uint32_t)step);
+            else if (sp[-1].Type == VAL_DECIMAL)
+                sp[-1].as.Decimal += (float)step;
+            else
+                goto slow;
+            ip++;
+            NEXT();
+        }
+        CASE(OP_NEGATE):
+            if (sp <= Stack)
+                goto slow;
+            if (sp[-1].Type == VAL_INTEGER)
+                sp[-1].as.Integer = (int32_t)(0u - (uint32_t)sp[-1].as.Integer);
+            else if (sp[-1].Type == VAL_DECIMAL)
+                sp[-1].as.Decimal = -sp[-1].as.Decimal;
+            else
+                goto slow;
+            ip++;
+            NEXT();
+
+        // ---- jumps ------------------------------------------------------------------
+        CASE(OP_JUMP):
+            ip += 3 + (int16_t)U16At(ip + 1);
+            NEXT();
+        CASE(OP_JUMP_BACK):
+            ip += 3 - (int16_t)U16At(ip + 1);
+            NEXT();
+        CASE(OP_JUMP_IF_FALSE): {
+            if (sp <= Stack)
+                goto slow;
+            VMValue condition = sp[-1];
+            bool falsey;
+            if (condition.Type == VAL_INTEGER)
+                falsey = condition.as.Integer == 0;
+            else if (condition.Type == VAL_NULL)
+                falsey = true;
+            else if (condition.Type == VAL_OBJECT)
+                falsey = false;
+            else if (condition.Type == VAL_DECIMAL)
+                falsey = condition.as.Decimal == 0.0f || std::isnan(condition.as.Decimal);
+            else
+                goto slow;
+            ip += 3 + (falsey ? (int16_t)U16At(ip + 1) : 0);
+            NEXT();
+        }
+
+        // ---- calls ------------------------------------------------------------------
+        CASE(OP_CALL): {
+            int argCount = ip[1];
+            if (ScriptManager::ThreadCount != 1 || sp - Stack < argCount + 1 || FrameCount == FRAMES_MAX)
+                goto slow;
+            VMValue callee = sp[-argCount - 1];
+            if (!IsFunction(callee))
+                goto slow;
+            ObjFunction* function = AsFunction(callee);
+            if (function->Arity != argCount || function->MinArity != argCount)
+                goto slow;
+            frame->IPLast = ip;
+            frame->IP = ip + 2;
+            StackTop = sp;
+            PushFrame(function);
+            LOAD_FRAME();
+            NEXT();
+        }
+        CASE(OP_INVOKE): {
+            int argCount = ip[1];
+            if (ScriptManager::ThreadCount != 1 || ip[6] != 0 || sp - Stack < argCount + 1 ||
+                FrameCount == FRAMES_MAX)
+                goto slow;
+            VMValue receiver = sp[-argCount - 1];
+            if (!IsInstance(receiver))
+                goto slow;
+            ObjInstance* instance = AsInstance(receiver);
+            uint32_t hash = U32At(ip + 2);
+            if (!instance->Class || instance->Fields->FindSlot(hash) >= 0)
+                goto slow;
+            VMValue* method = FindValue(instance->Class->Methods, hash);
+            if (!method || !IsFunction(*method))
+                goto slow;
+            ObjFunction* function = AsFunction(*method);
+            if (function->Arity != argCount || function->MinArity != argCount)
+                goto slow;
+            frame->IPLast = ip;
+            frame->IP = ip + 7;
+            StackTop = sp;
+            PushFrame(function);
+            LOAD_FRAME();
+            NEXT();
+        }
+        CASE(OP_RETURN): {
+            if (sp <= Stack)
+                goto slow;
+            VMValue result = *--sp;
+            ReturnValue = result;
+            FrameCount--;
+            if (FrameCount == ReturnFrame) {
+                StackTop = sp;
+                frame->IPLast = ip;
+                frame->IP = ip + 1;
+                return;
+            }
+            StackTop = frame->Slots;
+            *StackTop++ = result;
+            LOAD_FRAME();
+            NEXT();
+        }
+
+        // ---- globals, fields and elements ---------------------------------------------
+        CASE(OP_GET_GLOBAL): {
+            if (ScriptManager::ThreadCount != 1 || sp >= stackEnd)
+                goto slow;
+            uint32_t hash = U32At(ip + 1);
+            VMValue* value = FindValue(ScriptManager::Constants, hash);
+            if (!value)
+                value = FindValue(ScriptManager::Globals, hash);
+            if (!value)
+                goto slow;
+            *sp++ = Delinked(*value);
+            ip += 5;
+            NEXT();
+        }
+        CASE(OP_GET_PROPERTY): {
+            if (ScriptManager::ThreadCount != 1 || sp <= Stack || !IsInstance(sp[-1]))
+                goto slow;
+            VMValue* field = FindValue(AsInstance(sp[-1])->Fields, U32At(ip + 1));
+            if (!field)
+                goto slow;
+            sp[-1] = Delinked(*field);
+            ip += 5;
+            NEXT();
+        }
+        CASE(OP_SET_PROPERTY): {
+            if (ScriptManager::ThreadCount != 1 || !HAS_TWO() || !IsInstance(sp[-2]))
+                goto slow;
+            VMValue* field = FindValue(AsInstance(sp[-2])->Fields, U32At(ip + 1));
+            if (!field || IsLinked(*field))
+                goto slow;
+            *field = sp[-1];
+            sp[-2] = sp[-1];
+            sp--;
+            ip += 5;
+            NEXT();
+        }
+        CASE(OP_GET_ELEMENT): {
+            if (ScriptManager::ThreadCount != 1 || !HAS_TWO())
+                goto slow;
+            if (IsMap(sp[-2]) && IsString(sp[-1]) && AsCString(sp[-1])[0]) {
+                HashMap<VMValue>* values = AsMap(sp[-2])->Values;
+                const char* key = AsCString(sp[-1]);
+                sp[-2] = values->Get(values->Hash(key, (uint32_t)strlen(key)));
+                sp--;
+                ip++;
+                NEXT();
+            }
+            if (!IsArray(sp[-2]) || sp[-1].Type != VAL_INTEGER)
+                goto slow;
+            std::vector<VMValue>* values = AsArray(sp[-2])->Values;
+            uint32_t index = (uint32_t)sp[-1].as.Integer;
+            if (index >= values->size())
+                goto slow;
+            sp[-2] = (*values)[index];
+            sp--;
+            ip++;
+            NEXT();
+        }
+        CASE(OP_SET_ELEMENT): {
+            if (ScriptManager::ThreadCount != 1 || sp - Stack < 3)
+                goto slow;
+            // A map key already stored with this text: only the value changes.
+            if (IsMap(sp[-3]) && IsString(sp[-2]) && AsCString(sp[-2])[0]) {
+                ObjMap* map = AsMap(sp[-3]);
+                const char* key = AsCString(sp[-2]);
+                uint32_t hash = map->Values->Hash(key, (uint32_t)strlen(key));
+                int slot = map->Keys->FindSlot(hash);
+                if (slot < 0 || strcmp(map->Keys->Data[slot].Data, key) != 0)
+                    goto slow;
+                map->Values->Put(hash, sp[-1]);
+                sp[-3] = sp[-1];
+                sp -= 2;
+                ip++;
+                NEXT();
+            }
+            if (!IsArray(sp[-3]) || sp[-2].Type != VAL_INTEGER)
+                goto slow;
+            std::vector<VMValue>* values = AsArray(sp[-3])->Values;
+            uint32_t index = (uint32_t)sp[-2].as.Integer;
+            if (index >= values->size())
+                goto slow;
+            (*values)[index] = sp[-1];
+            sp[-3] = sp[-1];
+            sp -= 2;
+            ip++;
+            NEXT();
+        }
+        // ---- fused sequences -----------------------------------------------------------
+        CASE(KIND_STEP_LOCAL):
+        CASE(KIND_STEP_LOCAL_LOOP): {
+            VMValue* local = slots + ip[1];
+            if (local >= sp || stackEnd - sp < 2)
+                goto plain;
+            int step = ip[5] == OP_INCREMENT ? 1 : -1;
+            if (local->Type == VAL_INTEGER) {
+                RegisterValue = *local;
+                local->as.Integer = (int32_t)((uint32_t)local->as.Integer + (uint32_t)step);
+            }
+            else if (local->Type == VAL_DECIMAL) {
+                RegisterValue = *local;
+                local->as.Decimal += (float)step;
+            }
+            else {
+                goto plain;
+            }
+            ip += StepLocalLength;
+            if (kind == KIND_STEP_LOCAL_LOOP)
+                ip += 3 - (int16_t)U16At(ip + 1);
+            NEXT();
+        }
+        CASE(KIND_SET_LOCAL_POP): {
+            VMValue* local = slots + ip[1];
+            if (sp <= Stack || local >= sp)
+                goto plain;
+            *local = *--sp;
+            ip += 3;
+            NEXT();
+        }
+        CASE(KIND_COMPARE_LOCALS_JUMP):
+        CASE(KIND_COMPARE_LOCAL_INTEGER_JUMP):
+        CASE(KIND_COMPARE_LOCAL_DECIMAL_JUMP): {
+            VMValue* a = slots + ip[1];
+            if (a >= sp || stackEnd - sp < 2)
+                goto plain;
+            VMValue b;
+            uint8_t* jump;
+            if (kind == KIND_COMPARE_LOCALS_JUMP) {
+                if (slots + ip[3] >= sp)
+                    goto plain;
+                b = slots[ip[3]];
+                jump = ip + 5;
+            }
+            else if (kind == KIND_COMPARE_LOCAL_INTEGER_JUMP) {
+                b = IntegerVal((int32_t)U32At(ip + 3));
+                jump = ip + 8;
+            }
+            else {
+                float decimal;
+                memcpy(&decimal, ip + 3, 4);
+                b = DecimalVal(decimal);
+                jump = ip + 8;
+            }
+            bool holds;
+            if (!CompareNumbers(jump[-1], *a, b, &holds))
+                goto plain;
+            if (holds) {
+                // A for loop's condition is followed by the jump to its body.
+                ip = jump + 4;
+                if (*ip == OP_JUMP)
+                    ip += 3 + (int16_t)U16At(ip + 1);
+            }
+            else {
+                *sp++ = IntegerVal(0);
+                ip = jump + 3 + (int16_t)U16At(jump + 1);
+            }
+            NEXT();
+        }
+        CASE(KIND_GET_LOCALS): {
+            VMValue* a = slots + ip[1];
+            VMValue* b = slots + ip[3];
+            if (a >= sp || b >= sp || stackEnd - sp < 2)
+                goto plain;
+            sp[0] = *a;
+            sp[1] = *b;
+            sp += 2;
+            ip += 4;
+            NEXT();
+        }
+        CASE(KIND_INTEGER_OPERATOR):
+            if (sp <= Stack || sp >= stackEnd || sp[-1].Type != VAL_INTEGER)
+                goto plain;
+            sp[-1].as.Integer = IntegerOperation(ip[5], (uint32_t)sp[-1].as.Integer, U32At(ip + 1));
+            ip += 6;
+            NEXT();
+        CASE(KIND_SMALL_INTEGER_OPERATOR):
+            if (sp <= Stack || sp >= stackEnd || sp[-1].Type != VAL_INTEGER)
+                goto plain;
+            sp[-1].as.Integer = IntegerOperation(ip[1], (uint32_t)sp[-1].as.Integer, *ip == OP_TRUE ? 1u : 0u);
+            ip += 2;
+            NEXT();
+        CASE(KIND_LOCAL_OPERATOR_CONSTANT):
+        CASE(KIND_LOCAL_OPERATOR_SMALL): {
+            VMValue* local = slots + ip[1];
+            if (local >= sp || stackEnd - sp < 2)
+                goto plain;
+            bool small = kind == KIND_LOCAL_OPERATOR_SMALL;
+            uint8_t op = small ? ip[3] : ip[7];
+            VMValue constant;
+            if (small)
+                constant = IntegerVal(ip[2] == OP_TRUE ? 1 : 0);
+            else if (ip[2] == OP_INTEGER)
+                constant = IntegerVal((int32_t)U32At(ip + 3));
+            else {
+                float decimal;
+                memcpy(&decimal, ip + 3, 4);
+                constant = DecimalVal(decimal);
+            }
+            if (local->Type == VAL_INTEGER && constant.Type == VAL_INTEGER) {
+                *local = IntegerVal(IntegerOperation(op, (uint32_t)local->as.Integer, (uint32_t)constant.as.Integer));
+            }
+            else if ((local->Type == VAL_INTEGER || local->Type == VAL_DECIMAL)) {
+                float a = DecimalOf(*local), b = DecimalOf(constant);
+                *local = DecimalVal(op == OP_ADD ? a + b : op == OP_SUBTRACT ? a - b : a * b);
+            }
+            else {
+                goto plain;
+            }
+            ip += small ? 7 : 11;
+            NEXT();
+        }
+        CASE(KIND_GET_LOCAL_PROPERTY): {
+            VMValue* local = slots + ip[1];
+            if (ScriptManager::ThreadCount != 1 || local >= sp || sp >= stackEnd || !IsInstance(*local))
+                goto plain;
+            VMValue* field = FindValue(AsInstance(*local)->Fields, U32At(ip + 3));
+            if (!field)
+                goto plain;
+            *sp++ = Delinked(*field);
+            ip += 7;
+            NEXT();
+        }
+        }
+    slow:
+        if (kind != *ip) {
+        plain:
+            // A fused sequence whose conditions fail: its first instruction
+            // runs on its own.
+            kind = *ip;
+            goto dispatch;
+        }
+
+        // The instruction's own handler, with the state written back.
+        frame->IPLast = ip;
+        frame->IP = ip + 1;
+        StackTop = sp;
+        int result = GetOpcodeFunc(*ip)(this, frame);
+        if (QUERN_UNLIKELY(result < 0)) {
+            if (result != -1)
+                Log::Print(LOG_ERROR, "Error Code: %d!", result);
+            return;
+        }
+        LOAD_FRAME();
+    }
+
+#undef LOAD_FRAME
+#undef DISPATCH_SWITCH
+#undef CASE
+#undef NEXT
+#undef HAS_TWO
+#undef BINARY_INTEGER
+#undef BINARY_DECIMAL
+#undef COMPARISON
+}

@@ -1,0 +1,112 @@
+// The dispatch loop's fused sequences: they give what their instructions
+// give one by one, fall back to them when their operands are unusual, and
+// a jump into the middle of one runs only the rest.
+#include <gtest/gtest.h>
+
+#include "script/support/Assembler.h"
+#include "script/support/ScriptFixture.h"
+
+namespace {
+
+class DispatchTest : public ScriptTest {};
+
+TEST_F(DispatchTest, AJumpIntoAFusedSequenceRunsOnlyItsRest) {
+    // GET_LOCAL 1, GET_LOCAL 1 is one fused pair; the jump lands on its second half.
+    for (bool jump : {false, true}) {
+        Assembler code("main");
+        code.Integer(5);  // local 1
+        int over = jump ? code.JumpForward(OP_JUMP) : -1;
+        code.GetLocal(1);
+        if (jump)
+            code.Patch(over);
+        code.GetLocal(1);
+        if (!jump)
+            code.Op(OP_ADD);
+        code.Return();
+        EXPECT_EQ(AsInteger(Run(code.Finish())), jump ? 5 : 10);
+        EXPECT_EQ(Thread()->StackSize(), 0);
+    }
+}
+
+TEST_F(DispatchTest, FusedSequencesFallBackOnUnusualOperands) {
+    // local 1 steps as `x++;` would compile it: GET COPY SAVE INCREMENT SET POP LOAD POP.
+    const VMValue starts[] = {IntegerVal(2147483647), DecimalVal(1.5f), NullVal()};
+    const char* const results[] = {"-2147483648", "2.500000", "1"};
+    for (int i = 0; i < 3; i++) {
+        Assembler code("main");
+        code.Constant(starts[i]);
+        code.GetLocal(1).OpByte(OP_COPY, 1).Op(OP_SAVE_VALUE).Op(OP_INCREMENT).SetLocal(1).Op(OP_POP);
+        code.Op(OP_LOAD_VALUE).Op(OP_POP).GetLocal(1).Return();
+        NewLog();
+        EXPECT_EQ(PrintedValue(Run(code.Finish())), results[i]);
+        // Only the null local reports the increment it cannot do.
+        EXPECT_EQ(NewLog().find("Cannot perform \"increment\"") != std::string::npos, i == 2);
+        EXPECT_EQ(Thread()->StackSize(), 0);
+    }
+
+    // A compare-and-jump on a string, a decimal and a linked integer.
+    int linked = 3;
+    const VMValue subjects[] = {ObjectVal(CopyString("text")), DecimalVal(2.5f), LinkedIntegerVal(&linked)};
+    // A string compares as 0 after its error.
+    const int expected[] = {100, 100, 200};
+    for (int i = 0; i < 3; i++) {
+        Assembler code("main");
+        code.Constant(subjects[i]);
+        code.GetLocal(1).Integer(3).Op(OP_LESS);
+        int otherwise = code.JumpForward(OP_JUMP_IF_FALSE);
+        code.Op(OP_POP).Integer(100).Return();
+        code.Patch(otherwise);
+        code.Op(OP_POP).Integer(200).Return();
+        NewLog();
+        EXPECT_EQ(AsInteger(Run(code.Finish())), expected[i]);
+        EXPECT_EQ(Thread()->StackSize(), 0);
+    }
+}
+
+TEST_F(DispatchTest, CompoundAssignmentsWithConstantsKeepTheOperatorsRules) {
+    // `x += k;` on an integer, a decimal and a string local.
+    const VMValue starts[] = {IntegerVal(2147483647), IntegerVal(1), ObjectVal(CopyString("a"))};
+    const VMValue constants[] = {IntegerVal(1), DecimalVal(0.5f), IntegerVal(7)};
+    const char* const results[] = {"-2147483648", "1.500000", "\"a7\""};
+    for (int i = 0; i < 3; i++) {
+        Assembler code("main");
+        code.Constant(starts[i]);
+        code.GetLocal(1);
+        if (IsDecimal(constants[i]))
+            code.Decimal(constants[i].as.Decimal);
+        else
+            code.Op(OP_INTEGER).U32((uint32_t)constants[i].as.Integer);
+        code.Op(OP_ADD).SetLocal(1).Op(OP_POP).GetLocal(1).Return();
+        EXPECT_EQ(PrintedValue(Run(code.Finish())), results[i]);
+        EXPECT_EQ(Thread()->StackSize(), 0);
+    }
+}
+
+TEST_F(DispatchTest, IntegerOperatorsWrapAndDivisorsTakeTheHandler) {
+    struct Case {
+        OpCode Op;
+        int32_t Left, Right, Result;
+    };
+    const Case cases[] = {
+        {OP_ADD, 2147483647, 1, INT32_MIN},  {OP_SUBTRACT, INT32_MIN, 1, 2147483647},
+        {OP_MULTIPLY, 65536, 65536, 0},      {OP_DIVIDE, INT32_MIN, -1, INT32_MIN},
+        {OP_MODULO, -7, 3, -1},              {OP_MODULO, 7, -1, 0},
+        {OP_BITSHIFT_LEFT, 1, 33, 2},        {OP_BITSHIFT_RIGHT, -8, 1, -4},
+        {OP_BW_AND, 0xFF, 0x0F, 0x0F},       {OP_DIVIDE, 7, 0, 0},
+    };
+    for (const Case& c : cases) {
+        // Both the fused constant form and the plain form.
+        for (bool fused : {true, false}) {
+            Assembler code("main");
+            code.Integer(c.Left);
+            if (fused)
+                code.Integer(c.Right);
+            else
+                code.Constant(IntegerVal(c.Right));
+            code.Op(c.Op).Return();
+            EXPECT_EQ(AsInteger(Run(code.Finish())), c.Result) << c.Left << " op " << c.Right;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#include "support/QslcProcess.h"
+
+#include <cstdlib>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "support/TempDir.h"
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
+QslcResult RunQslc(const std::string& folder, const std::vector<std::string>& args) {
+    std::string out = folder + "/qslc.stdout", err = folder + "/qslc.stderr";
+    std::string command = "cd " + Quoted(folder) + " && " + Quoted(QUERN_QSLC_TOOL);
+    for (const std::string& arg : args)
+        command += " " + Quoted(arg);
+    command += " >" + Quoted(out) + " 2>" + Quoted(err) + " </dev/null";
+    int status = std::system(command.c_str());
+    QslcResult result;
+    result.Status = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.Stdout = ReadWholeFile(out);
+    result.Stderr = ReadWholeFile(err);
+    std::remove(out.c_str());
+    std::remove(err.c_str());
+    return result;
+}
+
+std::vector<std::string> PrintedLines(const std::string& stdoutText) {
+    const std::string prefix = "     INFO: ";
+    std::vector<std::string> lines;
+    std::istringstream stream(stdoutText);
+    for (std::string line; std::getline(stream, line);) {
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            lines.push_back(line.substr(prefix.size()));
+    }
+    return lines;
+}

@@ -1,0 +1,21 @@
+// Runs the qslc tool as a child process in a given folder, with its standard
+// output and standard error captured apart.
+#ifndef QUERN_TESTS_QSLC_PROCESS_H
+#define QUERN_TESTS_QSLC_PROCESS_H
+
+#include <string>
+#include <vector>
+
+struct QslcResult {
+    // The exit status, or -1 when the tool could not be run or was killed.
+    int Status;
+    std::string Stdout;
+    std::string Stderr;
+};
+
+QslcResult RunQslc(const std::string& folder, const std::vector<std::string>& args);
+
+// The lines that `print` logged, without their log prefix.
+std::vector<std::string> PrintedLines(const std::string& stdoutText);
+
+#endif

@@ -1,0 +1,108 @@
+// qslc build SRC_DIR OUT_DIR
+// qslc run [--frames N] FILE.qsl
+//
+// The script compiler's command-line front end. Syntax errors are written to
+// standard error and end the process with status 255.
+#include "Prelude.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Qslc.h"
+#include "core/Application.h"
+#include "core/Log.h"
+#include "script/Compiler.h"
+#include "script/GarbageCollector.h"
+#include "script/ScriptManager.h"
+
+namespace {
+
+const char* const Usage =
+    "usage: qslc build SRC_DIR OUT_DIR\n"
+    "       qslc run [--frames N] FILE.qsl\n"
+    "  build  compiles every .qsl file under SRC_DIR to OUT_DIR/Objects/%08X.ibc\n"
+    "         and writes the class map OUT_DIR/Objects/Objects.qcm\n"
+    "  run    compiles FILE in memory and runs its top-level code; with --frames,\n"
+    "         then calls its Update function N times, collecting garbage after each\n";
+
+int UsageError(const char* message) {
+    if (message)
+        fprintf(stderr, "qslc: %s\n", message);
+    fputs(Usage, stderr);
+    return 2;
+}
+
+int RunCommand(const std::vector<std::string>& args) {
+    int frames = 0;
+    std::vector<std::string> files;
+    for (size_t i = 0; i < args.size(); i++) {
+        if (args[i] == "--frames" && i + 1 < args.size()) {
+            char* end = nullptr;
+            long count = strtol(args[++i].c_str(), &end, 10);
+            if (!*args[i].c_str() || *end || count < 0 || count > 1000000000)
+                return UsageError("--frames takes a count");
+            frames = (int)count;
+        }
+        else {
+            files.push_back(args[i]);
+        }
+    }
+    if (files.size() != 1)
+        return UsageError(nullptr);
+    return Qslc::Run(files[0], frames);
+}
+
+}  // namespace
+
+void Qslc::Start() {
+    // No log file: everything goes to standard output.
+    Log::Initialized = true;
+    Application::InitSettings("config.ini");
+    Compiler::ReportErrorsToConsole = true;
+    GarbageCollector::Init();
+    ScriptManager::Init();
+    ScriptManager::LinkStandardLibrary();
+    Compiler::Init();
+    Compiler::GetStandardConstants();
+}
+
+void Qslc::Stop() {
+    ScriptManager::Dispose();
+    Compiler::Dispose();
+}
+
+bool Qslc::ReadSource(const std::string& path, std::string* text) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        fprintf(stderr, "qslc: cannot read %s\n", path.c_str());
+        return false;
+    }
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    *text = contents.str();
+    // The scanner stops at the first NUL: a source holding one is cut there.
+    text->resize(strlen(text->c_str()));
+    return true;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return UsageError(nullptr);
+    std::string command = argv[1];
+    std::vector<std::string> args(argv + 2, argv + argc);
+    if (command == "-h" || command == "--help")
+        return fputs(Usage, stdout), 0;
+    if (command == "build") {
+        if (args.size() != 2)
+            return UsageError(nullptr);
+        return Qslc::Build(args[0], args[1]);
+    }
+    if (command == "run")
+        return RunCommand(args);
+    return UsageError(("unknown command " + command).c_str());
+}
