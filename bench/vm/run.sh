@@ -41,7 +41,8 @@ for source in "$ROOT"/bench/vm/programs/*.qsl; do
   # A program that names a frame count runs its Update function per frame.
   frames=$(sed -n 's#^// frames: \([0-9]*\)$#\1#p' "$source")
   qsl=$(best_time "$QSLC" run ${frames:+--frames "$frames"} "$source")
-  sed -n 's/^     INFO: //p' "$WORK/out" >"$WORK/qsl.txt"
+  # What the program printed; the collector's own lines are not its output.
+  sed -n -e '/^     INFO: [0-9A-F]*: Freed garbage from /d' -e 's/^     INFO: //p' "$WORK/out" >"$WORK/qsl.txt"
   lua=$(best_time "$LUA" "$ROOT/bench/vm/programs/$name.lua")
   cp "$WORK/out" "$WORK/lua.txt"
   ratio=$(awk -v a="$qsl" -v b="$lua" 'BEGIN { printf "%.2f", a / b }')

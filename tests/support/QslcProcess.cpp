@@ -38,7 +38,9 @@ std::vector<std::string> PrintedLines(const std::string& stdoutText) {
     std::vector<std::string> lines;
     std::istringstream stream(stdoutText);
     for (std::string line; std::getline(stream, line);) {
-        if (line.compare(0, prefix.size(), prefix) == 0)
+        // The collector's between-frame report is the engine's line, not the program's.
+        bool collector = line.find(": Freed garbage from ") != std::string::npos;
+        if (line.compare(0, prefix.size(), prefix) == 0 && !collector)
             lines.push_back(line.substr(prefix.size()));
     }
     return lines;
