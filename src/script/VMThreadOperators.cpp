@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/StringUtils.h"
 #include "script/ScriptManager.h"
 #include "script/VMThread.h"
 
@@ -185,7 +186,9 @@ bool PlainText(VMValue value, char* buffer, size_t size, const char** text, uint
         *length = AsString(value)->Length;
         return true;
     case VAL_INTEGER:
-        written = snprintf(buffer, size, "%d", value.as.Integer);
+        if (size < StringUtils::IntegerTextMax)
+            return false;
+        written = StringUtils::FormatInteger(buffer, value.as.Integer);
         break;
     case VAL_DECIMAL:
         written = snprintf(buffer, size, "%f", (double)value.as.Decimal);
