@@ -83,6 +83,12 @@ ObjString* AllocString(uint32_t length) {
     return MakeString(NewCharBuffer(length), length, 0);
 }
 
+uint32_t ComputeMapKeyHash(ObjString* string) {
+    string->MapKeyHash = Murmur::EncryptData(string->Chars, (uint32_t)strlen(string->Chars));
+    string->HasMapKeyHash = true;
+    return string->MapKeyHash;
+}
+
 // ---- other kinds ----------------------------------------------------------------
 
 ObjFunction* NewFunction() {

@@ -156,8 +156,11 @@ struct Obj {
 
 struct ObjString : Obj {
     uint32_t Length;
-    char* Chars;
     uint32_t Hash;
+    char* Chars;
+    // The hash maps store the string under as a key; see GetMapKeyHash.
+    uint32_t MapKeyHash;
+    bool HasMapKeyHash;
 };
 
 struct ObjModule;
@@ -229,6 +232,8 @@ struct ObjArray : Obj {
     std::vector<VMValue>* Values;
 };
 
+// Both tables file a key under its Murmur hash (see GetMapKeyHash); Keys
+// holds an owned copy of each key's text.
 struct ObjMap : Obj {
     HashMap<VMValue>* Values;
     HashMap<char*>* Keys;
@@ -279,6 +284,12 @@ inline bool IsNamespace(VMValue value) { return IsObjectType(value, OBJ_NAMESPAC
 inline bool IsEnum(VMValue value) { return IsObjectType(value, OBJ_ENUM); }
 
 inline ObjString* AsString(VMValue value) { return (ObjString*)value.as.Object; }
+// Maps hash a key with Murmur over its text up to the first NUL. A string's
+// text never changes once made, so the hash is computed on first use only.
+uint32_t ComputeMapKeyHash(ObjString* string);
+inline uint32_t GetMapKeyHash(ObjString* string) {
+    return QUERN_LIKELY(string->HasMapKeyHash) ? string->MapKeyHash : ComputeMapKeyHash(string);
+}
 inline char* AsCString(VMValue value) { return ((ObjString*)value.as.Object)->Chars; }
 inline ObjFunction* AsFunction(VMValue value) { return (ObjFunction*)value.as.Object; }
 inline ObjNative* AsNative(VMValue value) { return (ObjNative*)value.as.Object; }

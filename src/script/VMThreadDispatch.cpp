@@ -674,9 +674,7 @@ void VMThread::RunInstructionSet() {
             if (ScriptManager::ThreadCount != 1 || !HAS_TWO())
                 goto slow;
             if (IsMap(sp[-2]) && IsString(sp[-1]) && AsCString(sp[-1])[0]) {
-                HashMap<VMValue>* values = AsMap(sp[-2])->Values;
-                const char* key = AsCString(sp[-1]);
-                sp[-2] = values->Get(values->Hash(key, (uint32_t)strlen(key)));
+                sp[-2] = AsMap(sp[-2])->Values->Get(GetMapKeyHash(AsString(sp[-1])));
                 sp--;
                 ip++;
                 NEXT();
@@ -699,7 +697,7 @@ void VMThread::RunInstructionSet() {
             if (IsMap(sp[-3]) && IsString(sp[-2]) && AsCString(sp[-2])[0]) {
                 ObjMap* map = AsMap(sp[-3]);
                 const char* key = AsCString(sp[-2]);
-                uint32_t hash = map->Values->Hash(key, (uint32_t)strlen(key));
+                uint32_t hash = GetMapKeyHash(AsString(sp[-2]));
                 int slot = map->Keys->FindSlot(hash);
                 if (slot < 0 || strcmp(map->Keys->Data[slot].Data, key) != 0)
                     goto slow;
