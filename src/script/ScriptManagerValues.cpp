@@ -40,12 +40,18 @@ void FreeRecord(Obj* object) {
     Memory::Free(object);
 }
 
+// An array's vector and a map's tables live in the object's own block, so
+// they are destroyed in place; the block goes with the record.
+void FreeArrayContents(ObjArray* array) {
+    typedef std::vector<VMValue> Elements;
+    array->Values->~Elements();
+    array->Values = nullptr;
+}
+
 void FreeMapContents(ObjMap* map) {
-    if (map->Keys) {
-        map->Keys->ForAll([](uint32_t, char* key) { Memory::Free(key); });
-        delete map->Keys;
-    }
-    delete map->Values;
+    map->Keys->ForAll([](uint32_t, char* key) { Memory::Free(key); });
+    map->Keys->~HashMap();
+    map->Values->~HashMap();
     map->Keys = nullptr;
     map->Values = nullptr;
 }
@@ -399,7 +405,7 @@ void ScriptManager::FreeValue(VMValue value) {
         FreeRecord(object);
         break;
     case OBJ_ARRAY:
-        delete ((ObjArray*)object)->Values;
+        FreeArrayContents((ObjArray*)object);
         FreeRecord(object);
         break;
     case OBJ_MAP:
@@ -420,7 +426,8 @@ void ScriptManager::FreeValue(VMValue value) {
 }
 
 void ScriptManager::FreeString(ObjString* string) {
-    Memory::Free(string->Chars);
+    if (!HasInlineChars(string))
+        Memory::Free(string->Chars);
     FreeRecord(string);
 }
 
@@ -542,10 +549,11 @@ void ScriptManager::FreeRemainingObjects() {
             delete ((ObjInstance*)object)->Fields;
             break;
         case OBJ_STRING:
-            Memory::Free(((ObjString*)object)->Chars);
+            if (!HasInlineChars((ObjString*)object))
+                Memory::Free(((ObjString*)object)->Chars);
             break;
         case OBJ_ARRAY:
-            delete ((ObjArray*)object)->Values;
+            FreeArrayContents((ObjArray*)object);
             break;
         case OBJ_MAP:
             FreeMapContents((ObjMap*)object);

@@ -154,6 +154,9 @@ struct Obj {
     Obj* Next;
 };
 
+// Chars holds Length bytes and a NUL. Strings made by copying or joining
+// keep their text in the record's own block, just after the record; only
+// TakeString points Chars at a buffer of the caller's.
 struct ObjString : Obj {
     uint32_t Length;
     uint32_t Hash;
@@ -228,12 +231,14 @@ struct ObjBoundMethod : Obj {
     ObjFunction* Method;
 };
 
+// Values points just past the record, into the same block (see NewArray).
 struct ObjArray : Obj {
     std::vector<VMValue>* Values;
 };
 
 // Both tables file a key under its Murmur hash (see GetMapKeyHash); Keys
-// holds an owned copy of each key's text.
+// holds an owned copy of each key's text. The tables lie just past the
+// record, in the same block (see NewMap).
 struct ObjMap : Obj {
     HashMap<VMValue>* Values;
     HashMap<char*>* Keys;
@@ -284,6 +289,10 @@ inline bool IsNamespace(VMValue value) { return IsObjectType(value, OBJ_NAMESPAC
 inline bool IsEnum(VMValue value) { return IsObjectType(value, OBJ_ENUM); }
 
 inline ObjString* AsString(VMValue value) { return (ObjString*)value.as.Object; }
+// Whether Chars lies in the string's own block rather than a taken buffer.
+inline bool HasInlineChars(const ObjString* string) {
+    return string->Chars == (const char*)(string + 1);
+}
 // Maps hash a key with Murmur over its text up to the first NUL. A string's
 // text never changes once made, so the hash is computed on first use only.
 uint32_t ComputeMapKeyHash(ObjString* string);
