@@ -249,7 +249,7 @@ void VMThread::RunInstructionSet() {
     } while (0)
 
 // Two operands of a binary operator are on the stack.
-#define HAS_TWO() (sp - Stack >= 2)
+#define HAS_TWO() (sp >= Stack + 2)
 #define BINARY_INTEGER(expression)                  \
     if (HAS_TWO() && BothIntegers(sp)) {              \
         uint32_t a = (uint32_t)sp[-2].as.Integer;     \
@@ -737,8 +737,9 @@ void VMThread::RunInstructionSet() {
             else {
                 goto plain;
             }
+            bool loop = kinds[ip - code] == KIND_STEP_LOCAL_LOOP;
             ip += StepLocalLength;
-            if (kind == KIND_STEP_LOCAL_LOOP)
+            if (loop)
                 ip += 3 - (int16_t)U16At(ip + 1);
             NEXT();
         }
@@ -758,6 +759,7 @@ void VMThread::RunInstructionSet() {
                 goto plain;
             VMValue b;
             uint8_t* jump;
+            uint8_t kind = kinds[ip - code];
             if (kind == KIND_COMPARE_LOCALS_JUMP) {
                 if (slots + ip[3] >= sp)
                     goto plain;
@@ -817,7 +819,7 @@ void VMThread::RunInstructionSet() {
             VMValue* local = slots + ip[1];
             if (local >= sp || stackEnd - sp < 2)
                 goto plain;
-            bool small = kind == KIND_LOCAL_OPERATOR_SMALL;
+            bool small = kinds[ip - code] == KIND_LOCAL_OPERATOR_SMALL;
             uint8_t op = small ? ip[3] : ip[7];
             VMValue constant;
             if (small)
@@ -854,16 +856,11 @@ void VMThread::RunInstructionSet() {
             NEXT();
         }
         }
-    slow:
-        if (kind != *ip) {
-        plain:
-            // A fused sequence whose conditions fail: its first instruction
-            // runs on its own.
-            kind = *ip;
-            goto dispatch;
-        }
-
-        // The instruction's own handler, with the state written back.
+        // Every fused sequence has a case, which goes to `plain` when its
+        // conditions fail; an instruction comes here when it has no fast
+        // path or its fast path's conditions fail: its own handler runs,
+        // with the state written back.
+    slow: {
         frame->IPLast = ip;
         frame->IP = ip + 1;
         StackTop = sp;
@@ -874,6 +871,14 @@ void VMThread::RunInstructionSet() {
             return;
         }
         LOAD_FRAME();
+        continue;
+    }
+
+    plain:
+        // A fused sequence whose conditions fail: its first instruction
+        // runs on its own.
+        kind = *ip;
+        goto dispatch;
     }
 
 #undef LOAD_FRAME
