@@ -16,6 +16,7 @@
 #include "media/Material.h"
 #include "scene/Scene.h"
 #include "script/GarbageCollector.h"
+#include "script/ObjectAllocator.h"
 #include "script/ScriptManager.h"
 #include "script/Values.h"
 #include "stdlib/StandardLibrary.h"
@@ -37,7 +38,7 @@ HashMap<VMValue>* TargetTable(ObjClass* klass, HashMap<VMValue>* global) {
 
 void FreeRecord(Obj* object) {
     GarbageCollector::GarbageSize -= (uint32_t)GetObjectRecordSize(object->Type);
-    Memory::Free(object);
+    ObjectAllocator::Free(object, object->BlockClass);
 }
 
 // An array's vector and a map's tables live in the object's own block, so

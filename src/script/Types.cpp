@@ -10,6 +10,7 @@
 #include "core/Murmur.h"
 #include "script/GarbageCollector.h"
 #include "script/MethodClasses.h"
+#include "script/ObjectAllocator.h"
 
 namespace {
 
@@ -19,11 +20,13 @@ namespace {
 template <typename T>
 T* AllocateObject(ObjType type, const char* trackName, size_t extra = 0) {
     GarbageCollector::GarbageSize += (uint32_t)sizeof(T);
-    T* object = (T*)Memory::TrackedMalloc("AllocateObject", sizeof(T) + extra);
+    uint8_t blockClass;
+    T* object = (T*)ObjectAllocator::Allocate(sizeof(T) + extra, &blockClass);
     memset((void*)object, 0, sizeof(T));
     // Through the header: ObjUpvalue has a Next of its own.
     Obj* header = object;
     header->Type = type;
+    header->BlockClass = blockClass;
     header->Class = nullptr;
     header->IsDark = false;
     header->Next = GarbageCollector::RootObject;

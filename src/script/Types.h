@@ -150,6 +150,8 @@ typedef Obj* (*ClassNewFn)();
 struct Obj {
     uint32_t Type;
     bool IsDark;
+    // What ObjectAllocator::Free needs to take the block back.
+    uint8_t BlockClass;
     ObjClass* Class;
     Obj* Next;
 };
