@@ -166,11 +166,18 @@ ObjArray* NewArray() {
     return array;
 }
 
+// A table of 4 slots holds one key at most (a table grows before it is half
+// full), and growing to 8 puts that key in its home slot, where a table of 8
+// would have put it: starting at 8 slots leaves every map's layout, and so
+// its printed order, as it would be, and saves two tables for maps of two
+// or three keys.
+const int MapTableCapacity = 8;
+
 ObjMap* NewMap() {
     ObjMap* map = AllocateObject<ObjMap>(OBJ_MAP, "NewMap", sizeof(HashMap<VMValue>) + sizeof(HashMap<char*>));
     map->Class = MapImpl::Class;
-    map->Values = new (map + 1) HashMap<VMValue>(Murmur::EncryptData, 4);
-    map->Keys = new (map->Values + 1) HashMap<char*>(Murmur::EncryptData, 4);
+    map->Values = new (map + 1) HashMap<VMValue>(Murmur::EncryptData, MapTableCapacity);
+    map->Keys = new (map->Values + 1) HashMap<char*>(Murmur::EncryptData, MapTableCapacity);
     return map;
 }
 
