@@ -209,6 +209,38 @@ QUERN_ALWAYS_INLINE bool CompareNumbers(uint8_t op, VMValue a, VMValue b, bool* 
     return true;
 }
 
+// The script's `==` of two values as ScriptManager::ValuesSortaEqual makes
+// it, for nulls, plain numbers, strings and objects compared by identity;
+// false when the values need the general comparison (linked values, bound
+// methods).
+QUERN_ALWAYS_INLINE bool LooselyEqual(VMValue a, VMValue b, bool* equal) {
+    if (a.Type == VAL_INTEGER && b.Type == VAL_INTEGER) {
+        *equal = a.as.Integer == b.as.Integer;
+        return true;
+    }
+    if (a.Type == VAL_NULL || b.Type == VAL_NULL) {
+        if (IsLinked(a) || IsLinked(b))
+            return false;
+        *equal = a.Type == b.Type;
+        return true;
+    }
+    if (a.Type == VAL_OBJECT && b.Type == VAL_OBJECT) {
+        Obj* x = a.as.Object;
+        Obj* y = b.as.Object;
+        if (x->Type == OBJ_STRING && y->Type == OBJ_STRING) {
+            ObjString* left = (ObjString*)x;
+            ObjString* right = (ObjString*)y;
+            *equal = left->Length == right->Length && memcmp(left->Chars, right->Chars, left->Length) == 0;
+            return true;
+        }
+        if (x->Type == OBJ_BOUND_METHOD && y->Type == OBJ_BOUND_METHOD)
+            return false;
+        *equal = x == y;
+        return true;
+    }
+    return CompareNumbers(OP_EQUAL, a, b, equal);
+}
+
 QUERN_ALWAYS_INLINE int32_t IntegerOperation(uint8_t op, uint32_t a, uint32_t b) {
     switch (op) {
     case OP_ADD: return (int32_t)(a + b);
@@ -320,6 +352,7 @@ void VMThread::RunInstructionSet() {
     DISPATCH_LABEL(OP_INVOKE);
     DISPATCH_LABEL(OP_RETURN);
     DISPATCH_LABEL(OP_GET_GLOBAL);
+    DISPATCH_LABEL(OP_SET_GLOBAL);
     DISPATCH_LABEL(OP_GET_PROPERTY);
     DISPATCH_LABEL(OP_SET_PROPERTY);
     DISPATCH_LABEL(OP_GET_ELEMENT);
@@ -448,6 +481,15 @@ void VMThread::RunInstructionSet() {
         CASE(OP_ADD):
             BINARY_INTEGER(a + b)
             BINARY_DECIMAL(DecimalVal(a + b))
+            if (HAS_TWO() && ScriptManager::ThreadCount == 1 && (IsString(sp[-2]) || IsString(sp[-1]))) {
+                VMValue joined;
+                if (JoinPlainValues(sp[-2], sp[-1], &joined)) {
+                    sp[-2] = joined;
+                    sp--;
+                    ip++;
+                    NEXT();
+                }
+            }
             goto slow;
         CASE(OP_SUBTRACT):
             BINARY_INTEGER(a - b)
@@ -512,15 +554,15 @@ void VMThread::RunInstructionSet() {
             COMPARISON(>=)
             goto slow;
         CASE(OP_EQUAL):
-        CASE(OP_EQUAL_NOT):
-            if (HAS_TWO() && BothIntegers(sp)) {
-                bool equal = sp[-2].as.Integer == sp[-1].as.Integer;
-                sp[-2] = IntegerVal(equal == (*ip == OP_EQUAL) ? 1 : 0);
-                sp--;
-                ip++;
-                NEXT();
-            }
-            goto slow;
+        CASE(OP_EQUAL_NOT): {
+            bool equal;
+            if (!HAS_TWO() || !LooselyEqual(sp[-2], sp[-1], &equal))
+                goto slow;
+            sp[-2] = IntegerVal(equal == (*ip == OP_EQUAL) ? 1 : 0);
+            sp--;
+            ip++;
+            NEXT();
+        }
         CASE(OP_INCREMENT):
         CASE(OP_DECREMENT): {
             if (sp <= Stack)
@@ -645,6 +687,16 @@ void VMThread::RunInstructionSet() {
             if (!value)
                 goto slow;
             *sp++ = Delinked(*value);
+            ip += 5;
+            NEXT();
+        }
+        CASE(OP_SET_GLOBAL): {
+            if (ScriptManager::ThreadCount != 1 || sp <= Stack)
+                goto slow;
+            VMValue* global = FindValue(ScriptManager::Globals, U32At(ip + 1));
+            if (!global || IsLinked(*global))
+                goto slow;
+            *global = sp[-1];
             ip += 5;
             NEXT();
         }

@@ -3,6 +3,9 @@
 // a jump into the middle of one runs only the rest.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "script/ScriptManager.h"
 #include "script/support/Assembler.h"
 #include "script/support/ScriptFixture.h"
 
@@ -107,6 +110,71 @@ TEST_F(DispatchTest, IntegerOperatorsWrapAndDivisorsTakeTheHandler) {
             EXPECT_EQ(AsInteger(Run(code.Finish())), c.Result) << c.Left << " op " << c.Right;
         }
     }
+}
+
+TEST_F(DispatchTest, InlineEqualityAgreesWithTheLooseComparison) {
+    int linked = 3;
+    ObjArray* array = NewArray();
+    ObjBoundMethod* bound = NewBoundMethod(IntegerVal(1), nullptr);
+    const VMValue values[] = {
+        NullVal(),          IntegerVal(3),          IntegerVal(-3),          DecimalVal(3.0f),
+        DecimalVal(NAN),    LinkedIntegerVal(&linked), ObjectVal(CopyString("ab")), ObjectVal(CopyString("ab")),
+        ObjectVal(CopyString("a\0c", 3)), ObjectVal(CopyString("a\0d", 3)), ObjectVal(CopyString("")),
+        ObjectVal(array),   ObjectVal(bound),       ObjectVal(NewBoundMethod(IntegerVal(1), nullptr)),
+    };
+    for (const VMValue& left : values) {
+        for (const VMValue& right : values) {
+            for (OpCode op : {OP_EQUAL, OP_EQUAL_NOT}) {
+                Assembler code("main");
+                code.Constant(left).Constant(right).Op(op).Return();
+                bool equal = ScriptManager::ValuesSortaEqual(left, right);
+                EXPECT_EQ(AsInteger(Run(code.Finish())), equal == (op == OP_EQUAL) ? 1 : 0)
+                    << PrintedValue(left) << (op == OP_EQUAL ? " == " : " != ") << PrintedValue(right);
+            }
+        }
+    }
+}
+
+TEST_F(DispatchTest, StringsJoinInlineAsTheHandlerJoinsThem) {
+    ObjArray* array = NewArray();
+    array->Values->push_back(IntegerVal(1));
+    const struct {
+        VMValue Left, Right;
+        const char* Result;
+    } cases[] = {
+        {ObjectVal(CopyString("a")), IntegerVal(-7), "\"a-7\""},
+        {DecimalVal(1.5f), ObjectVal(CopyString("b")), "\"1.500000b\""},
+        {ObjectVal(CopyString("a")), NullVal(), "\"anull\""},
+        {ObjectVal(CopyString("a\0b", 3)), ObjectVal(CopyString("c")), "\"a\""},
+        {ObjectVal(CopyString("a")), ObjectVal(array), "\"a[1]\""},
+    };
+    for (const auto& c : cases) {
+        Assembler code("main");
+        code.Constant(c.Left).Constant(c.Right).Op(OP_ADD).Return();
+        VMValue result = Run(code.Finish());
+        EXPECT_EQ(PrintedValue(result), c.Result);
+    }
+    // The embedded NUL is kept: only printing stops at it.
+    Assembler code("main");
+    code.Constant(ObjectVal(CopyString("a\0b", 3))).Constant(ObjectVal(CopyString("c"))).Op(OP_ADD).Return();
+    EXPECT_EQ(AsString(Run(code.Finish()))->Length, 4u);
+}
+
+TEST_F(DispatchTest, GlobalsSetInlineUnlessLinkedOrMissing) {
+    int linked = 0;
+    uint32_t plain = 0x1001, link = 0x1002, missing = 0x1003;
+    ScriptManager::Globals->Put(plain, IntegerVal(1));
+    ScriptManager::Globals->Put(link, LinkedIntegerVal(&linked));
+    for (uint32_t hash : {plain, link, missing}) {
+        Assembler code("main");
+        code.Decimal(7.5f).Op(OP_SET_GLOBAL).U32(hash).Return();
+        NewLog();
+        EXPECT_EQ(PrintedValue(Run(code.Finish())), "7.500000");
+        EXPECT_EQ(NewLog().find("does not exist") != std::string::npos, hash == missing);
+    }
+    EXPECT_EQ(PrintedValue(ScriptManager::Globals->Get(plain)), "7.500000");
+    // A linked integer global takes the value converted.
+    EXPECT_EQ(linked, 7);
 }
 
 }  // namespace
