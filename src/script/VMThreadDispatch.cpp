@@ -74,6 +74,26 @@ inline VMValue* FindValue(HashMap<VMValue>* table, uint32_t hash) {
     return slot >= 0 ? &table->Data[slot].Data : nullptr;
 }
 
+// The stored value of a key, looked up first in the slot where this
+// instruction found its key last time; a full lookup moves the cache to
+// wherever it finds the key. Instances of a class get their fields in the
+// same order, so one instruction finds a field in the same slot of each.
+inline VMValue* FindValueCached(HashMap<VMValue>* table, uint32_t hash, uint8_t* cache) {
+    uint32_t slot;
+    memcpy(&slot, cache, 4);
+    if (slot < (uint32_t)table->Capacity) {
+        HashMapElement<VMValue>& element = table->Data[slot];
+        if (element.Used && element.Key == hash)
+            return &element.Data;
+    }
+    int found = table->FindSlot(hash);
+    if (found < 0)
+        return nullptr;
+    slot = (uint32_t)found;
+    memcpy(cache, &slot, 4);
+    return &table->Data[found].Data;
+}
+
 inline bool IsLinked(VMValue value) {
     return value.Type == VAL_LINKED_INTEGER || value.Type == VAL_LINKED_DECIMAL;
 }
@@ -266,7 +286,7 @@ void VMThread::RunInstructionSet() {
     CallFrame* frame;
     uint8_t* ip;
     uint8_t* code;
-    const uint8_t* kinds;
+    uint8_t* kinds;
     VMValue* sp;
     VMValue* slots;
 
@@ -280,6 +300,9 @@ void VMThread::RunInstructionSet() {
         sp = StackTop;                   \
     } while (0)
 
+// The cache of the field instruction at an address: the kind bytes under
+// its hash operand, which no dispatch reads.
+#define FIELD_CACHE(at) (kinds + ((at) - code) + 1)
 // Two operands of a binary operator are on the stack.
 #define HAS_TWO() (sp >= Stack + 2)
 #define BINARY_INTEGER(expression)                  \
@@ -703,7 +726,7 @@ void VMThread::RunInstructionSet() {
         CASE(OP_GET_PROPERTY): {
             if (ScriptManager::ThreadCount != 1 || sp <= Stack || !IsInstance(sp[-1]))
                 goto slow;
-            VMValue* field = FindValue(AsInstance(sp[-1])->Fields, U32At(ip + 1));
+            VMValue* field = FindValueCached(AsInstance(sp[-1])->Fields, U32At(ip + 1), FIELD_CACHE(ip));
             if (!field)
                 goto slow;
             sp[-1] = Delinked(*field);
@@ -713,7 +736,7 @@ void VMThread::RunInstructionSet() {
         CASE(OP_SET_PROPERTY): {
             if (ScriptManager::ThreadCount != 1 || !HAS_TWO() || !IsInstance(sp[-2]))
                 goto slow;
-            VMValue* field = FindValue(AsInstance(sp[-2])->Fields, U32At(ip + 1));
+            VMValue* field = FindValueCached(AsInstance(sp[-2])->Fields, U32At(ip + 1), FIELD_CACHE(ip));
             if (!field || IsLinked(*field))
                 goto slow;
             *field = sp[-1];
@@ -900,7 +923,7 @@ void VMThread::RunInstructionSet() {
             VMValue* local = slots + ip[1];
             if (ScriptManager::ThreadCount != 1 || local >= sp || sp >= stackEnd || !IsInstance(*local))
                 goto plain;
-            VMValue* field = FindValue(AsInstance(*local)->Fields, U32At(ip + 3));
+            VMValue* field = FindValueCached(AsInstance(*local)->Fields, U32At(ip + 3), FIELD_CACHE(ip + 2));
             if (!field)
                 goto plain;
             *sp++ = Delinked(*field);
@@ -938,6 +961,7 @@ void VMThread::RunInstructionSet() {
 #undef CASE
 #undef NEXT
 #undef HAS_TWO
+#undef FIELD_CACHE
 #undef BINARY_INTEGER
 #undef BINARY_DECIMAL
 #undef COMPARISON

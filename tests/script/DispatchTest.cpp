@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "script/ScriptManager.h"
 #include "script/support/Assembler.h"
@@ -175,6 +177,57 @@ TEST_F(DispatchTest, GlobalsSetInlineUnlessLinkedOrMissing) {
     EXPECT_EQ(PrintedValue(ScriptManager::Globals->Get(plain)), "7.500000");
     // A linked integer global takes the value converted.
     EXPECT_EQ(linked, 7);
+}
+
+TEST_F(DispatchTest, FieldInstructionsFindFieldsInEveryInstancesOwnSlots) {
+    // Instances of one class whose field "y" lies in different slots: alone,
+    // after a field with the same home slot (which then holds that field),
+    // after enough fields to grow the table, or put again after a removal.
+    ObjClass* klass = NewClass(NameHash("Point"));
+    uint32_t y = NameHash("y");
+    std::string rival;
+    for (int i = 0; rival.empty(); i++) {
+        std::string name = "f" + std::to_string(i);
+        if (NewInstance(klass)->Fields->HomeSlot(NameHash(name.c_str())) == NewInstance(klass)->Fields->HomeSlot(y))
+            rival = name;
+    }
+    std::vector<ObjInstance*> points;
+    for (int extra : {0, -1, 20, 0}) {
+        ObjInstance* point = NewInstance(klass);
+        if (extra < 0)
+            point->Fields->Put(NameHash(rival.c_str()), IntegerVal(-1));
+        for (int i = 0; i < extra; i++)
+            point->Fields->Put(NameHash(("g" + std::to_string(i)).c_str()), IntegerVal(i));
+        point->Fields->Put(y, IntegerVal(0));
+        points.push_back(point);
+    }
+    for (bool fused : {true, false}) {
+        // get(o) { return o.y; } with GET_LOCAL and GET_PROPERTY fused or apart.
+        Assembler get("get", 1);
+        get.GetLocal(1);
+        if (!fused)
+            get.Integer(0).Op(OP_POP);
+        get.OpHash(OP_GET_PROPERTY, "y").Return();
+        ObjFunction* getter = get.Finish();
+        Assembler set("set", 2);
+        set.GetLocal(1).GetLocal(2).OpHash(OP_SET_PROPERTY, "y").Return();
+        ObjFunction* setter = set.Finish();
+        for (int round = 0; round < 3; round++) {
+            if (round == 2) {
+                points[1]->Fields->Remove(y);
+                points[1]->Fields->Remove(NameHash(rival.c_str()));
+                points[1]->Fields->Put(y, IntegerVal(0));
+            }
+            for (size_t i = 0; i < points.size(); i++) {
+                int32_t value = (int32_t)(round * 100 + i);
+                Assembler main("main");
+                main.Constant(ObjectVal(setter)).Constant(ObjectVal(points[i])).Integer(value).Call(2).Op(OP_POP);
+                main.Constant(ObjectVal(getter)).Constant(ObjectVal(points[i])).Call(1).Return();
+                EXPECT_EQ(AsInteger(Run(main.Finish())), value) << "instance " << i << ", round " << round;
+                EXPECT_EQ(AsInteger(points[i]->Fields->Get(y)), value);
+            }
+        }
+    }
 }
 
 }  // namespace
