@@ -776,7 +776,10 @@ void VMThread::RunInstructionSet() {
                 int slot = map->Keys->FindSlot(hash);
                 if (slot < 0 || strcmp(map->Keys->Data[slot].Data, key) != 0)
                     goto slow;
-                map->Values->Put(hash, sp[-1]);
+                VMValue* value = FindValue(map->Values, hash);
+                if (!value)
+                    goto slow;
+                *value = sp[-1];
                 sp[-3] = sp[-1];
                 sp -= 2;
                 ip++;

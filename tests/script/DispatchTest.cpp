@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,28 @@ TEST_F(DispatchTest, FieldInstructionsFindFieldsInEveryInstancesOwnSlots) {
             }
         }
     }
+}
+
+TEST_F(DispatchTest, MapStoresChangeOnlyValuesOfKeysAlreadyStoredWithTheirText) {
+    // A key with its text and value; a key with text but no value (as a
+    // deserialized map may hold); a key whose stored text is another's.
+    ObjMap* map = NewMap();
+    const char* const names[] = {"held", "textOnly", "other"};
+    uint32_t hashes[3];
+    for (int i = 0; i < 3; i++) {
+        hashes[i] = GetMapKeyHash(CopyString(names[i]));
+        map->Keys->Put(hashes[i], strdup(i == 2 ? "stranger" : names[i]));
+    }
+    map->Values->Put(hashes[0], IntegerVal(1));
+    map->Values->Put(hashes[2], IntegerVal(1));
+    for (int i = 0; i < 3; i++) {
+        Assembler code("main");
+        code.Constant(ObjectVal(map)).String(names[i]).Integer(10 + i).Op(OP_SET_ELEMENT).Return();
+        EXPECT_EQ(AsInteger(Run(code.Finish())), 10 + i);
+        EXPECT_EQ(AsInteger(map->Values->Get(hashes[i])), 10 + i) << names[i];
+        EXPECT_STREQ(map->Keys->Get(hashes[i]), names[i]);
+    }
+    EXPECT_EQ(map->Values->Count, 3);
 }
 
 }  // namespace
