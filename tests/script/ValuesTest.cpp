@@ -167,6 +167,30 @@ TEST_F(ValuesTest, ArraysPrintCompactAndPretty) {
     EXPECT_EQ(PrintedValue(ObjectVal(outer), true), "[\n    [\n\n    ],\n    3\n]");
 }
 
+TEST_F(ValuesTest, ContainersMetAgainInsideThemselvesPrintAsMarkers) {
+    // [1, {"back": <the array>}]
+    ObjArray* array = NewArray();
+    ObjMap* map = NewMap();
+    array->Values->push_back(IntegerVal(1));
+    array->Values->push_back(ObjectVal(map));
+    uint32_t hash = GetMapKeyHash(CopyString("back"));
+    map->Values->Put(hash, ObjectVal(array));
+    map->Keys->Put(hash, strdup("back"));
+    EXPECT_EQ(PrintedValue(ObjectVal(array)), "[1,{\"back\": [...]}]");
+    EXPECT_EQ(PrintedValue(ObjectVal(array), true), "[\n    1,\n    {\n        \"back\": [...]\n    }\n]");
+    EXPECT_EQ(PrintedValue(ObjectVal(map)), "{\"back\": [1,{...}]}");
+
+    // An array holding itself twice, and a map that is only shared.
+    ObjArray* self = NewArray();
+    self->Values->push_back(ObjectVal(self));
+    self->Values->push_back(ObjectVal(self));
+    EXPECT_EQ(PrintedValue(ObjectVal(self)), "[[...],[...]]");
+    ObjArray* twice = NewArray();
+    twice->Values->push_back(ObjectVal(map));
+    twice->Values->push_back(ObjectVal(map));
+    EXPECT_EQ(PrintedValue(ObjectVal(twice)), "[{\"back\": [1,{...}]},{\"back\": [1,{...}]}]");
+}
+
 TEST_F(ValuesTest, MapsPrintInSlotOrderWithKeysOrHashes) {
     ObjMap* map = NewMap();
     uint32_t hash = Murmur::EncryptString("k");
