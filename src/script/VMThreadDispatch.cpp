@@ -130,6 +130,10 @@ enum DispatchKind : uint8_t {
     // SET_LOCAL s, POP: `s += k;` and its kin.
     KIND_LOCAL_OPERATOR_CONSTANT,
     KIND_LOCAL_OPERATOR_SMALL,
+    // GET_LOCAL a, GET_LOCAL b, then an integer operator: `a * b`.
+    KIND_LOCALS_OPERATOR,
+    // GET_LOCAL b, then an integer operator: `... + b`.
+    KIND_LOCAL_OPERATOR,
 };
 
 const int StepLocalLength = 11;
@@ -183,8 +187,12 @@ uint8_t KindAt(const Chunk* chunk, int offset) {
             return KIND_LOCAL_OPERATOR_SMALL;
         if (left >= 7 && code[2] == OP_GET_PROPERTY)
             return KIND_GET_LOCAL_PROPERTY;
+        if (left >= 5 && code[2] == OP_GET_LOCAL && IsIntegerOperator(code[4]))
+            return KIND_LOCALS_OPERATOR;
         if (left >= 4 && code[2] == OP_GET_LOCAL)
             return KIND_GET_LOCALS;
+        if (left >= 3 && IsIntegerOperator(code[2]))
+            return KIND_LOCAL_OPERATOR;
         return code[0];
     case OP_SET_LOCAL:
         return left >= 3 && code[2] == OP_POP ? (uint8_t)KIND_SET_LOCAL_POP : code[0];
@@ -272,6 +280,22 @@ QUERN_ALWAYS_INLINE int32_t IntegerOperation(uint8_t op, uint32_t a, uint32_t b)
     case OP_BITSHIFT_LEFT: return (int32_t)(a << (b & 31));
     default: return (int32_t)a >> (b & 31);
     }
+}
+
+// An integer operator on two plain numbers as the interpreter's operators
+// make it: any of them on integers, and addition, subtraction and
+// multiplication on decimals too; false for other operands.
+QUERN_ALWAYS_INLINE bool OperateOn(uint8_t op, VMValue a, VMValue b, VMValue* result) {
+    if (a.Type == VAL_INTEGER && b.Type == VAL_INTEGER) {
+        *result = IntegerVal(IntegerOperation(op, (uint32_t)a.as.Integer, (uint32_t)b.as.Integer));
+        return true;
+    }
+    if (!IsArithmetic(op) || (a.Type != VAL_INTEGER && a.Type != VAL_DECIMAL) ||
+        (b.Type != VAL_INTEGER && b.Type != VAL_DECIMAL))
+        return false;
+    float x = DecimalOf(a), y = DecimalOf(b);
+    *result = DecimalVal(op == OP_ADD ? x + y : op == OP_SUBTRACT ? x - y : x * y);
+    return true;
 }
 
 }  // namespace
@@ -392,6 +416,8 @@ void VMThread::RunInstructionSet() {
     DISPATCH_LABEL(KIND_GET_LOCAL_PROPERTY);
     DISPATCH_LABEL(KIND_LOCAL_OPERATOR_CONSTANT);
     DISPATCH_LABEL(KIND_LOCAL_OPERATOR_SMALL);
+    DISPATCH_LABEL(KIND_LOCALS_OPERATOR);
+    DISPATCH_LABEL(KIND_LOCAL_OPERATOR);
 #undef DISPATCH_LABEL
 #define DISPATCH_SWITCH goto* labels[kind];
 #define CASE(kind) L_##kind
@@ -920,6 +946,36 @@ void VMThread::RunInstructionSet() {
                 goto plain;
             }
             ip += small ? 7 : 11;
+            NEXT();
+        }
+        // Operands the operator's fast path does not take (strings to
+        // join, say) are pushed for the operator to run on its own.
+        CASE(KIND_LOCALS_OPERATOR): {
+            VMValue* a = slots + ip[1];
+            VMValue* b = slots + ip[3];
+            if (a >= sp || b >= sp || stackEnd - sp < 2)
+                goto plain;
+            if (OperateOn(ip[4], *a, *b, sp)) {
+                sp++;
+                ip += 5;
+                NEXT();
+            }
+            sp[0] = *a;
+            sp[1] = *b;
+            sp += 2;
+            ip += 4;
+            NEXT();
+        }
+        CASE(KIND_LOCAL_OPERATOR): {
+            VMValue* b = slots + ip[1];
+            if (b >= sp || sp >= stackEnd)
+                goto plain;
+            if (OperateOn(ip[2], sp[-1], *b, sp - 1)) {
+                ip += 3;
+                NEXT();
+            }
+            *sp++ = *b;
+            ip += 2;
             NEXT();
         }
         CASE(KIND_GET_LOCAL_PROPERTY): {

@@ -115,6 +115,42 @@ TEST_F(DispatchTest, IntegerOperatorsWrapAndDivisorsTakeTheHandler) {
     }
 }
 
+TEST_F(DispatchTest, OperatorsOnLocalsGiveWhatTheOperatorsGiveAlone) {
+    const OpCode ops[] = {OP_ADD, OP_SUBTRACT, OP_MULTIPLY, OP_BW_AND, OP_BW_OR, OP_BW_XOR, OP_BITSHIFT_LEFT,
+                          OP_BITSHIFT_RIGHT};
+    const VMValue values[] = {IntegerVal(2147483647), IntegerVal(-6), DecimalVal(2.5f), ObjectVal(CopyString("s")),
+                              NullVal()};
+    for (OpCode op : ops) {
+        for (const VMValue& left : values) {
+            for (const VMValue& right : values) {
+                // The operands as constants, then as two locals, then the
+                // right one as a local.
+                std::string results[3], logs[3];
+                for (int form = 0; form < 3; form++) {
+                    Assembler code("main");
+                    code.Constant(left).Constant(right);  // locals 1 and 2
+                    if (form == 0)
+                        code.Constant(left).Constant(right);
+                    else if (form == 1)
+                        code.GetLocal(1).GetLocal(2);
+                    else
+                        code.Constant(left).GetLocal(2);
+                    code.Op(op).Return();
+                    NewLog();
+                    results[form] = PrintedValue(Run(code.Finish()));
+                    logs[form] = NewLog();
+                    EXPECT_EQ(Thread()->StackSize(), 0);
+                }
+                for (int form = 1; form < 3; form++) {
+                    EXPECT_EQ(results[form], results[0]) << opcodeNames[op] << " " << PrintedValue(left) << " "
+                                                         << PrintedValue(right) << " form " << form;
+                    EXPECT_EQ(logs[form].empty(), logs[0].empty());
+                }
+            }
+        }
+    }
+}
+
 TEST_F(DispatchTest, InlineEqualityAgreesWithTheLooseComparison) {
     int linked = 3;
     ObjArray* array = NewArray();
