@@ -53,6 +53,12 @@ inline uint32_t U32At(const uint8_t* at) {
     return value;
 }
 
+inline float F32At(const uint8_t* at) {
+    float value;
+    memcpy(&value, at, 4);
+    return value;
+}
+
 inline bool BothIntegers(const VMValue* top) {
     return top[-2].Type == VAL_INTEGER && top[-1].Type == VAL_INTEGER;
 }
@@ -103,10 +109,40 @@ inline VMValue Delinked(VMValue value) {
     return IsLinked(value) ? ScriptManager::DelinkValue(value) : value;
 }
 
+// The integer operators and the comparisons that fused sequences end in.
+// Each has a kind of its own in every such family, so a fused sequence
+// needs no second dispatch on its operator.
+#define QUERN_FUSED_OPERATORS(X) X(ADD) X(SUBTRACT) X(MULTIPLY) X(BW_AND) X(BW_OR) X(BW_XOR) X(BITSHIFT_LEFT) X(BITSHIFT_RIGHT)
+#define QUERN_FUSED_COMPARISONS(X) X(LESS) X(LESS_EQUAL) X(GREATER) X(GREATER_EQUAL) X(EQUAL) X(EQUAL_NOT)
+
+#define QUERN_FUSED_INDEX(op) FUSED_##op,
+enum FusedOperator { QUERN_FUSED_OPERATORS(QUERN_FUSED_INDEX) FUSED_OPERATOR_COUNT };
+enum FusedComparison { QUERN_FUSED_COMPARISONS(QUERN_FUSED_INDEX) FUSED_COMPARISON_COUNT };
+#undef QUERN_FUSED_INDEX
+
+// An operator's or comparison's place in its list, -1 for any other opcode.
+int FusedOperatorOf(uint8_t op) {
+    switch (op) {
+#define QUERN_FUSED_CASE(name) case OP_##name: return FUSED_##name;
+    QUERN_FUSED_OPERATORS(QUERN_FUSED_CASE)
+    default: return -1;
+    }
+}
+
+int FusedComparisonOf(uint8_t op) {
+    switch (op) {
+    QUERN_FUSED_COMPARISONS(QUERN_FUSED_CASE)
+#undef QUERN_FUSED_CASE
+    default: return -1;
+    }
+}
+
 // Fused instruction sequences, numbered after the opcodes. Each runs the
 // whole sequence when its fast conditions hold; otherwise its first
-// instruction runs alone and the rest are dispatched one by one.
-enum DispatchKind : uint8_t {
+// instruction runs alone and the rest are dispatched one by one. Families
+// marked "per comparison" or "per operator" are one kind for each entry
+// of the lists above, in their order.
+enum DispatchKind {
     // GET_LOCAL s, COPY 1, SAVE_VALUE, INCREMENT|DECREMENT, SET_LOCAL s,
     // POP, LOAD_VALUE, POP: `s++;` and `s--;`.
     KIND_STEP_LOCAL = 128,
@@ -114,27 +150,30 @@ enum DispatchKind : uint8_t {
     KIND_STEP_LOCAL_LOOP,
     // SET_LOCAL s, POP: an assignment statement.
     KIND_SET_LOCAL_POP,
-    // GET_LOCAL a, GET_LOCAL b | INTEGER k, comparison, JUMP_IF_FALSE, POP:
-    // a loop or if condition.
+    // GET_LOCAL a, GET_LOCAL b | INTEGER k | DECIMAL k, comparison,
+    // JUMP_IF_FALSE, POP: a loop or if condition. Per comparison.
     KIND_COMPARE_LOCALS_JUMP,
-    KIND_COMPARE_LOCAL_INTEGER_JUMP,
-    KIND_COMPARE_LOCAL_DECIMAL_JUMP,
+    KIND_COMPARE_LOCAL_INTEGER_JUMP = KIND_COMPARE_LOCALS_JUMP + FUSED_COMPARISON_COUNT,
+    KIND_COMPARE_LOCAL_DECIMAL_JUMP = KIND_COMPARE_LOCAL_INTEGER_JUMP + FUSED_COMPARISON_COUNT,
     // GET_LOCAL a, GET_LOCAL b.
-    KIND_GET_LOCALS,
-    // INTEGER k, TRUE or FALSE, then an integer operator.
+    KIND_GET_LOCALS = KIND_COMPARE_LOCAL_DECIMAL_JUMP + FUSED_COMPARISON_COUNT,
+    // INTEGER k, TRUE or FALSE, then an integer operator. Per operator.
     KIND_INTEGER_OPERATOR,
-    KIND_SMALL_INTEGER_OPERATOR,
+    KIND_SMALL_INTEGER_OPERATOR = KIND_INTEGER_OPERATOR + FUSED_OPERATOR_COUNT,
     // GET_LOCAL s, GET_PROPERTY h: a field of `this` or of a local.
-    KIND_GET_LOCAL_PROPERTY,
+    KIND_GET_LOCAL_PROPERTY = KIND_SMALL_INTEGER_OPERATOR + FUSED_OPERATOR_COUNT,
     // GET_LOCAL s, INTEGER|DECIMAL k (or TRUE|FALSE), ADD|SUBTRACT|MULTIPLY,
     // SET_LOCAL s, POP: `s += k;` and its kin.
     KIND_LOCAL_OPERATOR_CONSTANT,
     KIND_LOCAL_OPERATOR_SMALL,
-    // GET_LOCAL a, GET_LOCAL b, then an integer operator: `a * b`.
+    // GET_LOCAL a, GET_LOCAL b, then an integer operator: `a * b`. Per
+    // operator.
     KIND_LOCALS_OPERATOR,
-    // GET_LOCAL b, then an integer operator: `... + b`.
-    KIND_LOCAL_OPERATOR,
+    // GET_LOCAL b, then an integer operator: `... + b`. Per operator.
+    KIND_LOCAL_OPERATOR = KIND_LOCALS_OPERATOR + FUSED_OPERATOR_COUNT,
+    KIND_END = KIND_LOCAL_OPERATOR + FUSED_OPERATOR_COUNT,
 };
+static_assert(KIND_END <= 256, "dispatch kinds are bytes");
 
 const int StepLocalLength = 11;
 
@@ -147,21 +186,11 @@ bool Matches(const Chunk* chunk, int offset, std::initializer_list<int> opcodes)
     return true;
 }
 
-bool IsComparison(uint8_t op) {
-    return op == OP_LESS || op == OP_LESS_EQUAL || op == OP_GREATER || op == OP_GREATER_EQUAL ||
-           op == OP_EQUAL || op == OP_EQUAL_NOT;
-}
-
 bool IsArithmetic(uint8_t op) {
     return op == OP_ADD || op == OP_SUBTRACT || op == OP_MULTIPLY;
 }
 
-bool IsIntegerOperator(uint8_t op) {
-    return op == OP_ADD || op == OP_SUBTRACT || op == OP_MULTIPLY || op == OP_BW_AND || op == OP_BW_OR ||
-           op == OP_BW_XOR || op == OP_BITSHIFT_LEFT || op == OP_BITSHIFT_RIGHT;
-}
-
-uint8_t KindAt(const Chunk* chunk, int offset) {
+int KindAt(const Chunk* chunk, int offset) {
     const uint8_t* code = chunk->Code + offset;
     int left = chunk->Count - offset;
     switch (code[0]) {
@@ -170,15 +199,15 @@ uint8_t KindAt(const Chunk* chunk, int offset) {
             code[3] == 1 && (code[5] == OP_INCREMENT || code[5] == OP_DECREMENT) &&
             Matches(chunk, offset + 6, {OP_SET_LOCAL, OP_POP, OP_LOAD_VALUE, OP_POP}) && code[7] == code[1])
             return Matches(chunk, offset + StepLocalLength, {OP_JUMP_BACK}) ? KIND_STEP_LOCAL_LOOP : KIND_STEP_LOCAL;
-        if (left >= 9 && code[2] == OP_GET_LOCAL && IsComparison(code[4]) &&
+        if (left >= 9 && code[2] == OP_GET_LOCAL && FusedComparisonOf(code[4]) >= 0 &&
             Matches(chunk, offset + 5, {OP_JUMP_IF_FALSE, OP_POP}))
-            return KIND_COMPARE_LOCALS_JUMP;
-        if (left >= 12 && code[2] == OP_INTEGER && IsComparison(code[7]) &&
+            return KIND_COMPARE_LOCALS_JUMP + FusedComparisonOf(code[4]);
+        if (left >= 12 && code[2] == OP_INTEGER && FusedComparisonOf(code[7]) >= 0 &&
             Matches(chunk, offset + 8, {OP_JUMP_IF_FALSE, OP_POP}))
-            return KIND_COMPARE_LOCAL_INTEGER_JUMP;
-        if (left >= 12 && code[2] == OP_DECIMAL && IsComparison(code[7]) &&
+            return KIND_COMPARE_LOCAL_INTEGER_JUMP + FusedComparisonOf(code[7]);
+        if (left >= 12 && code[2] == OP_DECIMAL && FusedComparisonOf(code[7]) >= 0 &&
             Matches(chunk, offset + 8, {OP_JUMP_IF_FALSE, OP_POP}))
-            return KIND_COMPARE_LOCAL_DECIMAL_JUMP;
+            return KIND_COMPARE_LOCAL_DECIMAL_JUMP + FusedComparisonOf(code[7]);
         if (left >= 11 && (code[2] == OP_INTEGER || code[2] == OP_DECIMAL) && IsArithmetic(code[7]) &&
             Matches(chunk, offset + 8, {OP_SET_LOCAL, OP_POP}) && code[9] == code[1])
             return KIND_LOCAL_OPERATOR_CONSTANT;
@@ -187,20 +216,26 @@ uint8_t KindAt(const Chunk* chunk, int offset) {
             return KIND_LOCAL_OPERATOR_SMALL;
         if (left >= 7 && code[2] == OP_GET_PROPERTY)
             return KIND_GET_LOCAL_PROPERTY;
-        if (left >= 5 && code[2] == OP_GET_LOCAL && IsIntegerOperator(code[4]))
-            return KIND_LOCALS_OPERATOR;
+        if (left >= 5 && code[2] == OP_GET_LOCAL && FusedOperatorOf(code[4]) >= 0)
+            return KIND_LOCALS_OPERATOR + FusedOperatorOf(code[4]);
         if (left >= 4 && code[2] == OP_GET_LOCAL)
             return KIND_GET_LOCALS;
-        if (left >= 3 && IsIntegerOperator(code[2]))
-            return KIND_LOCAL_OPERATOR;
+        if (left >= 3 && FusedOperatorOf(code[2]) >= 0)
+            return KIND_LOCAL_OPERATOR + FusedOperatorOf(code[2]);
         return code[0];
     case OP_SET_LOCAL:
-        return left >= 3 && code[2] == OP_POP ? (uint8_t)KIND_SET_LOCAL_POP : code[0];
+        if (left >= 3 && code[2] == OP_POP)
+            return KIND_SET_LOCAL_POP;
+        return code[0];
     case OP_INTEGER:
-        return left >= 6 && IsIntegerOperator(code[5]) ? (uint8_t)KIND_INTEGER_OPERATOR : code[0];
+        if (left >= 6 && FusedOperatorOf(code[5]) >= 0)
+            return KIND_INTEGER_OPERATOR + FusedOperatorOf(code[5]);
+        return code[0];
     case OP_TRUE:
     case OP_FALSE:
-        return left >= 2 && IsIntegerOperator(code[1]) ? (uint8_t)KIND_SMALL_INTEGER_OPERATOR : code[0];
+        if (left >= 2 && FusedOperatorOf(code[1]) >= 0)
+            return KIND_SMALL_INTEGER_OPERATOR + FusedOperatorOf(code[1]);
+        return code[0];
     default:
         return code[0];
     }
@@ -302,7 +337,7 @@ QUERN_ALWAYS_INLINE bool OperateOn(uint8_t op, VMValue a, VMValue b, VMValue* re
 
 void VMThread::SetupDispatchKinds(Chunk* chunk) {
     for (int offset = 0; offset < chunk->Count; offset += GetInstructionSize(chunk->Code + offset))
-        chunk->Kinds[offset] = KindAt(chunk, offset);
+        chunk->Kinds[offset] = (uint8_t)KindAt(chunk, offset);
 }
 
 void VMThread::RunInstructionSet() {
@@ -407,20 +442,27 @@ void VMThread::RunInstructionSet() {
     DISPATCH_LABEL(KIND_STEP_LOCAL);
     DISPATCH_LABEL(KIND_STEP_LOCAL_LOOP);
     DISPATCH_LABEL(KIND_SET_LOCAL_POP);
-    DISPATCH_LABEL(KIND_COMPARE_LOCALS_JUMP);
-    DISPATCH_LABEL(KIND_COMPARE_LOCAL_INTEGER_JUMP);
-    DISPATCH_LABEL(KIND_COMPARE_LOCAL_DECIMAL_JUMP);
     DISPATCH_LABEL(KIND_GET_LOCALS);
-    DISPATCH_LABEL(KIND_INTEGER_OPERATOR);
-    DISPATCH_LABEL(KIND_SMALL_INTEGER_OPERATOR);
     DISPATCH_LABEL(KIND_GET_LOCAL_PROPERTY);
     DISPATCH_LABEL(KIND_LOCAL_OPERATOR_CONSTANT);
     DISPATCH_LABEL(KIND_LOCAL_OPERATOR_SMALL);
-    DISPATCH_LABEL(KIND_LOCALS_OPERATOR);
-    DISPATCH_LABEL(KIND_LOCAL_OPERATOR);
+#define OPERATOR_LABELS(op)                                                     \
+    labels[KIND_INTEGER_OPERATOR + FUSED_##op] = &&L_INTEGER_##op;              \
+    labels[KIND_SMALL_INTEGER_OPERATOR + FUSED_##op] = &&L_SMALL_INTEGER_##op;  \
+    labels[KIND_LOCALS_OPERATOR + FUSED_##op] = &&L_LOCALS_##op;                \
+    labels[KIND_LOCAL_OPERATOR + FUSED_##op] = &&L_LOCAL_##op;
+    QUERN_FUSED_OPERATORS(OPERATOR_LABELS)
+#define COMPARISON_LABELS(op)                                                        \
+    labels[KIND_COMPARE_LOCALS_JUMP + FUSED_##op] = &&L_COMPARE_LOCALS_##op;          \
+    labels[KIND_COMPARE_LOCAL_INTEGER_JUMP + FUSED_##op] = &&L_COMPARE_INTEGER_##op;  \
+    labels[KIND_COMPARE_LOCAL_DECIMAL_JUMP + FUSED_##op] = &&L_COMPARE_DECIMAL_##op;
+    QUERN_FUSED_COMPARISONS(COMPARISON_LABELS)
+#undef OPERATOR_LABELS
+#undef COMPARISON_LABELS
 #undef DISPATCH_LABEL
 #define DISPATCH_SWITCH goto* labels[kind];
 #define CASE(kind) L_##kind
+#define CASE_AT(name, kind) L_##name
 #define NEXT()                      \
     do {                            \
         kind = kinds[ip - code];    \
@@ -429,6 +471,7 @@ void VMThread::RunInstructionSet() {
 #else
 #define DISPATCH_SWITCH switch (kind)
 #define CASE(kind) case kind
+#define CASE_AT(name, kind) case kind
 #define NEXT() continue
 #endif
 
@@ -855,46 +898,49 @@ void VMThread::RunInstructionSet() {
             ip += 3;
             NEXT();
         }
-        CASE(KIND_COMPARE_LOCALS_JUMP):
-        CASE(KIND_COMPARE_LOCAL_INTEGER_JUMP):
-        CASE(KIND_COMPARE_LOCAL_DECIMAL_JUMP): {
-            VMValue* a = slots + ip[1];
-            if (a >= sp || stackEnd - sp < 2)
-                goto plain;
-            VMValue b;
-            uint8_t* jump;
-            uint8_t kind = kinds[ip - code];
-            if (kind == KIND_COMPARE_LOCALS_JUMP) {
-                if (slots + ip[3] >= sp)
-                    goto plain;
-                b = slots[ip[3]];
-                jump = ip + 5;
-            }
-            else if (kind == KIND_COMPARE_LOCAL_INTEGER_JUMP) {
-                b = IntegerVal((int32_t)U32At(ip + 3));
-                jump = ip + 8;
-            }
-            else {
-                float decimal;
-                memcpy(&decimal, ip + 3, 4);
-                b = DecimalVal(decimal);
-                jump = ip + 8;
-            }
-            bool holds;
-            if (!CompareNumbers(jump[-1], *a, b, &holds))
-                goto plain;
-            if (holds) {
-                // A for loop's condition is followed by the jump to its body.
-                ip = jump + 4;
-                if (*ip == OP_JUMP)
-                    ip += 3 + (int16_t)U16At(ip + 1);
-            }
-            else {
-                *sp++ = IntegerVal(0);
-                ip = jump + 3 + (int16_t)U16At(jump + 1);
-            }
-            NEXT();
-        }
+        // A comparison ends in a JUMP_IF_FALSE at `jump`, then a POP.
+#define COMPARE_AND_BRANCH(op, a, b, jumpAt)                    \
+    {                                                           \
+        uint8_t* jump = (jumpAt);                               \
+        bool holds;                                             \
+        if (!CompareNumbers(OP_##op, a, b, &holds))             \
+            goto plain;                                         \
+        if (holds) {                                            \
+            /* A for loop's condition is followed by the jump   \
+               to its body. */                                  \
+            ip = jump + 4;                                      \
+            if (*ip == OP_JUMP)                                 \
+                ip += 3 + (int16_t)U16At(ip + 1);               \
+        }                                                       \
+        else {                                                  \
+            *sp++ = IntegerVal(0);                              \
+            ip = jump + 3 + (int16_t)U16At(jump + 1);           \
+        }                                                       \
+        NEXT();                                                 \
+    }
+#define COMPARISON_CASES(op)                                                                   \
+    CASE_AT(COMPARE_LOCALS_##op, KIND_COMPARE_LOCALS_JUMP + FUSED_##op) : {                    \
+        VMValue* a = slots + ip[1];                                                            \
+        VMValue* b = slots + ip[3];                                                            \
+        if (a >= sp || b >= sp || stackEnd - sp < 2)                                           \
+            goto plain;                                                                        \
+        COMPARE_AND_BRANCH(op, *a, *b, ip + 5)                                                 \
+    }                                                                                          \
+    CASE_AT(COMPARE_INTEGER_##op, KIND_COMPARE_LOCAL_INTEGER_JUMP + FUSED_##op) : {            \
+        VMValue* a = slots + ip[1];                                                            \
+        if (a >= sp || stackEnd - sp < 2)                                                      \
+            goto plain;                                                                        \
+        COMPARE_AND_BRANCH(op, *a, IntegerVal((int32_t)U32At(ip + 3)), ip + 8)                 \
+    }                                                                                          \
+    CASE_AT(COMPARE_DECIMAL_##op, KIND_COMPARE_LOCAL_DECIMAL_JUMP + FUSED_##op) : {            \
+        VMValue* a = slots + ip[1];                                                            \
+        if (a >= sp || stackEnd - sp < 2)                                                      \
+            goto plain;                                                                        \
+        COMPARE_AND_BRANCH(op, *a, DecimalVal(F32At(ip + 3)), ip + 8)                          \
+    }
+        QUERN_FUSED_COMPARISONS(COMPARISON_CASES)
+#undef COMPARISON_CASES
+#undef COMPARE_AND_BRANCH
         CASE(KIND_GET_LOCALS): {
             VMValue* a = slots + ip[1];
             VMValue* b = slots + ip[3];
@@ -906,18 +952,6 @@ void VMThread::RunInstructionSet() {
             ip += 4;
             NEXT();
         }
-        CASE(KIND_INTEGER_OPERATOR):
-            if (sp <= Stack || sp >= stackEnd || sp[-1].Type != VAL_INTEGER)
-                goto plain;
-            sp[-1].as.Integer = IntegerOperation(ip[5], (uint32_t)sp[-1].as.Integer, U32At(ip + 1));
-            ip += 6;
-            NEXT();
-        CASE(KIND_SMALL_INTEGER_OPERATOR):
-            if (sp <= Stack || sp >= stackEnd || sp[-1].Type != VAL_INTEGER)
-                goto plain;
-            sp[-1].as.Integer = IntegerOperation(ip[1], (uint32_t)sp[-1].as.Integer, *ip == OP_TRUE ? 1u : 0u);
-            ip += 2;
-            NEXT();
         CASE(KIND_LOCAL_OPERATOR_CONSTANT):
         CASE(KIND_LOCAL_OPERATOR_SMALL): {
             VMValue* local = slots + ip[1];
@@ -948,36 +982,52 @@ void VMThread::RunInstructionSet() {
             ip += small ? 7 : 11;
             NEXT();
         }
-        // Operands the operator's fast path does not take (strings to
-        // join, say) are pushed for the operator to run on its own.
-        CASE(KIND_LOCALS_OPERATOR): {
-            VMValue* a = slots + ip[1];
-            VMValue* b = slots + ip[3];
-            if (a >= sp || b >= sp || stackEnd - sp < 2)
-                goto plain;
-            if (OperateOn(ip[4], *a, *b, sp)) {
-                sp++;
-                ip += 5;
-                NEXT();
-            }
-            sp[0] = *a;
-            sp[1] = *b;
-            sp += 2;
-            ip += 4;
-            NEXT();
-        }
-        CASE(KIND_LOCAL_OPERATOR): {
-            VMValue* b = slots + ip[1];
-            if (b >= sp || sp >= stackEnd)
-                goto plain;
-            if (OperateOn(ip[2], sp[-1], *b, sp - 1)) {
-                ip += 3;
-                NEXT();
-            }
-            *sp++ = *b;
-            ip += 2;
-            NEXT();
-        }
+        // The fused forms ending in an integer operator. Operands that the
+        // operator's fast path does not take from locals (strings to join,
+        // say) are pushed for the operator to run on its own.
+#define OPERATOR_CASES(op)                                                                             \
+    CASE_AT(INTEGER_##op, KIND_INTEGER_OPERATOR + FUSED_##op) :                                        \
+        if (sp <= Stack || sp >= stackEnd || sp[-1].Type != VAL_INTEGER)                               \
+            goto plain;                                                                                \
+        sp[-1].as.Integer = IntegerOperation(OP_##op, (uint32_t)sp[-1].as.Integer, U32At(ip + 1));     \
+        ip += 6;                                                                                       \
+        NEXT();                                                                                        \
+    CASE_AT(SMALL_INTEGER_##op, KIND_SMALL_INTEGER_OPERATOR + FUSED_##op) :                            \
+        if (sp <= Stack || sp >= stackEnd || sp[-1].Type != VAL_INTEGER)                               \
+            goto plain;                                                                                \
+        sp[-1].as.Integer = IntegerOperation(OP_##op, (uint32_t)sp[-1].as.Integer, *ip == OP_TRUE ? 1u : 0u); \
+        ip += 2;                                                                                       \
+        NEXT();                                                                                        \
+    CASE_AT(LOCALS_##op, KIND_LOCALS_OPERATOR + FUSED_##op) : {                                        \
+        VMValue* a = slots + ip[1];                                                                    \
+        VMValue* b = slots + ip[3];                                                                    \
+        if (a >= sp || b >= sp || stackEnd - sp < 2)                                                   \
+            goto plain;                                                                                \
+        if (OperateOn(OP_##op, *a, *b, sp)) {                                                          \
+            sp++;                                                                                      \
+            ip += 5;                                                                                   \
+            NEXT();                                                                                    \
+        }                                                                                              \
+        sp[0] = *a;                                                                                    \
+        sp[1] = *b;                                                                                    \
+        sp += 2;                                                                                       \
+        ip += 4;                                                                                       \
+        NEXT();                                                                                        \
+    }                                                                                                  \
+    CASE_AT(LOCAL_##op, KIND_LOCAL_OPERATOR + FUSED_##op) : {                                          \
+        VMValue* b = slots + ip[1];                                                                    \
+        if (b >= sp || sp >= stackEnd)                                                                 \
+            goto plain;                                                                                \
+        if (OperateOn(OP_##op, sp[-1], *b, sp - 1)) {                                                  \
+            ip += 3;                                                                                   \
+            NEXT();                                                                                    \
+        }                                                                                              \
+        *sp++ = *b;                                                                                    \
+        ip += 2;                                                                                       \
+        NEXT();                                                                                        \
+    }
+        QUERN_FUSED_OPERATORS(OPERATOR_CASES)
+#undef OPERATOR_CASES
         CASE(KIND_GET_LOCAL_PROPERTY): {
             VMValue* local = slots + ip[1];
             if (ScriptManager::ThreadCount != 1 || local >= sp || sp >= stackEnd || !IsInstance(*local))
@@ -1018,6 +1068,7 @@ void VMThread::RunInstructionSet() {
 #undef LOAD_FRAME
 #undef DISPATCH_SWITCH
 #undef CASE
+#undef CASE_AT
 #undef NEXT
 #undef HAS_TWO
 #undef FIELD_CACHE
