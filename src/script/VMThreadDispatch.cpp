@@ -13,9 +13,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <initializer_list>
 
 #include "core/Log.h"
+#include "script/DispatchKinds.h"
 #include "script/ScriptManager.h"
 #include "script/VMThread.h"
 
@@ -107,138 +107,6 @@ inline bool IsLinked(VMValue value) {
 // A plain copy of a value read from a table: linked values read through.
 inline VMValue Delinked(VMValue value) {
     return IsLinked(value) ? ScriptManager::DelinkValue(value) : value;
-}
-
-// The integer operators and the comparisons that fused sequences end in.
-// Each has a kind of its own in every such family, so a fused sequence
-// needs no second dispatch on its operator.
-#define QUERN_FUSED_OPERATORS(X) X(ADD) X(SUBTRACT) X(MULTIPLY) X(BW_AND) X(BW_OR) X(BW_XOR) X(BITSHIFT_LEFT) X(BITSHIFT_RIGHT)
-#define QUERN_FUSED_COMPARISONS(X) X(LESS) X(LESS_EQUAL) X(GREATER) X(GREATER_EQUAL) X(EQUAL) X(EQUAL_NOT)
-
-#define QUERN_FUSED_INDEX(op) FUSED_##op,
-enum FusedOperator { QUERN_FUSED_OPERATORS(QUERN_FUSED_INDEX) FUSED_OPERATOR_COUNT };
-enum FusedComparison { QUERN_FUSED_COMPARISONS(QUERN_FUSED_INDEX) FUSED_COMPARISON_COUNT };
-#undef QUERN_FUSED_INDEX
-
-// An operator's or comparison's place in its list, -1 for any other opcode.
-int FusedOperatorOf(uint8_t op) {
-    switch (op) {
-#define QUERN_FUSED_CASE(name) case OP_##name: return FUSED_##name;
-    QUERN_FUSED_OPERATORS(QUERN_FUSED_CASE)
-    default: return -1;
-    }
-}
-
-int FusedComparisonOf(uint8_t op) {
-    switch (op) {
-    QUERN_FUSED_COMPARISONS(QUERN_FUSED_CASE)
-#undef QUERN_FUSED_CASE
-    default: return -1;
-    }
-}
-
-// Fused instruction sequences, numbered after the opcodes. Each runs the
-// whole sequence when its fast conditions hold; otherwise its first
-// instruction runs alone and the rest are dispatched one by one. Families
-// marked "per comparison" or "per operator" are one kind for each entry
-// of the lists above, in their order.
-enum DispatchKind {
-    // GET_LOCAL s, COPY 1, SAVE_VALUE, INCREMENT|DECREMENT, SET_LOCAL s,
-    // POP, LOAD_VALUE, POP: `s++;` and `s--;`.
-    KIND_STEP_LOCAL = 128,
-    // The same followed by JUMP_BACK: a for loop's increment clause.
-    KIND_STEP_LOCAL_LOOP,
-    // SET_LOCAL s, POP: an assignment statement.
-    KIND_SET_LOCAL_POP,
-    // GET_LOCAL a, GET_LOCAL b | INTEGER k | DECIMAL k, comparison,
-    // JUMP_IF_FALSE, POP: a loop or if condition. Per comparison.
-    KIND_COMPARE_LOCALS_JUMP,
-    KIND_COMPARE_LOCAL_INTEGER_JUMP = KIND_COMPARE_LOCALS_JUMP + FUSED_COMPARISON_COUNT,
-    KIND_COMPARE_LOCAL_DECIMAL_JUMP = KIND_COMPARE_LOCAL_INTEGER_JUMP + FUSED_COMPARISON_COUNT,
-    // GET_LOCAL a, GET_LOCAL b.
-    KIND_GET_LOCALS = KIND_COMPARE_LOCAL_DECIMAL_JUMP + FUSED_COMPARISON_COUNT,
-    // INTEGER k, TRUE or FALSE, then an integer operator. Per operator.
-    KIND_INTEGER_OPERATOR,
-    KIND_SMALL_INTEGER_OPERATOR = KIND_INTEGER_OPERATOR + FUSED_OPERATOR_COUNT,
-    // GET_LOCAL s, GET_PROPERTY h: a field of `this` or of a local.
-    KIND_GET_LOCAL_PROPERTY = KIND_SMALL_INTEGER_OPERATOR + FUSED_OPERATOR_COUNT,
-    // GET_LOCAL s, INTEGER|DECIMAL k (or TRUE|FALSE), ADD|SUBTRACT|MULTIPLY,
-    // SET_LOCAL s, POP: `s += k;` and its kin.
-    KIND_LOCAL_OPERATOR_CONSTANT,
-    KIND_LOCAL_OPERATOR_SMALL,
-    // GET_LOCAL a, GET_LOCAL b, then an integer operator: `a * b`. Per
-    // operator.
-    KIND_LOCALS_OPERATOR,
-    // GET_LOCAL b, then an integer operator: `... + b`. Per operator.
-    KIND_LOCAL_OPERATOR = KIND_LOCALS_OPERATOR + FUSED_OPERATOR_COUNT,
-    KIND_END = KIND_LOCAL_OPERATOR + FUSED_OPERATOR_COUNT,
-};
-static_assert(KIND_END <= 256, "dispatch kinds are bytes");
-
-const int StepLocalLength = 11;
-
-bool Matches(const Chunk* chunk, int offset, std::initializer_list<int> opcodes) {
-    for (int opcode : opcodes) {
-        if (offset >= chunk->Count || chunk->Code[offset] != opcode)
-            return false;
-        offset += GetInstructionSize(chunk->Code + offset);
-    }
-    return true;
-}
-
-bool IsArithmetic(uint8_t op) {
-    return op == OP_ADD || op == OP_SUBTRACT || op == OP_MULTIPLY;
-}
-
-int KindAt(const Chunk* chunk, int offset) {
-    const uint8_t* code = chunk->Code + offset;
-    int left = chunk->Count - offset;
-    switch (code[0]) {
-    case OP_GET_LOCAL:
-        if (left >= StepLocalLength && Matches(chunk, offset, {OP_GET_LOCAL, OP_COPY, OP_SAVE_VALUE}) &&
-            code[3] == 1 && (code[5] == OP_INCREMENT || code[5] == OP_DECREMENT) &&
-            Matches(chunk, offset + 6, {OP_SET_LOCAL, OP_POP, OP_LOAD_VALUE, OP_POP}) && code[7] == code[1])
-            return Matches(chunk, offset + StepLocalLength, {OP_JUMP_BACK}) ? KIND_STEP_LOCAL_LOOP : KIND_STEP_LOCAL;
-        if (left >= 9 && code[2] == OP_GET_LOCAL && FusedComparisonOf(code[4]) >= 0 &&
-            Matches(chunk, offset + 5, {OP_JUMP_IF_FALSE, OP_POP}))
-            return KIND_COMPARE_LOCALS_JUMP + FusedComparisonOf(code[4]);
-        if (left >= 12 && code[2] == OP_INTEGER && FusedComparisonOf(code[7]) >= 0 &&
-            Matches(chunk, offset + 8, {OP_JUMP_IF_FALSE, OP_POP}))
-            return KIND_COMPARE_LOCAL_INTEGER_JUMP + FusedComparisonOf(code[7]);
-        if (left >= 12 && code[2] == OP_DECIMAL && FusedComparisonOf(code[7]) >= 0 &&
-            Matches(chunk, offset + 8, {OP_JUMP_IF_FALSE, OP_POP}))
-            return KIND_COMPARE_LOCAL_DECIMAL_JUMP + FusedComparisonOf(code[7]);
-        if (left >= 11 && (code[2] == OP_INTEGER || code[2] == OP_DECIMAL) && IsArithmetic(code[7]) &&
-            Matches(chunk, offset + 8, {OP_SET_LOCAL, OP_POP}) && code[9] == code[1])
-            return KIND_LOCAL_OPERATOR_CONSTANT;
-        if (left >= 7 && (code[2] == OP_TRUE || code[2] == OP_FALSE) && IsArithmetic(code[3]) &&
-            Matches(chunk, offset + 4, {OP_SET_LOCAL, OP_POP}) && code[5] == code[1])
-            return KIND_LOCAL_OPERATOR_SMALL;
-        if (left >= 7 && code[2] == OP_GET_PROPERTY)
-            return KIND_GET_LOCAL_PROPERTY;
-        if (left >= 5 && code[2] == OP_GET_LOCAL && FusedOperatorOf(code[4]) >= 0)
-            return KIND_LOCALS_OPERATOR + FusedOperatorOf(code[4]);
-        if (left >= 4 && code[2] == OP_GET_LOCAL)
-            return KIND_GET_LOCALS;
-        if (left >= 3 && FusedOperatorOf(code[2]) >= 0)
-            return KIND_LOCAL_OPERATOR + FusedOperatorOf(code[2]);
-        return code[0];
-    case OP_SET_LOCAL:
-        if (left >= 3 && code[2] == OP_POP)
-            return KIND_SET_LOCAL_POP;
-        return code[0];
-    case OP_INTEGER:
-        if (left >= 6 && FusedOperatorOf(code[5]) >= 0)
-            return KIND_INTEGER_OPERATOR + FusedOperatorOf(code[5]);
-        return code[0];
-    case OP_TRUE:
-    case OP_FALSE:
-        if (left >= 2 && FusedOperatorOf(code[1]) >= 0)
-            return KIND_SMALL_INTEGER_OPERATOR + FusedOperatorOf(code[1]);
-        return code[0];
-    default:
-        return code[0];
-    }
 }
 
 template <typename T>
@@ -334,11 +202,6 @@ QUERN_ALWAYS_INLINE bool OperateOn(uint8_t op, VMValue a, VMValue b, VMValue* re
 }
 
 }  // namespace
-
-void VMThread::SetupDispatchKinds(Chunk* chunk) {
-    for (int offset = 0; offset < chunk->Count; offset += GetInstructionSize(chunk->Code + offset))
-        chunk->Kinds[offset] = (uint8_t)KindAt(chunk, offset);
-}
 
 void VMThread::RunInstructionSet() {
     VMValue* const stackEnd = Stack + STACK_SIZE_MAX;
