@@ -62,10 +62,22 @@ int KindAt(const Chunk* chunk, int offset) {
             return KIND_GET_LOCAL_PROPERTY;
         if (left >= 5 && code[2] == OP_GET_LOCAL && FusedOperatorOf(code[4]) >= 0)
             return KIND_LOCALS_OPERATOR + FusedOperatorOf(code[4]);
+        if (left >= 5 && code[2] == OP_GET_LOCAL && code[4] == OP_GET_ELEMENT)
+            return KIND_LOCALS_ELEMENT;
         if (left >= 4 && code[2] == OP_GET_LOCAL)
             return KIND_GET_LOCALS;
         if (left >= 3 && FusedOperatorOf(code[2]) >= 0)
             return KIND_LOCAL_OPERATOR + FusedOperatorOf(code[2]);
+        if (left >= 3 && code[2] == OP_GET_ELEMENT)
+            return KIND_LOCAL_ELEMENT;
+        return code[0];
+    case OP_SET_ELEMENT:
+        if (left >= 2 && code[1] == OP_POP)
+            return KIND_SET_ELEMENT_POP;
+        return code[0];
+    case OP_POP:
+        if (left >= 4 && (code[1] == OP_JUMP || code[1] == OP_JUMP_BACK))
+            return KIND_POP_JUMP;
         return code[0];
     case OP_SET_LOCAL:
         if (left >= 3 && code[2] == OP_POP)

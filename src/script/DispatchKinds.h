@@ -54,7 +54,15 @@ enum DispatchKind {
     KIND_LOCALS_OPERATOR,
     // GET_LOCAL b, then an integer operator: `... + b`. Per operator.
     KIND_LOCAL_OPERATOR = KIND_LOCALS_OPERATOR + FUSED_OPERATOR_COUNT,
-    KIND_END = KIND_LOCAL_OPERATOR + FUSED_OPERATOR_COUNT,
+    // GET_LOCAL a, GET_LOCAL i, GET_ELEMENT: `a[i]`.
+    KIND_LOCALS_ELEMENT = KIND_LOCAL_OPERATOR + FUSED_OPERATOR_COUNT,
+    // GET_LOCAL i, GET_ELEMENT: `...[i]`.
+    KIND_LOCAL_ELEMENT,
+    // SET_ELEMENT, POP: an element assignment statement.
+    KIND_SET_ELEMENT_POP,
+    // POP, then JUMP or JUMP_BACK: the end of a block or loop body.
+    KIND_POP_JUMP,
+    KIND_END,
 };
 static_assert(KIND_END <= 256, "dispatch kinds are bytes");
 

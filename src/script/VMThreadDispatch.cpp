@@ -140,6 +140,57 @@ QUERN_ALWAYS_INLINE bool CompareNumbers(uint8_t op, VMValue a, VMValue b, bool* 
     return true;
 }
 
+// An element read as the handler makes it for an array and an integer
+// index in range, or a map and a non-empty string key; false for anything
+// else.
+QUERN_ALWAYS_INLINE bool ReadElement(VMValue container, VMValue index, VMValue* result) {
+    if (container.Type != VAL_OBJECT)
+        return false;
+    Obj* object = container.as.Object;
+    if (object->Type == OBJ_ARRAY && index.Type == VAL_INTEGER) {
+        std::vector<VMValue>* values = ((ObjArray*)object)->Values;
+        uint32_t at = (uint32_t)index.as.Integer;
+        if (at >= values->size())
+            return false;
+        *result = (*values)[at];
+        return true;
+    }
+    if (object->Type == OBJ_MAP && IsString(index) && AsCString(index)[0]) {
+        *result = ((ObjMap*)object)->Values->Get(GetMapKeyHash(AsString(index)));
+        return true;
+    }
+    return false;
+}
+
+// An element write as the handler makes it for an array and an integer
+// index in range, or a map and a key already held with its text and a
+// value (only the value changes); false for anything else.
+QUERN_ALWAYS_INLINE bool WriteElement(VMValue container, VMValue index, VMValue value) {
+    if (container.Type != VAL_OBJECT)
+        return false;
+    Obj* object = container.as.Object;
+    if (object->Type == OBJ_ARRAY && index.Type == VAL_INTEGER) {
+        std::vector<VMValue>* values = ((ObjArray*)object)->Values;
+        uint32_t at = (uint32_t)index.as.Integer;
+        if (at >= values->size())
+            return false;
+        (*values)[at] = value;
+        return true;
+    }
+    if (object->Type != OBJ_MAP || !IsString(index) || !AsCString(index)[0])
+        return false;
+    ObjMap* map = (ObjMap*)object;
+    uint32_t hash = GetMapKeyHash(AsString(index));
+    int slot = map->Keys->FindSlot(hash);
+    if (slot < 0 || strcmp(map->Keys->Data[slot].Data, AsCString(index)) != 0)
+        return false;
+    VMValue* stored = FindValue(map->Values, hash);
+    if (!stored)
+        return false;
+    *stored = value;
+    return true;
+}
+
 // The script's `==` of two values as ScriptManager::ValuesSortaEqual makes
 // it, for nulls, plain numbers, strings and objects compared by identity;
 // false when the values need the general comparison (linked values, bound
@@ -225,6 +276,13 @@ void VMThread::RunInstructionSet() {
 // The cache of the field instruction at an address: the kind bytes under
 // its hash operand, which no dispatch reads.
 #define FIELD_CACHE(at) (kinds + ((at) - code) + 1)
+// A statement that ends a loop body is followed by the jump back to the
+// loop's condition or increment: taken at once, it needs no dispatch.
+#define FOLLOW_JUMP_BACK()                          \
+    do {                                            \
+        if (*ip == OP_JUMP_BACK)                    \
+            ip += 3 - (int16_t)U16At(ip + 1);       \
+    } while (0)
 // Two operands of a binary operator are on the stack.
 #define HAS_TWO() (sp >= Stack + 2)
 #define BINARY_INTEGER(expression)                  \
@@ -309,6 +367,10 @@ void VMThread::RunInstructionSet() {
     DISPATCH_LABEL(KIND_GET_LOCAL_PROPERTY);
     DISPATCH_LABEL(KIND_LOCAL_OPERATOR_CONSTANT);
     DISPATCH_LABEL(KIND_LOCAL_OPERATOR_SMALL);
+    DISPATCH_LABEL(KIND_LOCALS_ELEMENT);
+    DISPATCH_LABEL(KIND_LOCAL_ELEMENT);
+    DISPATCH_LABEL(KIND_SET_ELEMENT_POP);
+    DISPATCH_LABEL(KIND_POP_JUMP);
 #define OPERATOR_LABELS(op)                                                     \
     labels[KIND_INTEGER_OPERATOR + FUSED_##op] = &&L_INTEGER_##op;              \
     labels[KIND_SMALL_INTEGER_OPERATOR + FUSED_##op] = &&L_SMALL_INTEGER_##op;  \
@@ -677,58 +739,19 @@ void VMThread::RunInstructionSet() {
             ip += 5;
             NEXT();
         }
-        CASE(OP_GET_ELEMENT): {
-            if (ScriptManager::ThreadCount != 1 || !HAS_TWO())
+        CASE(OP_GET_ELEMENT):
+            if (ScriptManager::ThreadCount != 1 || !HAS_TWO() || !ReadElement(sp[-2], sp[-1], sp - 2))
                 goto slow;
-            if (IsMap(sp[-2]) && IsString(sp[-1]) && AsCString(sp[-1])[0]) {
-                sp[-2] = AsMap(sp[-2])->Values->Get(GetMapKeyHash(AsString(sp[-1])));
-                sp--;
-                ip++;
-                NEXT();
-            }
-            if (!IsArray(sp[-2]) || sp[-1].Type != VAL_INTEGER)
-                goto slow;
-            std::vector<VMValue>* values = AsArray(sp[-2])->Values;
-            uint32_t index = (uint32_t)sp[-1].as.Integer;
-            if (index >= values->size())
-                goto slow;
-            sp[-2] = (*values)[index];
             sp--;
             ip++;
             NEXT();
-        }
-        CASE(OP_SET_ELEMENT): {
-            if (ScriptManager::ThreadCount != 1 || sp - Stack < 3)
+        CASE(OP_SET_ELEMENT):
+            if (ScriptManager::ThreadCount != 1 || sp - Stack < 3 || !WriteElement(sp[-3], sp[-2], sp[-1]))
                 goto slow;
-            // A map key already stored with this text: only the value changes.
-            if (IsMap(sp[-3]) && IsString(sp[-2]) && AsCString(sp[-2])[0]) {
-                ObjMap* map = AsMap(sp[-3]);
-                const char* key = AsCString(sp[-2]);
-                uint32_t hash = GetMapKeyHash(AsString(sp[-2]));
-                int slot = map->Keys->FindSlot(hash);
-                if (slot < 0 || strcmp(map->Keys->Data[slot].Data, key) != 0)
-                    goto slow;
-                VMValue* value = FindValue(map->Values, hash);
-                if (!value)
-                    goto slow;
-                *value = sp[-1];
-                sp[-3] = sp[-1];
-                sp -= 2;
-                ip++;
-                NEXT();
-            }
-            if (!IsArray(sp[-3]) || sp[-2].Type != VAL_INTEGER)
-                goto slow;
-            std::vector<VMValue>* values = AsArray(sp[-3])->Values;
-            uint32_t index = (uint32_t)sp[-2].as.Integer;
-            if (index >= values->size())
-                goto slow;
-            (*values)[index] = sp[-1];
             sp[-3] = sp[-1];
             sp -= 2;
             ip++;
             NEXT();
-        }
         // ---- fused sequences -----------------------------------------------------------
         CASE(KIND_STEP_LOCAL):
         CASE(KIND_STEP_LOCAL_LOOP): {
@@ -759,6 +782,51 @@ void VMThread::RunInstructionSet() {
                 goto plain;
             *local = *--sp;
             ip += 3;
+            FOLLOW_JUMP_BACK();
+            NEXT();
+        }
+        CASE(KIND_SET_ELEMENT_POP):
+            if (ScriptManager::ThreadCount != 1 || sp - Stack < 3 || !WriteElement(sp[-3], sp[-2], sp[-1]))
+                goto plain;
+            sp -= 3;
+            ip += 2;
+            FOLLOW_JUMP_BACK();
+            NEXT();
+        CASE(KIND_POP_JUMP):
+            if (sp <= Stack)
+                goto plain;
+            sp--;
+            ip++;
+            ip += *ip == OP_JUMP ? 3 + (int16_t)U16At(ip + 1) : 3 - (int16_t)U16At(ip + 1);
+            NEXT();
+        // Element reads of locals. Operands the read's fast path does not
+        // take are pushed for GET_ELEMENT to run on its own.
+        CASE(KIND_LOCALS_ELEMENT): {
+            VMValue* a = slots + ip[1];
+            VMValue* i = slots + ip[3];
+            if (a >= sp || i >= sp || stackEnd - sp < 2)
+                goto plain;
+            if (ScriptManager::ThreadCount == 1 && ReadElement(*a, *i, sp)) {
+                sp++;
+                ip += 5;
+                NEXT();
+            }
+            sp[0] = *a;
+            sp[1] = *i;
+            sp += 2;
+            ip += 4;
+            NEXT();
+        }
+        CASE(KIND_LOCAL_ELEMENT): {
+            VMValue* i = slots + ip[1];
+            if (i >= sp || sp >= stackEnd)
+                goto plain;
+            if (ScriptManager::ThreadCount == 1 && ReadElement(sp[-1], *i, sp - 1)) {
+                ip += 3;
+                NEXT();
+            }
+            *sp++ = *i;
+            ip += 2;
             NEXT();
         }
         // A comparison ends in a JUMP_IF_FALSE at `jump`, then a POP.
@@ -935,6 +1003,7 @@ void VMThread::RunInstructionSet() {
 #undef NEXT
 #undef HAS_TWO
 #undef FIELD_CACHE
+#undef FOLLOW_JUMP_BACK
 #undef BINARY_INTEGER
 #undef BINARY_DECIMAL
 #undef COMPARISON

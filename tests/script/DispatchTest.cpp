@@ -151,6 +151,76 @@ TEST_F(DispatchTest, OperatorsOnLocalsGiveWhatTheOperatorsGiveAlone) {
     }
 }
 
+// Containers and indices of every kind the element instructions meet.
+struct ElementCase {
+    VMValue Container, Index;
+};
+
+std::vector<ElementCase> ElementCases() {
+    ObjArray* array = NewArray();
+    array->Values->push_back(IntegerVal(10));
+    array->Values->push_back(IntegerVal(20));
+    ObjMap* map = NewMap();
+    uint32_t hash = GetMapKeyHash(CopyString("k"));
+    map->Values->Put(hash, IntegerVal(5));
+    map->Keys->Put(hash, strdup("k"));
+    const VMValue containers[] = {ObjectVal(array), ObjectVal(map), ObjectVal(CopyString("abc")), NullVal()};
+    const VMValue indices[] = {IntegerVal(0), IntegerVal(1), IntegerVal(2), IntegerVal(-1), DecimalVal(1.0f),
+                               ObjectVal(CopyString("k")), ObjectVal(CopyString("other")), ObjectVal(CopyString(""))};
+    std::vector<ElementCase> cases;
+    for (const VMValue& container : containers)
+        for (const VMValue& index : indices)
+            cases.push_back({container, index});
+    return cases;
+}
+
+TEST_F(DispatchTest, ElementReadsOfLocalsGiveWhatGetElementGives) {
+    for (const ElementCase& c : ElementCases()) {
+        // The operands as constants, as two locals, then the index alone
+        // as a local.
+        std::string results[3], logs[3];
+        for (int form = 0; form < 3; form++) {
+            Assembler code("main");
+            code.Constant(c.Container).Constant(c.Index);  // locals 1 and 2
+            if (form == 0)
+                code.Constant(c.Container).Constant(c.Index);
+            else if (form == 1)
+                code.GetLocal(1).GetLocal(2);
+            else
+                code.Constant(c.Container).GetLocal(2);
+            code.Op(OP_GET_ELEMENT).Return();
+            NewLog();
+            results[form] = PrintedValue(Run(code.Finish()));
+            logs[form] = NewLog();
+            EXPECT_EQ(Thread()->StackSize(), 0);
+        }
+        for (int form = 1; form < 3; form++) {
+            EXPECT_EQ(results[form], results[0]) << PrintedValue(c.Container) << "[" << PrintedValue(c.Index) << "]";
+            EXPECT_EQ(logs[form].empty(), logs[0].empty());
+        }
+    }
+}
+
+TEST_F(DispatchTest, ElementAssignmentStatementsStoreWhatSetElementStores) {
+    // The containers each form leaves behind, fresh ones for each form.
+    auto statesAfter = [this](bool statement) {
+        std::string states;
+        for (const ElementCase& c : ElementCases()) {
+            Assembler code("main");
+            code.Constant(c.Container).Constant(c.Index).Integer(99).Op(OP_SET_ELEMENT);
+            if (statement)
+                code.Op(OP_POP).Op(OP_NULL);
+            code.Return();
+            NewLog();
+            Run(code.Finish());
+            states += PrintedValue(c.Container) + (NewLog().empty() ? "" : " (error)") + "\n";
+            EXPECT_EQ(Thread()->StackSize(), 0);
+        }
+        return states;
+    };
+    EXPECT_EQ(statesAfter(true), statesAfter(false));
+}
+
 TEST_F(DispatchTest, InlineEqualityAgreesWithTheLooseComparison) {
     int linked = 3;
     ObjArray* array = NewArray();
