@@ -54,10 +54,10 @@ int KindAt(const Chunk* chunk, int offset) {
             return KIND_COMPARE_LOCAL_DECIMAL_JUMP + FusedComparisonOf(code[7]);
         if (left >= 11 && (code[2] == OP_INTEGER || code[2] == OP_DECIMAL) && IsArithmetic(code[7]) &&
             Matches(chunk, offset + 8, {OP_SET_LOCAL, OP_POP}) && code[9] == code[1])
-            return KIND_LOCAL_OPERATOR_CONSTANT;
+            return (code[2] == OP_INTEGER ? KIND_ASSIGN_INTEGER : KIND_ASSIGN_DECIMAL) + FusedOperatorOf(code[7]);
         if (left >= 7 && (code[2] == OP_TRUE || code[2] == OP_FALSE) && IsArithmetic(code[3]) &&
             Matches(chunk, offset + 4, {OP_SET_LOCAL, OP_POP}) && code[5] == code[1])
-            return KIND_LOCAL_OPERATOR_SMALL;
+            return KIND_ASSIGN_SMALL + FusedOperatorOf(code[3]);
         if (left >= 7 && code[2] == OP_GET_PROPERTY)
             return KIND_GET_LOCAL_PROPERTY;
         if (left >= 5 && code[2] == OP_GET_LOCAL && FusedOperatorOf(code[4]) >= 0)

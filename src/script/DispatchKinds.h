@@ -19,6 +19,10 @@
 enum FusedOperator { QUERN_FUSED_OPERATORS(QUERN_FUSED_INDEX) FUSED_OPERATOR_COUNT };
 enum FusedComparison { QUERN_FUSED_COMPARISONS(QUERN_FUSED_INDEX) FUSED_COMPARISON_COUNT };
 #undef QUERN_FUSED_INDEX
+// Addition, subtraction and multiplication lead the operators: the ones
+// that also take decimals.
+enum { FUSED_ARITHMETIC_COUNT = 3 };
+static_assert(FUSED_ADD == 0 && FUSED_SUBTRACT == 1 && FUSED_MULTIPLY == 2, "arithmetic leads the operators");
 
 // Fused instruction sequences, numbered after the opcodes. Each runs the
 // whole sequence when its fast conditions hold; otherwise its first
@@ -45,13 +49,15 @@ enum DispatchKind {
     KIND_SMALL_INTEGER_OPERATOR = KIND_INTEGER_OPERATOR + FUSED_OPERATOR_COUNT,
     // GET_LOCAL s, GET_PROPERTY h: a field of `this` or of a local.
     KIND_GET_LOCAL_PROPERTY = KIND_SMALL_INTEGER_OPERATOR + FUSED_OPERATOR_COUNT,
-    // GET_LOCAL s, INTEGER|DECIMAL k (or TRUE|FALSE), ADD|SUBTRACT|MULTIPLY,
-    // SET_LOCAL s, POP: `s += k;` and its kin.
-    KIND_LOCAL_OPERATOR_CONSTANT,
-    KIND_LOCAL_OPERATOR_SMALL,
+    // GET_LOCAL s, INTEGER k | DECIMAL k | TRUE | FALSE, ADD|SUBTRACT|MULTIPLY,
+    // SET_LOCAL s, POP: `s += k;` and its kin. Per arithmetic operator
+    // (the first FUSED_ARITHMETIC_COUNT operators).
+    KIND_ASSIGN_INTEGER,
+    KIND_ASSIGN_DECIMAL = KIND_ASSIGN_INTEGER + FUSED_ARITHMETIC_COUNT,
+    KIND_ASSIGN_SMALL = KIND_ASSIGN_DECIMAL + FUSED_ARITHMETIC_COUNT,
     // GET_LOCAL a, GET_LOCAL b, then an integer operator: `a * b`. Per
     // operator.
-    KIND_LOCALS_OPERATOR,
+    KIND_LOCALS_OPERATOR = KIND_ASSIGN_SMALL + FUSED_ARITHMETIC_COUNT,
     // GET_LOCAL b, then an integer operator: `... + b`. Per operator.
     KIND_LOCAL_OPERATOR = KIND_LOCALS_OPERATOR + FUSED_OPERATOR_COUNT,
     // GET_LOCAL a, GET_LOCAL i, GET_ELEMENT: `a[i]`.

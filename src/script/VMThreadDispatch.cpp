@@ -123,20 +123,25 @@ QUERN_ALWAYS_INLINE bool CompareWith(uint8_t op, T a, T b) {
 
 // A comparison of two plain numbers as the interpreter's operators make
 // it; false when either is no plain number.
+QUERN_ALWAYS_INLINE bool CompareDecimals(uint8_t op, float x, float y) {
+    // Loose equality: neither less nor greater.
+    if (op == OP_EQUAL || op == OP_EQUAL_NOT)
+        return (!(x < y) && !(x > y)) == (op == OP_EQUAL);
+    return CompareWith(op, x, y);
+}
+
 QUERN_ALWAYS_INLINE bool CompareNumbers(uint8_t op, VMValue a, VMValue b, bool* holds) {
     if (a.Type == VAL_INTEGER && b.Type == VAL_INTEGER) {
         *holds = CompareWith(op, a.as.Integer, b.as.Integer);
         return true;
     }
+    if (a.Type == VAL_DECIMAL && b.Type == VAL_DECIMAL) {
+        *holds = CompareDecimals(op, a.as.Decimal, b.as.Decimal);
+        return true;
+    }
     if ((a.Type != VAL_INTEGER && a.Type != VAL_DECIMAL) || (b.Type != VAL_INTEGER && b.Type != VAL_DECIMAL))
         return false;
-    float x = a.Type == VAL_DECIMAL ? a.as.Decimal : (float)a.as.Integer;
-    float y = b.Type == VAL_DECIMAL ? b.as.Decimal : (float)b.as.Integer;
-    // Loose equality: neither less nor greater.
-    if (op == OP_EQUAL || op == OP_EQUAL_NOT)
-        *holds = (!(x < y) && !(x > y)) == (op == OP_EQUAL);
-    else
-        *holds = CompareWith(op, x, y);
+    *holds = CompareDecimals(op, DecimalOf(a), DecimalOf(b));
     return true;
 }
 
@@ -244,10 +249,20 @@ QUERN_ALWAYS_INLINE bool OperateOn(uint8_t op, VMValue a, VMValue b, VMValue* re
         *result = IntegerVal(IntegerOperation(op, (uint32_t)a.as.Integer, (uint32_t)b.as.Integer));
         return true;
     }
-    if (!IsArithmetic(op) || (a.Type != VAL_INTEGER && a.Type != VAL_DECIMAL) ||
-        (b.Type != VAL_INTEGER && b.Type != VAL_DECIMAL))
+    if (!IsArithmetic(op))
         return false;
-    float x = DecimalOf(a), y = DecimalOf(b);
+    float x, y;
+    if (a.Type == VAL_DECIMAL && b.Type == VAL_DECIMAL) {
+        x = a.as.Decimal;
+        y = b.as.Decimal;
+    }
+    else if ((a.Type == VAL_INTEGER || a.Type == VAL_DECIMAL) && (b.Type == VAL_INTEGER || b.Type == VAL_DECIMAL)) {
+        x = DecimalOf(a);
+        y = DecimalOf(b);
+    }
+    else {
+        return false;
+    }
     *result = DecimalVal(op == OP_ADD ? x + y : op == OP_SUBTRACT ? x - y : x * y);
     return true;
 }
@@ -298,8 +313,9 @@ void VMThread::RunInstructionSet() {
     }
 #define BINARY_DECIMAL(expression)                   \
     if (HAS_TWO() && DecimalOperands(sp)) {           \
-        float a = DecimalOf(sp[-2]);                  \
-        float b = DecimalOf(sp[-1]);                  \
+        bool both = sp[-2].Type == sp[-1].Type;       \
+        float a = both ? sp[-2].as.Decimal : DecimalOf(sp[-2]); \
+        float b = both ? sp[-1].as.Decimal : DecimalOf(sp[-1]); \
         sp[-2] = expression;                          \
         sp--;                                         \
         ip++;                                         \
@@ -365,8 +381,6 @@ void VMThread::RunInstructionSet() {
     DISPATCH_LABEL(KIND_SET_LOCAL_POP);
     DISPATCH_LABEL(KIND_GET_LOCALS);
     DISPATCH_LABEL(KIND_GET_LOCAL_PROPERTY);
-    DISPATCH_LABEL(KIND_LOCAL_OPERATOR_CONSTANT);
-    DISPATCH_LABEL(KIND_LOCAL_OPERATOR_SMALL);
     DISPATCH_LABEL(KIND_LOCALS_ELEMENT);
     DISPATCH_LABEL(KIND_LOCAL_ELEMENT);
     DISPATCH_LABEL(KIND_SET_ELEMENT_POP);
@@ -382,6 +396,14 @@ void VMThread::RunInstructionSet() {
     labels[KIND_COMPARE_LOCAL_INTEGER_JUMP + FUSED_##op] = &&L_COMPARE_INTEGER_##op;  \
     labels[KIND_COMPARE_LOCAL_DECIMAL_JUMP + FUSED_##op] = &&L_COMPARE_DECIMAL_##op;
     QUERN_FUSED_COMPARISONS(COMPARISON_LABELS)
+#define ASSIGN_LABELS(op)                                                        \
+    labels[KIND_ASSIGN_INTEGER + FUSED_##op] = &&L_ASSIGN_INTEGER_##op;          \
+    labels[KIND_ASSIGN_DECIMAL + FUSED_##op] = &&L_ASSIGN_DECIMAL_##op;          \
+    labels[KIND_ASSIGN_SMALL + FUSED_##op] = &&L_ASSIGN_SMALL_##op;
+    ASSIGN_LABELS(ADD)
+    ASSIGN_LABELS(SUBTRACT)
+    ASSIGN_LABELS(MULTIPLY)
+#undef ASSIGN_LABELS
 #undef OPERATOR_LABELS
 #undef COMPARISON_LABELS
 #undef DISPATCH_LABEL
@@ -883,36 +905,39 @@ void VMThread::RunInstructionSet() {
             ip += 4;
             NEXT();
         }
-        CASE(KIND_LOCAL_OPERATOR_CONSTANT):
-        CASE(KIND_LOCAL_OPERATOR_SMALL): {
-            VMValue* local = slots + ip[1];
-            if (local >= sp || stackEnd - sp < 2)
-                goto plain;
-            bool small = kinds[ip - code] == KIND_LOCAL_OPERATOR_SMALL;
-            uint8_t op = small ? ip[3] : ip[7];
-            VMValue constant;
-            if (small)
-                constant = IntegerVal(ip[2] == OP_TRUE ? 1 : 0);
-            else if (ip[2] == OP_INTEGER)
-                constant = IntegerVal((int32_t)U32At(ip + 3));
-            else {
-                float decimal;
-                memcpy(&decimal, ip + 3, 4);
-                constant = DecimalVal(decimal);
-            }
-            if (local->Type == VAL_INTEGER && constant.Type == VAL_INTEGER) {
-                *local = IntegerVal(IntegerOperation(op, (uint32_t)local->as.Integer, (uint32_t)constant.as.Integer));
-            }
-            else if ((local->Type == VAL_INTEGER || local->Type == VAL_DECIMAL)) {
-                float a = DecimalOf(*local), b = DecimalOf(constant);
-                *local = DecimalVal(op == OP_ADD ? a + b : op == OP_SUBTRACT ? a - b : a * b);
-            }
-            else {
-                goto plain;
-            }
-            ip += small ? 7 : 11;
-            NEXT();
-        }
+        // Compound assignments of a constant to a local. A loop's
+        // increment clause is followed by the jump back to its condition.
+#define ASSIGN_CASES(op)                                                                              \
+    CASE_AT(ASSIGN_INTEGER_##op, KIND_ASSIGN_INTEGER + FUSED_##op) : {                                \
+        VMValue* local = slots + ip[1];                                                               \
+        if (local >= sp || stackEnd - sp < 2 ||                                                       \
+            !OperateOn(OP_##op, *local, IntegerVal((int32_t)U32At(ip + 3)), local))                   \
+            goto plain;                                                                               \
+        ip += 11;                                                                                     \
+        FOLLOW_JUMP_BACK();                                                                           \
+        NEXT();                                                                                       \
+    }                                                                                                 \
+    CASE_AT(ASSIGN_DECIMAL_##op, KIND_ASSIGN_DECIMAL + FUSED_##op) : {                                \
+        VMValue* local = slots + ip[1];                                                               \
+        if (local >= sp || stackEnd - sp < 2 || !OperateOn(OP_##op, *local, DecimalVal(F32At(ip + 3)), local)) \
+            goto plain;                                                                               \
+        ip += 11;                                                                                     \
+        FOLLOW_JUMP_BACK();                                                                           \
+        NEXT();                                                                                       \
+    }                                                                                                 \
+    CASE_AT(ASSIGN_SMALL_##op, KIND_ASSIGN_SMALL + FUSED_##op) : {                                    \
+        VMValue* local = slots + ip[1];                                                               \
+        if (local >= sp || stackEnd - sp < 2 ||                                                       \
+            !OperateOn(OP_##op, *local, IntegerVal(ip[2] == OP_TRUE ? 1 : 0), local))                 \
+            goto plain;                                                                               \
+        ip += 7;                                                                                      \
+        FOLLOW_JUMP_BACK();                                                                           \
+        NEXT();                                                                                       \
+    }
+        ASSIGN_CASES(ADD)
+        ASSIGN_CASES(SUBTRACT)
+        ASSIGN_CASES(MULTIPLY)
+#undef ASSIGN_CASES
         // The fused forms ending in an integer operator. Operands that the
         // operator's fast path does not take from locals (strings to join,
         // say) are pushed for the operator to run on its own.

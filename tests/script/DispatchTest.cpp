@@ -88,6 +88,39 @@ TEST_F(DispatchTest, CompoundAssignmentsWithConstantsKeepTheOperatorsRules) {
     }
 }
 
+TEST_F(DispatchTest, CompoundAssignmentsGiveWhatTheirInstructionsGiveAlone) {
+    const VMValue locals[] = {IntegerVal(2147483647), IntegerVal(-3), DecimalVal(0.75f), ObjectVal(CopyString("a")),
+                              NullVal()};
+    for (OpCode op : {OP_ADD, OP_SUBTRACT, OP_MULTIPLY}) {
+        for (const VMValue& start : locals) {
+            // `x op= k;` with k an integer, a decimal and true; each fused
+            // and, with the constant pushed as a constant, apart.
+            for (int constant = 0; constant < 3; constant++) {
+                std::string results[2], logs[2];
+                for (int fused = 0; fused < 2; fused++) {
+                    Assembler code("main");
+                    code.Constant(start).GetLocal(1);
+                    if (!fused)
+                        code.Constant(constant == 0 ? IntegerVal(7) : constant == 1 ? DecimalVal(0.5f) : IntegerVal(1));
+                    else if (constant == 0)
+                        code.Integer(7);
+                    else if (constant == 1)
+                        code.Decimal(0.5f);
+                    else
+                        code.Op(OP_TRUE);
+                    code.Op(op).SetLocal(1).Op(OP_POP).GetLocal(1).Return();
+                    NewLog();
+                    results[fused] = PrintedValue(Run(code.Finish()));
+                    logs[fused] = NewLog();
+                    EXPECT_EQ(Thread()->StackSize(), 0);
+                }
+                EXPECT_EQ(results[1], results[0]) << opcodeNames[op] << " " << PrintedValue(start) << " " << constant;
+                EXPECT_EQ(logs[1].empty(), logs[0].empty());
+            }
+        }
+    }
+}
+
 TEST_F(DispatchTest, IntegerOperatorsWrapAndDivisorsTakeTheHandler) {
     struct Case {
         OpCode Op;
