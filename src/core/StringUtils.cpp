@@ -107,6 +107,25 @@ bool StringUtils::ToNumber(int* out, const char* text) {
     return true;
 }
 
+int StringUtils::FormatInteger(char* buffer, int32_t value) {
+    // Digits are produced backwards from the magnitude, taken unsigned so
+    // that INT32_MIN has one.
+    char digits[IntegerTextMax];
+    uint32_t magnitude = value < 0 ? 0u - (uint32_t)value : (uint32_t)value;
+    int count = 0;
+    do {
+        digits[count++] = (char)('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    int length = 0;
+    if (value < 0)
+        buffer[length++] = '-';
+    while (count)
+        buffer[length++] = digits[--count];
+    buffer[length] = '\0';
+    return length;
+}
+
 bool StringUtils::ToDecimal(double* out, const char* text) {
     char* end;
     double value = strtod(text, &end);

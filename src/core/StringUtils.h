@@ -34,6 +34,10 @@ public:
     static bool ToDecimal(double* out, const char* text);
     static bool ToNumber(int* out, std::string text);
     static bool ToDecimal(double* out, std::string text);
+    // Writes the text "%d" gives for the value and a NUL into buffer, which
+    // must hold IntegerTextMax bytes; returns the length. No locale applies.
+    enum { IntegerTextMax = 12 };
+    static int FormatInteger(char* buffer, int32_t value);
 
     static char* GetPath(const char* path);
     static const char* GetFilename(const char* path);

@@ -76,7 +76,7 @@ void Chunk::SetupOpfuncs() {
         offset += GetInstructionSize(Code + offset);
     }
     Memory::Free(Kinds);
-    Kinds = (uint8_t*)Memory::TrackedMalloc("Chunk::Kinds", (size_t)(Count > 0 ? Count : 1));
+    Kinds = (uint8_t*)Memory::TrackedCalloc("Chunk::Kinds", (size_t)(Count > 0 ? Count : 1), 1);
     VMThread::SetupDispatchKinds(this);
 }
 

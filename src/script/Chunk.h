@@ -32,6 +32,8 @@ struct Chunk {
     int32_t* IPToOpcode;
     // Per code byte, how the dispatch loop runs the instruction that starts
     // there: its opcode, or a fused form of it and the instructions after.
+    // The bytes under a field instruction's hash operand, which no dispatch
+    // reads, cache the slot where the loop last found the field.
     uint8_t* Kinds;
 
     void Init();

@@ -17,6 +17,7 @@
 #include "scene/ScriptEntity.h"
 #include "script/GarbageCollector.h"
 #include "script/MethodClasses.h"
+#include "script/ObjectAllocator.h"
 #include "script/ScriptManager.h"
 #include "script/SourceFileMap.h"
 
@@ -127,6 +128,7 @@ void ScriptManager::Dispose() {
     // the global tables then only give back their storage.
     FreedGlobals.clear();
     FreeRemainingObjects();
+    ObjectAllocator::Dispose();
     ResetMethodClasses();
     if (Globals) {
         Log::Print(LOG_VERBOSE, "Freeing values in Globals list...");

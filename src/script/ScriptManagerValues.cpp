@@ -16,6 +16,7 @@
 #include "media/Material.h"
 #include "scene/Scene.h"
 #include "script/GarbageCollector.h"
+#include "script/ObjectAllocator.h"
 #include "script/ScriptManager.h"
 #include "script/Values.h"
 #include "stdlib/StandardLibrary.h"
@@ -37,15 +38,21 @@ HashMap<VMValue>* TargetTable(ObjClass* klass, HashMap<VMValue>* global) {
 
 void FreeRecord(Obj* object) {
     GarbageCollector::GarbageSize -= (uint32_t)GetObjectRecordSize(object->Type);
-    Memory::Free(object);
+    ObjectAllocator::Free(object, object->BlockClass);
+}
+
+// An array's vector and a map's tables live in the object's own block, so
+// they are destroyed in place; the block goes with the record.
+void FreeArrayContents(ObjArray* array) {
+    typedef std::vector<VMValue> Elements;
+    array->Values->~Elements();
+    array->Values = nullptr;
 }
 
 void FreeMapContents(ObjMap* map) {
-    if (map->Keys) {
-        map->Keys->ForAll([](uint32_t, char* key) { Memory::Free(key); });
-        delete map->Keys;
-    }
-    delete map->Values;
+    map->Keys->ForAll([](uint32_t, char* key) { Memory::Free(key); });
+    map->Keys->~HashMap();
+    map->Values->~HashMap();
     map->Keys = nullptr;
     map->Values = nullptr;
 }
@@ -399,7 +406,7 @@ void ScriptManager::FreeValue(VMValue value) {
         FreeRecord(object);
         break;
     case OBJ_ARRAY:
-        delete ((ObjArray*)object)->Values;
+        FreeArrayContents((ObjArray*)object);
         FreeRecord(object);
         break;
     case OBJ_MAP:
@@ -420,7 +427,8 @@ void ScriptManager::FreeValue(VMValue value) {
 }
 
 void ScriptManager::FreeString(ObjString* string) {
-    Memory::Free(string->Chars);
+    if (!HasInlineChars(string))
+        Memory::Free(string->Chars);
     FreeRecord(string);
 }
 
@@ -542,10 +550,11 @@ void ScriptManager::FreeRemainingObjects() {
             delete ((ObjInstance*)object)->Fields;
             break;
         case OBJ_STRING:
-            Memory::Free(((ObjString*)object)->Chars);
+            if (!HasInlineChars((ObjString*)object))
+                Memory::Free(((ObjString*)object)->Chars);
             break;
         case OBJ_ARRAY:
-            delete ((ObjArray*)object)->Values;
+            FreeArrayContents((ObjArray*)object);
             break;
         case OBJ_MAP:
             FreeMapContents((ObjMap*)object);

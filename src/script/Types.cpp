@@ -3,25 +3,30 @@
 #include "script/Types.h"
 
 #include <cstring>
+#include <new>
 
 #include "core/FNV1A.h"
 #include "core/Memory.h"
 #include "core/Murmur.h"
 #include "script/GarbageCollector.h"
 #include "script/MethodClasses.h"
+#include "script/ObjectAllocator.h"
 
 namespace {
 
 // Every allocator starts here: count the record, link it at the head of the
-// object list, then name the tracked block after the allocator.
+// object list, then name the tracked block after the allocator. The block
+// has extra bytes after the record for what the object keeps inline.
 template <typename T>
-T* AllocateObject(ObjType type, const char* trackName) {
+T* AllocateObject(ObjType type, const char* trackName, size_t extra = 0) {
     GarbageCollector::GarbageSize += (uint32_t)sizeof(T);
-    T* object = (T*)Memory::TrackedMalloc("AllocateObject", sizeof(T));
+    uint8_t blockClass;
+    T* object = (T*)ObjectAllocator::Allocate(sizeof(T) + extra, &blockClass);
     memset((void*)object, 0, sizeof(T));
     // Through the header: ObjUpvalue has a Next of its own.
     Obj* header = object;
     header->Type = type;
+    header->BlockClass = blockClass;
     header->Class = nullptr;
     header->IsDark = false;
     header->Next = GarbageCollector::RootObject;
@@ -44,10 +49,16 @@ ObjString* MakeString(char* chars, uint32_t length, uint32_t hash) {
     return string;
 }
 
-char* NewCharBuffer(uint32_t length) {
-    char* chars = (char*)Memory::TrackedMalloc("char", (size_t)length + 1);
-    chars[length] = '\0';
-    return chars;
+// A string with room for its text and a NUL just after the record, in one
+// block; the caller fills the text.
+ObjString* NewInlineString(uint32_t length, uint32_t hash) {
+    ObjString* string = AllocateObject<ObjString>(OBJ_STRING, "NewString", (size_t)length + 1);
+    string->Class = StringImpl::Class;
+    string->Length = length;
+    string->Chars = (char*)(string + 1);
+    string->Chars[length] = '\0';
+    string->Hash = hash;
+    return string;
 }
 
 }  // namespace
@@ -63,10 +74,9 @@ ObjString* TakeString(char* chars) {
 }
 
 ObjString* CopyString(const char* chars, uint32_t length) {
-    uint32_t hash = FNV1A::EncryptData(chars, length);
-    char* copy = NewCharBuffer(length);
-    memcpy(copy, chars, length);
-    return MakeString(copy, length, hash);
+    ObjString* string = NewInlineString(length, FNV1A::EncryptData(chars, length));
+    memcpy(string->Chars, chars, length);
+    return string;
 }
 
 ObjString* CopyString(const char* chars) {
@@ -74,13 +84,19 @@ ObjString* CopyString(const char* chars) {
 }
 
 ObjString* CopyString(ObjString* string) {
-    char* copy = NewCharBuffer(string->Length);
-    memcpy(copy, string->Chars, (size_t)string->Length + 1);
-    return MakeString(copy, string->Length, string->Hash);
+    ObjString* copy = NewInlineString(string->Length, string->Hash);
+    memcpy(copy->Chars, string->Chars, string->Length);
+    return copy;
 }
 
 ObjString* AllocString(uint32_t length) {
-    return MakeString(NewCharBuffer(length), length, 0);
+    return NewInlineString(length, 0);
+}
+
+uint32_t ComputeMapKeyHash(ObjString* string) {
+    string->MapKeyHash = Murmur::EncryptData(string->Chars, (uint32_t)strlen(string->Chars));
+    string->HasMapKeyHash = true;
+    return string->MapKeyHash;
 }
 
 // ---- other kinds ----------------------------------------------------------------
@@ -144,17 +160,24 @@ ObjBoundMethod* NewBoundMethod(VMValue receiver, ObjFunction* method) {
 }
 
 ObjArray* NewArray() {
-    ObjArray* array = AllocateObject<ObjArray>(OBJ_ARRAY, "NewArray");
+    ObjArray* array = AllocateObject<ObjArray>(OBJ_ARRAY, "NewArray", sizeof(std::vector<VMValue>));
     array->Class = ArrayImpl::Class;
-    array->Values = new std::vector<VMValue>();
+    array->Values = new (array + 1) std::vector<VMValue>();
     return array;
 }
 
+// A table of 4 slots holds one key at most (a table grows before it is half
+// full), and growing to 8 puts that key in its home slot, where a table of 8
+// would have put it: starting at 8 slots leaves every map's layout, and so
+// its printed order, as it would be, and saves two tables for maps of two
+// or three keys.
+const int MapTableCapacity = 8;
+
 ObjMap* NewMap() {
-    ObjMap* map = AllocateObject<ObjMap>(OBJ_MAP, "NewMap");
+    ObjMap* map = AllocateObject<ObjMap>(OBJ_MAP, "NewMap", sizeof(HashMap<VMValue>) + sizeof(HashMap<char*>));
     map->Class = MapImpl::Class;
-    map->Values = NewValueTable(4);
-    map->Keys = new HashMap<char*>(Murmur::EncryptData, 4);
+    map->Values = new (map + 1) HashMap<VMValue>(Murmur::EncryptData, MapTableCapacity);
+    map->Keys = new (map->Values + 1) HashMap<char*>(Murmur::EncryptData, MapTableCapacity);
     return map;
 }
 

@@ -150,14 +150,22 @@ typedef Obj* (*ClassNewFn)();
 struct Obj {
     uint32_t Type;
     bool IsDark;
+    // What ObjectAllocator::Free needs to take the block back.
+    uint8_t BlockClass;
     ObjClass* Class;
     Obj* Next;
 };
 
+// Chars holds Length bytes and a NUL. Strings made by copying or joining
+// keep their text in the record's own block, just after the record; only
+// TakeString points Chars at a buffer of the caller's.
 struct ObjString : Obj {
     uint32_t Length;
-    char* Chars;
     uint32_t Hash;
+    char* Chars;
+    // The hash maps store the string under as a key; see GetMapKeyHash.
+    uint32_t MapKeyHash;
+    bool HasMapKeyHash;
 };
 
 struct ObjModule;
@@ -225,10 +233,14 @@ struct ObjBoundMethod : Obj {
     ObjFunction* Method;
 };
 
+// Values points just past the record, into the same block (see NewArray).
 struct ObjArray : Obj {
     std::vector<VMValue>* Values;
 };
 
+// Both tables file a key under its Murmur hash (see GetMapKeyHash); Keys
+// holds an owned copy of each key's text. The tables lie just past the
+// record, in the same block (see NewMap).
 struct ObjMap : Obj {
     HashMap<VMValue>* Values;
     HashMap<char*>* Keys;
@@ -279,6 +291,16 @@ inline bool IsNamespace(VMValue value) { return IsObjectType(value, OBJ_NAMESPAC
 inline bool IsEnum(VMValue value) { return IsObjectType(value, OBJ_ENUM); }
 
 inline ObjString* AsString(VMValue value) { return (ObjString*)value.as.Object; }
+// Whether Chars lies in the string's own block rather than a taken buffer.
+inline bool HasInlineChars(const ObjString* string) {
+    return string->Chars == (const char*)(string + 1);
+}
+// Maps hash a key with Murmur over its text up to the first NUL. A string's
+// text never changes once made, so the hash is computed on first use only.
+uint32_t ComputeMapKeyHash(ObjString* string);
+inline uint32_t GetMapKeyHash(ObjString* string) {
+    return QUERN_LIKELY(string->HasMapKeyHash) ? string->MapKeyHash : ComputeMapKeyHash(string);
+}
 inline char* AsCString(VMValue value) { return ((ObjString*)value.as.Object)->Chars; }
 inline ObjFunction* AsFunction(VMValue value) { return (ObjFunction*)value.as.Object; }
 inline ObjNative* AsNative(VMValue value) { return (ObjNative*)value.as.Object; }

@@ -63,19 +63,19 @@ VMThread::VMThread() {
     Reset();
 }
 
+// Slots above the stack top and frames above FrameCount are dead: PushFrame
+// fills every field of a frame, and no slot is read before it is pushed
+// except by an underflowing Pop, which reads Stack[0]. Leaving the rest
+// untouched spares every process the writes, and the page faults, of 2.5
+// MiB of thread records.
 void VMThread::Reset() {
-    memset((void*)Stack, 0, sizeof(Stack));
-    memset((void*)Frames, 0, sizeof(Frames));
     StackTop = Stack;
+    Stack[0] = NullVal();
     RegisterValue = NullVal();
     FunctionToInvoke = NullVal();
     ReturnValue = NullVal();
     FrameCount = 0;
     ReturnFrame = 0;
-    for (CallFrame& frame : Frames) {
-        frame.WithReceiverStackTop = frame.WithReceiverStack;
-        frame.WithIteratorStackTop = frame.WithIteratorStack;
-    }
 }
 
 // ---- value stack ------------------------------------------------------------------

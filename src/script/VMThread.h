@@ -178,6 +178,9 @@ public:
     void InvokeForEntity(VMValue callee, int argCount);
 
     // ---- operators (pop both operands, return the result) ------------------------------
+    // A string joined with a string, integer, decimal or null, in one
+    // allocation; false when either side needs the general conversion.
+    static bool JoinPlainValues(VMValue left, VMValue right, VMValue* result);
     VMValue Values_Plus();
     VMValue Values_Minus();
     VMValue Values_Multiply();

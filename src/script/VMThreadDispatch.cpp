@@ -13,9 +13,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <initializer_list>
 
 #include "core/Log.h"
+#include "script/DispatchKinds.h"
 #include "script/ScriptManager.h"
 #include "script/VMThread.h"
 
@@ -53,6 +53,12 @@ inline uint32_t U32At(const uint8_t* at) {
     return value;
 }
 
+inline float F32At(const uint8_t* at) {
+    float value;
+    memcpy(&value, at, 4);
+    return value;
+}
+
 inline bool BothIntegers(const VMValue* top) {
     return top[-2].Type == VAL_INTEGER && top[-1].Type == VAL_INTEGER;
 }
@@ -74,6 +80,26 @@ inline VMValue* FindValue(HashMap<VMValue>* table, uint32_t hash) {
     return slot >= 0 ? &table->Data[slot].Data : nullptr;
 }
 
+// The stored value of a key, looked up first in the slot where this
+// instruction found its key last time; a full lookup moves the cache to
+// wherever it finds the key. Instances of a class get their fields in the
+// same order, so one instruction finds a field in the same slot of each.
+inline VMValue* FindValueCached(HashMap<VMValue>* table, uint32_t hash, uint8_t* cache) {
+    uint32_t slot;
+    memcpy(&slot, cache, 4);
+    if (slot < (uint32_t)table->Capacity) {
+        HashMapElement<VMValue>& element = table->Data[slot];
+        if (element.Used && element.Key == hash)
+            return &element.Data;
+    }
+    int found = table->FindSlot(hash);
+    if (found < 0)
+        return nullptr;
+    slot = (uint32_t)found;
+    memcpy(cache, &slot, 4);
+    return &table->Data[found].Data;
+}
+
 inline bool IsLinked(VMValue value) {
     return value.Type == VAL_LINKED_INTEGER || value.Type == VAL_LINKED_DECIMAL;
 }
@@ -81,101 +107,6 @@ inline bool IsLinked(VMValue value) {
 // A plain copy of a value read from a table: linked values read through.
 inline VMValue Delinked(VMValue value) {
     return IsLinked(value) ? ScriptManager::DelinkValue(value) : value;
-}
-
-// Fused instruction sequences, numbered after the opcodes. Each runs the
-// whole sequence when its fast conditions hold; otherwise its first
-// instruction runs alone and the rest are dispatched one by one.
-enum DispatchKind : uint8_t {
-    // GET_LOCAL s, COPY 1, SAVE_VALUE, INCREMENT|DECREMENT, SET_LOCAL s,
-    // POP, LOAD_VALUE, POP: `s++;` and `s--;`.
-    KIND_STEP_LOCAL = 128,
-    // The same followed by JUMP_BACK: a for loop's increment clause.
-    KIND_STEP_LOCAL_LOOP,
-    // SET_LOCAL s, POP: an assignment statement.
-    KIND_SET_LOCAL_POP,
-    // GET_LOCAL a, GET_LOCAL b | INTEGER k, comparison, JUMP_IF_FALSE, POP:
-    // a loop or if condition.
-    KIND_COMPARE_LOCALS_JUMP,
-    KIND_COMPARE_LOCAL_INTEGER_JUMP,
-    KIND_COMPARE_LOCAL_DECIMAL_JUMP,
-    // GET_LOCAL a, GET_LOCAL b.
-    KIND_GET_LOCALS,
-    // INTEGER k, TRUE or FALSE, then an integer operator.
-    KIND_INTEGER_OPERATOR,
-    KIND_SMALL_INTEGER_OPERATOR,
-    // GET_LOCAL s, GET_PROPERTY h: a field of `this` or of a local.
-    KIND_GET_LOCAL_PROPERTY,
-    // GET_LOCAL s, INTEGER|DECIMAL k (or TRUE|FALSE), ADD|SUBTRACT|MULTIPLY,
-    // SET_LOCAL s, POP: `s += k;` and its kin.
-    KIND_LOCAL_OPERATOR_CONSTANT,
-    KIND_LOCAL_OPERATOR_SMALL,
-};
-
-const int StepLocalLength = 11;
-
-bool Matches(const Chunk* chunk, int offset, std::initializer_list<int> opcodes) {
-    for (int opcode : opcodes) {
-        if (offset >= chunk->Count || chunk->Code[offset] != opcode)
-            return false;
-        offset += GetInstructionSize(chunk->Code + offset);
-    }
-    return true;
-}
-
-bool IsComparison(uint8_t op) {
-    return op == OP_LESS || op == OP_LESS_EQUAL || op == OP_GREATER || op == OP_GREATER_EQUAL ||
-           op == OP_EQUAL || op == OP_EQUAL_NOT;
-}
-
-bool IsArithmetic(uint8_t op) {
-    return op == OP_ADD || op == OP_SUBTRACT || op == OP_MULTIPLY;
-}
-
-bool IsIntegerOperator(uint8_t op) {
-    return op == OP_ADD || op == OP_SUBTRACT || op == OP_MULTIPLY || op == OP_BW_AND || op == OP_BW_OR ||
-           op == OP_BW_XOR || op == OP_BITSHIFT_LEFT || op == OP_BITSHIFT_RIGHT;
-}
-
-uint8_t KindAt(const Chunk* chunk, int offset) {
-    const uint8_t* code = chunk->Code + offset;
-    int left = chunk->Count - offset;
-    switch (code[0]) {
-    case OP_GET_LOCAL:
-        if (left >= StepLocalLength && Matches(chunk, offset, {OP_GET_LOCAL, OP_COPY, OP_SAVE_VALUE}) &&
-            code[3] == 1 && (code[5] == OP_INCREMENT || code[5] == OP_DECREMENT) &&
-            Matches(chunk, offset + 6, {OP_SET_LOCAL, OP_POP, OP_LOAD_VALUE, OP_POP}) && code[7] == code[1])
-            return Matches(chunk, offset + StepLocalLength, {OP_JUMP_BACK}) ? KIND_STEP_LOCAL_LOOP : KIND_STEP_LOCAL;
-        if (left >= 9 && code[2] == OP_GET_LOCAL && IsComparison(code[4]) &&
-            Matches(chunk, offset + 5, {OP_JUMP_IF_FALSE, OP_POP}))
-            return KIND_COMPARE_LOCALS_JUMP;
-        if (left >= 12 && code[2] == OP_INTEGER && IsComparison(code[7]) &&
-            Matches(chunk, offset + 8, {OP_JUMP_IF_FALSE, OP_POP}))
-            return KIND_COMPARE_LOCAL_INTEGER_JUMP;
-        if (left >= 12 && code[2] == OP_DECIMAL && IsComparison(code[7]) &&
-            Matches(chunk, offset + 8, {OP_JUMP_IF_FALSE, OP_POP}))
-            return KIND_COMPARE_LOCAL_DECIMAL_JUMP;
-        if (left >= 11 && (code[2] == OP_INTEGER || code[2] == OP_DECIMAL) && IsArithmetic(code[7]) &&
-            Matches(chunk, offset + 8, {OP_SET_LOCAL, OP_POP}) && code[9] == code[1])
-            return KIND_LOCAL_OPERATOR_CONSTANT;
-        if (left >= 7 && (code[2] == OP_TRUE || code[2] == OP_FALSE) && IsArithmetic(code[3]) &&
-            Matches(chunk, offset + 4, {OP_SET_LOCAL, OP_POP}) && code[5] == code[1])
-            return KIND_LOCAL_OPERATOR_SMALL;
-        if (left >= 7 && code[2] == OP_GET_PROPERTY)
-            return KIND_GET_LOCAL_PROPERTY;
-        if (left >= 4 && code[2] == OP_GET_LOCAL)
-            return KIND_GET_LOCALS;
-        return code[0];
-    case OP_SET_LOCAL:
-        return left >= 3 && code[2] == OP_POP ? (uint8_t)KIND_SET_LOCAL_POP : code[0];
-    case OP_INTEGER:
-        return left >= 6 && IsIntegerOperator(code[5]) ? (uint8_t)KIND_INTEGER_OPERATOR : code[0];
-    case OP_TRUE:
-    case OP_FALSE:
-        return left >= 2 && IsIntegerOperator(code[1]) ? (uint8_t)KIND_SMALL_INTEGER_OPERATOR : code[0];
-    default:
-        return code[0];
-    }
 }
 
 template <typename T>
@@ -192,21 +123,109 @@ QUERN_ALWAYS_INLINE bool CompareWith(uint8_t op, T a, T b) {
 
 // A comparison of two plain numbers as the interpreter's operators make
 // it; false when either is no plain number.
+QUERN_ALWAYS_INLINE bool CompareDecimals(uint8_t op, float x, float y) {
+    // Loose equality: neither less nor greater.
+    if (op == OP_EQUAL || op == OP_EQUAL_NOT)
+        return (!(x < y) && !(x > y)) == (op == OP_EQUAL);
+    return CompareWith(op, x, y);
+}
+
 QUERN_ALWAYS_INLINE bool CompareNumbers(uint8_t op, VMValue a, VMValue b, bool* holds) {
     if (a.Type == VAL_INTEGER && b.Type == VAL_INTEGER) {
         *holds = CompareWith(op, a.as.Integer, b.as.Integer);
         return true;
     }
+    if (a.Type == VAL_DECIMAL && b.Type == VAL_DECIMAL) {
+        *holds = CompareDecimals(op, a.as.Decimal, b.as.Decimal);
+        return true;
+    }
     if ((a.Type != VAL_INTEGER && a.Type != VAL_DECIMAL) || (b.Type != VAL_INTEGER && b.Type != VAL_DECIMAL))
         return false;
-    float x = a.Type == VAL_DECIMAL ? a.as.Decimal : (float)a.as.Integer;
-    float y = b.Type == VAL_DECIMAL ? b.as.Decimal : (float)b.as.Integer;
-    // Loose equality: neither less nor greater.
-    if (op == OP_EQUAL || op == OP_EQUAL_NOT)
-        *holds = (!(x < y) && !(x > y)) == (op == OP_EQUAL);
-    else
-        *holds = CompareWith(op, x, y);
+    *holds = CompareDecimals(op, DecimalOf(a), DecimalOf(b));
     return true;
+}
+
+// An element read as the handler makes it for an array and an integer
+// index in range, or a map and a non-empty string key; false for anything
+// else.
+QUERN_ALWAYS_INLINE bool ReadElement(VMValue container, VMValue index, VMValue* result) {
+    if (container.Type != VAL_OBJECT)
+        return false;
+    Obj* object = container.as.Object;
+    if (object->Type == OBJ_ARRAY && index.Type == VAL_INTEGER) {
+        std::vector<VMValue>* values = ((ObjArray*)object)->Values;
+        uint32_t at = (uint32_t)index.as.Integer;
+        if (at >= values->size())
+            return false;
+        *result = (*values)[at];
+        return true;
+    }
+    if (object->Type == OBJ_MAP && IsString(index) && AsCString(index)[0]) {
+        *result = ((ObjMap*)object)->Values->Get(GetMapKeyHash(AsString(index)));
+        return true;
+    }
+    return false;
+}
+
+// An element write as the handler makes it for an array and an integer
+// index in range, or a map and a key already held with its text and a
+// value (only the value changes); false for anything else.
+QUERN_ALWAYS_INLINE bool WriteElement(VMValue container, VMValue index, VMValue value) {
+    if (container.Type != VAL_OBJECT)
+        return false;
+    Obj* object = container.as.Object;
+    if (object->Type == OBJ_ARRAY && index.Type == VAL_INTEGER) {
+        std::vector<VMValue>* values = ((ObjArray*)object)->Values;
+        uint32_t at = (uint32_t)index.as.Integer;
+        if (at >= values->size())
+            return false;
+        (*values)[at] = value;
+        return true;
+    }
+    if (object->Type != OBJ_MAP || !IsString(index) || !AsCString(index)[0])
+        return false;
+    ObjMap* map = (ObjMap*)object;
+    uint32_t hash = GetMapKeyHash(AsString(index));
+    int slot = map->Keys->FindSlot(hash);
+    if (slot < 0 || strcmp(map->Keys->Data[slot].Data, AsCString(index)) != 0)
+        return false;
+    VMValue* stored = FindValue(map->Values, hash);
+    if (!stored)
+        return false;
+    *stored = value;
+    return true;
+}
+
+// The script's `==` of two values as ScriptManager::ValuesSortaEqual makes
+// it, for nulls, plain numbers, strings and objects compared by identity;
+// false when the values need the general comparison (linked values, bound
+// methods).
+QUERN_ALWAYS_INLINE bool LooselyEqual(VMValue a, VMValue b, bool* equal) {
+    if (a.Type == VAL_INTEGER && b.Type == VAL_INTEGER) {
+        *equal = a.as.Integer == b.as.Integer;
+        return true;
+    }
+    if (a.Type == VAL_NULL || b.Type == VAL_NULL) {
+        if (IsLinked(a) || IsLinked(b))
+            return false;
+        *equal = a.Type == b.Type;
+        return true;
+    }
+    if (a.Type == VAL_OBJECT && b.Type == VAL_OBJECT) {
+        Obj* x = a.as.Object;
+        Obj* y = b.as.Object;
+        if (x->Type == OBJ_STRING && y->Type == OBJ_STRING) {
+            ObjString* left = (ObjString*)x;
+            ObjString* right = (ObjString*)y;
+            *equal = left->Length == right->Length && memcmp(left->Chars, right->Chars, left->Length) == 0;
+            return true;
+        }
+        if (x->Type == OBJ_BOUND_METHOD && y->Type == OBJ_BOUND_METHOD)
+            return false;
+        *equal = x == y;
+        return true;
+    }
+    return CompareNumbers(OP_EQUAL, a, b, equal);
 }
 
 QUERN_ALWAYS_INLINE int32_t IntegerOperation(uint8_t op, uint32_t a, uint32_t b) {
@@ -222,19 +241,40 @@ QUERN_ALWAYS_INLINE int32_t IntegerOperation(uint8_t op, uint32_t a, uint32_t b)
     }
 }
 
-}  // namespace
-
-void VMThread::SetupDispatchKinds(Chunk* chunk) {
-    for (int offset = 0; offset < chunk->Count; offset += GetInstructionSize(chunk->Code + offset))
-        chunk->Kinds[offset] = KindAt(chunk, offset);
+// An integer operator on two plain numbers as the interpreter's operators
+// make it: any of them on integers, and addition, subtraction and
+// multiplication on decimals too; false for other operands.
+QUERN_ALWAYS_INLINE bool OperateOn(uint8_t op, VMValue a, VMValue b, VMValue* result) {
+    if (a.Type == VAL_INTEGER && b.Type == VAL_INTEGER) {
+        *result = IntegerVal(IntegerOperation(op, (uint32_t)a.as.Integer, (uint32_t)b.as.Integer));
+        return true;
+    }
+    if (!IsArithmetic(op))
+        return false;
+    float x, y;
+    if (a.Type == VAL_DECIMAL && b.Type == VAL_DECIMAL) {
+        x = a.as.Decimal;
+        y = b.as.Decimal;
+    }
+    else if ((a.Type == VAL_INTEGER || a.Type == VAL_DECIMAL) && (b.Type == VAL_INTEGER || b.Type == VAL_DECIMAL)) {
+        x = DecimalOf(a);
+        y = DecimalOf(b);
+    }
+    else {
+        return false;
+    }
+    *result = DecimalVal(op == OP_ADD ? x + y : op == OP_SUBTRACT ? x - y : x * y);
+    return true;
 }
+
+}  // namespace
 
 void VMThread::RunInstructionSet() {
     VMValue* const stackEnd = Stack + STACK_SIZE_MAX;
     CallFrame* frame;
     uint8_t* ip;
     uint8_t* code;
-    const uint8_t* kinds;
+    uint8_t* kinds;
     VMValue* sp;
     VMValue* slots;
 
@@ -248,8 +288,18 @@ void VMThread::RunInstructionSet() {
         sp = StackTop;                   \
     } while (0)
 
+// The cache of the field instruction at an address: the kind bytes under
+// its hash operand, which no dispatch reads.
+#define FIELD_CACHE(at) (kinds + ((at) - code) + 1)
+// A statement that ends a loop body is followed by the jump back to the
+// loop's condition or increment: taken at once, it needs no dispatch.
+#define FOLLOW_JUMP_BACK()                          \
+    do {                                            \
+        if (*ip == OP_JUMP_BACK)                    \
+            ip += 3 - (int16_t)U16At(ip + 1);       \
+    } while (0)
 // Two operands of a binary operator are on the stack.
-#define HAS_TWO() (sp - Stack >= 2)
+#define HAS_TWO() (sp >= Stack + 2)
 #define BINARY_INTEGER(expression)                  \
     if (HAS_TWO() && BothIntegers(sp)) {              \
         uint32_t a = (uint32_t)sp[-2].as.Integer;     \
@@ -263,8 +313,9 @@ void VMThread::RunInstructionSet() {
     }
 #define BINARY_DECIMAL(expression)                   \
     if (HAS_TWO() && DecimalOperands(sp)) {           \
-        float a = DecimalOf(sp[-2]);                  \
-        float b = DecimalOf(sp[-1]);                  \
+        bool both = sp[-2].Type == sp[-1].Type;       \
+        float a = both ? sp[-2].as.Decimal : DecimalOf(sp[-2]); \
+        float b = both ? sp[-1].as.Decimal : DecimalOf(sp[-1]); \
         sp[-2] = expression;                          \
         sp--;                                         \
         ip++;                                         \
@@ -320,6 +371,7 @@ void VMThread::RunInstructionSet() {
     DISPATCH_LABEL(OP_INVOKE);
     DISPATCH_LABEL(OP_RETURN);
     DISPATCH_LABEL(OP_GET_GLOBAL);
+    DISPATCH_LABEL(OP_SET_GLOBAL);
     DISPATCH_LABEL(OP_GET_PROPERTY);
     DISPATCH_LABEL(OP_SET_PROPERTY);
     DISPATCH_LABEL(OP_GET_ELEMENT);
@@ -327,18 +379,37 @@ void VMThread::RunInstructionSet() {
     DISPATCH_LABEL(KIND_STEP_LOCAL);
     DISPATCH_LABEL(KIND_STEP_LOCAL_LOOP);
     DISPATCH_LABEL(KIND_SET_LOCAL_POP);
-    DISPATCH_LABEL(KIND_COMPARE_LOCALS_JUMP);
-    DISPATCH_LABEL(KIND_COMPARE_LOCAL_INTEGER_JUMP);
-    DISPATCH_LABEL(KIND_COMPARE_LOCAL_DECIMAL_JUMP);
     DISPATCH_LABEL(KIND_GET_LOCALS);
-    DISPATCH_LABEL(KIND_INTEGER_OPERATOR);
-    DISPATCH_LABEL(KIND_SMALL_INTEGER_OPERATOR);
     DISPATCH_LABEL(KIND_GET_LOCAL_PROPERTY);
-    DISPATCH_LABEL(KIND_LOCAL_OPERATOR_CONSTANT);
-    DISPATCH_LABEL(KIND_LOCAL_OPERATOR_SMALL);
+    DISPATCH_LABEL(KIND_LOCALS_ELEMENT);
+    DISPATCH_LABEL(KIND_LOCAL_ELEMENT);
+    DISPATCH_LABEL(KIND_SET_ELEMENT_POP);
+    DISPATCH_LABEL(KIND_POP_JUMP);
+#define OPERATOR_LABELS(op)                                                     \
+    labels[KIND_INTEGER_OPERATOR + FUSED_##op] = &&L_INTEGER_##op;              \
+    labels[KIND_SMALL_INTEGER_OPERATOR + FUSED_##op] = &&L_SMALL_INTEGER_##op;  \
+    labels[KIND_LOCALS_OPERATOR + FUSED_##op] = &&L_LOCALS_##op;                \
+    labels[KIND_LOCAL_OPERATOR + FUSED_##op] = &&L_LOCAL_##op;
+    QUERN_FUSED_OPERATORS(OPERATOR_LABELS)
+#define COMPARISON_LABELS(op)                                                        \
+    labels[KIND_COMPARE_LOCALS_JUMP + FUSED_##op] = &&L_COMPARE_LOCALS_##op;          \
+    labels[KIND_COMPARE_LOCAL_INTEGER_JUMP + FUSED_##op] = &&L_COMPARE_INTEGER_##op;  \
+    labels[KIND_COMPARE_LOCAL_DECIMAL_JUMP + FUSED_##op] = &&L_COMPARE_DECIMAL_##op;
+    QUERN_FUSED_COMPARISONS(COMPARISON_LABELS)
+#define ASSIGN_LABELS(op)                                                        \
+    labels[KIND_ASSIGN_INTEGER + FUSED_##op] = &&L_ASSIGN_INTEGER_##op;          \
+    labels[KIND_ASSIGN_DECIMAL + FUSED_##op] = &&L_ASSIGN_DECIMAL_##op;          \
+    labels[KIND_ASSIGN_SMALL + FUSED_##op] = &&L_ASSIGN_SMALL_##op;
+    ASSIGN_LABELS(ADD)
+    ASSIGN_LABELS(SUBTRACT)
+    ASSIGN_LABELS(MULTIPLY)
+#undef ASSIGN_LABELS
+#undef OPERATOR_LABELS
+#undef COMPARISON_LABELS
 #undef DISPATCH_LABEL
 #define DISPATCH_SWITCH goto* labels[kind];
 #define CASE(kind) L_##kind
+#define CASE_AT(name, kind) L_##name
 #define NEXT()                      \
     do {                            \
         kind = kinds[ip - code];    \
@@ -347,6 +418,7 @@ void VMThread::RunInstructionSet() {
 #else
 #define DISPATCH_SWITCH switch (kind)
 #define CASE(kind) case kind
+#define CASE_AT(name, kind) case kind
 #define NEXT() continue
 #endif
 
@@ -448,6 +520,15 @@ void VMThread::RunInstructionSet() {
         CASE(OP_ADD):
             BINARY_INTEGER(a + b)
             BINARY_DECIMAL(DecimalVal(a + b))
+            if (HAS_TWO() && ScriptManager::ThreadCount == 1 && (IsString(sp[-2]) || IsString(sp[-1]))) {
+                VMValue joined;
+                if (JoinPlainValues(sp[-2], sp[-1], &joined)) {
+                    sp[-2] = joined;
+                    sp--;
+                    ip++;
+                    NEXT();
+                }
+            }
             goto slow;
         CASE(OP_SUBTRACT):
             BINARY_INTEGER(a - b)
@@ -512,15 +593,15 @@ void VMThread::RunInstructionSet() {
             COMPARISON(>=)
             goto slow;
         CASE(OP_EQUAL):
-        CASE(OP_EQUAL_NOT):
-            if (HAS_TWO() && BothIntegers(sp)) {
-                bool equal = sp[-2].as.Integer == sp[-1].as.Integer;
-                sp[-2] = IntegerVal(equal == (*ip == OP_EQUAL) ? 1 : 0);
-                sp--;
-                ip++;
-                NEXT();
-            }
-            goto slow;
+        CASE(OP_EQUAL_NOT): {
+            bool equal;
+            if (!HAS_TWO() || !LooselyEqual(sp[-2], sp[-1], &equal))
+                goto slow;
+            sp[-2] = IntegerVal(equal == (*ip == OP_EQUAL) ? 1 : 0);
+            sp--;
+            ip++;
+            NEXT();
+        }
         CASE(OP_INCREMENT):
         CASE(OP_DECREMENT): {
             if (sp <= Stack)
@@ -648,10 +729,20 @@ void VMThread::RunInstructionSet() {
             ip += 5;
             NEXT();
         }
+        CASE(OP_SET_GLOBAL): {
+            if (ScriptManager::ThreadCount != 1 || sp <= Stack)
+                goto slow;
+            VMValue* global = FindValue(ScriptManager::Globals, U32At(ip + 1));
+            if (!global || IsLinked(*global))
+                goto slow;
+            *global = sp[-1];
+            ip += 5;
+            NEXT();
+        }
         CASE(OP_GET_PROPERTY): {
             if (ScriptManager::ThreadCount != 1 || sp <= Stack || !IsInstance(sp[-1]))
                 goto slow;
-            VMValue* field = FindValue(AsInstance(sp[-1])->Fields, U32At(ip + 1));
+            VMValue* field = FindValueCached(AsInstance(sp[-1])->Fields, U32At(ip + 1), FIELD_CACHE(ip));
             if (!field)
                 goto slow;
             sp[-1] = Delinked(*field);
@@ -661,7 +752,7 @@ void VMThread::RunInstructionSet() {
         CASE(OP_SET_PROPERTY): {
             if (ScriptManager::ThreadCount != 1 || !HAS_TWO() || !IsInstance(sp[-2]))
                 goto slow;
-            VMValue* field = FindValue(AsInstance(sp[-2])->Fields, U32At(ip + 1));
+            VMValue* field = FindValueCached(AsInstance(sp[-2])->Fields, U32At(ip + 1), FIELD_CACHE(ip));
             if (!field || IsLinked(*field))
                 goto slow;
             *field = sp[-1];
@@ -670,57 +761,19 @@ void VMThread::RunInstructionSet() {
             ip += 5;
             NEXT();
         }
-        CASE(OP_GET_ELEMENT): {
-            if (ScriptManager::ThreadCount != 1 || !HAS_TWO())
+        CASE(OP_GET_ELEMENT):
+            if (ScriptManager::ThreadCount != 1 || !HAS_TWO() || !ReadElement(sp[-2], sp[-1], sp - 2))
                 goto slow;
-            if (IsMap(sp[-2]) && IsString(sp[-1]) && AsCString(sp[-1])[0]) {
-                HashMap<VMValue>* values = AsMap(sp[-2])->Values;
-                const char* key = AsCString(sp[-1]);
-                sp[-2] = values->Get(values->Hash(key, (uint32_t)strlen(key)));
-                sp--;
-                ip++;
-                NEXT();
-            }
-            if (!IsArray(sp[-2]) || sp[-1].Type != VAL_INTEGER)
-                goto slow;
-            std::vector<VMValue>* values = AsArray(sp[-2])->Values;
-            uint32_t index = (uint32_t)sp[-1].as.Integer;
-            if (index >= values->size())
-                goto slow;
-            sp[-2] = (*values)[index];
             sp--;
             ip++;
             NEXT();
-        }
-        CASE(OP_SET_ELEMENT): {
-            if (ScriptManager::ThreadCount != 1 || sp - Stack < 3)
+        CASE(OP_SET_ELEMENT):
+            if (ScriptManager::ThreadCount != 1 || sp - Stack < 3 || !WriteElement(sp[-3], sp[-2], sp[-1]))
                 goto slow;
-            // A map key already stored with this text: only the value changes.
-            if (IsMap(sp[-3]) && IsString(sp[-2]) && AsCString(sp[-2])[0]) {
-                ObjMap* map = AsMap(sp[-3]);
-                const char* key = AsCString(sp[-2]);
-                uint32_t hash = map->Values->Hash(key, (uint32_t)strlen(key));
-                int slot = map->Keys->FindSlot(hash);
-                if (slot < 0 || strcmp(map->Keys->Data[slot].Data, key) != 0)
-                    goto slow;
-                map->Values->Put(hash, sp[-1]);
-                sp[-3] = sp[-1];
-                sp -= 2;
-                ip++;
-                NEXT();
-            }
-            if (!IsArray(sp[-3]) || sp[-2].Type != VAL_INTEGER)
-                goto slow;
-            std::vector<VMValue>* values = AsArray(sp[-3])->Values;
-            uint32_t index = (uint32_t)sp[-2].as.Integer;
-            if (index >= values->size())
-                goto slow;
-            (*values)[index] = sp[-1];
             sp[-3] = sp[-1];
             sp -= 2;
             ip++;
             NEXT();
-        }
         // ---- fused sequences -----------------------------------------------------------
         CASE(KIND_STEP_LOCAL):
         CASE(KIND_STEP_LOCAL_LOOP): {
@@ -739,8 +792,9 @@ void VMThread::RunInstructionSet() {
             else {
                 goto plain;
             }
+            bool loop = kinds[ip - code] == KIND_STEP_LOCAL_LOOP;
             ip += StepLocalLength;
-            if (kind == KIND_STEP_LOCAL_LOOP)
+            if (loop)
                 ip += 3 - (int16_t)U16At(ip + 1);
             NEXT();
         }
@@ -750,47 +804,96 @@ void VMThread::RunInstructionSet() {
                 goto plain;
             *local = *--sp;
             ip += 3;
+            FOLLOW_JUMP_BACK();
             NEXT();
         }
-        CASE(KIND_COMPARE_LOCALS_JUMP):
-        CASE(KIND_COMPARE_LOCAL_INTEGER_JUMP):
-        CASE(KIND_COMPARE_LOCAL_DECIMAL_JUMP): {
+        CASE(KIND_SET_ELEMENT_POP):
+            if (ScriptManager::ThreadCount != 1 || sp - Stack < 3 || !WriteElement(sp[-3], sp[-2], sp[-1]))
+                goto plain;
+            sp -= 3;
+            ip += 2;
+            FOLLOW_JUMP_BACK();
+            NEXT();
+        CASE(KIND_POP_JUMP):
+            if (sp <= Stack)
+                goto plain;
+            sp--;
+            ip++;
+            ip += *ip == OP_JUMP ? 3 + (int16_t)U16At(ip + 1) : 3 - (int16_t)U16At(ip + 1);
+            NEXT();
+        // Element reads of locals. Operands the read's fast path does not
+        // take are pushed for GET_ELEMENT to run on its own.
+        CASE(KIND_LOCALS_ELEMENT): {
             VMValue* a = slots + ip[1];
-            if (a >= sp || stackEnd - sp < 2)
+            VMValue* i = slots + ip[3];
+            if (a >= sp || i >= sp || stackEnd - sp < 2)
                 goto plain;
-            VMValue b;
-            uint8_t* jump;
-            if (kind == KIND_COMPARE_LOCALS_JUMP) {
-                if (slots + ip[3] >= sp)
-                    goto plain;
-                b = slots[ip[3]];
-                jump = ip + 5;
+            if (ScriptManager::ThreadCount == 1 && ReadElement(*a, *i, sp)) {
+                sp++;
+                ip += 5;
+                NEXT();
             }
-            else if (kind == KIND_COMPARE_LOCAL_INTEGER_JUMP) {
-                b = IntegerVal((int32_t)U32At(ip + 3));
-                jump = ip + 8;
-            }
-            else {
-                float decimal;
-                memcpy(&decimal, ip + 3, 4);
-                b = DecimalVal(decimal);
-                jump = ip + 8;
-            }
-            bool holds;
-            if (!CompareNumbers(jump[-1], *a, b, &holds))
-                goto plain;
-            if (holds) {
-                // A for loop's condition is followed by the jump to its body.
-                ip = jump + 4;
-                if (*ip == OP_JUMP)
-                    ip += 3 + (int16_t)U16At(ip + 1);
-            }
-            else {
-                *sp++ = IntegerVal(0);
-                ip = jump + 3 + (int16_t)U16At(jump + 1);
-            }
+            sp[0] = *a;
+            sp[1] = *i;
+            sp += 2;
+            ip += 4;
             NEXT();
         }
+        CASE(KIND_LOCAL_ELEMENT): {
+            VMValue* i = slots + ip[1];
+            if (i >= sp || sp >= stackEnd)
+                goto plain;
+            if (ScriptManager::ThreadCount == 1 && ReadElement(sp[-1], *i, sp - 1)) {
+                ip += 3;
+                NEXT();
+            }
+            *sp++ = *i;
+            ip += 2;
+            NEXT();
+        }
+        // A comparison ends in a JUMP_IF_FALSE at `jump`, then a POP.
+#define COMPARE_AND_BRANCH(op, a, b, jumpAt)                    \
+    {                                                           \
+        uint8_t* jump = (jumpAt);                               \
+        bool holds;                                             \
+        if (!CompareNumbers(OP_##op, a, b, &holds))             \
+            goto plain;                                         \
+        if (holds) {                                            \
+            /* A for loop's condition is followed by the jump   \
+               to its body. */                                  \
+            ip = jump + 4;                                      \
+            if (*ip == OP_JUMP)                                 \
+                ip += 3 + (int16_t)U16At(ip + 1);               \
+        }                                                       \
+        else {                                                  \
+            *sp++ = IntegerVal(0);                              \
+            ip = jump + 3 + (int16_t)U16At(jump + 1);           \
+        }                                                       \
+        NEXT();                                                 \
+    }
+#define COMPARISON_CASES(op)                                                                   \
+    CASE_AT(COMPARE_LOCALS_##op, KIND_COMPARE_LOCALS_JUMP + FUSED_##op) : {                    \
+        VMValue* a = slots + ip[1];                                                            \
+        VMValue* b = slots + ip[3];                                                            \
+        if (a >= sp || b >= sp || stackEnd - sp < 2)                                           \
+            goto plain;                                                                        \
+        COMPARE_AND_BRANCH(op, *a, *b, ip + 5)                                                 \
+    }                                                                                          \
+    CASE_AT(COMPARE_INTEGER_##op, KIND_COMPARE_LOCAL_INTEGER_JUMP + FUSED_##op) : {            \
+        VMValue* a = slots + ip[1];                                                            \
+        if (a >= sp || stackEnd - sp < 2)                                                      \
+            goto plain;                                                                        \
+        COMPARE_AND_BRANCH(op, *a, IntegerVal((int32_t)U32At(ip + 3)), ip + 8)                 \
+    }                                                                                          \
+    CASE_AT(COMPARE_DECIMAL_##op, KIND_COMPARE_LOCAL_DECIMAL_JUMP + FUSED_##op) : {            \
+        VMValue* a = slots + ip[1];                                                            \
+        if (a >= sp || stackEnd - sp < 2)                                                      \
+            goto plain;                                                                        \
+        COMPARE_AND_BRANCH(op, *a, DecimalVal(F32At(ip + 3)), ip + 8)                          \
+    }
+        QUERN_FUSED_COMPARISONS(COMPARISON_CASES)
+#undef COMPARISON_CASES
+#undef COMPARE_AND_BRANCH
         CASE(KIND_GET_LOCALS): {
             VMValue* a = slots + ip[1];
             VMValue* b = slots + ip[3];
@@ -802,53 +905,90 @@ void VMThread::RunInstructionSet() {
             ip += 4;
             NEXT();
         }
-        CASE(KIND_INTEGER_OPERATOR):
-            if (sp <= Stack || sp >= stackEnd || sp[-1].Type != VAL_INTEGER)
-                goto plain;
-            sp[-1].as.Integer = IntegerOperation(ip[5], (uint32_t)sp[-1].as.Integer, U32At(ip + 1));
-            ip += 6;
-            NEXT();
-        CASE(KIND_SMALL_INTEGER_OPERATOR):
-            if (sp <= Stack || sp >= stackEnd || sp[-1].Type != VAL_INTEGER)
-                goto plain;
-            sp[-1].as.Integer = IntegerOperation(ip[1], (uint32_t)sp[-1].as.Integer, *ip == OP_TRUE ? 1u : 0u);
-            ip += 2;
-            NEXT();
-        CASE(KIND_LOCAL_OPERATOR_CONSTANT):
-        CASE(KIND_LOCAL_OPERATOR_SMALL): {
-            VMValue* local = slots + ip[1];
-            if (local >= sp || stackEnd - sp < 2)
-                goto plain;
-            bool small = kind == KIND_LOCAL_OPERATOR_SMALL;
-            uint8_t op = small ? ip[3] : ip[7];
-            VMValue constant;
-            if (small)
-                constant = IntegerVal(ip[2] == OP_TRUE ? 1 : 0);
-            else if (ip[2] == OP_INTEGER)
-                constant = IntegerVal((int32_t)U32At(ip + 3));
-            else {
-                float decimal;
-                memcpy(&decimal, ip + 3, 4);
-                constant = DecimalVal(decimal);
-            }
-            if (local->Type == VAL_INTEGER && constant.Type == VAL_INTEGER) {
-                *local = IntegerVal(IntegerOperation(op, (uint32_t)local->as.Integer, (uint32_t)constant.as.Integer));
-            }
-            else if ((local->Type == VAL_INTEGER || local->Type == VAL_DECIMAL)) {
-                float a = DecimalOf(*local), b = DecimalOf(constant);
-                *local = DecimalVal(op == OP_ADD ? a + b : op == OP_SUBTRACT ? a - b : a * b);
-            }
-            else {
-                goto plain;
-            }
-            ip += small ? 7 : 11;
-            NEXT();
-        }
+        // Compound assignments of a constant to a local. A loop's
+        // increment clause is followed by the jump back to its condition.
+#define ASSIGN_CASES(op)                                                                              \
+    CASE_AT(ASSIGN_INTEGER_##op, KIND_ASSIGN_INTEGER + FUSED_##op) : {                                \
+        VMValue* local = slots + ip[1];                                                               \
+        if (local >= sp || stackEnd - sp < 2 ||                                                       \
+            !OperateOn(OP_##op, *local, IntegerVal((int32_t)U32At(ip + 3)), local))                   \
+            goto plain;                                                                               \
+        ip += 11;                                                                                     \
+        FOLLOW_JUMP_BACK();                                                                           \
+        NEXT();                                                                                       \
+    }                                                                                                 \
+    CASE_AT(ASSIGN_DECIMAL_##op, KIND_ASSIGN_DECIMAL + FUSED_##op) : {                                \
+        VMValue* local = slots + ip[1];                                                               \
+        if (local >= sp || stackEnd - sp < 2 || !OperateOn(OP_##op, *local, DecimalVal(F32At(ip + 3)), local)) \
+            goto plain;                                                                               \
+        ip += 11;                                                                                     \
+        FOLLOW_JUMP_BACK();                                                                           \
+        NEXT();                                                                                       \
+    }                                                                                                 \
+    CASE_AT(ASSIGN_SMALL_##op, KIND_ASSIGN_SMALL + FUSED_##op) : {                                    \
+        VMValue* local = slots + ip[1];                                                               \
+        if (local >= sp || stackEnd - sp < 2 ||                                                       \
+            !OperateOn(OP_##op, *local, IntegerVal(ip[2] == OP_TRUE ? 1 : 0), local))                 \
+            goto plain;                                                                               \
+        ip += 7;                                                                                      \
+        FOLLOW_JUMP_BACK();                                                                           \
+        NEXT();                                                                                       \
+    }
+        ASSIGN_CASES(ADD)
+        ASSIGN_CASES(SUBTRACT)
+        ASSIGN_CASES(MULTIPLY)
+#undef ASSIGN_CASES
+        // The fused forms ending in an integer operator. Operands that the
+        // operator's fast path does not take from locals (strings to join,
+        // say) are pushed for the operator to run on its own.
+#define OPERATOR_CASES(op)                                                                             \
+    CASE_AT(INTEGER_##op, KIND_INTEGER_OPERATOR + FUSED_##op) :                                        \
+        if (sp <= Stack || sp >= stackEnd || sp[-1].Type != VAL_INTEGER)                               \
+            goto plain;                                                                                \
+        sp[-1].as.Integer = IntegerOperation(OP_##op, (uint32_t)sp[-1].as.Integer, U32At(ip + 1));     \
+        ip += 6;                                                                                       \
+        NEXT();                                                                                        \
+    CASE_AT(SMALL_INTEGER_##op, KIND_SMALL_INTEGER_OPERATOR + FUSED_##op) :                            \
+        if (sp <= Stack || sp >= stackEnd || sp[-1].Type != VAL_INTEGER)                               \
+            goto plain;                                                                                \
+        sp[-1].as.Integer = IntegerOperation(OP_##op, (uint32_t)sp[-1].as.Integer, *ip == OP_TRUE ? 1u : 0u); \
+        ip += 2;                                                                                       \
+        NEXT();                                                                                        \
+    CASE_AT(LOCALS_##op, KIND_LOCALS_OPERATOR + FUSED_##op) : {                                        \
+        VMValue* a = slots + ip[1];                                                                    \
+        VMValue* b = slots + ip[3];                                                                    \
+        if (a >= sp || b >= sp || stackEnd - sp < 2)                                                   \
+            goto plain;                                                                                \
+        if (OperateOn(OP_##op, *a, *b, sp)) {                                                          \
+            sp++;                                                                                      \
+            ip += 5;                                                                                   \
+            NEXT();                                                                                    \
+        }                                                                                              \
+        sp[0] = *a;                                                                                    \
+        sp[1] = *b;                                                                                    \
+        sp += 2;                                                                                       \
+        ip += 4;                                                                                       \
+        NEXT();                                                                                        \
+    }                                                                                                  \
+    CASE_AT(LOCAL_##op, KIND_LOCAL_OPERATOR + FUSED_##op) : {                                          \
+        VMValue* b = slots + ip[1];                                                                    \
+        if (b >= sp || sp >= stackEnd)                                                                 \
+            goto plain;                                                                                \
+        if (OperateOn(OP_##op, sp[-1], *b, sp - 1)) {                                                  \
+            ip += 3;                                                                                   \
+            NEXT();                                                                                    \
+        }                                                                                              \
+        *sp++ = *b;                                                                                    \
+        ip += 2;                                                                                       \
+        NEXT();                                                                                        \
+    }
+        QUERN_FUSED_OPERATORS(OPERATOR_CASES)
+#undef OPERATOR_CASES
         CASE(KIND_GET_LOCAL_PROPERTY): {
             VMValue* local = slots + ip[1];
             if (ScriptManager::ThreadCount != 1 || local >= sp || sp >= stackEnd || !IsInstance(*local))
                 goto plain;
-            VMValue* field = FindValue(AsInstance(*local)->Fields, U32At(ip + 3));
+            VMValue* field = FindValueCached(AsInstance(*local)->Fields, U32At(ip + 3), FIELD_CACHE(ip + 2));
             if (!field)
                 goto plain;
             *sp++ = Delinked(*field);
@@ -856,16 +996,11 @@ void VMThread::RunInstructionSet() {
             NEXT();
         }
         }
-    slow:
-        if (kind != *ip) {
-        plain:
-            // A fused sequence whose conditions fail: its first instruction
-            // runs on its own.
-            kind = *ip;
-            goto dispatch;
-        }
-
-        // The instruction's own handler, with the state written back.
+        // Every fused sequence has a case, which goes to `plain` when its
+        // conditions fail; an instruction comes here when it has no fast
+        // path or its fast path's conditions fail: its own handler runs,
+        // with the state written back.
+    slow: {
         frame->IPLast = ip;
         frame->IP = ip + 1;
         StackTop = sp;
@@ -876,13 +1011,24 @@ void VMThread::RunInstructionSet() {
             return;
         }
         LOAD_FRAME();
+        continue;
+    }
+
+    plain:
+        // A fused sequence whose conditions fail: its first instruction
+        // runs on its own.
+        kind = *ip;
+        goto dispatch;
     }
 
 #undef LOAD_FRAME
 #undef DISPATCH_SWITCH
 #undef CASE
+#undef CASE_AT
 #undef NEXT
 #undef HAS_TWO
+#undef FIELD_CACHE
+#undef FOLLOW_JUMP_BACK
 #undef BINARY_INTEGER
 #undef BINARY_DECIMAL
 #undef COMPARISON

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/StringUtils.h"
 #include "script/ScriptManager.h"
 #include "script/VMThread.h"
 
@@ -185,7 +186,9 @@ bool PlainText(VMValue value, char* buffer, size_t size, const char** text, uint
         *length = AsString(value)->Length;
         return true;
     case VAL_INTEGER:
-        written = snprintf(buffer, size, "%d", value.as.Integer);
+        if (size < StringUtils::IntegerTextMax)
+            return false;
+        written = StringUtils::FormatInteger(buffer, value.as.Integer);
         break;
     case VAL_DECIMAL:
         written = snprintf(buffer, size, "%f", (double)value.as.Decimal);
@@ -203,9 +206,9 @@ bool PlainText(VMValue value, char* buffer, size_t size, const char** text, uint
     return true;
 }
 
-// A string joined with a plain value in one allocation; false when either
-// side needs the general conversion.
-bool JoinPlain(VMValue left, VMValue right, VMValue* result) {
+}  // namespace
+
+bool VMThread::JoinPlainValues(VMValue left, VMValue right, VMValue* result) {
     char leftBuffer[64], rightBuffer[64];
     const char *leftText, *rightText;
     uint32_t leftLength, rightLength;
@@ -219,12 +222,10 @@ bool JoinPlain(VMValue left, VMValue right, VMValue* result) {
     return true;
 }
 
-}  // namespace
-
 VMValue VMThread::Values_Plus() {
     if (StackSize() >= 2 && (IsString(Peek(0)) || IsString(Peek(1)))) {
         VMValue joined;
-        if (ScriptManager::ThreadCount == 1 && JoinPlain(Peek(1), Peek(0), &joined)) {
+        if (ScriptManager::ThreadCount == 1 && JoinPlainValues(Peek(1), Peek(0), &joined)) {
             Pop(2);
             return joined;
         }

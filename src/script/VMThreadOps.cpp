@@ -346,12 +346,11 @@ VMValue GetMapElement(VMThread* thread, ObjMap* map, VMValue index) {
         thread->ThrowRuntimeError(false, "Cannot get value from map using non-String value as an index.");
         return NullVal();
     }
-    const char* key = AsCString(index);
-    if (!*key) {
+    if (!*AsCString(index)) {
         thread->ThrowRuntimeError(false, "Cannot find value at empty key.");
         return NullVal();
     }
-    return map->Values->Get(key);
+    return map->Values->Get(GetMapKeyHash(AsString(index)));
 }
 
 bool SetArrayElement(VMThread* thread, ObjArray* array, VMValue index, VMValue value) {
@@ -373,7 +372,7 @@ bool SetArrayElement(VMThread* thread, ObjArray* array, VMValue index, VMValue v
 // earlier value of the same key is freed, not leaked, and an equal copy is
 // kept as it is.
 void PutMapEntry(ObjMap* map, ObjString* key, VMValue value) {
-    uint32_t hash = map->Values->Hash(key->Chars, (uint32_t)strlen(key->Chars));
+    uint32_t hash = GetMapKeyHash(key);
     map->Values->Put(hash, value);
     int slot = map->Keys->FindSlot(hash);
     if (slot >= 0) {

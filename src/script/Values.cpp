@@ -6,6 +6,26 @@
 
 namespace {
 
+// The arrays and maps being printed around the current value, innermost
+// first. A container that contains itself, directly or through others, is
+// met again on its own path; it then prints as "[...]" or "{...}" instead
+// of being printed forever.
+struct PrintPath {
+    const Obj* Container;
+    const PrintPath* Outer;
+};
+
+bool IsOnPath(const PrintPath* path, const Obj* object) {
+    for (; path; path = path->Outer) {
+        if (path->Container == object)
+            return true;
+    }
+    return false;
+}
+
+void PrintValueOnPath(PrintBuffer* buffer, VMValue value, int indent, bool pretty, const PrintPath* path);
+void PrintObjectOnPath(PrintBuffer* buffer, VMValue value, int indent, bool pretty, const PrintPath* path);
+
 const char* NameText(ObjString* name) {
     return name ? name->Chars : "(null)";
 }
@@ -15,7 +35,12 @@ void PrintIndent(PrintBuffer* buffer, int indent) {
         buffer_printf(buffer, "    ");
 }
 
-void PrintArray(PrintBuffer* buffer, ObjArray* array, int indent, bool pretty) {
+void PrintArray(PrintBuffer* buffer, ObjArray* array, int indent, bool pretty, const PrintPath* outer) {
+    if (IsOnPath(outer, array)) {
+        buffer_printf(buffer, "[...]");
+        return;
+    }
+    PrintPath path = {array, outer};
     buffer_printf(buffer, "[");
     if (pretty)
         buffer_printf(buffer, "\n");
@@ -25,7 +50,7 @@ void PrintArray(PrintBuffer* buffer, ObjArray* array, int indent, bool pretty) {
             buffer_printf(buffer, pretty ? ",\n" : ",");
         if (pretty)
             PrintIndent(buffer, indent + 1);
-        Values::PrintValue(buffer, (*array->Values)[i], indent + 1, pretty);
+        PrintValueOnPath(buffer, (*array->Values)[i], indent + 1, pretty, &path);
     }
     if (pretty) {
         buffer_printf(buffer, "\n");
@@ -42,7 +67,12 @@ void PrintMapKey(PrintBuffer* buffer, ObjMap* map, uint32_t hash) {
 }
 
 // Entries in slot order: the table's storage order, not insertion order.
-void PrintMap(PrintBuffer* buffer, ObjMap* map, int indent, bool pretty) {
+void PrintMap(PrintBuffer* buffer, ObjMap* map, int indent, bool pretty, const PrintPath* outer) {
+    if (IsOnPath(outer, map)) {
+        buffer_printf(buffer, "{...}");
+        return;
+    }
+    PrintPath path = {map, outer};
     buffer_printf(buffer, "{");
     if (pretty)
         buffer_printf(buffer, "\n");
@@ -54,7 +84,7 @@ void PrintMap(PrintBuffer* buffer, ObjMap* map, int indent, bool pretty) {
         if (pretty && indent >= 0)
             PrintIndent(buffer, indent + 1);
         PrintMapKey(buffer, map, hash);
-        Values::PrintValue(buffer, value, indent + 1, pretty);
+        PrintValueOnPath(buffer, value, indent + 1, pretty, &path);
     });
     if (pretty) {
         buffer_printf(buffer, "\n");
@@ -63,9 +93,7 @@ void PrintMap(PrintBuffer* buffer, ObjMap* map, int indent, bool pretty) {
     buffer_printf(buffer, "}");
 }
 
-}  // namespace
-
-void Values::PrintValue(PrintBuffer* buffer, VMValue value, int indent, bool prettyPrint) {
+void PrintValueOnPath(PrintBuffer* buffer, VMValue value, int indent, bool prettyPrint, const PrintPath* path) {
     switch (value.Type) {
     case VAL_NULL:
         buffer_printf(buffer, "null");
@@ -83,7 +111,7 @@ void Values::PrintValue(PrintBuffer* buffer, VMValue value, int indent, bool pre
         buffer_printf(buffer, "%f", (double)*value.as.LinkedDecimal);
         break;
     case VAL_OBJECT:
-        PrintObject(buffer, value, indent, prettyPrint);
+        PrintObjectOnPath(buffer, value, indent, prettyPrint, path);
         break;
     default:
         buffer_printf(buffer, "<unknown value type 0x%02X>", value.Type);
@@ -91,19 +119,7 @@ void Values::PrintValue(PrintBuffer* buffer, VMValue value, int indent, bool pre
     }
 }
 
-void Values::PrintValue(PrintBuffer* buffer, VMValue value, bool prettyPrint) {
-    PrintValue(buffer, value, 0, prettyPrint);
-}
-
-void Values::PrintValue(PrintBuffer* buffer, VMValue value) {
-    PrintValue(buffer, value, 0, false);
-}
-
-void Values::PrintValue(VMValue value) {
-    PrintValue(nullptr, value, 0, false);
-}
-
-void Values::PrintObject(PrintBuffer* buffer, VMValue value, int indent, bool prettyPrint) {
+void PrintObjectOnPath(PrintBuffer* buffer, VMValue value, int indent, bool prettyPrint, const PrintPath* path) {
     Obj* object = AsObject(value);
     switch (object->Type) {
     case OBJ_BOUND_METHOD: {
@@ -137,10 +153,10 @@ void Values::PrintObject(PrintBuffer* buffer, VMValue value, int indent, bool pr
         buffer_printf(buffer, "<upvalue>");
         break;
     case OBJ_ARRAY:
-        PrintArray(buffer, (ObjArray*)object, indent, prettyPrint);
+        PrintArray(buffer, (ObjArray*)object, indent, prettyPrint, path);
         break;
     case OBJ_MAP:
-        PrintMap(buffer, (ObjMap*)object, indent, prettyPrint);
+        PrintMap(buffer, (ObjMap*)object, indent, prettyPrint, path);
         break;
     case OBJ_STREAM:
         buffer_printf(buffer, "<stream>");
@@ -161,4 +177,26 @@ void Values::PrintObject(PrintBuffer* buffer, VMValue value, int indent, bool pr
         buffer_printf(buffer, "<unknown object type 0x%02X>", object->Type);
         break;
     }
+}
+
+}  // namespace
+
+void Values::PrintValue(PrintBuffer* buffer, VMValue value, int indent, bool prettyPrint) {
+    PrintValueOnPath(buffer, value, indent, prettyPrint, nullptr);
+}
+
+void Values::PrintValue(PrintBuffer* buffer, VMValue value, bool prettyPrint) {
+    PrintValue(buffer, value, 0, prettyPrint);
+}
+
+void Values::PrintValue(PrintBuffer* buffer, VMValue value) {
+    PrintValue(buffer, value, 0, false);
+}
+
+void Values::PrintValue(VMValue value) {
+    PrintValue(nullptr, value, 0, false);
+}
+
+void Values::PrintObject(PrintBuffer* buffer, VMValue value, int indent, bool prettyPrint) {
+    PrintObjectOnPath(buffer, value, indent, prettyPrint, nullptr);
 }

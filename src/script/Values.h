@@ -12,7 +12,9 @@ class Values {
 public:
     // Appends the value's text; a null buffer, or one without storage, prints
     // to standard output. The pretty form puts each element of arrays and
-    // maps on a line of its own, indented by four spaces per level.
+    // maps on a line of its own, indented by four spaces per level. An array
+    // or map met again inside itself (directly or through others) prints as
+    // "[...]" or "{...}" there.
     static void PrintValue(PrintBuffer* buffer, VMValue value, int indent, bool prettyPrint);
     static void PrintValue(PrintBuffer* buffer, VMValue value, bool prettyPrint);
     static void PrintValue(PrintBuffer* buffer, VMValue value);

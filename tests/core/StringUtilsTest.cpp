@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -107,6 +108,16 @@ TEST(StringUtils, Numbers) {
     EXPECT_EQ(decimal, 2.5);
     EXPECT_TRUE(StringUtils::ToDecimal(&decimal, std::string("")));
     EXPECT_EQ(decimal, 0.0);
+}
+
+TEST(StringUtils, FormatIntegerMatchesPrintf) {
+    const int32_t values[] = {0, 7, -7, 10, -10, 99, 100, 123456789, -987654321, INT32_MAX, INT32_MIN, INT32_MIN + 1};
+    for (int32_t value : values) {
+        char expected[32], text[StringUtils::IntegerTextMax];
+        snprintf(expected, sizeof(expected), "%d", value);
+        EXPECT_EQ(StringUtils::FormatInteger(text, value), (int)strlen(expected)) << expected;
+        EXPECT_STREQ(text, expected);
+    }
 }
 
 TEST(StringUtils, PathParts) {

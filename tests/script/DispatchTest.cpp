@@ -3,6 +3,12 @@
 // a jump into the middle of one runs only the rest.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "script/ScriptManager.h"
 #include "script/support/Assembler.h"
 #include "script/support/ScriptFixture.h"
 
@@ -82,6 +88,39 @@ TEST_F(DispatchTest, CompoundAssignmentsWithConstantsKeepTheOperatorsRules) {
     }
 }
 
+TEST_F(DispatchTest, CompoundAssignmentsGiveWhatTheirInstructionsGiveAlone) {
+    const VMValue locals[] = {IntegerVal(2147483647), IntegerVal(-3), DecimalVal(0.75f), ObjectVal(CopyString("a")),
+                              NullVal()};
+    for (OpCode op : {OP_ADD, OP_SUBTRACT, OP_MULTIPLY}) {
+        for (const VMValue& start : locals) {
+            // `x op= k;` with k an integer, a decimal and true; each fused
+            // and, with the constant pushed as a constant, apart.
+            for (int constant = 0; constant < 3; constant++) {
+                std::string results[2], logs[2];
+                for (int fused = 0; fused < 2; fused++) {
+                    Assembler code("main");
+                    code.Constant(start).GetLocal(1);
+                    if (!fused)
+                        code.Constant(constant == 0 ? IntegerVal(7) : constant == 1 ? DecimalVal(0.5f) : IntegerVal(1));
+                    else if (constant == 0)
+                        code.Integer(7);
+                    else if (constant == 1)
+                        code.Decimal(0.5f);
+                    else
+                        code.Op(OP_TRUE);
+                    code.Op(op).SetLocal(1).Op(OP_POP).GetLocal(1).Return();
+                    NewLog();
+                    results[fused] = PrintedValue(Run(code.Finish()));
+                    logs[fused] = NewLog();
+                    EXPECT_EQ(Thread()->StackSize(), 0);
+                }
+                EXPECT_EQ(results[1], results[0]) << opcodeNames[op] << " " << PrintedValue(start) << " " << constant;
+                EXPECT_EQ(logs[1].empty(), logs[0].empty());
+            }
+        }
+    }
+}
+
 TEST_F(DispatchTest, IntegerOperatorsWrapAndDivisorsTakeTheHandler) {
     struct Case {
         OpCode Op;
@@ -107,6 +146,250 @@ TEST_F(DispatchTest, IntegerOperatorsWrapAndDivisorsTakeTheHandler) {
             EXPECT_EQ(AsInteger(Run(code.Finish())), c.Result) << c.Left << " op " << c.Right;
         }
     }
+}
+
+TEST_F(DispatchTest, OperatorsOnLocalsGiveWhatTheOperatorsGiveAlone) {
+    const OpCode ops[] = {OP_ADD, OP_SUBTRACT, OP_MULTIPLY, OP_BW_AND, OP_BW_OR, OP_BW_XOR, OP_BITSHIFT_LEFT,
+                          OP_BITSHIFT_RIGHT};
+    const VMValue values[] = {IntegerVal(2147483647), IntegerVal(-6), DecimalVal(2.5f), ObjectVal(CopyString("s")),
+                              NullVal()};
+    for (OpCode op : ops) {
+        for (const VMValue& left : values) {
+            for (const VMValue& right : values) {
+                // The operands as constants, then as two locals, then the
+                // right one as a local.
+                std::string results[3], logs[3];
+                for (int form = 0; form < 3; form++) {
+                    Assembler code("main");
+                    code.Constant(left).Constant(right);  // locals 1 and 2
+                    if (form == 0)
+                        code.Constant(left).Constant(right);
+                    else if (form == 1)
+                        code.GetLocal(1).GetLocal(2);
+                    else
+                        code.Constant(left).GetLocal(2);
+                    code.Op(op).Return();
+                    NewLog();
+                    results[form] = PrintedValue(Run(code.Finish()));
+                    logs[form] = NewLog();
+                    EXPECT_EQ(Thread()->StackSize(), 0);
+                }
+                for (int form = 1; form < 3; form++) {
+                    EXPECT_EQ(results[form], results[0]) << opcodeNames[op] << " " << PrintedValue(left) << " "
+                                                         << PrintedValue(right) << " form " << form;
+                    EXPECT_EQ(logs[form].empty(), logs[0].empty());
+                }
+            }
+        }
+    }
+}
+
+// Containers and indices of every kind the element instructions meet.
+struct ElementCase {
+    VMValue Container, Index;
+};
+
+std::vector<ElementCase> ElementCases() {
+    ObjArray* array = NewArray();
+    array->Values->push_back(IntegerVal(10));
+    array->Values->push_back(IntegerVal(20));
+    ObjMap* map = NewMap();
+    uint32_t hash = GetMapKeyHash(CopyString("k"));
+    map->Values->Put(hash, IntegerVal(5));
+    map->Keys->Put(hash, strdup("k"));
+    const VMValue containers[] = {ObjectVal(array), ObjectVal(map), ObjectVal(CopyString("abc")), NullVal()};
+    const VMValue indices[] = {IntegerVal(0), IntegerVal(1), IntegerVal(2), IntegerVal(-1), DecimalVal(1.0f),
+                               ObjectVal(CopyString("k")), ObjectVal(CopyString("other")), ObjectVal(CopyString(""))};
+    std::vector<ElementCase> cases;
+    for (const VMValue& container : containers)
+        for (const VMValue& index : indices)
+            cases.push_back({container, index});
+    return cases;
+}
+
+TEST_F(DispatchTest, ElementReadsOfLocalsGiveWhatGetElementGives) {
+    for (const ElementCase& c : ElementCases()) {
+        // The operands as constants, as two locals, then the index alone
+        // as a local.
+        std::string results[3], logs[3];
+        for (int form = 0; form < 3; form++) {
+            Assembler code("main");
+            code.Constant(c.Container).Constant(c.Index);  // locals 1 and 2
+            if (form == 0)
+                code.Constant(c.Container).Constant(c.Index);
+            else if (form == 1)
+                code.GetLocal(1).GetLocal(2);
+            else
+                code.Constant(c.Container).GetLocal(2);
+            code.Op(OP_GET_ELEMENT).Return();
+            NewLog();
+            results[form] = PrintedValue(Run(code.Finish()));
+            logs[form] = NewLog();
+            EXPECT_EQ(Thread()->StackSize(), 0);
+        }
+        for (int form = 1; form < 3; form++) {
+            EXPECT_EQ(results[form], results[0]) << PrintedValue(c.Container) << "[" << PrintedValue(c.Index) << "]";
+            EXPECT_EQ(logs[form].empty(), logs[0].empty());
+        }
+    }
+}
+
+TEST_F(DispatchTest, ElementAssignmentStatementsStoreWhatSetElementStores) {
+    // The containers each form leaves behind, fresh ones for each form.
+    auto statesAfter = [this](bool statement) {
+        std::string states;
+        for (const ElementCase& c : ElementCases()) {
+            Assembler code("main");
+            code.Constant(c.Container).Constant(c.Index).Integer(99).Op(OP_SET_ELEMENT);
+            if (statement)
+                code.Op(OP_POP).Op(OP_NULL);
+            code.Return();
+            NewLog();
+            Run(code.Finish());
+            states += PrintedValue(c.Container) + (NewLog().empty() ? "" : " (error)") + "\n";
+            EXPECT_EQ(Thread()->StackSize(), 0);
+        }
+        return states;
+    };
+    EXPECT_EQ(statesAfter(true), statesAfter(false));
+}
+
+TEST_F(DispatchTest, InlineEqualityAgreesWithTheLooseComparison) {
+    int linked = 3;
+    ObjArray* array = NewArray();
+    ObjBoundMethod* bound = NewBoundMethod(IntegerVal(1), nullptr);
+    const VMValue values[] = {
+        NullVal(),          IntegerVal(3),          IntegerVal(-3),          DecimalVal(3.0f),
+        DecimalVal(NAN),    LinkedIntegerVal(&linked), ObjectVal(CopyString("ab")), ObjectVal(CopyString("ab")),
+        ObjectVal(CopyString("a\0c", 3)), ObjectVal(CopyString("a\0d", 3)), ObjectVal(CopyString("")),
+        ObjectVal(array),   ObjectVal(bound),       ObjectVal(NewBoundMethod(IntegerVal(1), nullptr)),
+    };
+    for (const VMValue& left : values) {
+        for (const VMValue& right : values) {
+            for (OpCode op : {OP_EQUAL, OP_EQUAL_NOT}) {
+                Assembler code("main");
+                code.Constant(left).Constant(right).Op(op).Return();
+                bool equal = ScriptManager::ValuesSortaEqual(left, right);
+                EXPECT_EQ(AsInteger(Run(code.Finish())), equal == (op == OP_EQUAL) ? 1 : 0)
+                    << PrintedValue(left) << (op == OP_EQUAL ? " == " : " != ") << PrintedValue(right);
+            }
+        }
+    }
+}
+
+TEST_F(DispatchTest, StringsJoinInlineAsTheHandlerJoinsThem) {
+    ObjArray* array = NewArray();
+    array->Values->push_back(IntegerVal(1));
+    const struct {
+        VMValue Left, Right;
+        const char* Result;
+    } cases[] = {
+        {ObjectVal(CopyString("a")), IntegerVal(-7), "\"a-7\""},
+        {DecimalVal(1.5f), ObjectVal(CopyString("b")), "\"1.500000b\""},
+        {ObjectVal(CopyString("a")), NullVal(), "\"anull\""},
+        {ObjectVal(CopyString("a\0b", 3)), ObjectVal(CopyString("c")), "\"a\""},
+        {ObjectVal(CopyString("a")), ObjectVal(array), "\"a[1]\""},
+    };
+    for (const auto& c : cases) {
+        Assembler code("main");
+        code.Constant(c.Left).Constant(c.Right).Op(OP_ADD).Return();
+        VMValue result = Run(code.Finish());
+        EXPECT_EQ(PrintedValue(result), c.Result);
+    }
+    // The embedded NUL is kept: only printing stops at it.
+    Assembler code("main");
+    code.Constant(ObjectVal(CopyString("a\0b", 3))).Constant(ObjectVal(CopyString("c"))).Op(OP_ADD).Return();
+    EXPECT_EQ(AsString(Run(code.Finish()))->Length, 4u);
+}
+
+TEST_F(DispatchTest, GlobalsSetInlineUnlessLinkedOrMissing) {
+    int linked = 0;
+    uint32_t plain = 0x1001, link = 0x1002, missing = 0x1003;
+    ScriptManager::Globals->Put(plain, IntegerVal(1));
+    ScriptManager::Globals->Put(link, LinkedIntegerVal(&linked));
+    for (uint32_t hash : {plain, link, missing}) {
+        Assembler code("main");
+        code.Decimal(7.5f).Op(OP_SET_GLOBAL).U32(hash).Return();
+        NewLog();
+        EXPECT_EQ(PrintedValue(Run(code.Finish())), "7.500000");
+        EXPECT_EQ(NewLog().find("does not exist") != std::string::npos, hash == missing);
+    }
+    EXPECT_EQ(PrintedValue(ScriptManager::Globals->Get(plain)), "7.500000");
+    // A linked integer global takes the value converted.
+    EXPECT_EQ(linked, 7);
+}
+
+TEST_F(DispatchTest, FieldInstructionsFindFieldsInEveryInstancesOwnSlots) {
+    // Instances of one class whose field "y" lies in different slots: alone,
+    // after a field with the same home slot (which then holds that field),
+    // after enough fields to grow the table, or put again after a removal.
+    ObjClass* klass = NewClass(NameHash("Point"));
+    uint32_t y = NameHash("y");
+    std::string rival;
+    for (int i = 0; rival.empty(); i++) {
+        std::string name = "f" + std::to_string(i);
+        if (NewInstance(klass)->Fields->HomeSlot(NameHash(name.c_str())) == NewInstance(klass)->Fields->HomeSlot(y))
+            rival = name;
+    }
+    std::vector<ObjInstance*> points;
+    for (int extra : {0, -1, 20, 0}) {
+        ObjInstance* point = NewInstance(klass);
+        if (extra < 0)
+            point->Fields->Put(NameHash(rival.c_str()), IntegerVal(-1));
+        for (int i = 0; i < extra; i++)
+            point->Fields->Put(NameHash(("g" + std::to_string(i)).c_str()), IntegerVal(i));
+        point->Fields->Put(y, IntegerVal(0));
+        points.push_back(point);
+    }
+    for (bool fused : {true, false}) {
+        // get(o) { return o.y; } with GET_LOCAL and GET_PROPERTY fused or apart.
+        Assembler get("get", 1);
+        get.GetLocal(1);
+        if (!fused)
+            get.Integer(0).Op(OP_POP);
+        get.OpHash(OP_GET_PROPERTY, "y").Return();
+        ObjFunction* getter = get.Finish();
+        Assembler set("set", 2);
+        set.GetLocal(1).GetLocal(2).OpHash(OP_SET_PROPERTY, "y").Return();
+        ObjFunction* setter = set.Finish();
+        for (int round = 0; round < 3; round++) {
+            if (round == 2) {
+                points[1]->Fields->Remove(y);
+                points[1]->Fields->Remove(NameHash(rival.c_str()));
+                points[1]->Fields->Put(y, IntegerVal(0));
+            }
+            for (size_t i = 0; i < points.size(); i++) {
+                int32_t value = (int32_t)(round * 100 + i);
+                Assembler main("main");
+                main.Constant(ObjectVal(setter)).Constant(ObjectVal(points[i])).Integer(value).Call(2).Op(OP_POP);
+                main.Constant(ObjectVal(getter)).Constant(ObjectVal(points[i])).Call(1).Return();
+                EXPECT_EQ(AsInteger(Run(main.Finish())), value) << "instance " << i << ", round " << round;
+                EXPECT_EQ(AsInteger(points[i]->Fields->Get(y)), value);
+            }
+        }
+    }
+}
+
+TEST_F(DispatchTest, MapStoresChangeOnlyValuesOfKeysAlreadyStoredWithTheirText) {
+    // A key with its text and value; a key with text but no value (as a
+    // deserialized map may hold); a key whose stored text is another's.
+    ObjMap* map = NewMap();
+    const char* const names[] = {"held", "textOnly", "other"};
+    uint32_t hashes[3];
+    for (int i = 0; i < 3; i++) {
+        hashes[i] = GetMapKeyHash(CopyString(names[i]));
+        map->Keys->Put(hashes[i], strdup(i == 2 ? "stranger" : names[i]));
+    }
+    map->Values->Put(hashes[0], IntegerVal(1));
+    map->Values->Put(hashes[2], IntegerVal(1));
+    for (int i = 0; i < 3; i++) {
+        Assembler code("main");
+        code.Constant(ObjectVal(map)).String(names[i]).Integer(10 + i).Op(OP_SET_ELEMENT).Return();
+        EXPECT_EQ(AsInteger(Run(code.Finish())), 10 + i);
+        EXPECT_EQ(AsInteger(map->Values->Get(hashes[i])), 10 + i) << names[i];
+        EXPECT_STREQ(map->Keys->Get(hashes[i]), names[i]);
+    }
+    EXPECT_EQ(map->Values->Count, 3);
 }
 
 }  // namespace

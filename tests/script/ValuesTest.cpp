@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "core/FNV1A.h"
 #include "core/Murmur.h"
@@ -166,6 +167,30 @@ TEST_F(ValuesTest, ArraysPrintCompactAndPretty) {
     EXPECT_EQ(PrintedValue(ObjectVal(outer), true), "[\n    [\n\n    ],\n    3\n]");
 }
 
+TEST_F(ValuesTest, ContainersMetAgainInsideThemselvesPrintAsMarkers) {
+    // [1, {"back": <the array>}]
+    ObjArray* array = NewArray();
+    ObjMap* map = NewMap();
+    array->Values->push_back(IntegerVal(1));
+    array->Values->push_back(ObjectVal(map));
+    uint32_t hash = GetMapKeyHash(CopyString("back"));
+    map->Values->Put(hash, ObjectVal(array));
+    map->Keys->Put(hash, strdup("back"));
+    EXPECT_EQ(PrintedValue(ObjectVal(array)), "[1,{\"back\": [...]}]");
+    EXPECT_EQ(PrintedValue(ObjectVal(array), true), "[\n    1,\n    {\n        \"back\": [...]\n    }\n]");
+    EXPECT_EQ(PrintedValue(ObjectVal(map)), "{\"back\": [1,{...}]}");
+
+    // An array holding itself twice, and a map that is only shared.
+    ObjArray* self = NewArray();
+    self->Values->push_back(ObjectVal(self));
+    self->Values->push_back(ObjectVal(self));
+    EXPECT_EQ(PrintedValue(ObjectVal(self)), "[[...],[...]]");
+    ObjArray* twice = NewArray();
+    twice->Values->push_back(ObjectVal(map));
+    twice->Values->push_back(ObjectVal(map));
+    EXPECT_EQ(PrintedValue(ObjectVal(twice)), "[{\"back\": [1,{...}]},{\"back\": [1,{...}]}]");
+}
+
 TEST_F(ValuesTest, MapsPrintInSlotOrderWithKeysOrHashes) {
     ObjMap* map = NewMap();
     uint32_t hash = Murmur::EncryptString("k");
@@ -184,6 +209,36 @@ TEST_F(ValuesTest, MapsPrintInSlotOrderWithKeysOrHashes) {
     EXPECT_EQ(PrintedValue(ObjectVal(NewMap())), "{}");
     EXPECT_EQ(PrintedValue(ObjectVal(NewMap()), true), "{\n\n}");
     // Key texts are owned by the map: strdup matches Memory::Free here.
+}
+
+// Maps print in slot order, so their tables must lay keys out as tables
+// that start at 4 slots do, whatever size a new map's tables start at.
+TEST_F(ValuesTest, MapTablesLayKeysOutAsTablesOfFourSlots) {
+    uint32_t random = 12345;
+    auto next = [&random]() { return random = random * 1103515245u + 12345u; };
+    for (int count = 1; count <= 12; count++) {
+        for (int round = 0; round < 40; round++) {
+            ObjMap* map = NewMap();
+            HashMap<VMValue> reference(Murmur::EncryptData, 4);
+            std::vector<uint32_t> keys;
+            for (int i = 0; i < count; i++) {
+                // Few distinct keys make collisions and repeated keys common.
+                uint32_t key = next() % 64;
+                map->Values->Put(key, IntegerVal(i));
+                reference.Put(key, IntegerVal(i));
+                keys.push_back(key);
+                if (next() % 5 == 0) {
+                    uint32_t gone = keys[next() % keys.size()];
+                    map->Values->Remove(gone);
+                    reference.Remove(gone);
+                }
+            }
+            std::vector<uint32_t> order, expected;
+            map->Values->ForAll([&](uint32_t key, VMValue) { order.push_back(key); });
+            reference.ForAll([&](uint32_t key, VMValue) { expected.push_back(key); });
+            ASSERT_EQ(order, expected) << count << " keys, round " << round;
+        }
+    }
 }
 
 TEST_F(ValuesTest, PrintBufferDoublesUntilTheTextFits) {

@@ -1,0 +1,105 @@
+#include "Prelude.h"
+
+#include "script/DispatchKinds.h"
+
+#include <initializer_list>
+
+#include "script/Chunk.h"
+#include "script/VMThread.h"
+
+int FusedOperatorOf(uint8_t op) {
+    switch (op) {
+#define QUERN_FUSED_CASE(name) case OP_##name: return FUSED_##name;
+    QUERN_FUSED_OPERATORS(QUERN_FUSED_CASE)
+    default: return -1;
+    }
+}
+
+int FusedComparisonOf(uint8_t op) {
+    switch (op) {
+    QUERN_FUSED_COMPARISONS(QUERN_FUSED_CASE)
+#undef QUERN_FUSED_CASE
+    default: return -1;
+    }
+}
+
+namespace {
+
+bool Matches(const Chunk* chunk, int offset, std::initializer_list<int> opcodes) {
+    for (int opcode : opcodes) {
+        if (offset >= chunk->Count || chunk->Code[offset] != opcode)
+            return false;
+        offset += GetInstructionSize(chunk->Code + offset);
+    }
+    return true;
+}
+
+int KindAt(const Chunk* chunk, int offset) {
+    const uint8_t* code = chunk->Code + offset;
+    int left = chunk->Count - offset;
+    switch (code[0]) {
+    case OP_GET_LOCAL:
+        if (left >= StepLocalLength && Matches(chunk, offset, {OP_GET_LOCAL, OP_COPY, OP_SAVE_VALUE}) &&
+            code[3] == 1 && (code[5] == OP_INCREMENT || code[5] == OP_DECREMENT) &&
+            Matches(chunk, offset + 6, {OP_SET_LOCAL, OP_POP, OP_LOAD_VALUE, OP_POP}) && code[7] == code[1])
+            return Matches(chunk, offset + StepLocalLength, {OP_JUMP_BACK}) ? KIND_STEP_LOCAL_LOOP : KIND_STEP_LOCAL;
+        if (left >= 9 && code[2] == OP_GET_LOCAL && FusedComparisonOf(code[4]) >= 0 &&
+            Matches(chunk, offset + 5, {OP_JUMP_IF_FALSE, OP_POP}))
+            return KIND_COMPARE_LOCALS_JUMP + FusedComparisonOf(code[4]);
+        if (left >= 12 && code[2] == OP_INTEGER && FusedComparisonOf(code[7]) >= 0 &&
+            Matches(chunk, offset + 8, {OP_JUMP_IF_FALSE, OP_POP}))
+            return KIND_COMPARE_LOCAL_INTEGER_JUMP + FusedComparisonOf(code[7]);
+        if (left >= 12 && code[2] == OP_DECIMAL && FusedComparisonOf(code[7]) >= 0 &&
+            Matches(chunk, offset + 8, {OP_JUMP_IF_FALSE, OP_POP}))
+            return KIND_COMPARE_LOCAL_DECIMAL_JUMP + FusedComparisonOf(code[7]);
+        if (left >= 11 && (code[2] == OP_INTEGER || code[2] == OP_DECIMAL) && IsArithmetic(code[7]) &&
+            Matches(chunk, offset + 8, {OP_SET_LOCAL, OP_POP}) && code[9] == code[1])
+            return (code[2] == OP_INTEGER ? KIND_ASSIGN_INTEGER : KIND_ASSIGN_DECIMAL) + FusedOperatorOf(code[7]);
+        if (left >= 7 && (code[2] == OP_TRUE || code[2] == OP_FALSE) && IsArithmetic(code[3]) &&
+            Matches(chunk, offset + 4, {OP_SET_LOCAL, OP_POP}) && code[5] == code[1])
+            return KIND_ASSIGN_SMALL + FusedOperatorOf(code[3]);
+        if (left >= 7 && code[2] == OP_GET_PROPERTY)
+            return KIND_GET_LOCAL_PROPERTY;
+        if (left >= 5 && code[2] == OP_GET_LOCAL && FusedOperatorOf(code[4]) >= 0)
+            return KIND_LOCALS_OPERATOR + FusedOperatorOf(code[4]);
+        if (left >= 5 && code[2] == OP_GET_LOCAL && code[4] == OP_GET_ELEMENT)
+            return KIND_LOCALS_ELEMENT;
+        if (left >= 4 && code[2] == OP_GET_LOCAL)
+            return KIND_GET_LOCALS;
+        if (left >= 3 && FusedOperatorOf(code[2]) >= 0)
+            return KIND_LOCAL_OPERATOR + FusedOperatorOf(code[2]);
+        if (left >= 3 && code[2] == OP_GET_ELEMENT)
+            return KIND_LOCAL_ELEMENT;
+        return code[0];
+    case OP_SET_ELEMENT:
+        if (left >= 2 && code[1] == OP_POP)
+            return KIND_SET_ELEMENT_POP;
+        return code[0];
+    case OP_POP:
+        if (left >= 4 && (code[1] == OP_JUMP || code[1] == OP_JUMP_BACK))
+            return KIND_POP_JUMP;
+        return code[0];
+    case OP_SET_LOCAL:
+        if (left >= 3 && code[2] == OP_POP)
+            return KIND_SET_LOCAL_POP;
+        return code[0];
+    case OP_INTEGER:
+        if (left >= 6 && FusedOperatorOf(code[5]) >= 0)
+            return KIND_INTEGER_OPERATOR + FusedOperatorOf(code[5]);
+        return code[0];
+    case OP_TRUE:
+    case OP_FALSE:
+        if (left >= 2 && FusedOperatorOf(code[1]) >= 0)
+            return KIND_SMALL_INTEGER_OPERATOR + FusedOperatorOf(code[1]);
+        return code[0];
+    default:
+        return code[0];
+    }
+}
+
+}  // namespace
+
+void VMThread::SetupDispatchKinds(Chunk* chunk) {
+    for (int offset = 0; offset < chunk->Count; offset += GetInstructionSize(chunk->Code + offset))
+        chunk->Kinds[offset] = (uint8_t)KindAt(chunk, offset);
+}

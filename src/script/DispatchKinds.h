@@ -1,0 +1,86 @@
+// The kinds the dispatch loop runs instructions as: every opcode is its
+// own kind, and the kinds from 128 up are fused sequences of instructions
+// that the loop runs as one when their operands allow. Chunk::Kinds holds
+// the kind of each instruction, chosen once when the chunk is set up.
+#ifndef QUERN_SCRIPT_DISPATCH_KINDS_H
+#define QUERN_SCRIPT_DISPATCH_KINDS_H
+
+#include "Prelude.h"
+
+#include "script/Opcodes.h"
+
+// The integer operators and the comparisons that fused sequences end in.
+// Each has a kind of its own in every such family, so a fused sequence
+// needs no second dispatch on its operator.
+#define QUERN_FUSED_OPERATORS(X) X(ADD) X(SUBTRACT) X(MULTIPLY) X(BW_AND) X(BW_OR) X(BW_XOR) X(BITSHIFT_LEFT) X(BITSHIFT_RIGHT)
+#define QUERN_FUSED_COMPARISONS(X) X(LESS) X(LESS_EQUAL) X(GREATER) X(GREATER_EQUAL) X(EQUAL) X(EQUAL_NOT)
+
+#define QUERN_FUSED_INDEX(op) FUSED_##op,
+enum FusedOperator { QUERN_FUSED_OPERATORS(QUERN_FUSED_INDEX) FUSED_OPERATOR_COUNT };
+enum FusedComparison { QUERN_FUSED_COMPARISONS(QUERN_FUSED_INDEX) FUSED_COMPARISON_COUNT };
+#undef QUERN_FUSED_INDEX
+// Addition, subtraction and multiplication lead the operators: the ones
+// that also take decimals.
+enum { FUSED_ARITHMETIC_COUNT = 3 };
+static_assert(FUSED_ADD == 0 && FUSED_SUBTRACT == 1 && FUSED_MULTIPLY == 2, "arithmetic leads the operators");
+
+// Fused instruction sequences, numbered after the opcodes. Each runs the
+// whole sequence when its fast conditions hold; otherwise its first
+// instruction runs alone and the rest are dispatched one by one. Families
+// marked "per comparison" or "per operator" are one kind for each entry
+// of the lists above, in their order.
+enum DispatchKind {
+    // GET_LOCAL s, COPY 1, SAVE_VALUE, INCREMENT|DECREMENT, SET_LOCAL s,
+    // POP, LOAD_VALUE, POP: `s++;` and `s--;`.
+    KIND_STEP_LOCAL = 128,
+    // The same followed by JUMP_BACK: a for loop's increment clause.
+    KIND_STEP_LOCAL_LOOP,
+    // SET_LOCAL s, POP: an assignment statement.
+    KIND_SET_LOCAL_POP,
+    // GET_LOCAL a, GET_LOCAL b | INTEGER k | DECIMAL k, comparison,
+    // JUMP_IF_FALSE, POP: a loop or if condition. Per comparison.
+    KIND_COMPARE_LOCALS_JUMP,
+    KIND_COMPARE_LOCAL_INTEGER_JUMP = KIND_COMPARE_LOCALS_JUMP + FUSED_COMPARISON_COUNT,
+    KIND_COMPARE_LOCAL_DECIMAL_JUMP = KIND_COMPARE_LOCAL_INTEGER_JUMP + FUSED_COMPARISON_COUNT,
+    // GET_LOCAL a, GET_LOCAL b.
+    KIND_GET_LOCALS = KIND_COMPARE_LOCAL_DECIMAL_JUMP + FUSED_COMPARISON_COUNT,
+    // INTEGER k, TRUE or FALSE, then an integer operator. Per operator.
+    KIND_INTEGER_OPERATOR,
+    KIND_SMALL_INTEGER_OPERATOR = KIND_INTEGER_OPERATOR + FUSED_OPERATOR_COUNT,
+    // GET_LOCAL s, GET_PROPERTY h: a field of `this` or of a local.
+    KIND_GET_LOCAL_PROPERTY = KIND_SMALL_INTEGER_OPERATOR + FUSED_OPERATOR_COUNT,
+    // GET_LOCAL s, INTEGER k | DECIMAL k | TRUE | FALSE, ADD|SUBTRACT|MULTIPLY,
+    // SET_LOCAL s, POP: `s += k;` and its kin. Per arithmetic operator
+    // (the first FUSED_ARITHMETIC_COUNT operators).
+    KIND_ASSIGN_INTEGER,
+    KIND_ASSIGN_DECIMAL = KIND_ASSIGN_INTEGER + FUSED_ARITHMETIC_COUNT,
+    KIND_ASSIGN_SMALL = KIND_ASSIGN_DECIMAL + FUSED_ARITHMETIC_COUNT,
+    // GET_LOCAL a, GET_LOCAL b, then an integer operator: `a * b`. Per
+    // operator.
+    KIND_LOCALS_OPERATOR = KIND_ASSIGN_SMALL + FUSED_ARITHMETIC_COUNT,
+    // GET_LOCAL b, then an integer operator: `... + b`. Per operator.
+    KIND_LOCAL_OPERATOR = KIND_LOCALS_OPERATOR + FUSED_OPERATOR_COUNT,
+    // GET_LOCAL a, GET_LOCAL i, GET_ELEMENT: `a[i]`.
+    KIND_LOCALS_ELEMENT = KIND_LOCAL_OPERATOR + FUSED_OPERATOR_COUNT,
+    // GET_LOCAL i, GET_ELEMENT: `...[i]`.
+    KIND_LOCAL_ELEMENT,
+    // SET_ELEMENT, POP: an element assignment statement.
+    KIND_SET_ELEMENT_POP,
+    // POP, then JUMP or JUMP_BACK: the end of a block or loop body.
+    KIND_POP_JUMP,
+    KIND_END,
+};
+static_assert(KIND_END <= 256, "dispatch kinds are bytes");
+
+// Length of the `s++;` sequence of KIND_STEP_LOCAL.
+const int StepLocalLength = 11;
+
+// An operator's or comparison's place in its list, -1 for any other opcode.
+int FusedOperatorOf(uint8_t op);
+int FusedComparisonOf(uint8_t op);
+
+inline bool IsArithmetic(uint8_t op) {
+    return op == OP_ADD || op == OP_SUBTRACT || op == OP_MULTIPLY;
+}
+
+#endif

@@ -1,0 +1,83 @@
+#include "Prelude.h"
+
+#include "script/ObjectAllocator.h"
+
+#include <vector>
+
+#include "core/Memory.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+const bool PoolingAllowed = false;
+#else
+const bool PoolingAllowed = true;
+#endif
+
+const int ClassCount = ObjectAllocator::MaxPooledSize / ObjectAllocator::SizeStep;
+
+// A free block holds the link to the next free block of its class.
+struct FreeBlock {
+    FreeBlock* Next;
+};
+
+// Index 0 is unused: class 0 marks a block of its own.
+FreeBlock* FreeLists[ClassCount + 1];
+std::vector<void*> Slabs;
+// The part of the newest slab that no block has taken yet.
+char* SlabCursor = nullptr;
+char* SlabEnd = nullptr;
+
+// A block cut from the newest slab; the rest of a slab too short for it is
+// left unused.
+void* CutBlock(size_t size) {
+    if ((size_t)(SlabEnd - SlabCursor) < size) {
+        char* slab = (char*)Memory::Malloc(ObjectAllocator::SlabSize);
+        if (!slab)
+            return nullptr;
+        Slabs.push_back(slab);
+        SlabCursor = slab;
+        SlabEnd = slab + ObjectAllocator::SlabSize;
+    }
+    void* block = SlabCursor;
+    SlabCursor += size;
+    return block;
+}
+
+}  // namespace
+
+void* ObjectAllocator::Allocate(size_t size, uint8_t* sizeClass) {
+    if (size > MaxPooledSize || Memory::IsTracking || !PoolingAllowed) {
+        *sizeClass = 0;
+        return Memory::TrackedMalloc("AllocateObject", size);
+    }
+    int index = size > 0 ? (int)((size + SizeStep - 1) / SizeStep) : 1;
+    FreeBlock* block = FreeLists[index];
+    if (block) {
+        FreeLists[index] = block->Next;
+        *sizeClass = (uint8_t)index;
+        return block;
+    }
+    void* fresh = CutBlock((size_t)index * SizeStep);
+    *sizeClass = fresh ? (uint8_t)index : 0;
+    return fresh;
+}
+
+void ObjectAllocator::Free(void* block, uint8_t sizeClass) {
+    if (sizeClass == 0) {
+        Memory::Free(block);
+        return;
+    }
+    FreeBlock* freed = (FreeBlock*)block;
+    freed->Next = FreeLists[sizeClass];
+    FreeLists[sizeClass] = freed;
+}
+
+void ObjectAllocator::Dispose() {
+    for (void* slab : Slabs)
+        Memory::Free(slab);
+    Slabs.clear();
+    SlabCursor = SlabEnd = nullptr;
+    for (FreeBlock*& list : FreeLists)
+        list = nullptr;
+}

@@ -1,0 +1,41 @@
+// The blocks that script objects live in.
+//
+// Scripts make small objects by the thousand every frame, and the sweep
+// frees them together between frames; a general allocator spends more time
+// sorting such blocks between its bins than the objects take to build. Here
+// a block of up to MaxPooledSize bytes comes from the free list of its size
+// class (a multiple of SizeStep bytes), refilled from slabs of SlabSize
+// bytes, and a freed block goes back on its list for the next object of its
+// class. Slabs are kept until Dispose: after a peak the memory stays ready
+// for the next one.
+//
+// Bigger blocks come from Memory::TrackedMalloc, and so does every block
+// while memory tracking is on, so that each object is listed under its
+// allocator's name; under AddressSanitizer too, which then sees every
+// object's lifetime.
+//
+// Like the object list, the pools take no lock: while more than one
+// interpreter thread runs, callers hold the global script lock.
+#ifndef QUERN_SCRIPT_OBJECT_ALLOCATOR_H
+#define QUERN_SCRIPT_OBJECT_ALLOCATOR_H
+
+#include "Prelude.h"
+
+class ObjectAllocator {
+public:
+    enum {
+        SizeStep = 16,
+        MaxPooledSize = 256,
+        SlabSize = 64 * 1024,
+    };
+
+    // A block of size bytes, or null when memory is exhausted. *sizeClass
+    // receives what Free needs: the block's size class, 0 for a block of
+    // its own.
+    static void* Allocate(size_t size, uint8_t* sizeClass);
+    static void Free(void* block, uint8_t sizeClass);
+    // Frees every slab, and with them every pooled block.
+    static void Dispose();
+};
+
+#endif
