@@ -9,6 +9,36 @@
 #include "scene/Entity.h"
 #include "script/Types.h"
 
+// The entity natives every entity class gets, named once for their
+// declarations and definitions.
+#define QUERN_ENTITY_NATIVES(X) \
+    X(InView) \
+    X(Animate) \
+    X(ApplyPhysics) \
+    X(SetAnimation) \
+    X(ResetAnimation) \
+    X(GetHitboxFromSprite) \
+    X(ReturnHitboxFromSprite) \
+    X(AddToRegistry) \
+    X(IsInRegistry) \
+    X(RemoveFromRegistry) \
+    X(CollidedWithObject) \
+    X(CollideWithObject) \
+    X(SolidCollideWithObject) \
+    X(TopSolidCollideWithObject) \
+    X(PropertyGet) \
+    X(PropertyExists) \
+    X(SetViewVisibility) \
+    X(SetViewOverride) \
+    X(AddToDrawGroup) \
+    X(IsInDrawGroup) \
+    X(RemoveFromDrawGroup) \
+    X(GetIDWithinClass) \
+    X(PlaySound) \
+    X(LoopSound) \
+    X(StopSound) \
+    X(StopAllSounds)
+
 class ScriptEntity : public Entity {
 public:
     ObjInstance* Instance = nullptr;
@@ -29,32 +59,7 @@ public:
     // The entity natives every entity class gets (see
     // ScriptManager::AddNativeObjectFunctions); the scene fills them in.
 #define QUERN_ENTITY_NATIVE(name) static VMValue VM_##name(int argCount, VMValue* args, uint32_t threadID);
-    QUERN_ENTITY_NATIVE(InView)
-    QUERN_ENTITY_NATIVE(Animate)
-    QUERN_ENTITY_NATIVE(ApplyPhysics)
-    QUERN_ENTITY_NATIVE(SetAnimation)
-    QUERN_ENTITY_NATIVE(ResetAnimation)
-    QUERN_ENTITY_NATIVE(GetHitboxFromSprite)
-    QUERN_ENTITY_NATIVE(ReturnHitboxFromSprite)
-    QUERN_ENTITY_NATIVE(AddToRegistry)
-    QUERN_ENTITY_NATIVE(IsInRegistry)
-    QUERN_ENTITY_NATIVE(RemoveFromRegistry)
-    QUERN_ENTITY_NATIVE(CollidedWithObject)
-    QUERN_ENTITY_NATIVE(CollideWithObject)
-    QUERN_ENTITY_NATIVE(SolidCollideWithObject)
-    QUERN_ENTITY_NATIVE(TopSolidCollideWithObject)
-    QUERN_ENTITY_NATIVE(PropertyGet)
-    QUERN_ENTITY_NATIVE(PropertyExists)
-    QUERN_ENTITY_NATIVE(SetViewVisibility)
-    QUERN_ENTITY_NATIVE(SetViewOverride)
-    QUERN_ENTITY_NATIVE(AddToDrawGroup)
-    QUERN_ENTITY_NATIVE(IsInDrawGroup)
-    QUERN_ENTITY_NATIVE(RemoveFromDrawGroup)
-    QUERN_ENTITY_NATIVE(GetIDWithinClass)
-    QUERN_ENTITY_NATIVE(PlaySound)
-    QUERN_ENTITY_NATIVE(LoopSound)
-    QUERN_ENTITY_NATIVE(StopSound)
-    QUERN_ENTITY_NATIVE(StopAllSounds)
+    QUERN_ENTITY_NATIVES(QUERN_ENTITY_NATIVE)
 #undef QUERN_ENTITY_NATIVE
 };
 

@@ -391,6 +391,7 @@ public:
     void RenameLocal(Local* local, Token name);
     void MarkInitialized();
     static bool IdentifiersEqual(Token* a, Token* b);
+    static int FindNamed(Local* names, int count, Token* name, bool variables, Local** out);
     int ResolveLocal(Token* name, Local** out);
     static int ResolveModuleLocal(Token* name, Local** out);
     int AddModuleLocal(Token name);

@@ -123,21 +123,15 @@ bool Compiler::IdentifiersEqual(Token* a, Token* b) {
 
 // ---- resolution ---------------------------------------------------------------------------------
 
-int Compiler::ResolveLocal(Token* name, Local** out) {
-    for (int i = LocalCount - 1; i >= 0; i--) {
-        Local* local = &Locals[i];
+// The innermost of `count` names (variables, then constants) that matches;
+// -1 when none does.
+int Compiler::FindNamed(Local* names, int count, Token* name, bool variables, Local** out) {
+    for (int i = count - 1; i >= 0; i--) {
+        Local* local = &names[i];
         if (!IdentifiersEqual(name, &local->Name))
             continue;
-        if (local->Depth == -1)
+        if (variables && local->Depth == -1)
             Error("Cannot read local variable in its own initializer.");
-        local->Resolved = true;
-        *out = local;
-        return i;
-    }
-    for (int i = (int)Constants.size() - 1; i >= 0; i--) {
-        Local* local = &Constants[(size_t)i];
-        if (!IdentifiersEqual(name, &local->Name))
-            continue;
         local->Resolved = true;
         *out = local;
         return i;
@@ -145,26 +139,14 @@ int Compiler::ResolveLocal(Token* name, Local** out) {
     return -1;
 }
 
+int Compiler::ResolveLocal(Token* name, Local** out) {
+    int index = FindNamed(Locals, LocalCount, name, true, out);
+    return index >= 0 ? index : FindNamed(Constants.data(), (int)Constants.size(), name, false, out);
+}
+
 int Compiler::ResolveModuleLocal(Token* name, Local** out) {
-    for (int i = (int)ModuleLocals.size() - 1; i >= 0; i--) {
-        Local* local = &ModuleLocals[(size_t)i];
-        if (!IdentifiersEqual(name, &local->Name))
-            continue;
-        if (local->Depth == -1)
-            Error("Cannot read local variable in its own initializer.");
-        local->Resolved = true;
-        *out = local;
-        return i;
-    }
-    for (int i = (int)ModuleConstants.size() - 1; i >= 0; i--) {
-        Local* local = &ModuleConstants[(size_t)i];
-        if (!IdentifiersEqual(name, &local->Name))
-            continue;
-        local->Resolved = true;
-        *out = local;
-        return i;
-    }
-    return -1;
+    int index = FindNamed(ModuleLocals.data(), (int)ModuleLocals.size(), name, true, out);
+    return index >= 0 ? index : FindNamed(ModuleConstants.data(), (int)ModuleConstants.size(), name, false, out);
 }
 
 // ---- declaring -------------------------------------------------------------------------------------

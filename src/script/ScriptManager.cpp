@@ -49,19 +49,8 @@ void CreateTable(HashMap<T>*& table, int capacity) {
 std::vector<uint32_t> NonGlobalableKeys(HashMap<VMValue>* table) {
     std::vector<uint32_t> keys;
     table->ForAll([&](uint32_t hash, VMValue value) {
-        if (hash == 0 || !IsObject(value))
-            return;
-        switch (ObjectType(value)) {
-        case OBJ_CLASS:
-        case OBJ_FUNCTION:
-        case OBJ_NATIVE:
-        case OBJ_NAMESPACE:
-        case OBJ_ENUM:
-        case OBJ_MODULE:
-            return;
-        default:
+        if (hash != 0 && !ScriptManager::IsGlobalable(value))
             keys.push_back(hash);
-        }
     });
     return keys;
 }
@@ -370,32 +359,7 @@ Entity* ScriptManager::ObjectSpawnFunction(ObjectList* list) {
 
 void ScriptManager::AddNativeObjectFunctions(ObjClass* klass) {
 #define QUERN_ADD_ENTITY_NATIVE(name) DefineNative(klass, #name, ScriptEntity::VM_##name);
-    QUERN_ADD_ENTITY_NATIVE(InView)
-    QUERN_ADD_ENTITY_NATIVE(Animate)
-    QUERN_ADD_ENTITY_NATIVE(ApplyPhysics)
-    QUERN_ADD_ENTITY_NATIVE(SetAnimation)
-    QUERN_ADD_ENTITY_NATIVE(ResetAnimation)
-    QUERN_ADD_ENTITY_NATIVE(GetHitboxFromSprite)
-    QUERN_ADD_ENTITY_NATIVE(ReturnHitboxFromSprite)
-    QUERN_ADD_ENTITY_NATIVE(AddToRegistry)
-    QUERN_ADD_ENTITY_NATIVE(IsInRegistry)
-    QUERN_ADD_ENTITY_NATIVE(RemoveFromRegistry)
-    QUERN_ADD_ENTITY_NATIVE(CollidedWithObject)
-    QUERN_ADD_ENTITY_NATIVE(CollideWithObject)
-    QUERN_ADD_ENTITY_NATIVE(SolidCollideWithObject)
-    QUERN_ADD_ENTITY_NATIVE(TopSolidCollideWithObject)
-    QUERN_ADD_ENTITY_NATIVE(PropertyGet)
-    QUERN_ADD_ENTITY_NATIVE(PropertyExists)
-    QUERN_ADD_ENTITY_NATIVE(SetViewVisibility)
-    QUERN_ADD_ENTITY_NATIVE(SetViewOverride)
-    QUERN_ADD_ENTITY_NATIVE(AddToDrawGroup)
-    QUERN_ADD_ENTITY_NATIVE(IsInDrawGroup)
-    QUERN_ADD_ENTITY_NATIVE(RemoveFromDrawGroup)
-    QUERN_ADD_ENTITY_NATIVE(GetIDWithinClass)
-    QUERN_ADD_ENTITY_NATIVE(PlaySound)
-    QUERN_ADD_ENTITY_NATIVE(LoopSound)
-    QUERN_ADD_ENTITY_NATIVE(StopSound)
-    QUERN_ADD_ENTITY_NATIVE(StopAllSounds)
+    QUERN_ENTITY_NATIVES(QUERN_ADD_ENTITY_NATIVE)
 #undef QUERN_ADD_ENTITY_NATIVE
 }
 

@@ -98,6 +98,9 @@ public:
     static void FreeNativeValue(uint32_t hash, VMValue value);
     static void FreeGlobalValue(uint32_t hash, VMValue value);
     static void DisposeGlobalValueTable(HashMap<VMValue>* table);
+    // Plain values and the program's own definitions (classes, functions,
+    // natives, namespaces, enumerations, modules) outlive a scene's globals.
+    static bool IsGlobalable(VMValue value);
     static void RemoveNonGlobalableValue(uint32_t hash, VMValue value);
 
     // ---- collection triggers ----------------------------------------------------------

@@ -512,9 +512,9 @@ void ScriptManager::DisposeGlobalValueTable(HashMap<VMValue>* table) {
     delete table;
 }
 
-void ScriptManager::RemoveNonGlobalableValue(uint32_t hash, VMValue value) {
-    if (!IsObject(value) || hash == 0)
-        return;
+bool ScriptManager::IsGlobalable(VMValue value) {
+    if (!IsObject(value))
+        return true;
     switch (ObjectType(value)) {
     case OBJ_CLASS:
     case OBJ_FUNCTION:
@@ -522,10 +522,15 @@ void ScriptManager::RemoveNonGlobalableValue(uint32_t hash, VMValue value) {
     case OBJ_NAMESPACE:
     case OBJ_ENUM:
     case OBJ_MODULE:
-        return;
+        return true;
     default:
-        Globals->Remove(hash);
+        return false;
     }
+}
+
+void ScriptManager::RemoveNonGlobalableValue(uint32_t hash, VMValue value) {
+    if (hash != 0 && !IsGlobalable(value))
+        Globals->Remove(hash);
 }
 
 // Releases every object still on the collector's list, with everything it

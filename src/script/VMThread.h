@@ -176,6 +176,7 @@ public:
     // Engine entries that call any callable value.
     void RunValue(VMValue callee, int argCount);
     void InvokeForEntity(VMValue callee, int argCount);
+    bool EnterCallee(VMValue callee, int argCount);
 
     // ---- operators (pop both operands, return the result) ------------------------------
     // A string joined with a string, integer, decimal or null, in one

@@ -313,32 +313,32 @@ bool VMThread::ImportModule(VMValue name) {
 
 // ---- engine entries ------------------------------------------------------------------------------
 
+// Pushes the frame of any callable value under the script lock; a native
+// runs there and then. True when a frame was entered and wants running.
+bool VMThread::EnterCallee(VMValue callee, int argCount) {
+    ScriptLock lock;
+    if (!lock.Locked || !IsObject(callee))
+        return false;
+    switch (ObjectType(callee)) {
+    case OBJ_FUNCTION:
+        return Call(AsFunction(callee), argCount);
+    case OBJ_BOUND_METHOD:
+        return CallBoundMethod(AsBoundMethod(callee), argCount);
+    case OBJ_NATIVE:
+        CallValue(callee, argCount);
+        return false;
+    default:
+        ThrowRuntimeError(false, "Cannot call value of type %s.", GetObjectTypeString(ObjectType(callee)));
+        return false;
+    }
+}
+
 void VMThread::RunValue(VMValue callee, int argCount) {
     int32_t returnFrame = ReturnFrame;
     ReturnFrame = FrameCount;
     // A call that does not run leaves no earlier run's result behind.
     ReturnValue = NullVal();
-    bool entered = false;
-    {
-        ScriptLock lock;
-        if (lock.Locked && IsObject(callee)) {
-            switch (ObjectType(callee)) {
-            case OBJ_FUNCTION:
-                entered = Call(AsFunction(callee), argCount);
-                break;
-            case OBJ_BOUND_METHOD:
-                entered = CallBoundMethod(AsBoundMethod(callee), argCount);
-                break;
-            case OBJ_NATIVE:
-                CallValue(callee, argCount);
-                break;
-            default:
-                ThrowRuntimeError(false, "Cannot call value of type %s.", GetObjectTypeString(ObjectType(callee)));
-                break;
-            }
-        }
-    }
-    if (entered)
+    if (EnterCallee(callee, argCount))
         RunInstructionSet();
     ReturnFrame = returnFrame;
 }
@@ -349,27 +349,7 @@ void VMThread::InvokeForEntity(VMValue callee, int argCount) {
     FunctionToInvoke = callee;
     ReturnFrame = FrameCount;
     ReturnValue = NullVal();
-    bool entered = false;
-    {
-        ScriptLock lock;
-        if (lock.Locked && IsObject(callee)) {
-            switch (ObjectType(callee)) {
-            case OBJ_FUNCTION:
-                entered = Call(AsFunction(callee), argCount);
-                break;
-            case OBJ_BOUND_METHOD:
-                entered = CallBoundMethod(AsBoundMethod(callee), argCount);
-                break;
-            case OBJ_NATIVE:
-                CallValue(callee, argCount);
-                break;
-            default:
-                ThrowRuntimeError(false, "Cannot call value of type %s.", GetObjectTypeString(ObjectType(callee)));
-                break;
-            }
-        }
-    }
-    if (entered)
+    if (EnterCallee(callee, argCount))
         RunInstructionSet();
     ReturnFrame = returnFrame;
     StackTop = stackTop;
