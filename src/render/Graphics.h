@@ -184,7 +184,8 @@ public:
     // ---- textures (GraphicsTextures.cpp) ------------------------------------
     // Null on failure; otherwise linked at the front of the texture list.
     static Texture* CreateTexture(uint32_t format, uint32_t access, uint32_t width, uint32_t height);
-    // A static ARGB8888 texture holding width x height x 4 bytes of pixels.
+    // A static ARGB8888 texture holding width x height x 4 bytes of pixels
+    // (left zero, and not uploaded, when pixels is null).
     static Texture* CreateTextureFromPixels(uint32_t width, uint32_t height, void* pixels, int pitch);
     static Texture* CreateTextureFromSurface(SDL_Surface* surface);
     static int LockTexture(Texture* texture, void** pixels, int* pitch);

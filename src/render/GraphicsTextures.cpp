@@ -86,7 +86,9 @@ Texture* Graphics::CreateTextureFromPixels(uint32_t width, uint32_t height, void
     Texture* texture = CreateTexture(SDL_PIXELFORMAT_ARGB8888, TEXTURE_ACCESS_STATIC, width, height);
     if (!texture)
         return nullptr;
-    if (pixels && texture->Pixels)
+    if (!pixels)
+        return texture;
+    if (texture->Pixels)
         memcpy(texture->Pixels, pixels, PixelBytes(texture));
     if (!IsMemoryOnly() && GfxFunctions->UpdateTexture)
         GfxFunctions->UpdateTexture(texture, nullptr, pixels, pitch);
@@ -94,6 +96,8 @@ Texture* Graphics::CreateTextureFromPixels(uint32_t width, uint32_t height, void
 }
 
 Texture* Graphics::CreateTextureFromSurface(SDL_Surface* surface) {
+    if (!surface)
+        return nullptr;
     Texture* texture =
         CreateTexture(surface->format->format, TEXTURE_ACCESS_STATIC, (uint32_t)surface->w, (uint32_t)surface->h);
     if (texture && !IsMemoryOnly() && GfxFunctions->UpdateTexture)
@@ -120,7 +124,7 @@ int Graphics::LockTexture(Texture* texture, void** pixels, int* pitch) {
 }
 
 int Graphics::UpdateTexture(Texture* texture, SDL_Rect* rect, void* pixels, int pitch) {
-    if (pixels && texture->Pixels)
+    if (pixels && texture->Pixels && pixels != texture->Pixels)
         memcpy(texture->Pixels, pixels, PixelBytes(texture));
     if (IsMemoryOnly())
         return 1;
