@@ -18,12 +18,21 @@ namespace {
 // Mesa keeps blocks from context creation in modules it unloads before the
 // leak check, where no suppression can name them; the engine's own blocks
 // are made in the test body, outside this.
+#if defined(__SANITIZE_ADDRESS__)
+void CheckLeaks(bool check) {
+    if (check)
+        __lsan_enable();
+    else
+        __lsan_disable();
+}
+#else
+void CheckLeaks(bool) {}
+#endif
+
 class DriverAllocations {
 public:
-#if defined(__SANITIZE_ADDRESS__)
-    DriverAllocations() { __lsan_disable(); }
-    ~DriverAllocations() { __lsan_enable(); }
-#endif
+    DriverAllocations() { CheckLeaks(false); }
+    ~DriverAllocations() { CheckLeaks(true); }
 };
 
 // The OpenGL renderer on a hidden window (Mesa's llvmpipe when headless).
