@@ -89,7 +89,7 @@ bool Texture::ConvertToPalette(uint32_t* colors, uint32_t count) {
 }
 
 void Texture::Copy(Texture* source) {
-    if (!source || !source->Pixels || !Pixels)
+    if (!source || source == this || !source->Pixels || !Pixels)
         return;
     uint32_t width = std::min(Width, source->Width);
     uint32_t height = std::min(Height, source->Height);
