@@ -27,7 +27,6 @@ bool Image::TakeRef() {
 void Image::Dispose() {
     Memory::Free(Filename);
     Filename = nullptr;
-    if (LoadedTexture && Graphics::GfxFunctions && Graphics::GfxFunctions->DisposeTexture)
-        Graphics::GfxFunctions->DisposeTexture(LoadedTexture);
+    Graphics::DisposeTexture(LoadedTexture);
     LoadedTexture = nullptr;
 }

@@ -2,13 +2,17 @@
 
 #include "render/GLRenderer.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <GL/glew.h>
 
 #include "core/Application.h"
+#include "core/HashMap.h"
 #include "core/Log.h"
+#include "core/Memory.h"
 #include "render/Graphics.h"
+#include "render/Texture.h"
 
 SDL_GLContext GLRenderer::Context = nullptr;
 
@@ -31,6 +35,7 @@ void GL_SetContextAttributes() {
 
 void GL_Init() {
     Graphics::SupportsBatching = true;
+    Graphics::PreferredPixelFormat = SDL_PIXELFORMAT_ABGR8888;
     Log::Print(LOG_INFO, "Renderer: OpenGL");
     GL_SetContextAttributes();
 
@@ -93,14 +98,76 @@ void GL_Present() {
     SDL_GL_SwapWindow(Application::Window);
 }
 
+// ---- textures: plain RGBA images; frame buffers and planar YUV come with
+// the full renderer ----------------------------------------------------------
+
+struct GL_TextureData {
+    GLuint Name;
+};
+
+Texture* GL_CreateTexture(uint32_t format, uint32_t access, uint32_t width, uint32_t height) {
+    Texture* texture = Texture::New(format, access, width, height);
+    if (!texture)
+        return nullptr;
+    GL_TextureData* data = (GL_TextureData*)Memory::TrackedCalloc("Texture::DriverData", 1, sizeof(GL_TextureData));
+    if (!data) {
+        texture->Dispose();
+        Memory::Free(texture);
+        return nullptr;
+    }
+    texture->DriverData = data;
+    glGenTextures(1, &data->Name);
+    glBindTexture(GL_TEXTURE_2D, data->Name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, (GLsizei)width, (GLsizei)height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    GLint filter = Graphics::TextureInterpolate ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    texture->ID = data->Name;
+    Graphics::TextureMap->Put(texture->ID, texture);
+    return texture;
+}
+
+int GL_UpdateTexture(Texture* texture, SDL_Rect* rect, void* pixels, int) {
+    GL_TextureData* data = (GL_TextureData*)texture->DriverData;
+    if (!data)
+        return 0;
+    SDL_Rect region = rect ? *rect : SDL_Rect{0, 0, (int)texture->Width, (int)texture->Height};
+    if (Graphics::NoInternalTextures) {
+        region.w = std::min(region.w, Graphics::MaxTextureWidth);
+        region.h = std::min(region.h, Graphics::MaxTextureHeight);
+    }
+    glBindTexture(GL_TEXTURE_2D, data->Name);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, region.x, region.y, region.w, region.h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return 0;
+}
+
+void GL_DisposeTexture(Texture* texture) {
+    GL_TextureData* data = (GL_TextureData*)texture->DriverData;
+    if (!data)
+        return;
+    // GL reuses names, so a stale entry would soon point at the wrong texture.
+    if (Graphics::TextureMap && Graphics::TextureMap->Get(texture->ID) == texture)
+        Graphics::TextureMap->Remove(texture->ID);
+    if (data->Name)
+        glDeleteTextures(1, &data->Name);
+    Memory::Free(data);
+    texture->DriverData = nullptr;
+}
+
 }  // namespace
 
 void GLRenderer::SetGraphicsFunctions() {
+    Graphics::Renderer = "opengl";
     GraphicsFunctions& gfx = Graphics::Internal;
     gfx.Init = GL_Init;
     gfx.GetWindowFlags = GL_GetWindowFlags;
     gfx.SetVSync = GL_SetVSync;
     gfx.Dispose = GL_Dispose;
+    gfx.CreateTexture = GL_CreateTexture;
+    gfx.UpdateTexture = GL_UpdateTexture;
+    gfx.DisposeTexture = GL_DisposeTexture;
     gfx.UpdateWindowSize = GL_UpdateWindowSize;
     gfx.Clear = GL_Clear;
     gfx.Present = GL_Present;

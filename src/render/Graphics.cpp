@@ -7,67 +7,136 @@
 #include <SDL2/SDL.h>
 
 #include "core/Application.h"
+#include "core/HashMap.h"
 #include "core/INI.h"
 #include "core/Log.h"
+#include "core/Memory.h"
 #include "render/GLRenderer.h"
+#include "render/SDL2Renderer.h"
+#include "render/SoftwareRenderer.h"
+#include "render/Texture.h"
 
 GraphicsFunctions Graphics::Internal;
 GraphicsFunctions* Graphics::GfxFunctions = &Graphics::Internal;
 const char* Graphics::Renderer = "default";
-
 bool Graphics::VsyncEnabled = true;
 int Graphics::MultisamplingEnabled = 0;
-bool Graphics::UsePalettes = false;
-bool Graphics::UseSoftwareRenderer = false;
-bool Graphics::SupportsBatching = false;
 int Graphics::MaxTextureWidth = 1;
 int Graphics::MaxTextureHeight = 1;
+bool Graphics::SupportsBatching = false;
+float Graphics::PixelOffset = 0.0f;
+bool Graphics::UseSoftwareRenderer = false;
 uint32_t Graphics::CurrentFrame = 0;
+void* Graphics::CurrentShader = nullptr;
+View* Graphics::CurrentView = nullptr;
+
+// ==== backend choice =========================================================
 
 void Graphics::ChooseBackend() {
+    SoftwareRenderer::SetGraphicsFunctions();
     Renderer = nullptr;
-    char renderer[64];
-    if (Application::Settings && Application::Settings->GetString("dev", "renderer", renderer, sizeof renderer)) {
-        if (strcmp(renderer, "opengl") == 0) {
-            Renderer = "opengl";
+    // A renderer that is not available leaves Renderer null; the default
+    // choice below then runs.
+    char name[64];
+    if (Application::Settings && Application::Settings->GetString("dev", "renderer", name, sizeof name)) {
+        if (strcmp(name, "opengl") == 0)
             GLRenderer::SetGraphicsFunctions();
+        else if (strcmp(name, "sdl2") == 0)
+            SDL2Renderer::SetGraphicsFunctions();
+        else
+            Log::Print(LOG_WARN, "Could not find renderer \"%s\" on this platform!", name);
+        if (Renderer)
             return;
-        }
-        Log::Print(LOG_WARN, "Could not find renderer \"%s\" on this platform!", renderer);
     }
-    Renderer = "opengl";
     GLRenderer::SetGraphicsFunctions();
+    if (!Renderer)
+        SDL2Renderer::SetGraphicsFunctions();
 }
 
 uint32_t Graphics::GetWindowFlags() {
     return GfxFunctions->GetWindowFlags ? GfxFunctions->GetWindowFlags() : 0;
 }
 
-void Graphics::Init() {
-    Reset();
-    int width, height;
-    SDL_GetWindowSize(Application::Window, &width, &height);
-    Internal.Init();
+// ==== start-up, reset and shutdown ===========================================
+
+namespace {
+
+void LogStartUp(int width, int height) {
     Log::Print(LOG_VERBOSE, "Window Size: %d x %d", width, height);
     Log::Print(LOG_INFO, "Window Pixel Format: %s",
                SDL_GetPixelFormatName(SDL_GetWindowPixelFormat(Application::Window)));
-    Log::Print(LOG_INFO, "VSync: %s", VsyncEnabled ? "true" : "false");
-    if (MultisamplingEnabled)
-        Log::Print(LOG_VERBOSE, "Multisample: %d", MultisamplingEnabled);
+    Log::Print(LOG_INFO, "VSync: %s", Graphics::VsyncEnabled ? "true" : "false");
+    if (Graphics::MultisamplingEnabled)
+        Log::Print(LOG_VERBOSE, "Multisample: %d", Graphics::MultisamplingEnabled);
     else
         Log::Print(LOG_VERBOSE, "Multisample: false");
-    Log::Print(LOG_VERBOSE, "Max Texture Size: %d x %d", MaxTextureWidth, MaxTextureHeight);
+    Log::Print(LOG_VERBOSE, "Max Texture Size: %d x %d", Graphics::MaxTextureWidth, Graphics::MaxTextureHeight);
+}
+
+}  // namespace
+
+void Graphics::Init() {
+    // The map's constructor ends the process when its slots cannot be had.
+    TextureMap = new HashMap<Texture*>(nullptr, 32);
+
+    for (Matrix4x4& matrix : MatrixStack)
+        Matrix4x4::Identity(&matrix);
+    ModelViewMatrix = &MatrixStack[0];
+    MatrixStackID = 1;
+    CurrentClip.Enabled = false;
+    BackupClip.Enabled = false;
+
+    Reset();
+
+    int width = 0, height = 0;
+    SDL_GetWindowSize(Application::Window, &width, &height);
+    CurrentViewport = {0.0f, 0.0f, (float)width, (float)height};
+    BackupViewport = CurrentViewport;
+
+    if (Internal.Init)
+        Internal.Init();
+    LogStartUp(width, height);
 }
 
 void Graphics::Reset() {
+    for (int i = 0; i < 4; i++)
+        BlendColors[i] = TintColors[i] = 1.0f;
     UseSoftwareRenderer = false;
     UsePalettes = false;
+    UsePaletteIndexLines = false;
+
+    // A 3-3-2 colour ramp in every palette.
+    for (uint32_t i = 0; i < GRAPHICS_PALETTE_SIZE; i++) {
+        uint32_t color = 0xFF000000u | (i << 16 & 0xE00000) | (i << 11 & 0xC000) | (i << 5 & 0xE0);
+        for (int palette = 0; palette < GRAPHICS_PALETTE_COUNT; palette++)
+            PaletteColors[palette][i] = color;
+    }
+    PaletteUpdated = true;
+    memset(PaletteIndexLines, 0, sizeof PaletteIndexLines);
+
+    StencilTest = StencilTest_Always;
+    StencilOpPass = StencilOp_Keep;
+    StencilOpFail = StencilOp_Keep;
 }
 
 void Graphics::Dispose() {
+    // Vertex buffers, 3D scenes and the sprite-sheet map are released here
+    // first once they exist.
+    while (TextureHead)
+        DisposeTexture(TextureHead);
+    PaletteTexture = nullptr;
+
     if (GfxFunctions->Dispose)
         GfxFunctions->Dispose();
+
+    delete TextureMap;
+    TextureMap = nullptr;
+    Memory::Free(FramebufferPixels);
+    FramebufferPixels = nullptr;
+    FramebufferSize = 0;
 }
+
+// ==== per-frame forwarders ===================================================
 
 void Graphics::SetVSync(bool enabled) {
     if (GfxFunctions->SetVSync)
@@ -88,4 +157,49 @@ void Graphics::Present() {
     if (GfxFunctions->Present)
         GfxFunctions->Present();
     CurrentFrame++;
+}
+
+void Graphics::UseShader(void* shader) {
+    CurrentShader = shader;
+    if (GfxFunctions->UseShader)
+        GfxFunctions->UseShader(shader);
+}
+
+void Graphics::SetTextureInterpolation(bool interpolate) {
+    TextureInterpolate = interpolate;
+}
+
+void Graphics::SetLineWidth(float width) {
+    if (GfxFunctions->SetLineWidth)
+        GfxFunctions->SetLineWidth(width);
+}
+
+void Graphics::MakeFrameBufferID(ISprite* sprite) {
+    if (GfxFunctions->MakeFrameBufferID)
+        GfxFunctions->MakeFrameBufferID(sprite);
+}
+
+void Graphics::DeleteFrameBufferID(ISprite* sprite) {
+    if (GfxFunctions->DeleteFrameBufferID)
+        GfxFunctions->DeleteFrameBufferID(sprite);
+}
+
+// ==== software layering ======================================================
+
+void Graphics::SoftwareStart() {
+    GfxFunctions = &SoftwareRenderer::BackendFunctions;
+    SoftwareRenderer::RenderStart();
+}
+
+void Graphics::SoftwareEnd() {
+    SoftwareRenderer::RenderEnd();
+    GfxFunctions = &Internal;
+    Texture* target = CurrentRenderTarget;
+    if (NoInternalTextures || !target || !Internal.UpdateTexture)
+        return;
+    Internal.UpdateTexture(target, nullptr, target->Pixels, (int)(target->Width * 4));
+}
+
+bool Graphics::IsSoftwareActive() {
+    return GfxFunctions == &SoftwareRenderer::BackendFunctions;
 }

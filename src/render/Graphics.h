@@ -1,38 +1,225 @@
 // The renderer-independent drawing front end. Every renderer-specific
-// operation goes through the active GraphicsFunctions record.
+// operation goes through the active GraphicsFunctions record: Internal (the
+// hardware renderer chosen at start-up) or, while a scene view is drawn in
+// software, SoftwareRenderer::BackendFunctions.
+//
+// A slot the active record leaves null is skipped (or gives the result
+// noted at the operation), so a renderer that offers only part of the table
+// cannot bring the front end down.
 #ifndef QUERN_RENDER_GRAPHICS_H
 #define QUERN_RENDER_GRAPHICS_H
 
 #include "Prelude.h"
 
+#include <vector>
+
+#include "core/Matrix4x4.h"
+#include "render/DrawState.h"
 #include "render/GraphicsFunctions.h"
+
+template <typename T>
+class HashMap;
+class ISprite;
+struct SDL_Rect;
+struct SDL_Surface;
+struct Texture;
+struct View;
+
+enum {
+    GRAPHICS_STACK_SIZE = 256,
+    GRAPHICS_PALETTE_COUNT = 256,
+    GRAPHICS_PALETTE_SIZE = 256,
+    GRAPHICS_PALETTE_LINES = 4096,
+};
 
 class Graphics {
 public:
+    // ---- renderer records and start-up state ------------------------------
     static GraphicsFunctions Internal;
     static GraphicsFunctions* GfxFunctions;
+    // "opengl" or "sdl2" once chosen; "default" before.
     static const char* Renderer;
-
     static bool VsyncEnabled;
+    // Sample count, 0 for off.
     static int MultisamplingEnabled;
-    static bool UsePalettes;
-    static bool UseSoftwareRenderer;
-    static bool SupportsBatching;
     static int MaxTextureWidth;
     static int MaxTextureHeight;
+    static bool SupportsBatching;
+    static float PixelOffset;
+    // The game draws its scene views with the software renderer.
+    static bool UseSoftwareRenderer;
+    // Frames presented so far.
     static uint32_t CurrentFrame;
+    static void* CurrentShader;
+    // The scene view being drawn.
+    static View* CurrentView;
 
-    // Fills the renderer records; once, before the window exists.
+    // ---- draw state --------------------------------------------------------
+    // Blend and tint colours R, G, B, A, each 0..1.
+    static float BlendColors[4];
+    static int BlendMode;
+    static float TintColors[4];
+    static int TintMode;
+    static bool UseTinting;
+    static bool TextureBlend;
+    static bool UseDepthTesting;
+    static bool SmoothFill;
+    static bool SmoothStroke;
+    // The backups hold the screen's viewport and clip while a texture is the
+    // render target.
+    static Viewport CurrentViewport;
+    static Viewport BackupViewport;
+    static ClipArea CurrentClip;
+    static ClipArea BackupClip;
+    // Model-view matrices; MatrixStackID entries are in use and the topmost
+    // of them is ModelViewMatrix.
+    static Matrix4x4 MatrixStack[GRAPHICS_STACK_SIZE];
+    static uint32_t MatrixStackID;
+    static Matrix4x4* ModelViewMatrix;
+    static std::vector<GraphicsState> StateStack;
+    static int StencilTest;
+    static int StencilOpPass;
+    static int StencilOpFail;
+
+    // ---- textures and palettes --------------------------------------------
+    // Every texture made through Graphics, newest first.
+    static Texture* TextureHead;
+    // Textures by renderer ID, filled by the hardware renderers.
+    static HashMap<Texture*>* TextureMap;
+    // The renderer's colour order: ARGB8888, ABGR8888 under OpenGL.
+    static uint32_t PreferredPixelFormat;
+    // While set, textures are made and updated in memory only.
+    static bool NoInternalTextures;
+    static bool TextureInterpolate;
+    static uint32_t PaletteColors[GRAPHICS_PALETTE_COUNT][GRAPHICS_PALETTE_SIZE];
+    // Palette number for each screen line.
+    static uint8_t PaletteIndexLines[GRAPHICS_PALETTE_LINES];
+    static bool UsePalettes;
+    static bool UsePaletteIndexLines;
+    static bool PaletteUpdated;
+    static Texture* PaletteTexture;
+    // Null for the screen.
+    static Texture* CurrentRenderTarget;
+    static uint32_t* FramebufferPixels;
+    static size_t FramebufferSize;
+
+    // ---- lifecycle (Graphics.cpp) ------------------------------------------
+    // Fills the renderer records from the "dev" "renderer" setting; once,
+    // before the window exists.
     static void ChooseBackend();
     static uint32_t GetWindowFlags();
-    // Starts the active renderer on the application's window.
+    // Sets up the draw state and starts the hardware renderer on the
+    // application's window.
     static void Init();
+    // Blend and tint colours, palettes and stencil settings to their start.
     static void Reset();
+    // Releases every texture and the renderer.
     static void Dispose();
     static void SetVSync(bool enabled);
     static void Resize(int width, int height);
     static void Clear();
     static void Present();
+    static void UseShader(void* shader);
+    static void SetTextureInterpolation(bool interpolate);
+    static void SetLineWidth(float width);
+    static void MakeFrameBufferID(ISprite* sprite);
+    static void DeleteFrameBufferID(ISprite* sprite);
+    // Around one software-drawn view: switch to the software record, then
+    // back, uploading the render target's pixels through Internal.
+    static void SoftwareStart();
+    static void SoftwareEnd();
+    // Whether the software record is the active one.
+    static bool IsSoftwareActive();
+
+    // ---- draw state (GraphicsDrawState.cpp) --------------------------------
+    static void SetBlendMode(int mode);
+    // Explicit BlendFactors; BlendMode keeps its value.
+    static void SetBlendMode(int srcColor, int dstColor, int srcAlpha, int dstAlpha);
+    // Stores the colour clamped to 0..1; the renderer gets it unchanged.
+    static void SetBlendColor(float r, float g, float b, float a);
+    static void SetTintColor(float r, float g, float b, float a);
+    static void SetTintMode(int mode);
+    static void SetTintEnabled(bool enabled);
+    static BlendState GetBlendState();
+    // Saves the draw state and the model-view matrix. A 257th state ends
+    // the process.
+    static void PushState();
+    // Restores the last saved state; nothing when none is saved.
+    static void PopState();
+    // Pushes a copy of the current matrix; a 257th ends the process.
+    static void Save();
+    static void Restore();
+    static void Translate(float x, float y, float z);
+    // About x, then y, then z; radians.
+    static void Rotate(float x, float y, float z);
+    static void Scale(float x, float y, float z);
+    // A negative x makes the viewport the whole render target (or window).
+    static void SetViewport(float x, float y, float width, float height);
+    static void ResetViewport();
+    static void SetClip(int x, int y, int width, int height);
+    // Disables the clip, keeping its rectangle.
+    static void ClearClip();
+    static void UpdateOrtho(float width, float height);
+    static void UpdateOrthoFlipped(float width, float height);
+    static void UpdatePerspective(float fov, float aspect, float nearPlane, float farPlane);
+    static void UpdateProjectionMatrix();
+    static void MakePerspectiveMatrix(Matrix4x4* out, float fov, float nearPlane, float farPlane, float aspect);
+    // out = model x view x projection, leaving out whichever are null.
+    static void CalculateMVPMatrix(Matrix4x4* out, Matrix4x4* model, Matrix4x4* view, Matrix4x4* projection);
+    // The point through the model-view matrix into viewport pixels (no
+    // division by w); out receives x, y, z.
+    static void ProjectToScreen(float x, float y, float z, float* out);
+    static void SetDepthTesting(bool enabled);
+    static void SetStencilEnabled(bool enabled);
+    static bool GetStencilEnabled();
+    // Values outside 0..7 are ignored.
+    static void SetStencilTestFunc(int test);
+    static void SetStencilPassFunc(int op);
+    static void SetStencilFailFunc(int op);
+    // Clamped to 0..255.
+    static void SetStencilValue(int value);
+    static void SetStencilMask(int mask);
+    static void ClearStencil();
+
+    // ---- textures (GraphicsTextures.cpp) ------------------------------------
+    // Null on failure; otherwise linked at the front of the texture list.
+    static Texture* CreateTexture(uint32_t format, uint32_t access, uint32_t width, uint32_t height);
+    // A static ARGB8888 texture holding width x height x 4 bytes of pixels
+    // (left zero, and not uploaded, when pixels is null).
+    static Texture* CreateTextureFromPixels(uint32_t width, uint32_t height, void* pixels, int pitch);
+    static Texture* CreateTextureFromSurface(SDL_Surface* surface);
+    static int LockTexture(Texture* texture, void** pixels, int* pitch);
+    // Copies Width x Height x 4 bytes into the texture's pixels, then
+    // uploads; 1 in memory-only mode, else the renderer's result.
+    static int UpdateTexture(Texture* texture, SDL_Rect* rect, void* pixels, int pitch);
+    static int UpdateYUVTexture(Texture* texture, SDL_Rect* rect, void* y, int yPitch, void* u, int uPitch, void* v,
+                                int vPitch);
+    static void UnlockTexture(Texture* texture);
+    // The texture takes ownership of colours (a Memory block).
+    static bool SetTexturePalette(Texture* texture, void* colors, uint32_t count);
+    static bool ConvertTextureToRGBA(Texture* texture);
+    // Maps the texture onto global palette paletteIndex (0..255).
+    static bool ConvertTextureToPalette(Texture* texture, uint32_t paletteIndex);
+    // Releases the renderer's object, unlinks and frees the texture.
+    static void DisposeTexture(Texture* texture);
+    // Converts colours between 0xAARRGGBB and PreferredPixelFormat in place.
+    static void ConvertFromARGBtoNative(uint32_t* colors, int count);
+    static void ConvertFromNativeToARGB(uint32_t* colors, int count);
+    // Uploads PaletteColors through the palette texture (OpenGL only).
+    static void UpdateGlobalPalette();
+    // Null for the screen.
+    static void SetRenderTarget(Texture* target);
+    // Copies a rectangle of the frame buffer into the texture, scaled by
+    // nearest sampling; needs a renderer that reads frame buffers.
+    static void CopyScreen(int srcX, int srcY, int srcW, int srcH, int dstX, int dstY, int dstW, int dstH,
+                           Texture* texture);
+    // Textures are made and updated in memory only while the software
+    // record is active or NoInternalTextures is set.
+    static bool IsMemoryOnly();
+
+private:
+    static void LinkTexture(Texture* texture);
+    static void UnlinkTexture(Texture* texture);
 };
 
 #endif

@@ -11,7 +11,7 @@ class ISprite;
 class IModel;
 class SceneLayer;
 struct VertexBuffer;
-struct Matrix4x4;
+class Matrix4x4;
 
 struct GraphicsFunctions {
     void (*Init)();                                                    // 0

@@ -4,8 +4,10 @@
 
 #include "Prelude.h"
 
-// The fields every view holds before the scene is initialised. The draw
-// target, stencil buffer and projection matrices come with view rendering.
+struct Texture;
+
+// The fields every view holds before the scene is initialised. The stencil
+// buffer and projection matrices come with view rendering.
 struct View {
     bool Active = false;
     bool Visible = true;
@@ -29,6 +31,8 @@ struct View {
     float FarPlane = 1000.0f;
     bool UsePerspective = false;
     bool UseDrawTarget = false;
+    // The texture the view is drawn into when it uses one; owned by the view.
+    Texture* DrawTarget = nullptr;
     bool UseStencil = false;
 };
 

@@ -1,0 +1,286 @@
+#include "Prelude.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <SDL2/SDL.h>
+
+#include "core/ColorUtils.h"
+#include "core/Log.h"
+#include "core/Memory.h"
+#include "render/Graphics.h"
+#include "render/SoftwareRenderer.h"
+#include "render/Texture.h"
+
+Texture* Graphics::TextureHead = nullptr;
+HashMap<Texture*>* Graphics::TextureMap = nullptr;
+uint32_t Graphics::PreferredPixelFormat = SDL_PIXELFORMAT_ARGB8888;
+bool Graphics::NoInternalTextures = false;
+bool Graphics::TextureInterpolate = false;
+uint32_t Graphics::PaletteColors[GRAPHICS_PALETTE_COUNT][GRAPHICS_PALETTE_SIZE];
+uint8_t Graphics::PaletteIndexLines[GRAPHICS_PALETTE_LINES];
+bool Graphics::UsePalettes = false;
+bool Graphics::UsePaletteIndexLines = false;
+bool Graphics::PaletteUpdated = false;
+Texture* Graphics::PaletteTexture = nullptr;
+Texture* Graphics::CurrentRenderTarget = nullptr;
+uint32_t* Graphics::FramebufferPixels = nullptr;
+size_t Graphics::FramebufferSize = 0;
+
+namespace {
+
+size_t PixelBytes(const Texture* texture) {
+    return (size_t)texture->Width * texture->Height * 4;
+}
+
+// Uploads the whole texture from its own pixels; true when the renderer
+// reports success (0).
+bool UploadWhole(Texture* texture) {
+    if (!Graphics::GfxFunctions->UpdateTexture)
+        return false;
+    return Graphics::GfxFunctions->UpdateTexture(texture, nullptr, texture->Pixels, texture->Pitch) == 0;
+}
+
+}  // namespace
+
+// ==== the texture list =======================================================
+
+bool Graphics::IsMemoryOnly() {
+    return NoInternalTextures || IsSoftwareActive();
+}
+
+void Graphics::LinkTexture(Texture* texture) {
+    texture->Prev = nullptr;
+    texture->Next = TextureHead;
+    if (TextureHead)
+        TextureHead->Prev = texture;
+    TextureHead = texture;
+}
+
+void Graphics::UnlinkTexture(Texture* texture) {
+    if (!texture->Prev && texture != TextureHead)
+        return;
+    if (texture->Prev)
+        texture->Prev->Next = texture->Next;
+    else
+        TextureHead = texture->Next;
+    if (texture->Next)
+        texture->Next->Prev = texture->Prev;
+    texture->Prev = texture->Next = nullptr;
+}
+
+// ==== creation and disposal ==================================================
+
+Texture* Graphics::CreateTexture(uint32_t format, uint32_t access, uint32_t width, uint32_t height) {
+    Texture* texture = nullptr;
+    if (IsMemoryOnly())
+        texture = Texture::New(format, access, width, height);
+    else if (GfxFunctions->CreateTexture)
+        texture = GfxFunctions->CreateTexture(format, access, width, height);
+    if (texture)
+        LinkTexture(texture);
+    return texture;
+}
+
+Texture* Graphics::CreateTextureFromPixels(uint32_t width, uint32_t height, void* pixels, int pitch) {
+    Texture* texture = CreateTexture(SDL_PIXELFORMAT_ARGB8888, TEXTURE_ACCESS_STATIC, width, height);
+    if (!texture)
+        return nullptr;
+    if (!pixels)
+        return texture;
+    if (texture->Pixels)
+        memcpy(texture->Pixels, pixels, PixelBytes(texture));
+    if (!IsMemoryOnly() && GfxFunctions->UpdateTexture)
+        GfxFunctions->UpdateTexture(texture, nullptr, pixels, pitch);
+    return texture;
+}
+
+Texture* Graphics::CreateTextureFromSurface(SDL_Surface* surface) {
+    if (!surface)
+        return nullptr;
+    Texture* texture =
+        CreateTexture(surface->format->format, TEXTURE_ACCESS_STATIC, (uint32_t)surface->w, (uint32_t)surface->h);
+    if (texture && !IsMemoryOnly() && GfxFunctions->UpdateTexture)
+        GfxFunctions->UpdateTexture(texture, nullptr, surface->pixels, surface->pitch);
+    return texture;
+}
+
+void Graphics::DisposeTexture(Texture* texture) {
+    if (!texture)
+        return;
+    if (GfxFunctions->DisposeTexture)
+        GfxFunctions->DisposeTexture(texture);
+    UnlinkTexture(texture);
+    texture->Dispose();
+    Memory::Free(texture);
+}
+
+// ==== pixel updates ==========================================================
+
+int Graphics::LockTexture(Texture* texture, void** pixels, int* pitch) {
+    if (IsMemoryOnly())
+        return 1;
+    return GfxFunctions->LockTexture ? GfxFunctions->LockTexture(texture, pixels, pitch) : 0;
+}
+
+int Graphics::UpdateTexture(Texture* texture, SDL_Rect* rect, void* pixels, int pitch) {
+    if (pixels && texture->Pixels && pixels != texture->Pixels)
+        memcpy(texture->Pixels, pixels, PixelBytes(texture));
+    if (IsMemoryOnly())
+        return 1;
+    return GfxFunctions->UpdateTexture ? GfxFunctions->UpdateTexture(texture, rect, pixels, pitch) : 0;
+}
+
+int Graphics::UpdateYUVTexture(Texture* texture, SDL_Rect* rect, void* y, int yPitch, void* u, int uPitch,
+                               void* v, int vPitch) {
+    if (!GfxFunctions->UpdateTextureYUV)
+        return 0;
+    if (IsMemoryOnly())
+        return 1;
+    return GfxFunctions->UpdateTextureYUV(texture, rect, y, yPitch, u, uPitch, v, vPitch);
+}
+
+void Graphics::UnlockTexture(Texture* texture) {
+    if (GfxFunctions->UnlockTexture)
+        GfxFunctions->UnlockTexture(texture);
+}
+
+// ==== palettes ===============================================================
+
+bool Graphics::SetTexturePalette(Texture* texture, void* colors, uint32_t count) {
+    texture->SetPalette((uint32_t*)colors, count);
+    if (IsMemoryOnly() || !GfxFunctions->SetTexturePalette)
+        return true;
+    return GfxFunctions->SetTexturePalette(texture, colors, count) != 0;
+}
+
+bool Graphics::ConvertTextureToRGBA(Texture* texture) {
+    texture->ConvertToRGBA();
+    if (IsMemoryOnly())
+        return true;
+    return UploadWhole(texture);
+}
+
+bool Graphics::ConvertTextureToPalette(Texture* texture, uint32_t paletteIndex) {
+    // Past the last global palette there is nothing to copy from.
+    if (paletteIndex >= GRAPHICS_PALETTE_COUNT)
+        return false;
+    uint32_t* colors = (uint32_t*)Memory::TrackedMalloc("Texture::Colors", GRAPHICS_PALETTE_SIZE * 4);
+    if (!colors)
+        return false;
+    memcpy(colors, PaletteColors[paletteIndex], GRAPHICS_PALETTE_SIZE * 4);
+    texture->ConvertToPalette(colors, GRAPHICS_PALETTE_SIZE);
+    texture->SetPalette(colors, GRAPHICS_PALETTE_SIZE);
+    if (IsMemoryOnly())
+        return true;
+    if (!UploadWhole(texture))
+        return false;
+    if (GfxFunctions->SetTexturePalette)
+        return GfxFunctions->SetTexturePalette(texture, colors, GRAPHICS_PALETTE_SIZE) != 0;
+    return true;
+}
+
+void Graphics::ConvertFromARGBtoNative(uint32_t* colors, int count) {
+    if (PreferredPixelFormat == SDL_PIXELFORMAT_ABGR8888)
+        ColorUtils::ConvertFromARGBtoABGR(colors, count);
+}
+
+void Graphics::ConvertFromNativeToARGB(uint32_t* colors, int count) {
+    if (PreferredPixelFormat == SDL_PIXELFORMAT_ABGR8888)
+        ColorUtils::ConvertFromABGRtoARGB(colors, count);
+}
+
+void Graphics::UpdateGlobalPalette() {
+    if (!GfxFunctions->UpdateGlobalPalette)
+        return;
+    if (!PaletteTexture) {
+        PaletteTexture = CreateTexture(SDL_PIXELFORMAT_ARGB8888, TEXTURE_ACCESS_STATIC, GRAPHICS_PALETTE_SIZE,
+                                       GRAPHICS_PALETTE_COUNT);
+        if (!PaletteTexture) {
+            Log::Print(LOG_ERROR, "Couldn't create palette texture!");
+            abort();
+        }
+    }
+    memcpy(PaletteTexture->Pixels, PaletteColors, sizeof PaletteColors);
+    if (!IsMemoryOnly() && GfxFunctions->UpdateTexture)
+        GfxFunctions->UpdateTexture(PaletteTexture, nullptr, PaletteTexture->Pixels, GRAPHICS_PALETTE_SIZE * 4);
+    GfxFunctions->UpdateGlobalPalette();
+}
+
+// ==== render target and screen copies ========================================
+
+void Graphics::SetRenderTarget(Texture* target) {
+    if (target) {
+        if (!CurrentRenderTarget) {
+            BackupViewport = CurrentViewport;
+            BackupClip = CurrentClip;
+        }
+        CurrentRenderTarget = target;
+        if (GfxFunctions->SetRenderTarget)
+            GfxFunctions->SetRenderTarget(target);
+        CurrentViewport = {0.0f, 0.0f, (float)target->Width, (float)target->Height};
+    }
+    else {
+        CurrentRenderTarget = nullptr;
+        if (GfxFunctions->SetRenderTarget)
+            GfxFunctions->SetRenderTarget(nullptr);
+        CurrentViewport = BackupViewport;
+        CurrentClip = BackupClip;
+    }
+    if (GfxFunctions->UpdateViewport)
+        GfxFunctions->UpdateViewport();
+    if (GfxFunctions->UpdateClipRect)
+        GfxFunctions->UpdateClipRect();
+}
+
+namespace {
+
+bool EnsureFramebufferCopy(size_t size) {
+    if (Graphics::FramebufferPixels && Graphics::FramebufferSize == size)
+        return true;
+    Memory::Free(Graphics::FramebufferPixels);
+    Graphics::FramebufferPixels = (uint32_t*)Memory::TrackedCalloc("Graphics::FramebufferPixels", 1, size);
+    Graphics::FramebufferSize = Graphics::FramebufferPixels ? size : 0;
+    return Graphics::FramebufferPixels != nullptr;
+}
+
+}  // namespace
+
+void Graphics::CopyScreen(int srcX, int srcY, int srcW, int srcH, int dstX, int dstY, int dstW, int dstH,
+                          Texture* texture) {
+    if (!GfxFunctions->ReadFramebuffer || !texture || !texture->Pixels)
+        return;
+    if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0 || srcX < 0 || srcY < 0 || dstX < 0 || dstY < 0)
+        return;
+    // A read straight into the texture must fit it.
+    bool fits = (uint32_t)dstW <= texture->Width && (uint32_t)dstH <= texture->Height;
+    if (!srcX && !srcY && !dstX && !dstY && dstW == srcW && dstH == srcH && fits) {
+        GfxFunctions->ReadFramebuffer(texture->Pixels, dstW, dstH);
+        return;
+    }
+    if (!EnsureFramebufferCopy((size_t)srcW * srcH * 4))
+        return;
+    GfxFunctions->ReadFramebuffer(FramebufferPixels, srcW, srcH);
+
+    // Steps in 16.16 fixed point: 2^32 over the 16.16 ratio of destination
+    // to source size.
+    int64_t ratioX = ((int64_t)dstW << 16) / srcW;
+    int64_t ratioY = ((int64_t)dstH << 16) / srcH;
+    if (!ratioX || !ratioY)
+        return;
+    int64_t stepX = ((int64_t)1 << 32) / ratioX;
+    int64_t stepY = ((int64_t)1 << 32) / ratioY;
+    int64_t row = (int64_t)srcY << 16;
+    for (int y = dstY; y < dstH && (row >> 16) < srcH; y++, row += stepY) {
+        if ((uint32_t)y >= texture->Height)
+            break;
+        uint32_t* out = texture->Pixels + (size_t)y * texture->Width;
+        const uint32_t* in = FramebufferPixels + (size_t)(row >> 16) * srcW;
+        int64_t column = (int64_t)srcX << 16;
+        for (int x = dstX; x < dstW && (column >> 16) < srcW; x++, column += stepX) {
+            if ((uint32_t)x >= texture->Width)
+                break;
+            out[x] = in[column >> 16];
+        }
+    }
+}
