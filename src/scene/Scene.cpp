@@ -4,8 +4,11 @@
 
 #include "core/Application.h"
 #include "core/HashMap.h"
+#include "core/INI.h"
+#include "core/Math.h"
 #include "core/StringUtils.h"
 #include "media/ISprite.h"
+#include "render/Graphics.h"
 #include "scene/Entity.h"
 #include "scene/ResourceType.h"
 #include "scene/SceneInfo.h"
@@ -79,6 +82,8 @@ int Scene::ObjectViewRenderFlag = 0;
 int Scene::TileViewRenderFlag = 0;
 int Scene::ShowTileCollisionFlag = 0;
 int Scene::ShowObjectRegions = 0;
+bool Scene::DEV_NoTiles = false;
+bool Scene::DEV_NoObjectRender = false;
 
 char Scene::CurrentScene[256];
 char Scene::NextScene[256];
@@ -100,8 +105,45 @@ std::vector<Animator*> Scene::AnimatorList;
 
 // ==== application frame ===========================================================================
 
-// Starts the script runtime and runs the start-up script.
+namespace {
+
+// A missing key leaves the member as it was.
+void ReadDevSettings() {
+    INI* settings = Application::Settings;
+    if (!settings)
+        return;
+    settings->GetBool("dev", "notiles", &Scene::DEV_NoTiles);
+    settings->GetBool("dev", "noobjectrender", &Scene::DEV_NoObjectRender);
+    settings->GetInteger("dev", "viewCollision", &Scene::ShowTileCollisionFlag);
+}
+
+// Every view sized to the window, view 0 the only active one. The views'
+// draw targets and projection matrices come with view rendering.
+void InitViews() {
+    Scene::ViewCurrent = 0;
+    for (View& view : Scene::Views) {
+        view.Active = false;
+        view.Priority = 0;
+        view.Software = Graphics::UseSoftwareRenderer;
+        view.Width = view.OutputWidth = (float)Application::WindowWidth;
+        view.Height = view.OutputHeight = (float)Application::WindowHeight;
+        view.Stride = Math::CeilPOT((int)view.Width);
+        view.FOV = 45.0f;
+        view.UsePerspective = false;
+    }
+    Scene::Views[0].Active = true;
+    Scene::ViewsActive = 1;
+    Scene::ObjectViewRenderFlag = -1;
+    Scene::TileViewRenderFlag = -1;
+}
+
+}  // namespace
+
+// Starts the world and the script runtime, then runs the start-up script.
 void Scene::Init() {
+    CurrentScene[0] = NextScene[0] = '\0';
+    ReadDevSettings();
+    InitViews();
     GarbageCollector::Init();
     ScriptManager::Init();
     ScriptManager::ResetStack();

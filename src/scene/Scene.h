@@ -114,6 +114,9 @@ public:
     static int TileViewRenderFlag;
     static int ShowTileCollisionFlag;
     static int ShowObjectRegions;
+    // From the "dev" settings: skip drawing tile layers, skip entity drawing.
+    static bool DEV_NoTiles;
+    static bool DEV_NoObjectRender;
 
     // ==== scene names and list position ====
     static char CurrentScene[256];
