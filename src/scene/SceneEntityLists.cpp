@@ -2,6 +2,7 @@
 #include "Prelude.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "core/HashMap.h"
 #include "core/Log.h"
@@ -141,12 +142,37 @@ void Scene::DeleteRemoved(Entity* entity) {
 
 // ==== draw groups ================================================================================
 
+namespace {
+
+// Records the array holds; groups past PriorityPerLayer are disposed.
+int PriorityCapacity = 0;
+
+// Grows or shrinks the array to count records; the records added are
+// zeroed (no array, both flags false).
+void ResizePriorityLists(int count) {
+    DrawGroupList* resized = (DrawGroupList*)Memory::Realloc(Scene::PriorityLists, sizeof(DrawGroupList) * (size_t)count);
+    if (!resized) {
+        Log::Print(LOG_ERROR, "Out of memory for priority lists!");
+        exit(-1);
+    }
+    for (int i = PriorityCapacity; i < count; i++)
+        memset((void*)&resized[i], 0, sizeof(DrawGroupList));
+    Scene::PriorityLists = resized;
+    PriorityCapacity = count;
+}
+
+}  // namespace
+
+// An existing array is reused; one whose size no longer matches the count
+// is resized first rather than written past.
 void Scene::InitPriorityLists() {
     if (PriorityPerLayer == 0)
         PriorityPerLayer = BasePriorityPerLayer;
     if (PriorityLists) {
-        for (int i = PriorityPerLayer - 1; i >= 0; i--)
+        for (int i = PriorityCapacity - 1; i >= 0; i--)
             PriorityLists[i].Dispose();
+        if (PriorityCapacity != PriorityPerLayer)
+            ResizePriorityLists(PriorityPerLayer);
     }
     else {
         PriorityLists = (DrawGroupList*)Memory::TrackedCalloc("Scene::PriorityLists", (size_t)PriorityPerLayer,
@@ -155,11 +181,13 @@ void Scene::InitPriorityLists() {
             Log::Print(LOG_ERROR, "Out of memory for priority lists!");
             exit(-1);
         }
+        PriorityCapacity = PriorityPerLayer;
     }
     for (int i = PriorityPerLayer - 1; i >= 0; i--)
         PriorityLists[i].Init();
 }
 
+// Shrinking keeps the storage; the groups past the count lose their arrays.
 void Scene::SetPriorityPerLayer(int count) {
     if (count < 1)
         count = 1;
@@ -171,13 +199,10 @@ void Scene::SetPriorityPerLayer(int count) {
             PriorityLists[i].Dispose();
     }
     else if (count > PriorityPerLayer) {
-        DrawGroupList* grown = (DrawGroupList*)Memory::Realloc(PriorityLists, sizeof(DrawGroupList) * (size_t)count);
-        if (!grown) {
-            Log::Print(LOG_ERROR, "Out of memory for priority lists!");
-            exit(-1);
-        }
-        PriorityLists = grown;
+        if (count > PriorityCapacity || !PriorityLists)
+            ResizePriorityLists(count);
         for (int i = PriorityPerLayer; i < count; i++) {
+            PriorityLists[i].Dispose();
             PriorityLists[i].EntityDepthSortingEnabled = false;
             PriorityLists[i].NeedsSorting = false;
             PriorityLists[i].Init();
@@ -197,10 +222,11 @@ void Scene::ClearPriorityLists() {
 
 void Scene::FreePriorityLists() {
     if (PriorityLists) {
-        for (int i = PriorityPerLayer - 1; i >= 0; i--)
+        for (int i = PriorityCapacity - 1; i >= 0; i--)
             PriorityLists[i].Dispose();
         Memory::Free(PriorityLists);
     }
     PriorityLists = nullptr;
+    PriorityCapacity = 0;
     PriorityPerLayer = 0;
 }

@@ -126,6 +126,16 @@ TEST(SceneDrawGroups, InitReusesTheArrayAndClearResetsIndices) {
     EXPECT_EQ(Scene::PriorityPerLayer, 16);
     EXPECT_EQ(Scene::PriorityLists[3].Count(), 0);
     Scene::StaticObjectFirst = nullptr;
+
+    // A count changed behind the array's back resizes it rather than writing
+    // past it (the sanitizer build would catch that).
+    Scene::PriorityPerLayer = 64;
+    Scene::InitPriorityLists();
+    for (int i = 0; i < 64; i++)
+        EXPECT_EQ(Scene::PriorityLists[i].Add(&a), 0) << i;
+    Scene::PriorityPerLayer = 4;
+    Scene::InitPriorityLists();
+    EXPECT_EQ(Scene::PriorityLists[3].Count(), 0);
     Scene::FreePriorityLists();
     Scene::ClearPriorityLists();  // nothing to clear
 }
