@@ -169,6 +169,17 @@ TEST_F(SceneEntityLists, IterateReadsTheSuccessorFirst) {
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
 }
 
+TEST_F(SceneEntityLists, ResetPerfClearsTheTimingOfEveryClass) {
+    ObjectList other("Other");
+    Scene::ObjectLists->Put("Other", &other);
+    list.AverageUpdateTime = 2.5;
+    list.UpdateCount = 3;
+    other.AverageRenderTime = 1;
+    other.RenderCount = 1;
+    Scene::ResetPerf();
+    EXPECT_EQ(list.AverageUpdateTime + list.UpdateCount + other.AverageRenderTime + other.RenderCount, 0.0);
+}
+
 TEST_F(SceneEntityLists, AnEntityWithoutAClassListAborts) {
     Entity orphan;
     EXPECT_DEATH(Scene::AddDynamic(nullptr, &orphan), "");
