@@ -24,15 +24,41 @@ enum EntityActivity {
     ACTIVE_RBOUNDS = 7,
 };
 
+// Flip values of Entity::Direction.
+enum EntityFlip {
+    FLIP_NONE = 0,
+    FLIP_X = 1,
+    FLIP_Y = 2,
+    FLIP_XY = 3,
+};
+
+// Tile-movement modes of Entity::TileCollisions.
+enum TileCollisionMode {
+    TILECOLLISION_NONE = 0,
+    TILECOLLISION_DOWN = 1,
+    TILECOLLISION_UP = 2,
+};
+
+// Surfaces of Entity::CollisionMode.
+enum CollisionModeKind {
+    CMODE_FLOOR = 0,
+    CMODE_LWALL = 1,
+    CMODE_ROOF = 2,
+    CMODE_RWALL = 3,
+};
+
+// The defaults below are every new entity's. Flags are 32-bit integers used
+// as 0 or 1 so that scripts can link them, except the engine-only bytes.
+// Entity owns nothing; the scene links and unlinks it.
 class Entity {
 public:
     float InitialX = 0.0f;
     float InitialY = 0.0f;
-    int32_t Active = 0;
-    int32_t Pauseable = 0;
-    int32_t Interactable = 0;
+    int32_t Active = 1;
+    int32_t Pauseable = 1;
+    int32_t Interactable = 1;
     int32_t Persistence = Persistence_NONE;
-    int32_t Activity = ACTIVE_NEVER;
+    int32_t Activity = ACTIVE_BOUNDS;
     int32_t InRange = 0;
     bool Created = false;
     bool PostCreated = false;
@@ -45,15 +71,17 @@ public:
     float Gravity = 0.0f;
     int32_t Ground = 0;
     int32_t WasOffScreen = 0;
-    int32_t OnScreen = 0;
-    float UpdateRegionW = 0.0f;
-    float UpdateRegionH = 0.0f;
+    int32_t OnScreen = 1;
+    // Size of the update region centred on the position (scripts also say
+    // UpdateRegionW and UpdateRegionH); the explicit extents win when set.
+    float OnScreenHitboxW = 0.0f;
+    float OnScreenHitboxH = 0.0f;
     float UpdateRegionTop = 0.0f;
     float UpdateRegionLeft = 0.0f;
     float UpdateRegionRight = 0.0f;
     float UpdateRegionBottom = 0.0f;
-    int32_t Visible = 0;
-    int32_t ViewRenderFlag = 0;
+    int32_t Visible = 1;
+    int32_t ViewRenderFlag = -1;
     int32_t ViewOverrideFlag = 0;
     float RenderRegionW = 0.0f;
     float RenderRegionH = 0.0f;
@@ -63,24 +91,24 @@ public:
     float RenderRegionBottom = 0.0f;
     int32_t Angle = 0;
     int32_t AngleMode = 0;
-    float ScaleX = 0.0f;
-    float ScaleY = 0.0f;
+    float ScaleX = 1.0f;
+    float ScaleY = 1.0f;
     float Rotation = 0.0f;
-    float Alpha = 0.0f;
+    float Alpha = 1.0f;
     int32_t AutoPhysics = 0;
     int32_t Priority = 0;
-    int32_t PriorityListIndex = 0;
-    int32_t PriorityOld = 0;
+    int32_t PriorityListIndex = -1;
+    int32_t PriorityOld = -1;
     float Depth = 0.0f;
     float DepthOld = 0.0f;
     float ZDepth = 0.0f;
-    int32_t Sprite = 0;
-    int32_t CurrentAnimation = 0;
-    int32_t CurrentFrame = 0;
+    int32_t Sprite = -1;
+    int32_t CurrentAnimation = -1;
+    int32_t CurrentFrame = -1;
     int32_t CurrentFrameCount = 0;
-    float AnimationSpeedMult = 0.0f;
+    float AnimationSpeedMult = 1.0f;
     int32_t AnimationSpeedAdd = 0;
-    int32_t AutoAnimate = 0;
+    int32_t AutoAnimate = 1;
     float AnimationSpeed = 0.0f;
     float AnimationTimer = 0.0f;
     int32_t AnimationFrameDuration = 0;
@@ -97,14 +125,13 @@ public:
     float VelocityX = 0.0f;
     float VelocityY = 0.0f;
     float GroundVel = 0.0f;
-    float SpeedReserved = 0.0f;
     int32_t OnGround = 0;
-    int32_t Direction = 0;
-    int32_t TileCollisions = 0;
+    int32_t Direction = FLIP_NONE;
+    int32_t TileCollisions = TILECOLLISION_NONE;
     int32_t CollisionLayers = 0;
     int32_t CollisionPlane = 0;
-    int32_t CollisionMode = 0;
-    int32_t SlotID = 0;
+    int32_t CollisionMode = CMODE_FLOOR;
+    int32_t SlotID = -1;
     bool Removed = false;
     Entity* PrevEntity = nullptr;
     Entity* NextEntity = nullptr;
@@ -114,22 +141,50 @@ public:
     Entity* PrevSceneEntity = nullptr;
     Entity* NextSceneEntity = nullptr;
 
+    // ==== events, in the order scenes rely on ====
     virtual ~Entity() {}
+    // Back to the spawn state.
     virtual void Initialize() {}
     virtual void Create() {}
     virtual void PostCreate() {}
     virtual void UpdateEarly() {}
     virtual void Update() {}
     virtual void UpdateLate() {}
+    // Called by Animate once the last frame of an animation has passed.
     virtual void OnAnimationFinish() {}
     virtual void OnSceneLoad() {}
     virtual void OnSceneRestart() {}
     virtual void GameStart() {}
     virtual void RenderEarly() {}
-    virtual void Render(int, int) {}
+    // The drawing view's position, truncated to integers.
+    virtual void Render(int viewX, int viewY) {
+        (void)viewX;
+        (void)viewY;
+    }
     virtual void RenderLate() {}
     virtual void Remove() {}
+    // Releases what the entity holds, before it is deleted.
     virtual void Dispose() {}
+
+    // ==== motion and animation ====
+    void ApplyPhysics() {}
+    // Gravity into YSpeed, then the speeds into the position.
+    void ApplyMotion();
+    // One step of the sprite animation.
+    void Animate();
+    // Starts an animation unless it is the current one.
+    void SetAnimation(int animation, int frame);
+    // Starts an animation even when it is the current one.
+    void ResetAnimation(int animation, int frame);
+
+    // ==== copying ====
+    // Copies the engine state (InitialX through Removed, except Created,
+    // PostCreated, Direction and TileCollisions) into another entity; links
+    // and the class list are left alone.
+    void CopyFields(Entity* destination);
+    // Makes another entity a copy of this one, class list and draw groups
+    // included.
+    void Copy(Entity* destination);
 };
 
 #endif

@@ -35,12 +35,20 @@ void ObjectList::Add(Entity* entity) {
     else
         EntityFirst = entity;
     EntityLast = entity;
-    entity->List = this;
     EntityCount++;
 }
 
+bool ObjectList::Contains(Entity* entity) const {
+    for (Entity* it = EntityFirst; it; it = it->NextEntityInList) {
+        if (it == entity)
+            return true;
+    }
+    return false;
+}
+
+// The List test keeps an entity of another list from corrupting this one.
 void ObjectList::Remove(Entity* entity) {
-    if (entity->List != this)
+    if (!entity || entity->List != this)
         return;
     if (entity->PrevEntityInList)
         entity->PrevEntityInList->NextEntityInList = entity->NextEntityInList;
@@ -55,6 +63,61 @@ void ObjectList::Remove(Entity* entity) {
     EntityCount--;
 }
 
+void ObjectList::Clear() {
+    EntityCount = 0;
+    EntityFirst = EntityLast = nullptr;
+    ResetPerf();
+}
+
 Entity* ObjectList::Spawn() {
     return SpawnFunction ? SpawnFunction(this) : nullptr;
+}
+
+void ObjectList::Iterate(const std::function<void(Entity*)>& fn) {
+    for (Entity* entity = EntityFirst; entity; entity = entity->NextEntityInList)
+        fn(entity);
+}
+
+void ObjectList::RemoveNonPersistentFromLinkedList(Entity* first, int scope) {
+    for (Entity* entity = first; entity; entity = entity->NextEntity) {
+        if (entity->Persistence <= scope && entity->List == this)
+            Remove(entity);
+    }
+}
+
+Entity* ObjectList::GetNth(int n) const {
+    Entity* entity = EntityFirst;
+    for (int i = 0; entity && i < n; i++)
+        entity = entity->NextEntityInList;
+    return entity;
+}
+
+Entity* ObjectList::GetClosest(int x, int y) const {
+    if (EntityCount == 1)
+        return EntityFirst;
+    Entity* closest = nullptr;
+    int64_t best = INT64_MAX;
+    for (Entity* entity = EntityFirst; entity; entity = entity->NextEntityInList) {
+        int64_t distance = EntitySquaredDistance(entity, x, y);
+        if (distance < best) {
+            best = distance;
+            closest = entity;
+        }
+    }
+    return closest;
+}
+
+// Computed in 64 bits so that far entities do not wrap to near ones; the
+// float-to-int truncation is clamped to the 32-bit range.
+int64_t EntitySquaredDistance(const Entity* entity, int x, int y) {
+    auto truncate = [](float value) -> int64_t {
+        if (!(value > -2147483648.0f))
+            return INT32_MIN;
+        if (!(value < 2147483647.0f))
+            return INT32_MAX;
+        return (int64_t)value;
+    };
+    int64_t dx = truncate(entity->X - (float)x);
+    int64_t dy = truncate(entity->Y - (float)y);
+    return dx * dx + dy * dy;
 }

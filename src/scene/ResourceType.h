@@ -6,6 +6,7 @@
 #include "Prelude.h"
 
 class IModel;
+class ISprite;
 class Image;
 
 struct ResourceType {
@@ -14,6 +15,7 @@ struct ResourceType {
     union {
         void* AsPointer = nullptr;
         Image* AsImage;
+        ISprite* AsSprite;
         IModel* AsModel;
     };
     int UnloadPolicy = 0;

@@ -4,7 +4,11 @@
 
 #include "core/Application.h"
 #include "core/HashMap.h"
+#include "core/INI.h"
+#include "core/Math.h"
 #include "core/StringUtils.h"
+#include "media/ISprite.h"
+#include "render/Graphics.h"
 #include "scene/Entity.h"
 #include "scene/ResourceType.h"
 #include "scene/SceneInfo.h"
@@ -13,30 +17,133 @@
 #include "script/ScriptManager.h"
 #include "script/SourceFileMap.h"
 
-char Scene::NextScene[256];
+// ==== state ======================================================================================
+
+Entity* Scene::StaticObjectFirst = nullptr;
+Entity* Scene::StaticObjectLast = nullptr;
+int Scene::StaticObjectCount = 0;
+Entity* Scene::DynamicObjectFirst = nullptr;
+Entity* Scene::DynamicObjectLast = nullptr;
+int Scene::DynamicObjectCount = 0;
+Entity* Scene::ObjectFirst = nullptr;
+Entity* Scene::ObjectLast = nullptr;
+int Scene::ObjectCount = 0;
+HashMap<ObjectList*>* Scene::ObjectLists = nullptr;
+HashMap<ObjectList*>* Scene::StaticObjectLists = nullptr;
+HashMap<ObjectRegistry*>* Scene::ObjectRegistries = nullptr;
+DrawGroupList* Scene::PriorityLists = nullptr;
+int Scene::PriorityPerLayer = 0;
+int Scene::BasePriorityPerLayer = 32;
+int Scene::CurrentDrawGroup = -1;
+bool Scene::NoPersistency = false;
+
+int32_t Scene::Frame = 0;
+bool Scene::Paused = false;
+bool Scene::Loaded = false;
 bool Scene::DoRestart = false;
+HashMap<VMValue>* Scene::Properties = nullptr;
+int Scene::TimeEnabled = 0;
+int Scene::TimeCounter = 0;
+int Scene::Minutes = 0;
+int Scene::Seconds = 0;
+int Scene::Milliseconds = 0;
+int Scene::Filter = 0xFF;
+int Scene::DebugMode = 0;
+
+std::vector<SceneLayer> Scene::Layers;
+bool Scene::AnyLayerTileChange = false;
+int Scene::TileCount = 0;
+int Scene::BaseTileCount = 0;
+int Scene::BaseTilesetCount = 0;
+uint16_t Scene::EmptyTile = 0;
+int Scene::TileWidth = 16;
+int Scene::TileHeight = 16;
+int Scene::TileAnimationEnabled = 1;
+
+bool Scene::TileCfgLoaded = false;
+Entity* Scene::CollisionEntity = nullptr;
+float Scene::CollisionMaskAir = 0.0f;
+bool Scene::UseCollisionOffset = false;
+float Scene::CollisionTolerance = 0.0f;
+int Scene::FloorAngleTolerance = 32;
+int Scene::WallAngleTolerance = 32;
+int Scene::RoofAngleTolerance = 32;
+float Scene::HighCollisionTolerance = 14.0f;
+float Scene::LowCollisionTolerance = 8.0f;
+float Scene::CollisionMinimumDistance = 14.0f;
+int Scene::DebugHitboxCount = 0;
+bool Scene::ShowHitboxes = false;
+
+View Scene::Views[MAX_SCENE_VIEWS];
+int Scene::ViewsActive = 1;
+int Scene::ViewCurrent = 0;
+ViewRenderPerf Scene::PERF_ViewRender[MAX_SCENE_VIEWS];
+int Scene::ObjectViewRenderFlag = 0;
+int Scene::TileViewRenderFlag = 0;
 int Scene::ShowTileCollisionFlag = 0;
-int Scene::ActiveCategory = 0;
-int Scene::CurrentSceneInList = 0;
+int Scene::ShowObjectRegions = 0;
+bool Scene::DEV_NoTiles = false;
+bool Scene::DEV_NoObjectRender = false;
+
+char Scene::CurrentScene[256];
+char Scene::NextScene[256];
 char Scene::CurrentID[256];
 char Scene::CurrentCategory[256];
 char Scene::CurrentFolder[256];
 char Scene::CurrentResourceFolder[256];
-int32_t Scene::Frame = 0;
-HashMap<ObjectRegistry*>* Scene::ObjectRegistries = nullptr;
+int Scene::ActiveCategory = 0;
+int Scene::CurrentSceneInList = 0;
 
-HashMap<ObjectList*>* Scene::ObjectLists = nullptr;
-std::vector<SceneLayer> Scene::Layers;
-Entity* Scene::StaticObjectFirst = nullptr;
-Entity* Scene::DynamicObjectFirst = nullptr;
-HashMap<VMValue>* Scene::Properties = nullptr;
+std::vector<ResourceType*> Scene::SpriteList;
 std::vector<ResourceType*> Scene::ImageList;
+std::vector<ResourceType*> Scene::SoundList;
+std::vector<ResourceType*> Scene::MusicList;
 std::vector<ResourceType*> Scene::ModelList;
-View Scene::Views[MAX_SCENE_VIEWS];
-ViewRenderPerf Scene::PERF_ViewRender[MAX_SCENE_VIEWS];
+std::vector<ResourceType*> Scene::MediaList;
+std::vector<GameTexture*> Scene::TextureList;
+std::vector<Animator*> Scene::AnimatorList;
 
-// Starts the script runtime and runs the start-up script.
+// ==== application frame ===========================================================================
+
+namespace {
+
+// A missing key leaves the member as it was.
+void ReadDevSettings() {
+    INI* settings = Application::Settings;
+    if (!settings)
+        return;
+    settings->GetBool("dev", "notiles", &Scene::DEV_NoTiles);
+    settings->GetBool("dev", "noobjectrender", &Scene::DEV_NoObjectRender);
+    settings->GetInteger("dev", "viewCollision", &Scene::ShowTileCollisionFlag);
+}
+
+// Every view sized to the window, view 0 the only active one. The views'
+// draw targets and projection matrices come with view rendering.
+void InitViews() {
+    Scene::ViewCurrent = 0;
+    for (View& view : Scene::Views) {
+        view.Active = false;
+        view.Priority = 0;
+        view.Software = Graphics::UseSoftwareRenderer;
+        view.Width = view.OutputWidth = (float)Application::WindowWidth;
+        view.Height = view.OutputHeight = (float)Application::WindowHeight;
+        view.Stride = Math::CeilPOT((int)view.Width);
+        view.FOV = 45.0f;
+        view.UsePerspective = false;
+    }
+    Scene::Views[0].Active = true;
+    Scene::ViewsActive = 1;
+    Scene::ObjectViewRenderFlag = -1;
+    Scene::TileViewRenderFlag = -1;
+}
+
+}  // namespace
+
+// Starts the world and the script runtime, then runs the start-up script.
 void Scene::Init() {
+    CurrentScene[0] = NextScene[0] = '\0';
+    ReadDevSettings();
+    InitViews();
     GarbageCollector::Init();
     ScriptManager::Init();
     ScriptManager::ResetStack();
@@ -60,19 +167,40 @@ void Scene::AfterScene() {
     ScriptManager::ResetStack();
     ScriptManager::RequestGarbageCollection();
 }
-void Scene::ResetPerf() {}
+
+void Scene::ResetPerf() {
+    if (ObjectLists)
+        ObjectLists->WithAll([](uint32_t, ObjectList* list) { list->ResetPerf(); });
+}
 
 void Scene::Update() {
+    if (Paused)
+        return;
     Frame++;
+    ProcessSceneTimer();
 }
 
 void Scene::Render() {}
+
+// Frees the world at exit; entities are marked removed here and freed by
+// the collector when the script runtime goes.
 void Scene::Dispose() {
+    ReleaseStaticObject();
+    DeleteObjects(&StaticObjectFirst, &StaticObjectLast, &StaticObjectCount);
+    DeleteObjects(&DynamicObjectFirst, &DynamicObjectLast, &DynamicObjectCount);
+    ObjectFirst = ObjectLast = nullptr;
+    ObjectCount = 0;
+    FreePriorityLists();
+    FreeObjectLists();
+    delete Properties;
+    Properties = nullptr;
     ScriptManager::Dispose();
     SourceFileMap::Dispose();
     Compiler::Dispose();
 }
+
 void Scene::OnEvent(unsigned) {}
+
 void Scene::SetInfoFromCurrentID() {
     if (!SceneInfo::IsEntryValid(ActiveCategory, CurrentSceneInList))
         return;
@@ -84,15 +212,47 @@ void Scene::SetInfoFromCurrentID() {
                       sizeof CurrentResourceFolder);
 }
 
+// ==== world state =================================================================================
+
+// 6025, not 6000: one timer second in four lasts 61 steps, and the counter
+// may read negative (Milliseconds then reads 0).
+void Scene::ProcessSceneTimer() {
+    if (!TimeEnabled)
+        return;
+    int next = TimeCounter + 100;
+    if (next > 5999) {
+        TimeCounter = next - 6025;
+        if (++Seconds > 59) {
+            Seconds = 0;
+            if (++Minutes > 59)
+                Minutes = 0;
+        }
+    }
+    else {
+        TimeCounter = next;
+    }
+    Milliseconds = TimeCounter / 60;
+}
+
+int Scene::GetPersistenceScopeForObjectDeletion() {
+    return NoPersistency ? 1 : 0;
+}
+
+// ==== resources ===================================================================================
+
+ResourceType* Scene::GetSpriteResource(int index) {
+    if (index < 0 || (size_t)index >= SpriteList.size())
+        return nullptr;
+    return SpriteList[(size_t)index];
+}
+
 ResourceType* Scene::GetImageResource(int index) {
     if (index < 0 || (size_t)index >= ImageList.size())
         return nullptr;
     return ImageList[(size_t)index];
 }
 
-void Scene::DeleteRemoved(Entity* entity) {
-    if (!entity || !entity->Removed)
-        return;
-    entity->Dispose();
-    delete entity;
+ISprite* Scene::GetSprite(int index) {
+    ResourceType* entry = GetSpriteResource(index);
+    return entry ? entry->AsSprite : nullptr;
 }

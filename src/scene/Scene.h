@@ -1,60 +1,150 @@
-// The scene: world state, entities and their per-frame update and render.
+// The scene: the one live world of the engine, held in static members that
+// the scene code, the renderers, the collector and the natives read and
+// write directly. Main thread only; nothing here is locked.
 #ifndef QUERN_SCENE_SCENE_H
 #define QUERN_SCENE_SCENE_H
 
 #include "Prelude.h"
 
+#include <functional>
 #include <vector>
 
+#include "scene/DrawGroupList.h"
 #include "scene/ObjectList.h"
 #include "scene/SceneLayer.h"
 #include "scene/View.h"
 
 template <typename T>
 class HashMap;
+class Animator;
 class Entity;
+class GameTexture;
+class ISprite;
 class ObjectRegistry;
 struct ResourceType;
 struct VMValue;
 
 enum {
     MAX_SCENE_VIEWS = 8,
+    MAX_PRIORITY_PER_LAYER = 256,
 };
 
 class Scene {
 public:
-    static char NextScene[256];
+    // ==== entities and lists ====
+    // Static list: entities placed by the scene file and the managers;
+    // dynamic list: entities spawned at run time. Both are linked through
+    // Entity::PrevEntity/NextEntity, the scene-wide list through
+    // PrevSceneEntity/NextSceneEntity.
+    static Entity* StaticObjectFirst;
+    static Entity* StaticObjectLast;
+    static int StaticObjectCount;
+    static Entity* DynamicObjectFirst;
+    static Entity* DynamicObjectLast;
+    static int DynamicObjectCount;
+    static Entity* ObjectFirst;
+    static Entity* ObjectLast;
+    static int ObjectCount;
+    // One list per script class name, keyed by the CombinedHash of the
+    // name, in insertion order; null until the first scene starts.
+    static HashMap<ObjectList*>* ObjectLists;
+    // The lists of the classes the scene file places: the same objects as
+    // in ObjectLists.
+    static HashMap<ObjectList*>* StaticObjectLists;
+    // Named entity registries, keyed by the CombinedHash of the name.
+    static HashMap<ObjectRegistry*>* ObjectRegistries;
+    // PriorityPerLayer draw groups (1 to 256 while a scene is loaded).
+    static DrawGroupList* PriorityLists;
+    static int PriorityPerLayer;
+    static int BasePriorityPerLayer;
+    // Draw group being drawn; -1 outside the render passes.
+    static int CurrentDrawGroup;
+    // Deletion scope of the next load: false deletes Persistence_NONE
+    // entities, true also Persistence_SCENE ones.
+    static bool NoPersistency;
+
+    // ==== world state and timer ====
+    static int32_t Frame;
+    static bool Paused;
+    static bool Loaded;
     static bool DoRestart;
+    // The loaded scene's properties by name hash, or null; collector roots.
+    static HashMap<VMValue>* Properties;
+    static int TimeEnabled;
+    static int TimeCounter;
+    static int Minutes;
+    static int Seconds;
+    static int Milliseconds;
+    static int Filter;
+    static int DebugMode;
+
+    // ==== tiles ====
+    static std::vector<SceneLayer> Layers;
+    static bool AnyLayerTileChange;
+    static int TileCount;
+    static int BaseTileCount;
+    static int BaseTilesetCount;
+    static uint16_t EmptyTile;
+    static int TileWidth;
+    static int TileHeight;
+    static int TileAnimationEnabled;
+
+    // ==== collision settings ====
+    static bool TileCfgLoaded;
+    static Entity* CollisionEntity;
+    static float CollisionMaskAir;
+    static bool UseCollisionOffset;
+    static float CollisionTolerance;
+    static int FloorAngleTolerance;
+    static int WallAngleTolerance;
+    static int RoofAngleTolerance;
+    static float HighCollisionTolerance;
+    static float LowCollisionTolerance;
+    static float CollisionMinimumDistance;
+    static int DebugHitboxCount;
+    static bool ShowHitboxes;
+
+    // ==== views ====
+    static View Views[MAX_SCENE_VIEWS];
+    static int ViewsActive;
+    static int ViewCurrent;
+    static ViewRenderPerf PERF_ViewRender[MAX_SCENE_VIEWS];
+    // Bit n: entities (tile layers) may be drawn in view n.
+    static int ObjectViewRenderFlag;
+    static int TileViewRenderFlag;
     static int ShowTileCollisionFlag;
-    static int ActiveCategory;
-    static int CurrentSceneInList;
+    static int ShowObjectRegions;
+    // From the "dev" settings: skip drawing tile layers, skip entity drawing.
+    static bool DEV_NoTiles;
+    static bool DEV_NoObjectRender;
+
+    // ==== scene names and list position ====
+    static char CurrentScene[256];
+    static char NextScene[256];
     // Scene-list entry current at the last load.
     static char CurrentID[256];
     static char CurrentCategory[256];
     static char CurrentFolder[256];
     static char CurrentResourceFolder[256];
-    static int32_t Frame;
+    static int ActiveCategory;
+    static int CurrentSceneInList;
 
-    // Every script class's object list, null until the scene starts.
-    static HashMap<ObjectList*>* ObjectLists;
-    // Named entity registries, by the Murmur hash of the name.
-    static HashMap<ObjectRegistry*>* ObjectRegistries;
-    static std::vector<SceneLayer> Layers;
-    // Heads of the static and dynamic entity lists, linked through
-    // Entity::NextEntity; null when empty.
-    static Entity* StaticObjectFirst;
-    static Entity* DynamicObjectFirst;
-    // The loaded scene's properties by name hash, or null.
-    static HashMap<VMValue>* Properties;
+    // ==== resources (an entry's index is the script handle) ====
+    static std::vector<ResourceType*> SpriteList;
     static std::vector<ResourceType*> ImageList;
+    static std::vector<ResourceType*> SoundList;
+    static std::vector<ResourceType*> MusicList;
     static std::vector<ResourceType*> ModelList;
-    static View Views[MAX_SCENE_VIEWS];
-    static ViewRenderPerf PERF_ViewRender[MAX_SCENE_VIEWS];
+    static std::vector<ResourceType*> MediaList;
+    static std::vector<GameTexture*> TextureList;
+    static std::vector<Animator*> AnimatorList;
 
+    // ==== application frame entry points ====
     static void Init();
     static void LoadScene(const char* path);
     static void Restart();
     static void AfterScene();
+    // Clears the timing of every class list.
     static void ResetPerf();
     static void Update();
     static void Render();
@@ -63,13 +153,82 @@ public:
     // Copies the id, category name, folder and resource folder of the entry
     // at (ActiveCategory, CurrentSceneInList) when that position is valid.
     static void SetInfoFromCurrentID();
-    // The image list's entry at index; null for a negative index, one past
-    // the list, or a free slot.
+
+    // ==== world state ====
+    // One step of the scene timer while TimeEnabled is non-zero.
+    static void ProcessSceneTimer();
+    // NoPersistency as 0 or 1: entities of persistence up to it are deleted.
+    static int GetPersistenceScopeForObjectDeletion();
+
+    // ==== resources ====
+    // The entry at index of the sprite or image list; null for a negative
+    // index, one past the list, or a free slot.
+    static ResourceType* GetSpriteResource(int index);
     static ResourceType* GetImageResource(int index);
+    // The sprite of the sprite list's entry at index, or null.
+    static ISprite* GetSprite(int index);
+
+    // ==== entity lists (SceneEntityLists.cpp) ====
+    // Appends to the given list, the entity's class list and the scene-wide
+    // list; an entity without a class list is an internal fault.
+    static void Add(Entity** first, Entity** last, int* count, Entity* entity);
+    static void AddStatic(ObjectList* list, Entity* entity);
+    static void AddDynamic(ObjectList* list, Entity* entity);
+    static void AddToScene(Entity* entity);
+    static void RemoveFromScene(Entity* entity);
+    // Takes the entity out of its class list, every registry, every draw
+    // group and the scene-wide list, then runs its Remove event. The static
+    // or dynamic list is the caller's.
+    static void RemoveObject(Entity* entity);
+    // Calls fn on each entity through NextEntity (NextSceneEntity for
+    // IterateAll), reading the successor first.
+    static void Iterate(Entity* first, const std::function<void(Entity*)>& fn);
+    static void IterateAll(Entity* first, const std::function<void(Entity*)>& fn);
+    static void ResetPriorityListIndex(Entity* first);
+    // Removes every entity of the list from the scene and empties the list;
+    // the collector frees them later.
+    static void DeleteObjects(Entity** first, Entity** last, int* count);
+    // Unlinks and removes every live entity of persistence up to
+    // NoPersistency.
+    static void RemoveNonPersistentObjects(Entity** first, Entity** last, int* count);
+    static void DeleteAllObjects();
     // Disposes of and deletes an entity marked removed; does nothing to one
     // still in the scene. The collector calls it when it frees the entity's
     // script instance.
     static void DeleteRemoved(Entity* entity);
+
+    // ==== draw groups (SceneEntityLists.cpp) ====
+    static void InitPriorityLists();
+    // Clamps count to 1..256; new groups start empty.
+    static void SetPriorityPerLayer(int count);
+    static void ClearPriorityLists();
+    static void FreePriorityLists();
+
+    // ==== class lists, registries, static classes (SceneObjectLists.cpp) ====
+    static void InitObjectListsAndRegistries();
+    // The list of a class, made on first use (running its load function
+    // when callLoad is set).
+    static ObjectList* GetObjectList(const char* name, bool callLoad);
+    static ObjectList* GetObjectList(const char* name);
+    // The list of a class the scene file places.
+    static ObjectList* GetStaticObjectList(const char* name);
+    // A new list, entered nowhere; the caller owns it.
+    static ObjectList* NewObjectList(const char* name);
+    // Makes the "Static" class list and its entity, the script's "global".
+    static void AddStaticClass();
+    static void CallGameStart();
+    // Spawns one entity of a class into the static list.
+    static void SpawnStaticObject(const char* name);
+    static void AddManagers();
+    // The "Static" entity, or null.
+    static Entity* GetStaticObject();
+
+private:
+    // Marks the "Static" entity removed so that the collector frees it.
+    static void ReleaseStaticObject();
+    // Deletes every class list and registry, their maps and the "Static"
+    // class list.
+    static void FreeObjectLists();
 };
 
 #endif

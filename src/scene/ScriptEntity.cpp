@@ -34,10 +34,10 @@ const LinkedField LinkedFields[] = {
     QUERN_INT_FIELD("Ground", Ground),
     QUERN_INT_FIELD("WasOffScreen", WasOffScreen),
     QUERN_INT_FIELD("OnScreen", OnScreen),
-    QUERN_FLOAT_FIELD("OnScreenHitboxW", UpdateRegionW),
-    QUERN_FLOAT_FIELD("OnScreenHitboxH", UpdateRegionH),
-    QUERN_FLOAT_FIELD("UpdateRegionW", UpdateRegionW),
-    QUERN_FLOAT_FIELD("UpdateRegionH", UpdateRegionH),
+    QUERN_FLOAT_FIELD("OnScreenHitboxW", OnScreenHitboxW),
+    QUERN_FLOAT_FIELD("OnScreenHitboxH", OnScreenHitboxH),
+    QUERN_FLOAT_FIELD("UpdateRegionW", OnScreenHitboxW),
+    QUERN_FLOAT_FIELD("UpdateRegionH", OnScreenHitboxH),
     QUERN_FLOAT_FIELD("UpdateRegionTop", UpdateRegionTop),
     QUERN_FLOAT_FIELD("UpdateRegionLeft", UpdateRegionLeft),
     QUERN_FLOAT_FIELD("UpdateRegionRight", UpdateRegionRight),
@@ -100,6 +100,11 @@ const LinkedField LinkedFields[] = {
 
 ScriptEntity::~ScriptEntity() {
     delete Properties;
+}
+
+void ScriptEntity::Remove() {
+    Active = 0;
+    Removed = true;
 }
 
 void ScriptEntity::Link(ObjInstance* instance) {

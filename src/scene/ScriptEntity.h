@@ -47,6 +47,11 @@ public:
 
     ~ScriptEntity() override;
 
+    // Marks the entity inactive and removed; the collector frees it with its
+    // instance. Running the script's "Dispose" method first comes with the
+    // forwarding of events to script methods.
+    void Remove() override;
+
     // Binds the entity to its instance: the instance points back here, takes
     // the entity's property hooks, and gets the engine fields as linked
     // script fields.

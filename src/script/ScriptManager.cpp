@@ -328,27 +328,8 @@ ScriptEntity* ScriptManager::SpawnObject(const char* objectName) {
         return nullptr;
     }
 
+    // A new entity starts with the engine defaults.
     ScriptEntity* entity = new ScriptEntity();
-    entity->Active = 1;
-    entity->Pauseable = 1;
-    entity->Interactable = 1;
-    entity->Persistence = Persistence_NONE;
-    entity->Activity = ACTIVE_BOUNDS;
-    entity->OnScreen = 1;
-    entity->Visible = 1;
-    entity->ViewRenderFlag = -1;
-    entity->ScaleX = 1.0f;
-    entity->ScaleY = 1.0f;
-    entity->Alpha = 1.0f;
-    entity->Sprite = -1;
-    entity->CurrentAnimation = -1;
-    entity->CurrentFrame = -1;
-    entity->AnimationSpeedMult = 1.0f;
-    entity->AutoAnimate = 1;
-    entity->SlotID = -1;
-    entity->PriorityListIndex = -1;
-    entity->PriorityOld = -1;
-
     entity->Link(NewInstance(klass));
     return entity;
 }

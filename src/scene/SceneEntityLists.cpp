@@ -1,0 +1,232 @@
+// The scene's entity lists, their deletion, and the draw groups.
+#include "Prelude.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/HashMap.h"
+#include "core/Log.h"
+#include "core/Memory.h"
+#include "scene/Entity.h"
+#include "scene/ObjectRegistry.h"
+#include "scene/Scene.h"
+
+// ==== adding and removing ========================================================================
+
+void Scene::Add(Entity** first, Entity** last, int* count, Entity* entity) {
+    entity->PrevEntity = *last;
+    entity->NextEntity = nullptr;
+    if (*last)
+        (*last)->NextEntity = entity;
+    else
+        *first = entity;
+    *last = entity;
+    (*count)++;
+
+    if (!entity->List) {
+        Log::Print(LOG_ERROR, "Entity %p has no list!", (void*)entity);
+        abort();
+    }
+    entity->List->Add(entity);
+    AddToScene(entity);
+}
+
+void Scene::AddStatic(ObjectList*, Entity* entity) {
+    Add(&StaticObjectFirst, &StaticObjectLast, &StaticObjectCount, entity);
+}
+
+void Scene::AddDynamic(ObjectList*, Entity* entity) {
+    Add(&DynamicObjectFirst, &DynamicObjectLast, &DynamicObjectCount, entity);
+}
+
+void Scene::AddToScene(Entity* entity) {
+    entity->PrevSceneEntity = ObjectLast;
+    entity->NextSceneEntity = nullptr;
+    if (ObjectLast)
+        ObjectLast->NextSceneEntity = entity;
+    else
+        ObjectFirst = entity;
+    ObjectLast = entity;
+    ObjectCount++;
+}
+
+void Scene::RemoveFromScene(Entity* entity) {
+    if (entity->PrevSceneEntity)
+        entity->PrevSceneEntity->NextSceneEntity = entity->NextSceneEntity;
+    else if (ObjectFirst == entity)
+        ObjectFirst = entity->NextSceneEntity;
+    else
+        return;  // not in the scene-wide list: nothing to unlink or count
+    if (entity->NextSceneEntity)
+        entity->NextSceneEntity->PrevSceneEntity = entity->PrevSceneEntity;
+    else
+        ObjectLast = entity->PrevSceneEntity;
+    entity->PrevSceneEntity = entity->NextSceneEntity = nullptr;
+    ObjectCount--;
+}
+
+// Sounds started by the entity are not stopped yet: the audio manager has
+// no per-origin stop.
+void Scene::RemoveObject(Entity* entity) {
+    if (entity->List)
+        entity->List->Remove(entity);
+    if (ObjectRegistries)
+        ObjectRegistries->WithAll([entity](uint32_t, ObjectRegistry* registry) { registry->Remove(entity); });
+    for (int i = 0; PriorityLists && i < PriorityPerLayer; i++)
+        PriorityLists[i].Remove(entity);
+    RemoveFromScene(entity);
+    entity->Remove();
+}
+
+// ==== walking and deleting =======================================================================
+
+void Scene::Iterate(Entity* first, const std::function<void(Entity*)>& fn) {
+    for (Entity *entity = first, *next; entity; entity = next) {
+        next = entity->NextEntity;
+        fn(entity);
+    }
+}
+
+void Scene::IterateAll(Entity* first, const std::function<void(Entity*)>& fn) {
+    for (Entity *entity = first, *next; entity; entity = next) {
+        next = entity->NextSceneEntity;
+        fn(entity);
+    }
+}
+
+void Scene::ResetPriorityListIndex(Entity* first) {
+    for (Entity* entity = first; entity; entity = entity->NextEntity)
+        entity->PriorityListIndex = -1;
+}
+
+void Scene::DeleteObjects(Entity** first, Entity** last, int* count) {
+    Iterate(*first, RemoveObject);
+    *first = *last = nullptr;
+    *count = 0;
+}
+
+void Scene::RemoveNonPersistentObjects(Entity** first, Entity** last, int* count) {
+    int scope = GetPersistenceScopeForObjectDeletion();
+    for (Entity *entity = *first, *next; entity; entity = next) {
+        next = entity->NextEntity;
+        if (entity->Persistence > scope || entity->Removed)
+            continue;
+        if (entity->PrevEntity)
+            entity->PrevEntity->NextEntity = next;
+        else
+            *first = next;
+        if (next)
+            next->PrevEntity = entity->PrevEntity;
+        else
+            *last = entity->PrevEntity;
+        (*count)--;
+        RemoveObject(entity);
+    }
+}
+
+void Scene::DeleteAllObjects() {
+    DeleteObjects(&StaticObjectFirst, &StaticObjectLast, &StaticObjectCount);
+    DeleteObjects(&DynamicObjectFirst, &DynamicObjectLast, &DynamicObjectCount);
+    if (ObjectLists)
+        ObjectLists->WithAll([](uint32_t, ObjectList* list) { list->Clear(); });
+    if (ObjectRegistries)
+        ObjectRegistries->WithAll([](uint32_t, ObjectRegistry* registry) { registry->Clear(); });
+}
+
+void Scene::DeleteRemoved(Entity* entity) {
+    if (!entity || !entity->Removed)
+        return;
+    entity->Dispose();
+    delete entity;
+}
+
+// ==== draw groups ================================================================================
+
+namespace {
+
+// Records the array holds; groups past PriorityPerLayer are disposed.
+int PriorityCapacity = 0;
+
+// Grows or shrinks the array to count records; the records added are
+// zeroed (no array, both flags false).
+void ResizePriorityLists(int count) {
+    DrawGroupList* resized = (DrawGroupList*)Memory::Realloc(Scene::PriorityLists, sizeof(DrawGroupList) * (size_t)count);
+    if (!resized) {
+        Log::Print(LOG_ERROR, "Out of memory for priority lists!");
+        exit(-1);
+    }
+    for (int i = PriorityCapacity; i < count; i++)
+        memset((void*)&resized[i], 0, sizeof(DrawGroupList));
+    Scene::PriorityLists = resized;
+    PriorityCapacity = count;
+}
+
+}  // namespace
+
+// An existing array is reused; one whose size no longer matches the count
+// is resized first rather than written past.
+void Scene::InitPriorityLists() {
+    if (PriorityPerLayer == 0)
+        PriorityPerLayer = BasePriorityPerLayer;
+    if (PriorityLists) {
+        for (int i = PriorityCapacity - 1; i >= 0; i--)
+            PriorityLists[i].Dispose();
+        if (PriorityCapacity != PriorityPerLayer)
+            ResizePriorityLists(PriorityPerLayer);
+    }
+    else {
+        PriorityLists = (DrawGroupList*)Memory::TrackedCalloc("Scene::PriorityLists", (size_t)PriorityPerLayer,
+                                                              sizeof(DrawGroupList));
+        if (!PriorityLists) {
+            Log::Print(LOG_ERROR, "Out of memory for priority lists!");
+            exit(-1);
+        }
+        PriorityCapacity = PriorityPerLayer;
+    }
+    for (int i = PriorityPerLayer - 1; i >= 0; i--)
+        PriorityLists[i].Init();
+}
+
+// Shrinking keeps the storage; the groups past the count lose their arrays.
+void Scene::SetPriorityPerLayer(int count) {
+    if (count < 1)
+        count = 1;
+    else if (count > MAX_PRIORITY_PER_LAYER)
+        count = MAX_PRIORITY_PER_LAYER;
+
+    if (count < PriorityPerLayer) {
+        for (int i = count; i < PriorityPerLayer; i++)
+            PriorityLists[i].Dispose();
+    }
+    else if (count > PriorityPerLayer) {
+        if (count > PriorityCapacity || !PriorityLists)
+            ResizePriorityLists(count);
+        for (int i = PriorityPerLayer; i < count; i++) {
+            PriorityLists[i].Dispose();
+            PriorityLists[i].EntityDepthSortingEnabled = false;
+            PriorityLists[i].NeedsSorting = false;
+            PriorityLists[i].Init();
+        }
+    }
+    PriorityPerLayer = count;
+}
+
+void Scene::ClearPriorityLists() {
+    if (!PriorityLists)
+        return;
+    for (int i = 0; i < PriorityPerLayer; i++)
+        PriorityLists[i].Clear();
+    ResetPriorityListIndex(StaticObjectFirst);
+    ResetPriorityListIndex(DynamicObjectFirst);
+}
+
+void Scene::FreePriorityLists() {
+    if (PriorityLists) {
+        for (int i = PriorityCapacity - 1; i >= 0; i--)
+            PriorityLists[i].Dispose();
+        Memory::Free(PriorityLists);
+    }
+    PriorityLists = nullptr;
+    PriorityCapacity = 0;
+    PriorityPerLayer = 0;
+}
