@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/Murmur.h"
+#include "core/StringUtils.h"
 #include "script/ScriptManager.h"
 
 namespace LOCAL {
@@ -48,6 +50,18 @@ VMValue ReturnString(const char* text, size_t length) {
     VMValue result = ObjectVal(CopyString(text, (uint32_t)length));
     ScriptManager::Unlock();
     return result;
+}
+
+void PutMapValue(ObjMap* map, const char* key, size_t length, VMValue value) {
+    uint32_t hash = Murmur::EncryptData(key, (uint32_t)length);
+    map->Values->Put(hash, value);
+    if (!map->Keys->Exists(hash))
+        map->Keys->Put(hash, StringUtils::Duplicate(key, length));
+}
+
+void PutMapKey(ObjMap* map, const char* key, size_t length) {
+    if (!map->Keys->Exists(Murmur::EncryptData(key, (uint32_t)length)))
+        PutMapValue(map, key, length, NullVal());
 }
 
 ScriptLock::ScriptLock() : held(ScriptManager::Lock()) {}

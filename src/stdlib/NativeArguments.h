@@ -62,6 +62,13 @@ inline ObjStream* GetStream(VMValue* args, int index, uint32_t threadID) {
 VMValue ReturnString(const char* text);
 VMValue ReturnString(const char* text, size_t length);
 
+// Enters a key of length bytes (no NUL among them) into a map as scripts
+// do: filed under the Murmur hash of its text, a present key keeping its
+// place and taking the new value.
+void PutMapValue(ObjMap* map, const char* key, size_t length, VMValue value);
+// Enters the key with a null value unless it is already present.
+void PutMapKey(ObjMap* map, const char* key, size_t length);
+
 // Holds the script lock for a scope, for natives that change shared objects
 // or build results; check Held before touching them.
 class ScriptLock {

@@ -55,14 +55,6 @@ VMValue Thread_RunEvent(int argCount, VMValue* args, uint32_t threadID) {
 
 // ==== lists ========================================================================================
 
-// JSON.Parse joins ToString when the JSON reader is part of the library.
-NativeList JSONNativeList() {
-    static const NativeEntry natives[] = {
-        {"ToString", JSON_ToString},
-    };
-    return MakeNativeList(natives);
-}
-
 NativeList SerializerNativeList() {
     static const NativeEntry natives[] = {
         {"WriteToStream", Serializer_WriteToStream},

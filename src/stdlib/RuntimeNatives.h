@@ -23,7 +23,6 @@ VMValue Serializer_WriteToStream(int argCount, VMValue* args, uint32_t threadID)
 VMValue Thread_RunEvent(int argCount, VMValue* args, uint32_t threadID);
 
 // The natives of each class, in registration order.
-NativeList JSONNativeList();
 NativeList SerializerNativeList();
 NativeList ThreadNativeList();
 

@@ -8,11 +8,13 @@
 #include "stdlib/ArrayNatives.h"
 #include "stdlib/DateNatives.h"
 #include "stdlib/EaseNatives.h"
+#include "stdlib/JSONNatives.h"
 #include "stdlib/MathNatives.h"
 #include "stdlib/NumberNatives.h"
 #include "stdlib/RuntimeNatives.h"
 #include "stdlib/ScriptConstants.h"
 #include "stdlib/StringNatives.h"
+#include "stdlib/XMLNatives.h"
 
 namespace {
 
@@ -122,7 +124,7 @@ const NativeClass Classes[] = {
     {"Video", false, nullptr, nullptr},
     {"View", false, nullptr, nullptr},
     {"Window", false, nullptr, nullptr},
-    {"XML", false, nullptr, ScriptConstants::LinkGlobals},
+    {"XML", false, XMLNativeList, ScriptConstants::LinkGlobals},
 };
 
 void LinkClass(const NativeClass& entry, ObjNamespace* rsdk) {
