@@ -13,6 +13,7 @@
 #include "stdlib/NumberNatives.h"
 #include "stdlib/RuntimeNatives.h"
 #include "stdlib/ScriptConstants.h"
+#include "stdlib/SettingsNatives.h"
 #include "stdlib/StringNatives.h"
 #include "stdlib/XMLNatives.h"
 
@@ -108,7 +109,7 @@ const NativeClass Classes[] = {
     {"SceneList", false, nullptr, nullptr},
     {"Scene3D", false, nullptr, ScriptConstants::LinkScene3D},
     {"Serializer", false, SerializerNativeList, nullptr},
-    {"Settings", false, nullptr, nullptr},
+    {"Settings", false, SettingsNativeList, nullptr},
     {"Shader", false, nullptr, nullptr},
     {"SocketClient", false, nullptr, nullptr},
     {"Sound", false, nullptr, nullptr},
