@@ -3,6 +3,7 @@
 #include "stdlib/ArrayNatives.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "script/ScriptManager.h"
@@ -68,7 +69,8 @@ void MergeSort(std::vector<VMValue>& values, std::vector<VMValue>& scratch, size
         scratch[out++] = values[left++];
     while (right < end)
         scratch[out++] = values[right++];
-    std::copy(scratch.begin() + (ptrdiff_t)begin, scratch.begin() + (ptrdiff_t)end, values.begin() + (ptrdiff_t)begin);
+    std::copy(scratch.begin() + (ptrdiff_t)begin, scratch.begin() + (ptrdiff_t)end,
+              values.begin() + (ptrdiff_t)begin);
 }
 
 // ==== bounds =======================================================================================

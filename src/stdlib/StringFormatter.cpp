@@ -316,7 +316,8 @@ void ConvertInteger(const Directive& directive, int32_t value, char* buffer, Con
 void ConvertFraction(const Directive& directive, float value, char* buffer, Converted* out) {
     out->Sign = value >= 0.0f ? directive.Sign : '-';
     int precision = directive.PrecisionOption == OPTION_NONE ? 6 : directive.Precision;
-    out->Length = (size_t)StringFormatter::FormatFraction(value, precision, directive.Alternate, directive.Upper, buffer);
+    int length = StringFormatter::FormatFraction(value, precision, directive.Alternate, directive.Upper, buffer);
+    out->Length = (size_t)length;
     out->Text = buffer;
 }
 

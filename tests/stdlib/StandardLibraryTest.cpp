@@ -186,8 +186,8 @@ TEST_F(StandardLibraryTest, LinkRegistersTheClassesAndTheRSDKNamespace) {
     const struct {
         const char* Class;
         int Natives;
-    } classes[] = {{"Array", 11},  {"Date", 7},       {"Ease", 31},   {"JSON", 2}, {"Math", 22},
-                   {"Number", 3},  {"Random", 4},     {"Settings", 18}, {"String", 13}, {"XML", 1}};
+    } classes[] = {{"Array", 11}, {"Date", 7},   {"Ease", 31},     {"JSON", 2},    {"Math", 22},
+                   {"Number", 3}, {"Random", 4}, {"Settings", 18}, {"String", 13}, {"XML", 1}};
     for (const auto& klass : classes)
         EXPECT_EQ(AsClass(ScriptManager::Constants->Get(klass.Class))->Methods->Count, klass.Natives) << klass.Class;
     EXPECT_EQ(AsClass(rsdkMath)->Methods->Count, 23);
