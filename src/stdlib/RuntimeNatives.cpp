@@ -4,19 +4,19 @@
 
 #include "script/ScriptManager.h"
 #include "script/Serializer.h"
-#include "stdlib/StandardLibrary.h"
+#include "stdlib/NativeArguments.h"
 
 VMValue JSON_ToString(int argCount, VMValue* args, uint32_t threadID) {
-    if (!StandardLibrary::CheckArgCount(argCount, 2))
+    if (!LOCAL::CheckArgCount(argCount, 2, threadID))
         return NullVal();
-    int pretty = StandardLibrary::GetInteger(args, 1, threadID);
+    int pretty = LOCAL::GetInteger(args, 1, threadID);
     return ScriptManager::CastValueAsString(args[0], pretty != 0);
 }
 
 VMValue Serializer_ReadFromStream(int argCount, VMValue* args, uint32_t threadID) {
-    if (!StandardLibrary::CheckArgCount(argCount, 1))
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
-    ObjStream* stream = StandardLibrary::GetStream(args, 0, threadID);
+    ObjStream* stream = LOCAL::GetStream(args, 0, threadID);
     if (!stream)
         return NullVal();
     if (stream->Closed || !stream->EngineStream) {
@@ -28,9 +28,9 @@ VMValue Serializer_ReadFromStream(int argCount, VMValue* args, uint32_t threadID
 }
 
 VMValue Serializer_WriteToStream(int argCount, VMValue* args, uint32_t threadID) {
-    if (!StandardLibrary::CheckArgCount(argCount, 2))
+    if (!LOCAL::CheckArgCount(argCount, 2, threadID))
         return NullVal();
-    ObjStream* stream = StandardLibrary::GetStream(args, 0, threadID);
+    ObjStream* stream = LOCAL::GetStream(args, 0, threadID);
     if (!stream)
         return NullVal();
     if (stream->Closed || !stream->EngineStream) {
@@ -47,8 +47,26 @@ VMValue Serializer_WriteToStream(int argCount, VMValue* args, uint32_t threadID)
 }
 
 VMValue Thread_RunEvent(int argCount, VMValue* args, uint32_t threadID) {
-    if (!StandardLibrary::CheckAtLeastArgCount(argCount, 1))
+    if (!LOCAL::CheckAtLeastArgCount(argCount, 1, threadID))
         return NullVal();
     ScriptManager::StartScriptThread(args[0], argCount - 1, args + 1, threadID);
     return NullVal();
+}
+
+// ==== lists ========================================================================================
+
+NativeList SerializerNativeList() {
+    static const NativeEntry natives[] = {
+        {"WriteToStream", Serializer_WriteToStream},
+        {"ReadFromStream", Serializer_ReadFromStream},
+    };
+    return MakeNativeList(natives);
+}
+
+// Thread.Sleep joins RunEvent with the rest of the thread natives.
+NativeList ThreadNativeList() {
+    static const NativeEntry natives[] = {
+        {"RunEvent", Thread_RunEvent},
+    };
+    return MakeNativeList(natives);
 }

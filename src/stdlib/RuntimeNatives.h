@@ -10,6 +10,7 @@
 #include "Prelude.h"
 
 #include "script/Types.h"
+#include "stdlib/NativeArguments.h"
 
 // (value, integer pretty): the value's printed form; a string as it is.
 VMValue JSON_ToString(int argCount, VMValue* args, uint32_t threadID);
@@ -20,5 +21,9 @@ VMValue Serializer_WriteToStream(int argCount, VMValue* args, uint32_t threadID)
 // (function or bound method, arguments...): runs the function with the
 // arguments on a new script thread; null at once.
 VMValue Thread_RunEvent(int argCount, VMValue* args, uint32_t threadID);
+
+// The natives of each class, in registration order.
+NativeList SerializerNativeList();
+NativeList ThreadNativeList();
 
 #endif

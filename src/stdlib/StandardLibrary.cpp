@@ -2,9 +2,20 @@
 
 #include "stdlib/StandardLibrary.h"
 
+#include "core/HashMap.h"
 #include "core/Murmur.h"
 #include "script/ScriptManager.h"
+#include "stdlib/ArrayNatives.h"
+#include "stdlib/DateNatives.h"
+#include "stdlib/EaseNatives.h"
+#include "stdlib/JSONNatives.h"
+#include "stdlib/MathNatives.h"
+#include "stdlib/NumberNatives.h"
 #include "stdlib/RuntimeNatives.h"
+#include "stdlib/ScriptConstants.h"
+#include "stdlib/SettingsNatives.h"
+#include "stdlib/StringNatives.h"
+#include "stdlib/XMLNatives.h"
 
 namespace {
 
@@ -47,26 +58,100 @@ ObjClass* InitClass(const char* name) {
     return klass;
 }
 
-ObjClass* AddClass(const char* name) {
-    ObjClass* klass = InitClass(name);
-    ScriptManager::Constants->Put(klass->Hash, ObjectVal(klass));
-    return klass;
+ObjNamespace* InitNamespace(const char* name) {
+    ObjNamespace* ns = NewNamespace(Murmur::EncryptString(name));
+    ns->Name = CopyString(name);
+    return ns;
+}
+
+// One native class in the library's order. A class whose natives are not
+// part of the engine yet has no list and is left out, but the constants
+// that follow it keep their place.
+struct NativeClass {
+    const char* Name;
+    bool InRSDK;
+    NativeList (*Natives)();
+    void (*LinkConstants)();
+};
+
+const NativeClass Classes[] = {
+    {"Animator", false, nullptr, nullptr},
+    {"Application", false, nullptr, ScriptConstants::LinkApplication},
+    {"Audio", false, nullptr, nullptr},
+    {"Array", false, ArrayNativeList, nullptr},
+    {"Controller", false, nullptr, ScriptConstants::LinkController},
+    {"Date", false, DateNativeList, ScriptConstants::LinkDate},
+    {"Device", false, nullptr, ScriptConstants::LinkDevice},
+    {"Directory", false, nullptr, nullptr},
+    {"Display", false, nullptr, nullptr},
+    {"Draw", false, nullptr, ScriptConstants::LinkDraw},
+    {"Draw3D", false, nullptr, nullptr},
+    {"Ease", false, EaseNativeList, nullptr},
+    {"File", false, nullptr, nullptr},
+    {"Geometry", false, nullptr, ScriptConstants::LinkGeometry},
+    {"HTTP", false, nullptr, nullptr},
+    {"Image", false, nullptr, nullptr},
+    {"Input", false, nullptr, ScriptConstants::LinkInput},
+    {"Instance", false, nullptr, ScriptConstants::LinkInstance},
+    {"JSON", false, JSONNativeList, nullptr},
+    {"Math", false, MathNativeList, nullptr},
+    {"Math", true, RSDKMathNativeList, nullptr},
+    {"Matrix", false, nullptr, nullptr},
+    {"Matrix", true, nullptr, nullptr},
+    {"Model", false, nullptr, nullptr},
+    {"Music", false, nullptr, nullptr},
+    {"Number", false, NumberNativeList, nullptr},
+    {"Object", false, nullptr, nullptr},
+    {"Palette", false, nullptr, nullptr},
+    {"Random", false, RandomNativeList, nullptr},
+    {"Resources", false, nullptr, ScriptConstants::LinkResources},
+    {"Scene", false, nullptr, ScriptConstants::LinkScene},
+    {"SceneList", false, nullptr, nullptr},
+    {"Scene3D", false, nullptr, ScriptConstants::LinkScene3D},
+    {"Serializer", false, SerializerNativeList, nullptr},
+    {"Settings", false, SettingsNativeList, nullptr},
+    {"Shader", false, nullptr, nullptr},
+    {"SocketClient", false, nullptr, nullptr},
+    {"Sound", false, nullptr, nullptr},
+    {"Sprite", false, nullptr, nullptr},
+    {"Stream", false, nullptr, ScriptConstants::LinkStream},
+    {"String", false, StringNativeList, nullptr},
+    {"Texture", false, nullptr, nullptr},
+    {"Touch", false, nullptr, nullptr},
+    {"TileCollision", false, nullptr, ScriptConstants::LinkTileCollision},
+    {"TileInfo", false, nullptr, nullptr},
+    {"Thread", false, ThreadNativeList, nullptr},
+    {"VertexBuffer", false, nullptr, nullptr},
+    {"Video", false, nullptr, nullptr},
+    {"View", false, nullptr, nullptr},
+    {"Window", false, nullptr, nullptr},
+    {"XML", false, XMLNativeList, ScriptConstants::LinkGlobals},
+};
+
+void LinkClass(const NativeClass& entry, ObjNamespace* rsdk) {
+    ObjClass* klass = InitClass(entry.Name);
+    HashMap<VMValue>* table = entry.InRSDK ? rsdk->Fields : ScriptManager::Constants;
+    table->Put(klass->Hash, ObjectVal(klass));
+    NativeList natives = entry.Natives();
+    for (size_t i = 0; i < natives.Count; i++)
+        ScriptManager::DefineNative(klass, natives.Entries[i].Name, natives.Entries[i].Function);
 }
 
 }  // namespace
 
-// The native classes are registered here as they are built, in the
-// library's order.
+// The RSDK namespace holds the second Math and Matrix classes; the global
+// names belong to the first ones.
 void StandardLibrary::Link() {
-    ObjClass* klass = AddClass("JSON");
-    ScriptManager::DefineNative(klass, "ToString", JSON_ToString);
+    ObjNamespace* rsdk = InitNamespace("RSDK");
+    ScriptManager::Constants->Put(rsdk->Hash, ObjectVal(rsdk));
+    ScriptManager::AllNamespaces.push_back(rsdk);
 
-    klass = AddClass("Serializer");
-    ScriptManager::DefineNative(klass, "ReadFromStream", Serializer_ReadFromStream);
-    ScriptManager::DefineNative(klass, "WriteToStream", Serializer_WriteToStream);
-
-    klass = AddClass("Thread");
-    ScriptManager::DefineNative(klass, "RunEvent", Thread_RunEvent);
+    for (const NativeClass& entry : Classes) {
+        if (entry.Natives)
+            LinkClass(entry, rsdk);
+        if (entry.LinkConstants)
+            entry.LinkConstants();
+    }
 }
 
 // ==== getters ======================================================================================

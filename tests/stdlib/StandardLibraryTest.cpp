@@ -7,7 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/Murmur.h"
 #include "script/support/ScriptFixture.h"
+#include "stdlib/MathNatives.h"
+#include "stdlib/NumberNatives.h"
 #include "stdlib/StandardLibrary.h"
 
 namespace {
@@ -151,6 +154,43 @@ TEST_F(StandardLibraryTest, AFailingObjectGetterLeavesTheLockFreeWithThreadsRunn
     other.join();
     EXPECT_EQ(taken, 0);
     ScriptManager::ReleaseThread(id);
+}
+
+// The native classes sit in the constants table, except the second Math,
+// which only the RSDK namespace reaches under the same name.
+TEST_F(StandardLibraryTest, LinkRegistersTheClassesAndTheRSDKNamespace) {
+    StandardLibrary::Link();
+    VMValue rsdk = ScriptManager::Constants->Get("RSDK");
+    ASSERT_TRUE(IsNamespace(rsdk));
+    EXPECT_STREQ(AsNamespace(rsdk)->Name->Chars, "RSDK");
+    ASSERT_EQ(ScriptManager::AllNamespaces.size(), 1u);
+    EXPECT_EQ(ScriptManager::AllNamespaces[0], AsNamespace(rsdk));
+
+    VMValue math = ScriptManager::Constants->Get("Math");
+    VMValue rsdkMath = AsNamespace(rsdk)->Fields->Get(Murmur::EncryptString("Math"));
+    ASSERT_TRUE(IsClass(math));
+    ASSERT_TRUE(IsClass(rsdkMath));
+    EXPECT_NE(AsObject(math), AsObject(rsdkMath));
+    EXPECT_EQ(AsClass(rsdkMath)->Hash, AsClass(math)->Hash);
+    EXPECT_EQ(AsNative(AsClass(rsdkMath)->Methods->Get("Sin256"))->Function, Math_Sin256);
+    EXPECT_FALSE(AsClass(math)->Methods->Exists("Sin256"));
+
+    VMValue number = ScriptManager::Constants->Get("Number");
+    ASSERT_TRUE(IsClass(number));
+    EXPECT_STREQ(AsClass(number)->Name->Chars, "Number");
+    EXPECT_EQ(AsNative(AsClass(number)->Methods->Get("ToString"))->Function, Number_ToString);
+
+    EXPECT_TRUE(ScriptManager::IsStandardLibraryClass("String"));
+    EXPECT_FALSE(ScriptManager::IsStandardLibraryClass("RSDK"));
+
+    const struct {
+        const char* Class;
+        int Natives;
+    } classes[] = {{"Array", 11}, {"Date", 7},   {"Ease", 31},     {"JSON", 2},    {"Math", 22},
+                   {"Number", 3}, {"Random", 4}, {"Settings", 18}, {"String", 13}, {"XML", 1}};
+    for (const auto& klass : classes)
+        EXPECT_EQ(AsClass(ScriptManager::Constants->Get(klass.Class))->Methods->Count, klass.Natives) << klass.Class;
+    EXPECT_EQ(AsClass(rsdkMath)->Methods->Count, 23);
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 
 #include "Qslc.h"
 #include "core/Application.h"
+#include "core/Clock.h"
 #include "core/Log.h"
+#include "core/Math.h"
 #include "script/Compiler.h"
 #include "script/GarbageCollector.h"
 #include "script/ScriptManager.h"
@@ -63,6 +65,10 @@ void Qslc::Start() {
     // No log file: everything goes to standard output.
     Log::Initialized = true;
     Application::InitSettings("config.ini");
+    // What the engine sets up before scripts run: the clock, the random
+    // sources and the trigonometric tables that natives read.
+    Clock::Init();
+    Math::Init();
     Compiler::ReportErrorsToConsole = true;
     GarbageCollector::Init();
     ScriptManager::Init();

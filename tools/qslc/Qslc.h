@@ -8,7 +8,8 @@ namespace Qslc {
 
 // Starts the pieces of the engine that compiling and running need: settings
 // from config.ini in the working folder, the log (standard output only), the
-// script runtime with the standard library, and the compiler.
+// clock and the math tables, the script runtime with the standard library,
+// and the compiler.
 void Start();
 // Releases what Start made.
 void Stop();

@@ -1,0 +1,381 @@
+#include "Prelude.h"
+
+#include "stdlib/MathNatives.h"
+
+#include <cmath>
+
+#include "core/Math.h"
+#include "core/Random.h"
+#include "script/ScriptManager.h"
+
+namespace {
+
+// ==== shapes shared by many natives ================================================================
+
+// One number in, one decimal out.
+VMValue DecimalFunction(float (*function)(float), int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    return DecimalVal(function(LOCAL::GetDecimal(args, 0, threadID)));
+}
+
+// One integer in (an angle or a table value), one integer out.
+VMValue IntegerFunction(int (*function)(int), int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    return IntegerVal(function(LOCAL::GetInteger(args, 0, threadID)));
+}
+
+// A linked integer does not count: only a value of the integer type itself
+// keeps an integer result.
+bool ArePlainIntegers(VMValue* args, int count) {
+    for (int i = 0; i < count; i++) {
+        if (!IsInteger(args[i]))
+            return false;
+    }
+    return true;
+}
+
+// The float result as an integer when the arguments were all integers.
+VMValue NumberResult(float result, bool integer) {
+    return integer ? IntegerVal(ScriptManager::DecimalToInteger(result)) : DecimalVal(result);
+}
+
+float Floor(float x) {
+    return floorf(x);
+}
+
+float Ceil(float x) {
+    return ceilf(x);
+}
+
+// In double, so that 0.49999997 + 0.5 does not round up to 1 first.
+float Round(float x) {
+    return (float)copysign(floor(fabs((double)x) + 0.5), (double)x);
+}
+
+float Sqrt(float x) {
+    return sqrtf(x);
+}
+
+float Exp(float x) {
+    return expf(x);
+}
+
+}  // namespace
+
+// ==== Math =========================================================================================
+
+VMValue Math_Cos(int argCount, VMValue* args, uint32_t threadID) {
+    return DecimalFunction(Math::Cos, argCount, args, threadID);
+}
+
+VMValue Math_Sin(int argCount, VMValue* args, uint32_t threadID) {
+    return DecimalFunction(Math::Sin, argCount, args, threadID);
+}
+
+VMValue Math_Tan(int argCount, VMValue* args, uint32_t threadID) {
+    return DecimalFunction(Math::Tan, argCount, args, threadID);
+}
+
+VMValue Math_Acos(int argCount, VMValue* args, uint32_t threadID) {
+    return DecimalFunction(Math::Acos, argCount, args, threadID);
+}
+
+VMValue Math_Asin(int argCount, VMValue* args, uint32_t threadID) {
+    return DecimalFunction(Math::Asin, argCount, args, threadID);
+}
+
+VMValue Math_Atan(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 2, threadID))
+        return NullVal();
+    float x = LOCAL::GetDecimal(args, 0, threadID);
+    float y = LOCAL::GetDecimal(args, 1, threadID);
+    return DecimalVal(Math::Atan(x, y));
+}
+
+VMValue Math_Distance(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 4, threadID))
+        return NullVal();
+    float x1 = LOCAL::GetDecimal(args, 0, threadID);
+    float y1 = LOCAL::GetDecimal(args, 1, threadID);
+    float x2 = LOCAL::GetDecimal(args, 2, threadID);
+    float y2 = LOCAL::GetDecimal(args, 3, threadID);
+    return DecimalVal(Math::Distance(x1, y1, x2, y2));
+}
+
+VMValue Math_Direction(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 4, threadID))
+        return NullVal();
+    float x1 = LOCAL::GetDecimal(args, 0, threadID);
+    float y1 = LOCAL::GetDecimal(args, 1, threadID);
+    float x2 = LOCAL::GetDecimal(args, 2, threadID);
+    float y2 = LOCAL::GetDecimal(args, 3, threadID);
+    return DecimalVal(Math::Atan(x2 - x1, y1 - y2));
+}
+
+VMValue Math_Abs(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    float value = LOCAL::GetDecimal(args, 0, threadID);
+    return NumberResult(Math::Abs(value), ArePlainIntegers(args, 1));
+}
+
+VMValue Math_Min(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 2, threadID))
+        return NullVal();
+    float a = LOCAL::GetDecimal(args, 0, threadID);
+    float b = LOCAL::GetDecimal(args, 1, threadID);
+    return NumberResult(Math::Min(a, b), ArePlainIntegers(args, 2));
+}
+
+VMValue Math_Max(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 2, threadID))
+        return NullVal();
+    float a = LOCAL::GetDecimal(args, 0, threadID);
+    float b = LOCAL::GetDecimal(args, 1, threadID);
+    return NumberResult(Math::Max(a, b), ArePlainIntegers(args, 2));
+}
+
+VMValue Math_Clamp(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 3, threadID))
+        return NullVal();
+    float value = LOCAL::GetDecimal(args, 0, threadID);
+    float low = LOCAL::GetDecimal(args, 1, threadID);
+    float high = LOCAL::GetDecimal(args, 2, threadID);
+    return NumberResult(Math::Clamp(value, low, high), ArePlainIntegers(args, 3));
+}
+
+VMValue Math_Sign(int argCount, VMValue* args, uint32_t threadID) {
+    return DecimalFunction(Math::Sign, argCount, args, threadID);
+}
+
+VMValue Math_Random(int argCount, VMValue* args, uint32_t threadID) {
+    (void)args;
+    if (!LOCAL::CheckArgCount(argCount, 0, threadID))
+        return NullVal();
+    return DecimalVal(Math::Random());
+}
+
+VMValue Math_RandomMax(int argCount, VMValue* args, uint32_t threadID) {
+    return DecimalFunction(Math::RandomMax, argCount, args, threadID);
+}
+
+VMValue Math_RandomRange(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 2, threadID))
+        return NullVal();
+    float min = LOCAL::GetDecimal(args, 0, threadID);
+    float max = LOCAL::GetDecimal(args, 1, threadID);
+    return DecimalVal(Math::RandomRange(min, max));
+}
+
+VMValue Math_Floor(int argCount, VMValue* args, uint32_t threadID) {
+    return DecimalFunction(Floor, argCount, args, threadID);
+}
+
+VMValue Math_Ceil(int argCount, VMValue* args, uint32_t threadID) {
+    return DecimalFunction(Ceil, argCount, args, threadID);
+}
+
+VMValue Math_Round(int argCount, VMValue* args, uint32_t threadID) {
+    return DecimalFunction(Round, argCount, args, threadID);
+}
+
+VMValue Math_Sqrt(int argCount, VMValue* args, uint32_t threadID) {
+    return DecimalFunction(Sqrt, argCount, args, threadID);
+}
+
+VMValue Math_Pow(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 2, threadID))
+        return NullVal();
+    float base = LOCAL::GetDecimal(args, 0, threadID);
+    float exponent = LOCAL::GetDecimal(args, 1, threadID);
+    return DecimalVal(powf(base, exponent));
+}
+
+VMValue Math_Exp(int argCount, VMValue* args, uint32_t threadID) {
+    return DecimalFunction(Exp, argCount, args, threadID);
+}
+
+// ==== RSDK.Math ====================================================================================
+
+VMValue Math_ClearTrigLookupTables(int argCount, VMValue* args, uint32_t threadID) {
+    (void)args;
+    if (!LOCAL::CheckArgCount(argCount, 0, threadID))
+        return NullVal();
+    Math::ClearTrigLookupTables();
+    return NullVal();
+}
+
+VMValue Math_CalculateTrigAngles(int argCount, VMValue* args, uint32_t threadID) {
+    (void)args;
+    if (!LOCAL::CheckArgCount(argCount, 0, threadID))
+        return NullVal();
+    Math::CalculateTrigAngles();
+    return NullVal();
+}
+
+#define QUERN_TABLE_NATIVE(name)                                            \
+    VMValue Math_##name(int argCount, VMValue* args, uint32_t threadID) { \
+        return IntegerFunction(Math::name, argCount, args, threadID);       \
+    }
+QUERN_TABLE_NATIVE(Sin1024)
+QUERN_TABLE_NATIVE(Cos1024)
+QUERN_TABLE_NATIVE(Tan1024)
+QUERN_TABLE_NATIVE(ASin1024)
+QUERN_TABLE_NATIVE(ACos1024)
+QUERN_TABLE_NATIVE(Sin512)
+QUERN_TABLE_NATIVE(Cos512)
+QUERN_TABLE_NATIVE(Tan512)
+QUERN_TABLE_NATIVE(ASin512)
+QUERN_TABLE_NATIVE(ACos512)
+QUERN_TABLE_NATIVE(Sin256)
+QUERN_TABLE_NATIVE(Cos256)
+QUERN_TABLE_NATIVE(Tan256)
+QUERN_TABLE_NATIVE(ASin256)
+QUERN_TABLE_NATIVE(ACos256)
+#undef QUERN_TABLE_NATIVE
+
+VMValue Math_RadianToInteger(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    double radians = LOCAL::GetDecimal(args, 0, threadID);
+    return IntegerVal(Math::ToInt32(radians * 81.48733086305042));
+}
+
+VMValue Math_IntegerToRadian(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    int angle = LOCAL::GetInteger(args, 0, threadID);
+    return DecimalVal((float)(angle * 0.01227184630308513));
+}
+
+VMValue Math_GetRandSeed(int argCount, VMValue* args, uint32_t threadID) {
+    (void)args;
+    if (!LOCAL::CheckArgCount(argCount, 0, threadID))
+        return NullVal();
+    return IntegerVal(Math::RSDK_GetRandSeed());
+}
+
+VMValue Math_SetRandSeed(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    Math::RSDK_SetRandSeed(LOCAL::GetInteger(args, 0, threadID));
+    return NullVal();
+}
+
+VMValue Math_RandomInteger(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 2, threadID))
+        return NullVal();
+    int min = LOCAL::GetInteger(args, 0, threadID);
+    int max = LOCAL::GetInteger(args, 1, threadID);
+    return IntegerVal(Math::RSDK_RandomInteger(min, max));
+}
+
+VMValue Math_RandomIntegerSeeded(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckAtLeastArgCount(argCount, 2, threadID))
+        return NullVal();
+    if (argCount < 3)
+        return IntegerVal(0);
+    int min = LOCAL::GetInteger(args, 0, threadID);
+    int max = LOCAL::GetInteger(args, 1, threadID);
+    int seed = LOCAL::GetInteger(args, 2, threadID);
+    return IntegerVal(Math::RSDK_RandomIntegerSeeded(min, max, seed));
+}
+
+// ==== Random =======================================================================================
+
+VMValue Random_SetSeed(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    Random::SetSeed(LOCAL::GetInteger(args, 0, threadID));
+    return NullVal();
+}
+
+VMValue Random_GetSeed(int argCount, VMValue* args, uint32_t threadID) {
+    (void)args;
+    if (!LOCAL::CheckArgCount(argCount, 0, threadID))
+        return NullVal();
+    return IntegerVal(Random::Seed);
+}
+
+VMValue Random_Max(int argCount, VMValue* args, uint32_t threadID) {
+    return DecimalFunction(Random::Max, argCount, args, threadID);
+}
+
+VMValue Random_Range(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 2, threadID))
+        return NullVal();
+    float min = LOCAL::GetDecimal(args, 0, threadID);
+    float max = LOCAL::GetDecimal(args, 1, threadID);
+    return DecimalVal(Random::Range(min, max));
+}
+
+// ==== lists ========================================================================================
+
+NativeList MathNativeList() {
+    static const NativeEntry natives[] = {
+        {"Cos", Math_Cos},
+        {"Sin", Math_Sin},
+        {"Tan", Math_Tan},
+        {"Acos", Math_Acos},
+        {"Asin", Math_Asin},
+        {"Atan", Math_Atan},
+        {"Distance", Math_Distance},
+        {"Direction", Math_Direction},
+        {"Abs", Math_Abs},
+        {"Min", Math_Min},
+        {"Max", Math_Max},
+        {"Clamp", Math_Clamp},
+        {"Sign", Math_Sign},
+        {"Random", Math_Random},
+        {"RandomMax", Math_RandomMax},
+        {"RandomRange", Math_RandomRange},
+        {"Floor", Math_Floor},
+        {"Ceil", Math_Ceil},
+        {"Round", Math_Round},
+        {"Sqrt", Math_Sqrt},
+        {"Pow", Math_Pow},
+        {"Exp", Math_Exp},
+    };
+    return MakeNativeList(natives);
+}
+
+NativeList RSDKMathNativeList() {
+    static const NativeEntry natives[] = {
+        {"ClearTrigLookupTables", Math_ClearTrigLookupTables},
+        {"CalculateTrigAngles", Math_CalculateTrigAngles},
+        {"Sin1024", Math_Sin1024},
+        {"Cos1024", Math_Cos1024},
+        {"Tan1024", Math_Tan1024},
+        {"ASin1024", Math_ASin1024},
+        {"ACos1024", Math_ACos1024},
+        {"Sin512", Math_Sin512},
+        {"Cos512", Math_Cos512},
+        {"Tan512", Math_Tan512},
+        {"ASin512", Math_ASin512},
+        {"ACos512", Math_ACos512},
+        {"Sin256", Math_Sin256},
+        {"Cos256", Math_Cos256},
+        {"Tan256", Math_Tan256},
+        {"ASin256", Math_ASin256},
+        {"ACos256", Math_ACos256},
+        {"RadianToInteger", Math_RadianToInteger},
+        {"IntegerToRadian", Math_IntegerToRadian},
+        {"GetRandSeed", Math_GetRandSeed},
+        {"SetRandSeed", Math_SetRandSeed},
+        {"RandomInteger", Math_RandomInteger},
+        {"RandomIntegerSeeded", Math_RandomIntegerSeeded},
+    };
+    return MakeNativeList(natives);
+}
+
+NativeList RandomNativeList() {
+    static const NativeEntry natives[] = {
+        {"SetSeed", Random_SetSeed},
+        {"GetSeed", Random_GetSeed},
+        {"Max", Random_Max},
+        {"Range", Random_Range},
+    };
+    return MakeNativeList(natives);
+}

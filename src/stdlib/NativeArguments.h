@@ -1,0 +1,105 @@
+// What every native of the standard library shares: its argument-count
+// checks, the argument getters, error reports on the calling thread and the
+// making of string results.
+//
+// A native checks its count before it reads anything and returns null at once
+// when the count is wrong. A getter that meets the wrong type reports it and
+// yields its fallback (0, 0.0 or null); a native given a null object or text
+// returns null there. Reports never unwind.
+#ifndef QUERN_STDLIB_NATIVE_ARGUMENTS_H
+#define QUERN_STDLIB_NATIVE_ARGUMENTS_H
+
+#include "Prelude.h"
+
+#include <cstddef>
+
+#include "script/Types.h"
+#include "stdlib/StandardLibrary.h"
+
+namespace LOCAL {
+
+// ---- counts (reported on the calling thread) -----------------------------------------
+// Whether argCount is exactly expected; reports "Expected %d arguments but got %d." if not.
+bool CheckArgCount(int argCount, int expected, uint32_t threadID);
+// Whether argCount reaches minimum; reports "Expected at least %d arguments but got %d." if not.
+bool CheckAtLeastArgCount(int argCount, int minimum, uint32_t threadID);
+
+// ---- reports ---------------------------------------------------------------------------
+// Reports a script error on the calling thread, never fatal.
+void Report(uint32_t threadID, const char* format, ...) QUERN_PRINTF(2, 3);
+// Reports "Expected argument %d to be of type %s instead of %s." for args[index].
+void ReportType(VMValue* args, int index, uint32_t threadID, const char* wanted);
+
+// ---- getters (index counts from 0) --------------------------------------------------------
+inline int GetInteger(VMValue* args, int index, uint32_t threadID) {
+    return StandardLibrary::GetInteger(args, index, threadID);
+}
+inline float GetDecimal(VMValue* args, int index, uint32_t threadID) {
+    return StandardLibrary::GetDecimal(args, index, threadID);
+}
+inline char* GetString(VMValue* args, int index, uint32_t threadID) {
+    return StandardLibrary::GetString(args, index, threadID);
+}
+inline ObjString* GetVMString(VMValue* args, int index, uint32_t threadID) {
+    return StandardLibrary::GetVMString(args, index, threadID);
+}
+inline ObjArray* GetArray(VMValue* args, int index, uint32_t threadID) {
+    return StandardLibrary::GetArray(args, index, threadID);
+}
+inline ObjMap* GetMap(VMValue* args, int index, uint32_t threadID) {
+    return StandardLibrary::GetMap(args, index, threadID);
+}
+inline ObjFunction* GetFunction(VMValue* args, int index, uint32_t threadID) {
+    return StandardLibrary::GetFunction(args, index, threadID);
+}
+inline ObjStream* GetStream(VMValue* args, int index, uint32_t threadID) {
+    return StandardLibrary::GetStream(args, index, threadID);
+}
+
+// ---- results --------------------------------------------------------------------------------
+// A new string holding a copy of the text (or of length bytes of it); null
+// for null text or when the script lock cannot be taken.
+VMValue ReturnString(const char* text);
+VMValue ReturnString(const char* text, size_t length);
+
+// Enters a key of length bytes (no NUL among them) into a map as scripts
+// do: filed under the Murmur hash of its text, a present key keeping its
+// place and taking the new value.
+void PutMapValue(ObjMap* map, const char* key, size_t length, VMValue value);
+// Enters the key with a null value unless it is already present.
+void PutMapKey(ObjMap* map, const char* key, size_t length);
+
+// Holds the script lock for a scope, for natives that change shared objects
+// or build results; check Held before touching them.
+class ScriptLock {
+public:
+    ScriptLock();
+    ~ScriptLock();
+    ScriptLock(const ScriptLock&) = delete;
+    ScriptLock& operator=(const ScriptLock&) = delete;
+    bool Held() const { return held; }
+
+private:
+    bool held;
+};
+
+}  // namespace LOCAL
+
+// One native as the library registers it: its script name and function.
+struct NativeEntry {
+    const char* Name;
+    NativeFn Function;
+};
+
+// The natives of one class, in the order they are defined.
+struct NativeList {
+    const NativeEntry* Entries;
+    size_t Count;
+};
+
+template <size_t N>
+inline NativeList MakeNativeList(const NativeEntry (&entries)[N]) {
+    return NativeList{entries, N};
+}
+
+#endif
