@@ -37,6 +37,13 @@ int DeviceFrames() {
     return AudioManager::DeviceFormat.samples;
 }
 
+// The formats that MixAudioLR scales; others are mixed unpanned rather than
+// from a scratch buffer that nothing filled.
+bool CanPan(SDL_AudioFormat format) {
+    return format == AUDIO_U8 || format == AUDIO_S8 || format == AUDIO_U16SYS || format == AUDIO_S16SYS ||
+           format == AUDIO_S32SYS || format == AUDIO_F32SYS;
+}
+
 // The pan gains: the far side falls linearly, the near side stays full.
 void PanGains(float pan, float* left, float* right) {
     *left = pan > 0.0f ? 1.0f - pan : 1.0f;
@@ -191,7 +198,7 @@ bool AudioManager::AudioPlayMix(AudioChannel* channel, Uint8* stream, int length
 
     int mixVolume = MixVolume(channel, volume);
     float left = 1.0f, right = 1.0f;
-    bool panned = channel->Pan != 0.0f && DeviceFormat.channels == 2 && MixBuffer;
+    bool panned = channel->Pan != 0.0f && DeviceFormat.channels == 2 && MixBuffer && CanPan(DeviceFormat.format);
     if (panned)
         PanGains(channel->Pan, &left, &right);
 

@@ -3,6 +3,7 @@
 #include "media/OGG.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
 #define STB_VORBIS_HEADER_ONLY
@@ -11,6 +12,7 @@
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/ResourceStream.h"
+#include "core/Stream.h"
 
 namespace {
 
@@ -131,4 +133,40 @@ void OGG::Dispose() {
         stb_vorbis_close(VorbisHandle);
     VorbisHandle = nullptr;
     SoundFormat::Dispose();
+}
+
+// ---- stream callbacks ---------------------------------------------------------
+
+size_t OGG::StaticRead(void* buffer, size_t size, size_t count, void* stream) {
+    return ((Stream*)stream)->ReadBytes(buffer, size * count);
+}
+
+int OGG::StaticSeek(void* stream, int64_t offset, int origin) {
+    Stream* source = (Stream*)stream;
+    switch (origin) {
+    case SEEK_SET:
+        source->Seek(offset);
+        return 0;
+    case SEEK_CUR:
+        source->Skip(offset);
+        return 0;
+    case SEEK_END:
+        source->SeekEnd(offset);
+        return 0;
+    default:
+        printf("OGG::StaticSeek: %d\n", origin);
+        return -1;
+    }
+}
+
+long OGG::StaticTell(void* stream) {
+    return (long)((Stream*)stream)->Position();
+}
+
+int OGG::StaticCloseFree(void*) {
+    return 0;
+}
+
+int OGG::StaticCloseNoFree(void*) {
+    return 0;
 }

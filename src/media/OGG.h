@@ -17,6 +17,16 @@ public:
     // Null when the file cannot be opened or is no Vorbis stream.
     static SoundFormat* Load(const char* filename);
 
+    // Callbacks in the shape of fread, fseek, ftell and fclose over a
+    // Stream, for Vorbis readers that pull through callbacks. Read returns
+    // bytes; seek takes origin 0 (start), 1 (current) or 2 (end) and
+    // returns 0, or -1 for any other origin; the closes do nothing.
+    static size_t StaticRead(void* buffer, size_t size, size_t count, void* stream);
+    static int StaticSeek(void* stream, int64_t offset, int origin);
+    static long StaticTell(void* stream);
+    static int StaticCloseFree(void* stream);
+    static int StaticCloseNoFree(void* stream);
+
     uint32_t LoadSamples(uint32_t count) override;
     int32_t GetSamples(uint8_t* buffer, uint32_t count, int32_t loopIndex) override;
     void SeekSample(uint32_t frame) override;

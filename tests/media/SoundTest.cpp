@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/MemoryStream.h"
 #include "media/AudioManager.h"
 #include "media/AudioPlayback.h"
 #include "media/ISound.h"
@@ -234,6 +235,26 @@ TEST_F(SoundTest, PlaybacksTakeTheDirectPathOnlyForTheDeviceFormat) {
     EXPECT_GT(frames, 4900);
     EXPECT_LE(frames, 6000);
     delete player;
+}
+
+TEST_F(SoundTest, VorbisStreamCallbacksMoveLikeTheFileFunctions) {
+    char data[] = "0123456789";
+    MemoryStream* stream = MemoryStream::New(data, 10);
+    char buffer[8] = {};
+    EXPECT_EQ(OGG::StaticRead(buffer, 2, 3, stream), 6u);
+    EXPECT_EQ(std::string(buffer, 6), "012345");
+    EXPECT_EQ(OGG::StaticSeek(stream, -2, SEEK_CUR), 0);
+    EXPECT_EQ(OGG::StaticTell(stream), 4);
+    EXPECT_EQ(OGG::StaticSeek(stream, -3, SEEK_END), 0);
+    EXPECT_EQ(OGG::StaticRead(buffer, 1, 8, stream), 3u);
+    EXPECT_EQ(OGG::StaticSeek(stream, 1, SEEK_SET), 0);
+    EXPECT_EQ(OGG::StaticTell(stream), 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(OGG::StaticSeek(stream, 0, 7), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "OGG::StaticSeek: 7\n");
+    EXPECT_EQ(OGG::StaticCloseNoFree(stream), 0);
+    EXPECT_EQ(OGG::StaticCloseFree(stream), 0);
+    stream->Close();
 }
 
 }  // namespace
