@@ -237,6 +237,30 @@ TEST_F(SoundTest, PlaybacksTakeTheDirectPathOnlyForTheDeviceFormat) {
     delete player;
 }
 
+TEST_F(SoundTest, AMonoVorbisSoundPlaysForItsOwnLength) {
+    OpenMixer();
+    ASSERT_TRUE(Run("sox -D -n -r 22050 -c 1 -b 16 tone.wav synth 0.5 sine 300 vol 0.5"));
+    ASSERT_TRUE(Run("oggenc -Q tone.wav -o Resources/tone.ogg"));
+    ISound* tone = LoadSound("tone.ogg");
+    int channel = AudioManager::PlaySound(tone);
+    ASSERT_EQ(channel, 0);
+    // Half a second is 22,050 device frames: 10.8 callbacks.
+    int callbacks = 0, lastSound = -1;
+    while (AudioManager::AudioIsPlaying(channel) && callbacks < 40) {
+        std::vector<int16_t> out = Mix();
+        for (size_t i = 0; i < out.size(); i += 2) {
+            if (out[i] != 0)
+                lastSound = callbacks * 2048 + (int)i / 2;
+            ASSERT_EQ(out[i], out[i + 1]);
+        }
+        callbacks++;
+    }
+    EXPECT_EQ(callbacks, 12);
+    // SDL's resampler keeps back its last few hundred frames.
+    EXPECT_GT(lastSound, 22050 - 1100);
+    EXPECT_LE(lastSound, 22050);
+}
+
 TEST_F(SoundTest, VorbisStreamCallbacksMoveLikeTheFileFunctions) {
     char data[] = "0123456789";
     MemoryStream* stream = MemoryStream::New(data, 10);

@@ -16,6 +16,8 @@ void AudioFixture::SetUp() {
     Log::LogLevel = -1;
     Log::Init();
     Application::Settings = INI::New("config.ini");
+    AudioManager::MasterVolume = AudioManager::MusicVolume = AudioManager::SoundVolume = 1.0f;
+    AudioManager::LowPassFilter = 0.0f;
     mkdir("Resources", 0755);
     testing::internal::CaptureStdout();
     ResourceManager::Init(nullptr);
