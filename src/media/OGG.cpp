@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
+#include <vector>
 
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
@@ -33,6 +35,82 @@ const char* VorbisErrorName(int code) {
     return names[code];
 }
 
+// ---- comment header check ----
+// stb_vorbis trusts the length fields of the comment header: a length of
+// 0xFFFFFFFF, or one that overflows its int arithmetic, makes it write
+// outside the block it allocated. The header is the second packet of the
+// stream, starting on the second page; its fields are checked here against
+// the bytes the packet really has before stb_vorbis sees the file.
+
+// Appends the packet that starts on the page at offset to packet, following
+// it across pages; false when the pages are cut short.
+bool GatherPacket(const uint8_t* data, size_t length, size_t offset, std::vector<uint8_t>* packet) {
+    while (offset + 27 <= length && memcmp(data + offset, "OggS", 4) == 0) {
+        size_t segments = data[offset + 26];
+        size_t body = offset + 27 + segments;
+        if (body > length)
+            return false;
+        for (size_t i = 0; i < segments; i++) {
+            size_t size = data[offset + 27 + i];
+            if (body + size > length)
+                return false;
+            packet->insert(packet->end(), data + body, data + body + size);
+            body += size;
+            if (size < 255)
+                return true;
+        }
+        offset = body;
+    }
+    return false;
+}
+
+// The page after the first, or length when there is none.
+size_t SecondPage(const uint8_t* data, size_t length) {
+    if (length < 27 || memcmp(data, "OggS", 4) != 0)
+        return length;
+    size_t segments = data[26];
+    size_t offset = 27 + segments;
+    for (size_t i = 0; i < segments && 27 + i < length; i++)
+        offset += data[27 + i];
+    return offset < length ? offset : length;
+}
+
+uint32_t ReadLE32(const std::vector<uint8_t>& bytes, size_t at) {
+    return (uint32_t)bytes[at] | (uint32_t)bytes[at + 1] << 8 | (uint32_t)bytes[at + 2] << 16 |
+           (uint32_t)bytes[at + 3] << 24;
+}
+
+// True when every length in the comment header fits the packet. A stream
+// without a recognisable first page is left for stb_vorbis to refuse.
+bool CommentHeaderFits(const uint8_t* data, size_t length) {
+    size_t second = SecondPage(data, length);
+    if (second >= length)
+        return true;
+    std::vector<uint8_t> packet;
+    if (!GatherPacket(data, length, second, &packet))
+        return false;
+    size_t at = 7;  // packet type and "vorbis"
+    if (packet.size() < at + 4)
+        return packet.empty() || packet[0] != 3;
+    uint32_t vendor = ReadLE32(packet, at);
+    at += 4;
+    if (vendor > packet.size() - at || packet.size() - at - vendor < 4)
+        return false;
+    at += vendor;
+    uint32_t comments = ReadLE32(packet, at);
+    at += 4;
+    if (comments > (packet.size() - at) / 4)
+        return false;
+    for (uint32_t i = 0; i < comments; i++) {
+        uint32_t size = ReadLE32(packet, at);
+        at += 4;
+        if (size > packet.size() - at || (i + 1 < comments && packet.size() - at - size < 4))
+            return false;
+        at += size;
+    }
+    return true;
+}
+
 }  // namespace
 
 SoundFormat* OGG::Load(const char* filename) {
@@ -57,9 +135,8 @@ SoundFormat* OGG::Load(const char* filename) {
     stream->ReadBytes(ogg->FileData, length);
     stream->Close();
 
-    int error = 0;
-    ogg->VorbisHandle = stb_vorbis_open_memory(ogg->FileData, (int)length, &error, nullptr);
-    if (!ogg->VorbisHandle) {
+    int error = VORBIS_invalid_setup;
+    if (!CommentHeaderFits(ogg->FileData, length) || !ogg->OpenVorbis(length, &error)) {
         Log::Print(LOG_ERROR, "Could not open Vorbis stream for %s!", filename);
         if (const char* name = VorbisErrorName(error))
             Log::Print(LOG_ERROR, "%s", name);
@@ -75,6 +152,28 @@ SoundFormat* OGG::Load(const char* filename) {
     ogg->TotalSamples = stb_vorbis_stream_length_in_samples(ogg->VorbisHandle);
     ogg->LoadFinish();
     return ogg;
+}
+
+// stb_vorbis takes all its memory from one block of ours, so a damaged file
+// can neither make it free memory it never allocated (its error paths free
+// half-read comment lists) nor make it ask for gigabytes. A block too small
+// for the stream's setup and decoding is retried twice as large.
+bool OGG::OpenVorbis(size_t length, int* error) {
+    const int largest = 32 << 20;
+    for (int size = 256 << 10; size <= largest; size *= 2) {
+        VorbisMemory = Memory::Malloc((size_t)size);
+        if (!VorbisMemory)
+            break;
+        stb_vorbis_alloc arena = {(char*)VorbisMemory, size};
+        VorbisHandle = stb_vorbis_open_memory(FileData, (int)length, error, &arena);
+        if (VorbisHandle)
+            return true;
+        Memory::Free(VorbisMemory);
+        VorbisMemory = nullptr;
+        if (*error != VORBIS_outofmem)
+            break;
+    }
+    return false;
 }
 
 uint32_t OGG::Decode(uint8_t* buffer, uint32_t count) {
@@ -132,6 +231,8 @@ void OGG::Dispose() {
     if (VorbisHandle)
         stb_vorbis_close(VorbisHandle);
     VorbisHandle = nullptr;
+    Memory::Free(VorbisMemory);
+    VorbisMemory = nullptr;
     SoundFormat::Dispose();
 }
 

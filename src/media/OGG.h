@@ -13,6 +13,8 @@ public:
     stb_vorbis* VorbisHandle = nullptr;
     // The whole file; stb_vorbis reads from it for the decoder's lifetime.
     uint8_t* FileData = nullptr;
+    // The block stb_vorbis takes all its memory from.
+    void* VorbisMemory = nullptr;
 
     // Null when the file cannot be opened or is no Vorbis stream.
     static SoundFormat* Load(const char* filename);
@@ -38,6 +40,9 @@ protected:
     bool DecodesOnDemand() const override { return true; }
 
 private:
+    // Opens the Vorbis stream over FileData; false with stb_vorbis's error
+    // code when it cannot.
+    bool OpenVorbis(size_t length, int* error);
     // Decodes up to count frames at the decoder's position into buffer.
     uint32_t Decode(uint8_t* buffer, uint32_t count);
 };

@@ -261,6 +261,49 @@ TEST_F(SoundTest, AMonoVorbisSoundPlaysForItsOwnLength) {
     EXPECT_LE(lastSound, 22050);
 }
 
+TEST_F(SoundTest, DamagedVorbisFilesAreRefusedOrPlayWhatIsThere) {
+    ASSERT_TRUE(Run("sox -D -n -r 22050 -c 1 -b 16 tone.wav synth 0.5 sine 300"));
+    ASSERT_TRUE(Run("oggenc -Q tone.wav -o good.ogg"));
+    // Patches the comment header: the vendor length, or the comment count
+    // that follows the vendor text.
+    std::string patch = "import struct, sys\n"
+                        "data = bytearray(open('good.ogg', 'rb').read())\n"
+                        "page = 27 + data[26] + sum(data[27:27 + data[26]])\n"
+                        "body = page + 27 + data[page + 26]\n"
+                        "vendor = struct.unpack_from('<I', data, body + 7)[0]\n"
+                        "at = body + 7 if sys.argv[1] == 'vendor' else body + 11 + vendor\n"
+                        "struct.pack_into('<I', data, at, int(sys.argv[2], 0))\n"
+                        "open(sys.argv[3], 'wb').write(data)\n";
+    WriteWholeFile("patch.py", patch);
+    struct Case {
+        const char* field;
+        const char* value;
+    };
+    const Case cases[] = {{"vendor", "0xFFFFFFFF"}, {"vendor", "0x7FFFFFFF"}, {"vendor", "0x1000"},
+                          {"count", "0xFFFFFFFF"}, {"count", "0x20000000"}, {"count", "0x100"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.value);
+        ASSERT_TRUE(Run(std::string("python3 patch.py ") + c.field + " " + c.value + " Resources/bad.ogg"));
+        std::string log;
+        ISound* sound = LoadLogged("bad.ogg", &log);
+        EXPECT_TRUE(sound->LoadFailed);
+        EXPECT_NE(log.find("Could not open Vorbis stream for bad.ogg!"), std::string::npos) << log;
+    }
+
+    // Cut inside the comment header: refused. Cut inside the audio: what
+    // decodes, plays.
+    std::string good = ReadWholeFile("good.ogg");
+    WriteResource("cut.ogg", good.substr(0, 70));
+    std::string log;
+    EXPECT_TRUE(LoadLogged("cut.ogg", &log)->LoadFailed);
+    WriteResource("half.ogg", good.substr(0, good.size() / 2));
+    ISound* half = LoadLogged("half.ogg", &log);
+    if (!half->LoadFailed) {
+        half->SoundData->LoadAllSamples();
+        EXPECT_LE(half->SoundData->Samples.size(), 11025u);
+    }
+}
+
 TEST_F(SoundTest, VorbisStreamCallbacksMoveLikeTheFileFunctions) {
     char data[] = "0123456789";
     MemoryStream* stream = MemoryStream::New(data, 10);
