@@ -1,0 +1,60 @@
+// The per-channel sample puller: asks a SoundFormat for frames, converts
+// them to the device format when the formats differ, and hands the mixer
+// batches of device-format frames.
+#ifndef QUERN_MEDIA_AUDIO_PLAYBACK_H
+#define QUERN_MEDIA_AUDIO_PLAYBACK_H
+
+#include "Prelude.h"
+
+#include <SDL2/SDL.h>
+
+class SoundFormat;
+
+class AudioPlayback {
+public:
+    // Device-format frames ready for mixing, BufferFrames x DeviceSampleSize.
+    uint8_t* Buffer = nullptr;
+    // Source-format frames fed to the converter.
+    uint8_t* UnconvertedSampleBuffer = nullptr;
+    // Frames of the last batch not yet mixed.
+    uint32_t BufferedSamples = 0;
+    // Frame of Buffer that the mixer reads next.
+    uint32_t ReadFrame = 0;
+    SDL_AudioSpec Format{};
+    uint32_t UnconvertedSampleSize = 0;
+    uint32_t BufferFrames = 0;
+    uint32_t DeviceSampleSize = 0;
+    SDL_AudioStream* ConversionStream = nullptr;
+    SoundFormat* SoundData = nullptr;
+    bool OwnsSoundData = false;
+    // -1, or the loop point of a looping music entry.
+    int32_t LoopIndex = -1;
+
+    AudioPlayback(SDL_AudioSpec format, uint32_t bufferFrames, uint32_t unconvertedSampleSize,
+                  uint32_t deviceSampleSize);
+    ~AudioPlayback();
+    AudioPlayback(const AudioPlayback&) = delete;
+    AudioPlayback& operator=(const AudioPlayback&) = delete;
+
+    // Retargets the playback to another source format, keeping buffers that
+    // are large enough and a converter that still fits.
+    void Change(SDL_AudioSpec format, uint32_t bufferFrames, uint32_t unconvertedSampleSize,
+                uint32_t deviceSampleSize);
+    void CreateConversionStream(SDL_AudioSpec format);
+    // Refills Buffer with up to frames device frames. Returns the bytes
+    // placed, 0 at the end of a sound that does not loop, -1 on error or
+    // without a source, -2 when the converter has nothing ready yet.
+    int32_t RequestSamples(uint32_t frames, bool loop, int32_t loopPoint);
+    void Seek(uint32_t frame);
+    // Drops converted bytes still waiting and frames of the last batch.
+    void ClearBuffers();
+    void Dispose();
+
+private:
+    bool TakesDirectPath() const;
+    int32_t RequestDirect(uint32_t frames, bool loop, int32_t loopPoint);
+    int32_t RequestConverted(uint32_t frames, bool loop, int32_t loopPoint);
+    void Deliver(uint32_t frames);
+};
+
+#endif

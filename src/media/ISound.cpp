@@ -1,0 +1,76 @@
+#include "Prelude.h"
+
+#include "media/ISound.h"
+
+#include "core/Clock.h"
+#include "core/Log.h"
+#include "core/Memory.h"
+#include "core/StringUtils.h"
+#include "media/AudioManager.h"
+#include "media/AudioPlayback.h"
+#include "media/OGG.h"
+#include "media/WAV.h"
+
+ISound::ISound(const char* filename) {
+    Load(filename, true);
+}
+
+ISound::ISound(const char* filename, bool streamFromFile) {
+    Load(filename, streamFromFile);
+}
+
+void ISound::Load(const char* filename, bool streamFromFile) {
+    LoadFailed = true;
+    StreamFromFile = streamFromFile;
+    Memory::Free(Filename);
+    Filename = StringUtils::NormalizePath(filename);
+    if (!Filename)
+        return;
+
+    const char* kind;
+    double start = Clock::GetTicks();
+    if (StringUtils::StrCaseStr(Filename, ".ogg")) {
+        kind = "OGG";
+        SoundData = OGG::Load(Filename);
+    }
+    else if (StringUtils::StrCaseStr(Filename, ".wav")) {
+        kind = "WAV";
+        SoundData = WAV::Load(Filename);
+    }
+    else {
+        Log::Print(LOG_ERROR, "Unsupported audio format from file \"%s\"!", Filename);
+        return;
+    }
+    if (!SoundData)
+        return;
+
+    Format = SoundData->InputFormat;
+    Log::Print(LOG_VERBOSE, "%s load took %.3f ms (%s)", kind, Clock::GetTicks() - start, Filename);
+    if (!StreamFromFile) {
+        start = Clock::GetTicks();
+        SoundData->LoadSamples(SoundData->TotalSamples);
+        SoundData->Close();
+        Log::Print(LOG_VERBOSE, "Full sample load took %.3f ms", Clock::GetTicks() - start);
+    }
+    BytesPerSample = (SDL_AUDIO_BITSIZE(Format.format) / 8) * Format.channels;
+    LoadFailed = false;
+}
+
+AudioPlayback* ISound::CreatePlayer() {
+    const SDL_AudioSpec& device = AudioManager::DeviceFormat;
+    AudioPlayback* player = new AudioPlayback(Format, device.samples * 4u, (uint32_t)BytesPerSample,
+                                              AudioManager::BytesPerSample);
+    player->SoundData = SoundData;
+    player->OwnsSoundData = false;
+    return player;
+}
+
+void ISound::Dispose() {
+    if (SoundData) {
+        SoundData->Dispose();
+        delete SoundData;
+    }
+    SoundData = nullptr;
+    Memory::Free(Filename);
+    Filename = nullptr;
+}

@@ -1,0 +1,96 @@
+#include "support/AudioFixture.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+#include "core/Application.h"
+#include "core/INI.h"
+#include "core/Log.h"
+#include "core/ResourceManager.h"
+#include "media/AudioManager.h"
+#include "media/ISound.h"
+#include "support/PythonTool.h"
+
+void AudioFixture::SetUp() {
+    Log::Initialized = false;
+    Log::LogLevel = -1;
+    Log::Init();
+    Application::Settings = INI::New("config.ini");
+    AudioManager::MasterVolume = AudioManager::MusicVolume = AudioManager::SoundVolume = 1.0f;
+    AudioManager::LowPassFilter = 0.0f;
+    mkdir("Resources", 0755);
+    testing::internal::CaptureStdout();
+    ResourceManager::Init(nullptr);
+    testing::internal::GetCapturedStdout();
+}
+
+void AudioFixture::TearDown() {
+    if (mixerOpen) {
+        AudioManager::ClearMusic();
+        AudioManager::ClearSounds();
+        AudioManager::Dispose();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    for (ISound* sound : sounds) {
+        sound->Dispose();
+        delete sound;
+    }
+    ResourceManager::Dispose();
+    Application::Settings->Dispose();
+    Application::Settings = nullptr;
+    Log::Close();
+}
+
+bool AudioFixture::Run(const std::string& command) {
+    int status = system(command.c_str());
+    EXPECT_EQ(status, 0) << command;
+    return status == 0;
+}
+
+void AudioFixture::WriteWave(const std::string& name, int frames, const std::string& frameExpression, int channels,
+                             int rate) {
+    RunPython("import struct, wave\n"
+              "n = " + std::to_string(frames) + "\n"
+              "frames = " + frameExpression + "\n"
+              "w = wave.open('" + dir.File(ResourcePath(name)) + "', 'wb')\n"
+              "w.setnchannels(" + std::to_string(channels) + ")\n"
+              "w.setsampwidth(2)\n"
+              "w.setframerate(" + std::to_string(rate) + ")\n"
+              "w.writeframes(b''.join(struct.pack('<%dh' % len(f), *f) for f in frames))\n"
+              "w.close()\n");
+}
+
+void AudioFixture::WriteResource(const std::string& name, const std::string& bytes) {
+    WriteWholeFile(ResourcePath(name), bytes);
+}
+
+void AudioFixture::OpenMixer() {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    testing::internal::CaptureStdout();
+    AudioManager::Init();
+    testing::internal::GetCapturedStdout();
+    mixerOpen = true;
+    ASSERT_TRUE(AudioManager::AudioEnabled);
+    SDL_PauseAudioDevice(AudioManager::Device, 1);
+    // Waits out a callback that may have started before the pause.
+    SDL_LockAudioDevice(AudioManager::Device);
+    SDL_UnlockAudioDevice(AudioManager::Device);
+    ASSERT_EQ(AudioManager::DeviceFormat.format, AUDIO_S16LSB);
+    ASSERT_EQ(AudioManager::DeviceFormat.channels, 2);
+    ASSERT_EQ(AudioManager::DeviceFormat.freq, 44100);
+    ASSERT_EQ(AudioManager::DeviceFormat.samples, 2048);
+}
+
+std::vector<int16_t> AudioFixture::Mix(int callbacks) {
+    int length = AudioManager::DeviceFormat.samples * AudioManager::BytesPerSample;
+    std::vector<int16_t> out((size_t)callbacks * length / 2);
+    for (int i = 0; i < callbacks; i++)
+        AudioManager::AudioCallback(nullptr, (Uint8*)(out.data() + (size_t)i * length / 2), length);
+    return out;
+}
+
+ISound* AudioFixture::LoadSound(const std::string& name, bool streamFromFile) {
+    ISound* sound = new ISound(name.c_str(), streamFromFile);
+    sounds.push_back(sound);
+    return sound;
+}
