@@ -65,6 +65,9 @@ void AudioFixture::WriteResource(const std::string& name, const std::string& byt
 }
 
 void AudioFixture::OpenMixer() {
+    // The mixer tests need a device that always opens, also when run outside
+    // ./test.sh; a test that chose another driver keeps it.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
     testing::internal::CaptureStdout();
     AudioManager::Init();
