@@ -33,6 +33,7 @@ HashMap<VMValue>* Scene::Properties = nullptr;
 std::vector<ResourceType*> Scene::ImageList;
 std::vector<ResourceType*> Scene::ModelList;
 View Scene::Views[MAX_SCENE_VIEWS];
+int Scene::ViewCurrent = 0;
 ViewRenderPerf Scene::PERF_ViewRender[MAX_SCENE_VIEWS];
 
 // Starts the script runtime and runs the start-up script.

@@ -49,6 +49,8 @@ public:
     static std::vector<ResourceType*> ImageList;
     static std::vector<ResourceType*> ModelList;
     static View Views[MAX_SCENE_VIEWS];
+    // Index of the view being drawn.
+    static int ViewCurrent;
     static ViewRenderPerf PERF_ViewRender[MAX_SCENE_VIEWS];
 
     static void Init();

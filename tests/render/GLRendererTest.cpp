@@ -4,57 +4,16 @@
 
 #include <GL/glew.h>
 #include <SDL2/SDL.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include "core/Application.h"
 #include "core/HashMap.h"
 #include "render/Graphics.h"
 #include "render/Texture.h"
+#include "support/GLTestWindow.h"
 
 namespace {
 
-// Mesa keeps blocks from context creation in modules it unloads before the
-// leak check, where no suppression can name them; the engine's own blocks
-// are made in the test body, outside this.
-#if defined(__SANITIZE_ADDRESS__)
-void CheckLeaks(bool check) {
-    if (check)
-        __lsan_enable();
-    else
-        __lsan_disable();
-}
-#else
-void CheckLeaks(bool) {}
-#endif
-
-class DriverAllocations {
-public:
-    DriverAllocations() { CheckLeaks(false); }
-    ~DriverAllocations() { CheckLeaks(true); }
-};
-
-// The OpenGL renderer on a hidden window (Mesa's llvmpipe when headless).
-class GLRendererTest : public testing::Test {
-protected:
-    void SetUp() override {
-        DriverAllocations driver;
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        Graphics::ChooseBackend();
-        Application::Window = SDL_CreateWindow("", 0, 0, 64, 48, SDL_WINDOW_HIDDEN | Graphics::GetWindowFlags());
-        ASSERT_NE(Application::Window, nullptr) << SDL_GetError();
-        Graphics::VsyncEnabled = false;
-        Graphics::Init();
-    }
-    void TearDown() override {
-        DriverAllocations driver;
-        Graphics::Dispose();
-        SDL_DestroyWindow(Application::Window);
-        Application::Window = nullptr;
-        SDL_Quit();
-    }
-};
+class GLRendererTest : public GLTestWindow {};
 
 std::vector<uint32_t> ReadBack(Texture* texture) {
     std::vector<uint32_t> pixels(texture->Width * texture->Height);
