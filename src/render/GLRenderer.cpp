@@ -119,7 +119,7 @@ void SetDefaultState() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 }
 
-void MakeShaders() {
+void GL_MakeShaders() {
     GLRenderer::ShaderShape = GLShaderContainer::Make();
     GLRenderer::ShaderYUV = GLShaderContainer::MakeYUV();
     GLRenderer::ShaderShape3D = GLShaderContainer::Make(true, true);
@@ -136,7 +136,17 @@ void ReadDefaultBindings() {
 
 // ==== table entries ==========================================================
 
+// A new context starts from GL's defaults, whatever an earlier one cached.
+void ResetStateCaches() {
+    GLRenderer::CurrentShader = nullptr;
+    GL_ClippingEnabled = false;
+    GL_ActiveTexture = GL_TEXTURE0;
+    GL_LastTexture = nullptr;
+    GL_ActiveCullMode = GL_BACK;
+}
+
 void GL_Init() {
+    ResetStateCaches();
     Graphics::SupportsBatching = true;
     Graphics::PreferredPixelFormat = SDL_PIXELFORMAT_ABGR8888;
     Log::Print(LOG_INFO, "Renderer: OpenGL");
@@ -154,7 +164,7 @@ void GL_Init() {
     GL_VertexIndexBufferMaxElements = 0xFFFF;
     GL_VertexIndexBufferStride = 2;
 
-    MakeShaders();
+    GL_MakeShaders();
     // The static shape buffers come with the 2D drawing.
 
     GL_UseShader(GLRenderer::ShaderShape->Get());
@@ -198,8 +208,7 @@ void GL_Dispose() {
     DeleteContainer(&GLRenderer::ShaderFogLinear);
     DeleteContainer(&GLRenderer::ShaderFogExp);
     DeleteContainer(&GLRenderer::ShaderYUV);
-    GLRenderer::CurrentShader = nullptr;
-    GL_LastTexture = nullptr;
+    ResetStateCaches();
     if (GLRenderer::Context)
         SDL_GL_DeleteContext(GLRenderer::Context);
     GLRenderer::Context = nullptr;

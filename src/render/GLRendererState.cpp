@@ -95,6 +95,9 @@ void GL_SetUniformTexture(Texture* texture, int location, int unit) {
     glActiveTexture(GL_ActiveTexture);
     glUniform1i(location, unit);
     glBindTexture(GL_TEXTURE_2D, texture ? texture->ID : 0);
+    // The 2D path's record of unit 0's texture no longer holds.
+    if (unit == 0)
+        GL_LastTexture = nullptr;
 }
 
 void GL_SetUniformF(int location, int count, float* values) {

@@ -68,10 +68,17 @@ void SetFilters() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
 }
 
+// Texture creation and uploads rebind GL_TEXTURE_2D on the active unit, so
+// the 2D path's record of the bound texture no longer holds.
+void BindForUpload(GLenum target, GLuint name) {
+    glBindTexture(target, name);
+    GL_LastTexture = nullptr;
+}
+
 GLuint MakeTexture(const GL_TextureData* data, int width, int height) {
     GLuint name = 0;
     glGenTextures(1, &name);
-    glBindTexture(data->TextureTarget, name);
+    BindForUpload(data->TextureTarget, name);
     if (data->TextureTarget != GL_TEXTURE_2D) {
         Log::Print(LOG_ERROR, "Unsupported GL texture target!");
         return name;
@@ -95,7 +102,7 @@ void MakeRenderTarget(GL_TextureData* data, uint32_t* width, uint32_t* height) {
 void UploadPlane(GLuint name, int x, int y, int width, int height, const void* pixels) {
     if (!name || !pixels)
         return;
-    glBindTexture(GL_TEXTURE_2D, name);
+    BindForUpload(GL_TEXTURE_2D, name);
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RED, GL_UNSIGNED_BYTE, pixels);
 }
 
@@ -183,7 +190,7 @@ int GL_UpdateTexture(Texture* texture, SDL_Rect* rect, void* pixels, int) {
     }
     data->TextureStorageFormat = data->PixelDataFormat = GL_RGBA;
     data->PixelDataType = GL_UNSIGNED_BYTE;
-    glBindTexture(data->TextureTarget, data->TextureID);
+    BindForUpload(data->TextureTarget, data->TextureID);
     glTexSubImage2D(data->TextureTarget, 0, region.x, region.y, region.w, region.h, data->PixelDataFormat,
                     data->PixelDataType, pixels);
     return 0;

@@ -303,6 +303,18 @@ TEST_F(GLRendererTest, TexturesFilterByInterpolationAndCannotBeLocked) {
     Graphics::SetTextureInterpolation(false);
 }
 
+TEST_F(GLRendererTest, UploadsAndDisposalForgetTheTextureTheDrawsLastBound) {
+    Texture* drawn = Graphics::CreateTexture(SDL_PIXELFORMAT_ABGR8888, TEXTURE_ACCESS_STATIC, 1, 1);
+    Texture* other = Graphics::CreateTexture(SDL_PIXELFORMAT_ABGR8888, TEXTURE_ACCESS_STATIC, 1, 1);
+    GL_LastTexture = drawn;
+    uint32_t pixel = 0xFFFFFFFF;
+    Graphics::UpdateTexture(other, nullptr, &pixel, 4);
+    EXPECT_EQ(GL_LastTexture, nullptr);
+    GL_LastTexture = drawn;
+    Graphics::DisposeTexture(drawn);
+    EXPECT_EQ(GL_LastTexture, nullptr);
+}
+
 // ---- render targets and frame buffer reads ---------------------------------------
 
 void ClearTo(float r, float g, float b, float a) {

@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "core/MemoryStream.h"
 #include "render/GLRenderer.h"
+#include "render/GLRendererInternal.h"
 #include "render/GLShader.h"
 #include "render/GLShaderBuilder.h"
 #include "render/GLShaderContainer.h"
@@ -171,6 +172,43 @@ TEST_F(GLShaderDrawTest, PalettedTexturesLookUpRowZeroAndSkipIndexZero) {
     EXPECT_EQ(DrawQuad(0.5f / 3, 1.0f), 0u);
     EXPECT_EQ(DrawQuad(1.5f / 3, 1.0f), 0xFFFF0000u);
     EXPECT_EQ(DrawQuad(2.5f / 3, 1.0f), 0xFF00FFFFu);
+}
+
+void BindUnit(int unit, int location, GLuint texture) {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glUniform1i(location, unit);
+    glBindTexture(GL_TEXTURE_2D, texture);
+}
+
+void ExpectNear(uint32_t actual, uint32_t expected, int tolerance) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        int a = (int)(actual >> shift & 0xFF), e = (int)(expected >> shift & 0xFF);
+        EXPECT_NEAR(a, e, tolerance) << std::hex << actual << " vs " << expected;
+    }
+}
+
+TEST_F(GLShaderDrawTest, YUVPlanesConvertToRGB) {
+    struct Case {
+        uint8_t y, u, v;
+        uint32_t abgr;
+    };
+    const Case cases[] = {
+        {16, 128, 128, 0xFF000000},
+        {235, 128, 128, 0xFFFFFFFF},
+        {81, 90, 240, 0xFF0000FF},  // red
+    };
+    GLShader* shader = GLRenderer::ShaderYUV->Get(true);
+    Texture* texture = Graphics::CreateTexture(SDL_PIXELFORMAT_YV12, TEXTURE_ACCESS_STREAMING, 2, 2);
+    GL_TextureData* data = (GL_TextureData*)texture->DriverData;
+    for (const Case& c : cases) {
+        uint8_t y[4] = {c.y, c.y, c.y, c.y}, u = c.u, v = c.v;
+        Graphics::UpdateYUVTexture(texture, nullptr, y, 2, &u, 1, &v, 1);
+        Use(shader);
+        BindUnit(0, shader->LocTexture, data->TextureID);
+        BindUnit(1, shader->LocTextureU, data->TextureU);
+        BindUnit(2, shader->LocTextureV, data->TextureV);
+        ExpectNear(DrawQuad(0.5f, 1.0f), c.abgr, 2);
+    }
 }
 
 // ---- failures and other sources ------------------------------------------------
