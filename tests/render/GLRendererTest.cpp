@@ -317,13 +317,22 @@ TEST_F(GLRendererTest, UploadsAndDisposalForgetTheTextureTheDrawsLastBound) {
 
 // ---- render targets and frame buffer reads ---------------------------------------
 
+void ReadFramebuffer(void* pixels, int width, int height) {
+    DriverAllocations driver;
+    Graphics::GfxFunctions->ReadFramebuffer(pixels, width, height);
+}
+
+// Clears, draws and reads make llvmpipe compile code and keep its blocks:
+// they run as driver allocations.
 void ClearTo(float r, float g, float b, float a) {
+    DriverAllocations driver;
     glClearColor(r, g, b, a);
     Graphics::Clear();
 }
 
 // Paints one GL row (counted from the bottom) through the scissor.
 void PaintGLRow(int row, float r, float g, float b) {
+    DriverAllocations driver;
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, row, 4096, 1);
     glClearColor(r, g, b, 1.0f);
@@ -349,7 +358,7 @@ TEST_F(GLRendererTest, RenderTargetsClearAndReadBackBottomRowFirst) {
     ClearTo(1.0f, 0.0f, 0.0f, 1.0f);
     PaintGLRow(0, 0.0f, 0.0f, 1.0f);
     std::vector<uint32_t> pixels(12);
-    Graphics::GfxFunctions->ReadFramebuffer(pixels.data(), 4, 3);
+    ReadFramebuffer(pixels.data(), 4, 3);
     EXPECT_EQ(pixels[0], 0xFFFF0000u) << "a render target is returned as read";
     EXPECT_EQ(pixels[11], 0xFF0000FFu);
     // The texture holds what was drawn.
@@ -387,11 +396,11 @@ TEST_F(GLRendererTest, WindowReadsAreFlippedSoRowZeroIsTheTop) {
     const uint32_t red = 0xFF0000FF, green = 0xFF00FF00, blue = 0xFFFF0000;
 
     uint32_t one[2];
-    Graphics::GfxFunctions->ReadFramebuffer(one, 2, 1);
+    ReadFramebuffer(one, 2, 1);
     EXPECT_EQ(one[0], blue) << "a single row flips nothing";
 
     uint32_t three[3];
-    Graphics::GfxFunctions->ReadFramebuffer(three, 1, 3);
+    ReadFramebuffer(three, 1, 3);
     EXPECT_EQ(std::vector<uint32_t>(three, three + 3), (std::vector<uint32_t>{red, green, blue}));
 }
 

@@ -126,6 +126,8 @@ protected:
     // A quad over the whole target with one texture coordinate and one
     // vertex colour everywhere; returns the pixel read back.
     uint32_t DrawQuad(float u, float vertexAlpha) {
+        // llvmpipe compiles and keeps code for each new draw state.
+        DriverAllocations driver;
         glClear(GL_COLOR_BUFFER_BIT);
         const float positions[] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
         const float uvs[] = {u, 0.5f, u, 0.5f, u, 0.5f, u, 0.5f};
