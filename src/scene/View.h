@@ -4,10 +4,11 @@
 
 #include "Prelude.h"
 
+class Matrix4x4;
 struct Texture;
 
 // The fields every view holds before the scene is initialised. The stencil
-// buffer and projection matrices come with view rendering.
+// buffer comes with view rendering.
 struct View {
     bool Active = false;
     bool Visible = true;
@@ -34,6 +35,11 @@ struct View {
     // The texture the view is drawn into when it uses one; owned by the view.
     Texture* DrawTarget = nullptr;
     bool UseStencil = false;
+    // Owned by the view; null until view rendering makes them. The
+    // renderer's UpdateOrtho and UpdatePerspective build the base matrix and
+    // copy it into the projection the draws upload.
+    Matrix4x4* ProjectionMatrix = nullptr;
+    Matrix4x4* BaseProjectionMatrix = nullptr;
 };
 
 enum {
