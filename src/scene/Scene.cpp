@@ -59,6 +59,9 @@ uint16_t Scene::EmptyTile = 0;
 int Scene::TileWidth = 16;
 int Scene::TileHeight = 16;
 int Scene::TileAnimationEnabled = 1;
+std::vector<Tileset> Scene::Tilesets;
+std::vector<TileSpriteInfo> Scene::TileSpriteInfos;
+std::vector<TileConfig*> Scene::TileCfg;
 
 bool Scene::TileCfgLoaded = false;
 Entity* Scene::CollisionEntity = nullptr;

@@ -12,6 +12,7 @@
 #include "scene/DrawGroupList.h"
 #include "scene/ObjectList.h"
 #include "scene/SceneLayer.h"
+#include "scene/Tileset.h"
 #include "scene/View.h"
 
 template <typename T>
@@ -22,6 +23,8 @@ class GameTexture;
 class ISprite;
 class ObjectRegistry;
 struct ResourceType;
+class Stream;
+struct TileConfig;
 struct VMValue;
 
 enum {
@@ -88,6 +91,13 @@ public:
     static int TileWidth;
     static int TileHeight;
     static int TileAnimationEnabled;
+    static std::vector<Tileset> Tilesets;
+    // One entry per global tile index.
+    static std::vector<TileSpriteInfo> TileSpriteInfos;
+    // The collision planes, A then B: each 4 x TileCount records, the
+    // record of tile t in flip variant v (flipX + 2 x flipY) at
+    // t + v x TileCount.
+    static std::vector<TileConfig*> TileCfg;
 
     // ==== collision settings ====
     static bool TileCfgLoaded;
@@ -222,6 +232,35 @@ public:
     static void AddManagers();
     // The "Static" entity, or null.
     static Entity* GetStaticObject();
+
+    // ==== tiles (SceneTiles.cpp) ====
+    // The tileset holding a global tile index: the last one starting at or
+    // before it; null when there is none.
+    static Tileset* GetTileset(int tileID);
+    // The animator any tileset keeps for the tile, or null.
+    static TileAnimator* GetTileAnimator(int tileID);
+    // Writes one tile word into a layer cell. Layer, cell and solidities
+    // (0 to 3) are the caller's to keep in range; only the tile index is
+    // masked.
+    static void SetTile(int layer, int x, int y, int tile, int flipX, int flipY, int solidA, int solidB);
+
+    // ==== tile collision (SceneTileCollisions.cpp) ====
+    // Makes both planes for the tiles just read, every table entry 16.
+    static void InitTileCollisions();
+    // Fills the planes from an RSDK or own-format file, chosen by its magic.
+    static void LoadTileCollisions(const char* path, size_t tileset);
+    // The rest of an RSDK "TileConfig.bin" after its magic: tiles 0 to 1023
+    // of both planes (no more than the planes hold).
+    static void LoadRSDKTileConfig(size_t tileset, Stream* stream);
+    // The rest of an own-format "TCOL" file after its magic, for the tiles
+    // of one tileset (SceneQCOLTileConfig.cpp).
+    static void LoadQCOLTileConfig(uint32_t tilesetIndex, Stream* stream);
+    // One 38-byte RSDK tile into an unflipped record and its three flipped
+    // variants.
+    static void ReadRSDKTile(TileConfig* record, const uint8_t* source);
+    // Sets every table entry of count records to 16; angles and flags stay.
+    static void ClearTileCollisions(TileConfig* records, size_t count);
+    static void UnloadTileCollisions();
 
 private:
     // Marks the "Static" entity removed so that the collector frees it.

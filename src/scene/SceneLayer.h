@@ -1,24 +1,116 @@
-// One tile layer of the scene.
+// One tile layer of the scene: a grid of tile words padded to powers of two,
+// with its parallax bands, deformation tables and drawing settings.
 #ifndef QUERN_SCENE_SCENE_LAYER_H
 #define QUERN_SCENE_SCENE_LAYER_H
 
 #include "Prelude.h"
 
+#include "script/Types.h"
+
 template <typename T>
 class HashMap;
-struct VMValue;
 
-// The name and size so far; tiles, scrolling and drawing state come with
-// the scene readers.
+// The fields of one 32-bit layer cell.
+enum : uint32_t {
+    TILE_IDENT_MASK = 0x00FFFFFFu,
+    TILE_COLLB_MASK = 0x0C000000u,
+    TILE_COLLA_MASK = 0x30000000u,
+    TILE_FLIPY_MASK = 0x40000000u,
+    TILE_FLIPX_MASK = 0x80000000u,
+    TILE_COLLB_SHIFT = 26,
+    TILE_COLLA_SHIFT = 28,
+};
+
+enum {
+    DrawBehavior_HorizontalParallax = 0,
+    DrawBehavior_VerticalParallax = 1,
+    DrawBehavior_CustomTileScanLines = 2,
+};
+
+enum {
+    SCENE_LAYER_DEFORM_LINES = 1024,
+    // Pixel lines of ScrollIndexes per tile of ScrollIndexCount.
+    SCENE_LAYER_LINES_PER_TILE = 16,
+};
+
+// One parallax band. Position and Offset are recomputed by the renderers
+// every frame.
+struct ScrollInfo {
+    int Relative;
+    int Constant;
+    uint8_t Deforms;
+    int Position;
+    int Offset;
+};
+
+// Held by value in Scene::Layers; the blocks it points to are freed by
+// Dispose, once, when the scene is unloaded. Copies share the blocks.
 class SceneLayer {
 public:
     char Name[50] = {};
     bool Visible = true;
     int Width = 0;
     int Height = 0;
+    int WidthMask = 0;
+    int HeightMask = 0;
+    int WidthShift = 0;
+    int HeightShift = 0;
+    int PaddedWidth = 0;
+    int PaddedHeight = 0;
+    int TileDataSize = 0;
+    int ScrollIndexCount = 0;
+    int RelativeY = 256;
+    int ConstantY = 0;
+    int OffsetX = 0;
+    int OffsetY = 0;
+    // PaddedWidth x PaddedHeight words, row-major; the cell (x, y) is at
+    // x + (y << WidthShift). TilesBackup holds the tiles as loaded.
+    uint32_t* Tiles = nullptr;
+    uint32_t* TilesBackup = nullptr;
+    int DeformOffsetA = 0;
+    int DeformOffsetB = 0;
+    // Left as they are by the default constructor, zeroed by the sized one.
+    int DeformTableA[SCENE_LAYER_DEFORM_LINES];
+    int DeformTableB[SCENE_LAYER_DEFORM_LINES];
+    int DeformSplitLine = 0;
+    // Bit 0: takes part in tile collision; bit 1: repeats horizontally;
+    // bit 2: repeats vertically.
+    int Flags = 0;
+    int DrawGroup = 0;
+    uint8_t DrawBehavior = DrawBehavior_HorizontalParallax;
     // Properties from the scene file by name hash; their values are
     // collector roots. Null when the layer has none.
     HashMap<VMValue>* Properties = nullptr;
+    bool Blending = false;
+    uint8_t BlendMode = 0;
+    float Opacity = 1.0f;
+    bool UsePaletteIndexLines = false;
+    // Script functions (function or bound-method values) the renderers call
+    // per scanline and instead of the built-in drawing.
+    bool HasCustomScanlineFunction = false;
+    VMValue CustomScanlineFunction = NullVal();
+    bool HasCustomRenderFunction = false;
+    VMValue CustomRenderFunction = NullVal();
+    int ScrollInfoCount = 0;
+    ScrollInfo* ScrollInfos = nullptr;
+    // Low byte: band index; high byte: run length in pixels. Nothing fills
+    // it yet; the vertical-parallax drawing reads it only when not empty.
+    int ScrollRunCount = 0;
+    uint16_t* ScrollRuns = nullptr;
+    // ScrollIndexCount x 16 bytes: the band of each pixel line.
+    uint8_t* ScrollIndexes = nullptr;
+
+    SceneLayer();
+    // A layer of width x height tiles with zeroed tiles, backup, scroll
+    // indexes and deformation tables.
+    SceneLayer(int width, int height);
+
+    bool PropertyExists(const char* name) const;
+    // The stored value, or null when there is no such property.
+    VMValue PropertyGet(const char* name) const;
+    // Frees the property map (not its values, which the collector owns),
+    // the scroll bands, runs and indexes, and both tile arrays.
+    void Dispose();
 };
 
 #endif

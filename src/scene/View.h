@@ -7,8 +7,8 @@
 class Matrix4x4;
 struct Texture;
 
-// The fields every view holds before the scene is initialised. The stencil
-// buffer comes with view rendering.
+// The fields every view holds before the scene is initialised; scene
+// initialisation sizes the views to the window.
 struct View {
     bool Active = false;
     bool Visible = true;
@@ -35,11 +35,25 @@ struct View {
     // The texture the view is drawn into when it uses one; owned by the view.
     Texture* DrawTarget = nullptr;
     bool UseStencil = false;
+    // One byte per pixel of the draw target while the stencil is in use.
+    uint8_t* StencilBuffer = nullptr;
+    uint32_t StencilBufferSize = 0;
     // Owned by the view; null until view rendering makes them. The
     // renderer's UpdateOrtho and UpdatePerspective build the base matrix and
     // copy it into the projection the draws upload.
     Matrix4x4* ProjectionMatrix = nullptr;
     Matrix4x4* BaseProjectionMatrix = nullptr;
+
+    // Sets the size and the software row stride (the width raised to a
+    // power of two); resizes the stencil when it is in use.
+    void SetSize(float width, float height);
+    void SetStencilEnabled(bool enabled);
+    // Grows the stencil to one byte per draw-target pixel, zero-filled; a
+    // buffer already large enough is kept as it is. Nothing without a
+    // draw target.
+    void ReallocStencil();
+    void ClearStencil();
+    void DeleteStencil();
 };
 
 enum {

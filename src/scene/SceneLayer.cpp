@@ -1,0 +1,68 @@
+#include "Prelude.h"
+
+#include "scene/SceneLayer.h"
+
+#include <string.h>
+
+#include "core/HashMap.h"
+#include "core/Math.h"
+#include "core/Memory.h"
+
+namespace {
+
+// The base-2 logarithm of a power of two; 0 below 2.
+int ShiftOf(int paddedSize) {
+    int shift = 0;
+    while ((1 << (shift + 1)) <= paddedSize)
+        shift++;
+    return shift;
+}
+
+}  // namespace
+
+SceneLayer::SceneLayer() {}
+
+SceneLayer::SceneLayer(int width, int height) {
+    Width = width;
+    Height = height;
+    PaddedWidth = Math::CeilPOT(Width);
+    PaddedHeight = Math::CeilPOT(Height);
+    WidthMask = PaddedWidth - 1;
+    HeightMask = PaddedHeight - 1;
+    WidthShift = ShiftOf(PaddedWidth);
+    HeightShift = ShiftOf(PaddedHeight);
+    TileDataSize = PaddedWidth * PaddedHeight * (int)sizeof(uint32_t);
+    ScrollIndexCount = PaddedWidth > PaddedHeight ? PaddedWidth : PaddedHeight;
+    memset(DeformTableA, 0, sizeof DeformTableA);
+    memset(DeformTableB, 0, sizeof DeformTableB);
+
+    size_t cells = (size_t)PaddedWidth * (size_t)PaddedHeight;
+    Tiles = (uint32_t*)Memory::TrackedCalloc("SceneLayer::Tiles", cells, sizeof(uint32_t));
+    TilesBackup = (uint32_t*)Memory::TrackedCalloc("SceneLayer::TilesBackup", cells, sizeof(uint32_t));
+    ScrollIndexes = (uint8_t*)Memory::Calloc((size_t)ScrollIndexCount, SCENE_LAYER_LINES_PER_TILE);
+}
+
+bool SceneLayer::PropertyExists(const char* name) const {
+    return Properties && Properties->Exists(name);
+}
+
+VMValue SceneLayer::PropertyGet(const char* name) const {
+    if (!Properties || !Properties->Exists(name))
+        return NullVal();
+    return Properties->Get(name);
+}
+
+void SceneLayer::Dispose() {
+    if (Properties)
+        Properties->Dispose();
+    Memory::Free(ScrollInfos);
+    Memory::Free(ScrollRuns);
+    Memory::Free(Tiles);
+    Memory::Free(TilesBackup);
+    Memory::Free(ScrollIndexes);
+    Properties = nullptr;
+    ScrollInfos = nullptr;
+    ScrollRuns = nullptr;
+    Tiles = TilesBackup = nullptr;
+    ScrollIndexes = nullptr;
+}

@@ -1,0 +1,239 @@
+#include "Prelude.h"
+
+#include "scene/Tileset.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "core/Memory.h"
+#include "media/ISprite.h"
+#include "render/Texture.h"
+#include "scene/Scene.h"
+
+namespace {
+
+// ==== sprite helpers =============================================================================
+
+Animation* FindAnimation(ISprite* sprite, int index) {
+    if (!sprite || index < 0 || (size_t)index >= sprite->Animations.size())
+        return nullptr;
+    return &sprite->Animations[(size_t)index];
+}
+
+// Duration of the animator's current frame; 0 (which stops the animator)
+// when the frame is not in the animation.
+float CurrentFrameDuration(const TileAnimator& animator) {
+    Animation* animation = FindAnimation(animator.Sprite, animator.AnimationIndex);
+    if (!animation || animator.CurrentFrame < 0 || (size_t)animator.CurrentFrame >= animation->Frames.size())
+        return 0.0f;
+    return (float)animation->Frames[(size_t)animator.CurrentFrame].Duration;
+}
+
+int FindAnimationByName(ISprite* sprite, const char* name) {
+    for (size_t i = 0; i < sprite->Animations.size(); i++) {
+        const char* other = sprite->Animations[i].Name;
+        if (other && strcmp(other, name) == 0)
+            return (int)i;
+    }
+    return -1;
+}
+
+void RemoveFrames(ISprite* sprite, Animation& animation) {
+    for (AnimFrame& frame : animation.Frames)
+        Memory::Free(frame.Boxes);
+    sprite->FrameCount -= (int32_t)animation.Frames.size();
+    animation.Frames.clear();
+    animation.FrameCount = 0;
+}
+
+// The sheet of another tileset's sprite within this sprite, or -1.
+// TODO(media): add the sheet when it is missing, once ISprite offers
+// FindOrAddSpriteSheet; until then such a frame falls back to this
+// tileset's own sheet and geometry.
+int FindSharedSheet(ISprite* sprite, ISprite* other) {
+    if (other->SpritesheetFilenames.empty())
+        return -1;
+    const std::string& wanted = other->SpritesheetFilenames[0];
+    for (size_t i = 0; i < sprite->SpritesheetFilenames.size(); i++) {
+        if (sprite->SpritesheetFilenames[i] == wanted)
+            return (int)i;
+    }
+    return -1;
+}
+
+// Fills the animator from the sprite's animation, or marks it empty when
+// that animation does not exist or has no frames.
+void SetFromAnimation(TileAnimator& animator, ISprite* sprite, int animationIndex) {
+    Animation* animation = FindAnimation(sprite, animationIndex);
+    animator.Sprite = sprite;
+    if (animation && !animation->Frames.empty()) {
+        animator.AnimationIndex = animationIndex;
+        animator.CurrentFrame = 0;
+        animator.FrameCount = (int)animation->Frames.size();
+        animator.FrameDuration = (float)animation->Frames[0].Duration;
+        animator.LoopIndex = animation->FrameToLoop;
+        animator.Speed = (float)animation->AnimationSpeed;
+    }
+    else {
+        animator.AnimationIndex = -1;
+        animator.CurrentFrame = -1;
+        animator.FrameCount = 0;
+        animator.FrameDuration = 0.0f;
+        animator.LoopIndex = 0;
+        animator.Speed = 0.0f;
+    }
+}
+
+void WriteTileInfo(TileSpriteInfo* info, const TileAnimator& animator) {
+    if (!info)
+        return;
+    info->Sprite = animator.Sprite;
+    info->AnimationIndex = animator.AnimationIndex;
+    info->FrameIndex = animator.CurrentFrame;
+}
+
+}  // namespace
+
+// ==== construction ===============================================================================
+
+Tileset::Tileset(ISprite* sprite, int tileWidth, int tileHeight, int firstGlobalID, int startTile, int tileCount,
+                 const char* filename) {
+    if (!sprite || sprite->Spritesheets.empty() || !sprite->Spritesheets[0])
+        return;
+    const Texture* sheet = sprite->Spritesheets[0];
+    Sprite = sprite;
+    // A zero tile size would divide by zero; such a tileset has no columns.
+    NumCols = tileWidth > 0 ? (int)sheet->Width / tileWidth : 0;
+    NumRows = tileHeight > 0 ? (int)sheet->Height / tileHeight : 0;
+    TileWidth = tileWidth;
+    TileHeight = tileHeight;
+    FirstGlobalID = firstGlobalID;
+    StartTile = startTile;
+    TileCount = tileCount;
+    Filename = filename ? filename : "";
+}
+
+// ==== animation ==================================================================================
+
+// A frame duration of 0 (or below) holds the animator on its frame. The
+// loop also ends when the timer is too large for a subtraction to change
+// it, so an enormous speed cannot hang the update.
+void Tileset::RunAnimations() {
+    for (auto& entry : AnimatorMap) {
+        TileAnimator& animator = entry.second;
+        if (animator.Paused)
+            continue;
+        animator.Timer += animator.Speed;
+        while (animator.FrameDuration > 0.0f && animator.Timer > animator.FrameDuration) {
+            float left = animator.Timer - animator.FrameDuration;
+            if (left == animator.Timer)
+                break;
+            animator.Timer = left;
+            if (++animator.CurrentFrame >= animator.FrameCount)
+                animator.CurrentFrame = animator.LoopIndex;
+            WriteTileInfo(animator.TileInfo, animator);
+            animator.FrameDuration = CurrentFrameDuration(animator);
+        }
+    }
+}
+
+void Tileset::RestartAnimations() {
+    for (auto& entry : AnimatorMap) {
+        TileAnimator& animator = entry.second;
+        Animation* animation = FindAnimation(animator.Sprite, animator.AnimationIndex);
+        if (animation && !animation->Frames.empty()) {
+            animator.CurrentFrame = 0;
+            animator.FrameCount = (int)animation->Frames.size();
+            animator.FrameDuration = (float)animation->Frames[0].Duration;
+            animator.LoopIndex = animation->FrameToLoop;
+            animator.Speed = (float)animation->AnimationSpeed;
+            animator.Timer = 0.0f;
+        }
+        WriteTileInfo(animator.TileInfo, animator);
+        animator.Paused = false;
+    }
+}
+
+void Tileset::AddTileAnimSequence(int tile, TileSpriteInfo* info, const std::vector<int>& tiles,
+                                  const std::vector<int>& durations) {
+    if (!Sprite)
+        return;
+    char name[16];
+    snprintf(name, sizeof name, "%d", tile);
+    int animationIndex = FindAnimationByName(Sprite, name);
+    if (animationIndex < 0) {
+        Sprite->AddAnimation(name, 1, 0);
+        animationIndex = (int)Sprite->Animations.size() - 1;
+    }
+    RemoveFrames(Sprite, Sprite->Animations[(size_t)animationIndex]);
+    if (tiles.empty()) {
+        AnimatorMap.erase(tile);
+        return;
+    }
+
+    if (NumCols != 0) {
+        for (size_t i = 0; i < tiles.size(); i++)
+            AddTileFrame(animationIndex, tiles[i], i < durations.size() ? durations[i] : 0);
+        Sprite->Animations[(size_t)animationIndex].FrameCount =
+            (int32_t)Sprite->Animations[(size_t)animationIndex].Frames.size();
+    }
+    // TODO(media): rebuild the sprite's renderer frame data here
+    // (ISprite::RefreshGraphicsID) once the sprite loader provides it.
+
+    TileAnimator animator{};
+    SetFromAnimation(animator, Sprite, animationIndex);
+    InsertAnimator(tile, info, animator);
+}
+
+void Tileset::AddTileAnimSequence(int tile, TileSpriteInfo* info, ISprite* sprite, int animation) {
+    if (!sprite) {
+        AnimatorMap.erase(tile);
+        return;
+    }
+    TileAnimator animator{};
+    SetFromAnimation(animator, sprite, animation);
+    InsertAnimator(tile, info, animator);
+}
+
+TileAnimator* Tileset::GetTileAnimSequence(int tile) {
+    auto found = AnimatorMap.find(tile);
+    return found != AnimatorMap.end() ? &found->second : nullptr;
+}
+
+// Adds the frame showing tile id c. An id past this tileset's tiles names
+// a scene-wide tile of another tileset, whose sheet and geometry it uses.
+void Tileset::AddTileFrame(int animationIndex, int c, int duration) {
+    const Tileset* geometry = this;
+    int sheet = 0;
+    if (c >= StartTile + TileCount) {
+        const Tileset* other = Scene::GetTileset(c);
+        if (other && other->Sprite && !other->Sprite->Spritesheets.empty() && other->NumCols != 0) {
+            int shared = FindSharedSheet(Sprite, other->Sprite);
+            if (shared >= 0) {
+                sheet = shared;
+                geometry = other;
+                c -= other->StartTile;
+            }
+        }
+    }
+    Sprite->AddFrame(animationIndex, duration);
+    AnimFrame& frame = Sprite->Animations[(size_t)animationIndex].Frames.back();
+    frame.X = geometry->TileWidth * (c % geometry->NumCols);
+    frame.Y = geometry->TileHeight * (c / geometry->NumCols);
+    frame.Width = geometry->TileWidth;
+    frame.Height = geometry->TileHeight;
+    frame.OffsetX = -geometry->TileWidth / 2;
+    frame.OffsetY = -geometry->TileHeight / 2;
+    frame.SheetNumber = sheet;
+    frame.ID = 0;
+}
+
+// An animator already kept for the tile stays as it was; the tile's info
+// shows the new animation either way.
+void Tileset::InsertAnimator(int tile, TileSpriteInfo* info, TileAnimator& animator) {
+    WriteTileInfo(info, animator);
+    animator.TileInfo = info;
+    animator.Timer = 0.0f;
+    animator.Paused = false;
+    AnimatorMap.emplace(tile, animator);
+}

@@ -1,0 +1,81 @@
+// Tilesets: the images of the scene's tiles, each tile one frame of a
+// tileset sprite, and the animators that make single tiles animate.
+#ifndef QUERN_SCENE_TILESET_H
+#define QUERN_SCENE_TILESET_H
+
+#include "Prelude.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class ISprite;
+
+// What the renderers draw for one global tile index: a frame of a sprite
+// animation. A tile animator rewrites the first three fields.
+struct TileSpriteInfo {
+    ISprite* Sprite;
+    int AnimationIndex;
+    int FrameIndex;  // -1 for none
+    int TilesetID;
+};
+
+// Steps one tile through the frames of a sprite animation.
+struct TileAnimator {
+    TileSpriteInfo* TileInfo;
+    ISprite* Sprite;
+    int AnimationIndex;  // -1 for none
+    int CurrentFrame;
+    int FrameCount;
+    int LoopIndex;
+    float Speed;
+    float Timer;
+    float FrameDuration;
+    bool Paused;
+};
+
+// Held by value in Scene::Tilesets.
+class Tileset {
+public:
+    // The sprite whose first sheet holds the tiles; null when it had none.
+    ISprite* Sprite = nullptr;
+    // Path of the tileset image; scripts find tilesets by it.
+    std::string Filename;
+    int NumCols = 0;
+    int NumRows = 0;
+    int TileWidth = 0;
+    int TileHeight = 0;
+    // Global index of the first tile in Scene::TileSpriteInfos.
+    int StartTile = 0;
+    // First tile id in the map file (Tiled maps; 0 otherwise).
+    int FirstGlobalID = 0;
+    int TileCount = 0;
+    int PaletteID = 0;
+    // Animated tiles by tile index, in ascending order.
+    std::map<int, TileAnimator> AnimatorMap;
+
+    Tileset() = default;
+    // A sprite without a sheet leaves every field zero or empty.
+    Tileset(ISprite* sprite, int tileWidth, int tileHeight, int firstGlobalID, int startTile, int tileCount,
+            const char* filename);
+
+    // Advances every running animator by one update.
+    void RunAnimations();
+    // Puts every animator back to the first frame of its animation.
+    void RestartAnimations();
+    // Animates the tile through the listed tile ids, each shown for the
+    // duration at the same position; an empty list removes the animator.
+    void AddTileAnimSequence(int tile, TileSpriteInfo* info, const std::vector<int>& tiles,
+                             const std::vector<int>& durations);
+    // Animates the tile by an animation of a sprite; a null sprite removes
+    // the animator.
+    void AddTileAnimSequence(int tile, TileSpriteInfo* info, ISprite* sprite, int animation);
+    // The animator of the tile, or null.
+    TileAnimator* GetTileAnimSequence(int tile);
+
+private:
+    void AddTileFrame(int animationIndex, int tileID, int duration);
+    void InsertAnimator(int tile, TileSpriteInfo* info, TileAnimator& animator);
+};
+
+#endif

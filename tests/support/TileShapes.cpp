@@ -1,0 +1,108 @@
+#include "support/TileShapes.h"
+
+#include <sys/stat.h>
+
+#include "core/Application.h"
+#include "core/INI.h"
+#include "core/Log.h"
+#include "core/ResourceManager.h"
+#include "scene/Scene.h"
+#include "scene/TileConfig.h"
+
+TileBitmap TileBitmap::Columns(const int rows[16], bool ceiling) {
+    TileBitmap bitmap;
+    for (int c = 0; c < 16; c++) {
+        if (rows[c] < 0 || rows[c] > 15)
+            continue;
+        for (int r = 0; r < 16; r++)
+            bitmap.Solid[r][c] = ceiling ? r <= rows[c] : r >= rows[c];
+    }
+    return bitmap;
+}
+
+TileBitmap TileBitmap::FlippedX() const {
+    TileBitmap out;
+    for (int r = 0; r < 16; r++)
+        for (int c = 0; c < 16; c++)
+            out.Solid[r][c] = Solid[r][15 - c];
+    return out;
+}
+
+TileBitmap TileBitmap::FlippedY() const {
+    TileBitmap out;
+    for (int r = 0; r < 16; r++)
+        for (int c = 0; c < 16; c++)
+            out.Solid[r][c] = Solid[15 - r][c];
+    return out;
+}
+
+namespace {
+
+void ExpectEntry(int got, int want, bool emptyExact, const char* table, int i) {
+    if (want >= 0)
+        EXPECT_EQ(got, want) << table << "[" << i << "]";
+    else if (emptyExact)
+        EXPECT_EQ(got, 0xFF) << table << "[" << i << "]";
+    else
+        EXPECT_GT(got, 0xEF) << table << "[" << i << "]";
+}
+
+}  // namespace
+
+void ExpectTables(const TileConfig& record, const TileBitmap& bitmap, bool emptyExact) {
+    for (int i = 0; i < 16; i++) {
+        int top = -1, bottom = -1, left = -1, right = -1;
+        for (int j = 0; j < 16; j++) {
+            if (bitmap.Solid[j][i]) {
+                if (top < 0)
+                    top = j;
+                bottom = j;
+            }
+            if (bitmap.Solid[i][j]) {
+                if (left < 0)
+                    left = j;
+                right = j;
+            }
+        }
+        ExpectEntry(record.Floor[i], top, emptyExact, "Floor", i);
+        ExpectEntry(record.Roof[i], bottom, emptyExact, "Roof", i);
+        ExpectEntry(record.LWall[i], left, emptyExact, "LWall", i);
+        ExpectEntry(record.RWall[i], right, emptyExact, "RWall", i);
+    }
+}
+
+void ExpectAllVariants(const TileConfig* plane, int tileCount, int tile, const TileBitmap& bitmap) {
+    const TileBitmap variants[4] = {bitmap, bitmap.FlippedX(), bitmap.FlippedY(), bitmap.FlippedX().FlippedY()};
+    for (int v = 0; v < 4; v++) {
+        SCOPED_TRACE(testing::Message() << "tile " << tile << " variant " << v);
+        ExpectTables(plane[tile + v * tileCount], variants[v], v == 0);
+    }
+}
+
+void TileCollisionFixture::SetUp() {
+    Log::Initialized = false;
+    Log::LogLevel = -1;
+    Log::Init();
+    Application::Settings = INI::New("config.ini");
+    mkdir("Resources", 0755);
+    ResourceManager::Init(nullptr);
+}
+
+void TileCollisionFixture::TearDown() {
+    Scene::UnloadTileCollisions();
+    Scene::Tilesets.clear();
+    ResourceManager::Dispose();
+    Application::Settings->Dispose();
+    Application::Settings = nullptr;
+    Log::Close();
+}
+
+void TileCollisionFixture::WriteResource(const std::string& path, const std::string& bytes) {
+    WriteWholeFile("Resources/" + path, bytes);
+}
+
+std::string TileCollisionFixture::LoadLogged(const char* path, size_t tileset) {
+    testing::internal::CaptureStdout();
+    Scene::LoadTileCollisions(path, tileset);
+    return testing::internal::GetCapturedStdout();
+}
