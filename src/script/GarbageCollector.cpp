@@ -161,8 +161,13 @@ void GarbageCollector::GraySceneEntities() {
 
 void GarbageCollector::GraySceneProperties() {
     GrayObjects(Scene::Properties);
-    for (SceneLayer& layer : Scene::Layers)
+    for (SceneLayer& layer : Scene::Layers) {
         GrayObjects(layer.Properties);
+        // The layer holds its custom functions itself; a function stored
+        // there must outlive the code that stored it.
+        GrayValue(layer.CustomScanlineFunction);
+        GrayValue(layer.CustomRenderFunction);
+    }
 }
 
 void GarbageCollector::CollectResources() {

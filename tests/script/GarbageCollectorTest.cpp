@@ -106,6 +106,9 @@ TEST_F(GarbageCollectorTest, EverythingReachableFromTheRootsSurvives) {
     Scene::Layers[1].Properties = new HashMap<VMValue>();
     ObjString* layerProperty = Text("layer property");
     Scene::Layers[1].Properties->Put("p", ObjectVal(layerProperty));
+    ObjFunction* scanline = NewFunction();
+    Scene::Layers[1].CustomScanlineFunction = ObjectVal(scanline);
+    Scene::Layers[1].HasCustomScanlineFunction = true;
 
     // A model's material.
     Material* material = Material::Create(nullptr);
@@ -118,7 +121,7 @@ TEST_F(GarbageCollectorTest, EverythingReachableFromTheRootsSurvives) {
 
     void* reachable[] = {global, inGlobal, constant, mapValue, onStack, field, klass, classField, method,
                          methodConstant, receiver, module, local, ns, stream, sceneProperty, layerProperty,
-                         material->Object, StringImpl::Class, ArrayImpl::Class};
+                         scanline, material->Object, StringImpl::Class, ArrayImpl::Class};
     ObjString* garbage = Text("garbage");
     ObjArray* garbageArray = NewArray();
     garbageArray->Values->push_back(ObjectVal(NewMap()));
