@@ -107,6 +107,8 @@ TEST_F(GarbageCollectorTest, EverythingReachableFromTheRootsSurvives) {
     ObjString* layerProperty = Text("layer property");
     Scene::Layers[1].Properties->Put("p", ObjectVal(layerProperty));
     ObjFunction* scanline = NewFunction();
+    ObjString* scanlineConstant = Text("scanline constant");
+    scanline->Chunk.AddConstant(ObjectVal(scanlineConstant));
     Scene::Layers[1].CustomScanlineFunction = ObjectVal(scanline);
     Scene::Layers[1].HasCustomScanlineFunction = true;
 
@@ -121,7 +123,7 @@ TEST_F(GarbageCollectorTest, EverythingReachableFromTheRootsSurvives) {
 
     void* reachable[] = {global, inGlobal, constant, mapValue, onStack, field, klass, classField, method,
                          methodConstant, receiver, module, local, ns, stream, sceneProperty, layerProperty,
-                         scanline, material->Object, StringImpl::Class, ArrayImpl::Class};
+                         scanlineConstant, material->Object, StringImpl::Class, ArrayImpl::Class};
     ObjString* garbage = Text("garbage");
     ObjArray* garbageArray = NewArray();
     garbageArray->Values->push_back(ObjectVal(NewMap()));
