@@ -9,7 +9,8 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 PACKAGES="build-essential cmake ninja-build ccache pkg-config python3
 libsdl2-dev libglew-dev libgl1-mesa-dri libegl1 libglm-dev zlib1g-dev
 libspng-dev libstb-dev libb64-dev libpolyclipping-dev libgeos-dev libassimp-dev
-libgtest-dev libgmock-dev libbenchmark-dev python3-websockets lua5.4"
+libgtest-dev libgmock-dev libbenchmark-dev python3-websockets lua5.4
+imagemagick"
 
 missing=""
 for pkg in $PACKAGES; do
