@@ -103,25 +103,40 @@ protected:
 
 // ---- decoding ---------------------------------------------------------------------
 
-TEST_F(GIFTest, DecodesImageMagickFilesLikeImageMagick) {
-    struct Case {
-        const char* name;
-        const char* args;
-    } cases[] = {
-        {"plasma.gif", "-seed 3 -size 37x23 plasma:fractal -colors 200"},
-        // Random pixels fill the code table many times over.
-        {"noise.gif", "-seed 5 -size 300x200 xc: +noise Random -colors 256"},
-        {"four.gif", "-seed 7 -size 9x5 plasma:fractal -colors 4"},
-        {"interlaced.gif", "-seed 3 -size 16x8 plasma:fractal -colors 20 -interlace GIF"},
-        {"transparent.gif", "-size 20x8 xc:red -fill blue -draw 'point 3,3' -transparent blue"},
-        // No graphic control extension: the background index is transparent.
-        {"old.gif", "-seed 3 -size 12x6 plasma:fractal -colors 30 GIF87:"},
-    };
+struct MagickCase {
+    const char* name;
+    const char* args;
+};
+
+void ExpectCasesDecodedLikeImageMagick(const TempDir& dir, const std::vector<MagickCase>& cases) {
     for (auto& c : cases) {
         std::string path = dir.File(c.name);
         Magick(std::string(c.args) + (strstr(c.args, "GIF87:") ? "" : " ") + path);
         ExpectDecodedLikeImageMagick(path, MagickPixels(path));
     }
+}
+
+TEST_F(GIFTest, DecodesImageMagickFilesLikeImageMagick) {
+    std::mt19937 random(5);
+    std::string noise(300 * 200, '\0');
+    for (char& level : noise)
+        level = (char)random();
+    WriteWholeFile(dir.File("noise.raw"), noise);
+    ExpectCasesDecodedLikeImageMagick(dir, {
+        {"plasma.gif", "-seed 3 -size 37x23 plasma:fractal -colors 200"},
+        // Random grey levels fill the code table many times over.
+        {"noise.gif", "-size 300x200 -depth 8 gray:noise.raw"},
+        {"four.gif", "-seed 7 -size 9x5 plasma:fractal -colors 4"},
+    });
+}
+
+TEST_F(GIFTest, DecodesInterlacedTransparentAndOldFiles) {
+    ExpectCasesDecodedLikeImageMagick(dir, {
+        {"interlaced.gif", "-seed 3 -size 16x8 plasma:fractal -colors 20 -interlace GIF"},
+        {"transparent.gif", "-size 20x8 xc:red -fill blue -draw 'point 3,3' -transparent blue"},
+        // No graphic control extension: the background index is transparent.
+        {"old.gif", "-seed 3 -size 12x6 plasma:fractal -colors 30 GIF87:"},
+    });
     EXPECT_EQ(ReadWholeFile(dir.File("old.gif")).substr(0, 6), "GIF87a");
 }
 

@@ -26,12 +26,14 @@ std::string Run(const std::string& command) {
 
 }  // namespace
 
+// One thread: the images are tiny, and a busy machine makes ImageMagick's
+// worker threads cost far more than they save.
 std::string Magick(const std::string& args) {
-    return Run("/usr/bin/convert " + args);
+    return Run("MAGICK_THREAD_LIMIT=1 /usr/bin/convert " + args);
 }
 
 std::string MagickIdentify(const std::string& args) {
-    return Run("/usr/bin/identify " + args);
+    return Run("MAGICK_THREAD_LIMIT=1 /usr/bin/identify " + args);
 }
 
 std::vector<uint32_t> MagickPixels(const std::string& image) {
