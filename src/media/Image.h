@@ -14,10 +14,10 @@ public:
     int32_t References = 1;
     // Owned copy of the name the image was loaded from.
     char* Filename = nullptr;
-    // Null when loading failed. Decoding and texture upload come with the
-    // image formats; until then every image is made without a texture.
+    // Null when loading failed.
     Texture* LoadedTexture = nullptr;
 
+    // Loads the file at once; a failed load leaves an image without texture.
     explicit Image(const char* filename);
     ~Image();
     Image(const Image&) = delete;
@@ -29,6 +29,10 @@ public:
     bool TakeRef();
     // Frees the name and the texture, leaving both null.
     void Dispose();
+
+    // Recognises PNG, JPEG and GIF files, decodes one and makes a texture of
+    // it (paletted when the decoder kept indices). Null (logged) on failure.
+    static Texture* LoadTextureFromResource(const char* filename);
 };
 
 #endif

@@ -1,0 +1,44 @@
+// Decoded image data shared by the image decoders: a size, one 32-bit word
+// per pixel and, for paletted images, a colour table.
+#ifndef QUERN_MEDIA_IMAGE_FORMAT_H
+#define QUERN_MEDIA_IMAGE_FORMAT_H
+
+#include "Prelude.h"
+
+class Stream;
+
+class ImageFormat {
+public:
+    // Packed colours in the renderer's native order; owned, null when the
+    // image has no table.
+    uint32_t* Colors = nullptr;
+    // Width x Height words, row by row: colours, or palette indices when
+    // Paletted. Not owned: whoever takes it frees it with Memory::Free.
+    uint32_t* Data = nullptr;
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    bool Paletted = false;
+    uint16_t NumPaletteColors = 0;
+
+    ImageFormat() = default;
+    ImageFormat(const ImageFormat&) = delete;
+    ImageFormat& operator=(const ImageFormat&) = delete;
+
+    // Does nothing and returns false; the formats that write files override it.
+    virtual bool Save(const char* filename);
+    // Frees Colors, never Data.
+    virtual ~ImageFormat();
+
+    // A copy of the first NumPaletteColors colours (tracked as
+    // "ImageFormat::Colors") that belongs to the caller; null without a table.
+    uint32_t* GetPalette();
+
+    // Opens a name for reading: "file://" and a path is a plain file, any
+    // other name a game resource. Null when it cannot be opened.
+    static Stream* OpenStream(const char* filename);
+    // The whole content of a stream in one Memory block (null when empty or
+    // unreadable); the stream is closed either way.
+    static uint8_t* ReadStream(Stream* stream, size_t* size);
+};
+
+#endif

@@ -1,0 +1,20 @@
+#include "Prelude.h"
+
+#include "core/FileStream.h"
+#include "media/JPEG.h"
+
+JPEG* JPEG::Load(const char*) {
+    return nullptr;
+}
+
+bool JPEG::Save(const char* filename) {
+    Stream* stream = FileStream::New(filename, FileStream::WRITE_ACCESS);
+    if (!stream)
+        return false;
+    stream->Close();
+    return true;
+}
+
+bool JPEG::Save(JPEG* jpeg, const char* filename) {
+    return jpeg->Save(filename);
+}
