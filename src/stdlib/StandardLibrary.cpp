@@ -8,12 +8,16 @@
 #include "stdlib/ArrayNatives.h"
 #include "stdlib/DateNatives.h"
 #include "stdlib/EaseNatives.h"
+#include "stdlib/FileNatives.h"
+#include "stdlib/GeometryNatives.h"
 #include "stdlib/JSONNatives.h"
 #include "stdlib/MathNatives.h"
+#include "stdlib/MatrixNatives.h"
 #include "stdlib/NumberNatives.h"
 #include "stdlib/RuntimeNatives.h"
 #include "stdlib/ScriptConstants.h"
 #include "stdlib/SettingsNatives.h"
+#include "stdlib/StreamNatives.h"
 #include "stdlib/StringNatives.h"
 #include "stdlib/XMLNatives.h"
 
@@ -82,13 +86,13 @@ const NativeClass Classes[] = {
     {"Controller", false, nullptr, ScriptConstants::LinkController},
     {"Date", false, DateNativeList, ScriptConstants::LinkDate},
     {"Device", false, nullptr, ScriptConstants::LinkDevice},
-    {"Directory", false, nullptr, nullptr},
+    {"Directory", false, DirectoryNativeList, nullptr},
     {"Display", false, nullptr, nullptr},
     {"Draw", false, nullptr, ScriptConstants::LinkDraw},
     {"Draw3D", false, nullptr, nullptr},
     {"Ease", false, EaseNativeList, nullptr},
-    {"File", false, nullptr, nullptr},
-    {"Geometry", false, nullptr, ScriptConstants::LinkGeometry},
+    {"File", false, FileNativeList, nullptr},
+    {"Geometry", false, GeometryNativeList, ScriptConstants::LinkGeometry},
     {"HTTP", false, nullptr, nullptr},
     {"Image", false, nullptr, nullptr},
     {"Input", false, nullptr, ScriptConstants::LinkInput},
@@ -96,8 +100,8 @@ const NativeClass Classes[] = {
     {"JSON", false, JSONNativeList, nullptr},
     {"Math", false, MathNativeList, nullptr},
     {"Math", true, RSDKMathNativeList, nullptr},
-    {"Matrix", false, nullptr, nullptr},
-    {"Matrix", true, nullptr, nullptr},
+    {"Matrix", false, MatrixNativeList, nullptr},
+    {"Matrix", true, RSDKMatrixNativeList, nullptr},
     {"Model", false, nullptr, nullptr},
     {"Music", false, nullptr, nullptr},
     {"Number", false, NumberNativeList, nullptr},
@@ -114,7 +118,7 @@ const NativeClass Classes[] = {
     {"SocketClient", false, nullptr, nullptr},
     {"Sound", false, nullptr, nullptr},
     {"Sprite", false, nullptr, nullptr},
-    {"Stream", false, nullptr, ScriptConstants::LinkStream},
+    {"Stream", false, StreamNativeList, ScriptConstants::LinkStream},
     {"String", false, StringNativeList, nullptr},
     {"Texture", false, nullptr, nullptr},
     {"Touch", false, nullptr, nullptr},
