@@ -6,10 +6,12 @@
 #include "core/Murmur.h"
 #include "script/ScriptManager.h"
 #include "stdlib/ArrayNatives.h"
+#include "stdlib/ControllerNatives.h"
 #include "stdlib/DateNatives.h"
 #include "stdlib/EaseNatives.h"
 #include "stdlib/FileNatives.h"
 #include "stdlib/GeometryNatives.h"
+#include "stdlib/InputNatives.h"
 #include "stdlib/JSONNatives.h"
 #include "stdlib/MathNatives.h"
 #include "stdlib/MatrixNatives.h"
@@ -83,7 +85,7 @@ const NativeClass Classes[] = {
     {"Application", false, nullptr, ScriptConstants::LinkApplication},
     {"Audio", false, nullptr, nullptr},
     {"Array", false, ArrayNativeList, nullptr},
-    {"Controller", false, nullptr, ScriptConstants::LinkController},
+    {"Controller", false, ControllerNativeList, ScriptConstants::LinkController},
     {"Date", false, DateNativeList, ScriptConstants::LinkDate},
     {"Device", false, nullptr, ScriptConstants::LinkDevice},
     {"Directory", false, DirectoryNativeList, nullptr},
@@ -95,7 +97,7 @@ const NativeClass Classes[] = {
     {"Geometry", false, GeometryNativeList, ScriptConstants::LinkGeometry},
     {"HTTP", false, nullptr, nullptr},
     {"Image", false, nullptr, nullptr},
-    {"Input", false, nullptr, ScriptConstants::LinkInput},
+    {"Input", false, InputNativeList, ScriptConstants::LinkInput},
     {"Instance", false, nullptr, ScriptConstants::LinkInstance},
     {"JSON", false, JSONNativeList, nullptr},
     {"Math", false, MathNativeList, nullptr},
@@ -121,7 +123,7 @@ const NativeClass Classes[] = {
     {"Stream", false, StreamNativeList, ScriptConstants::LinkStream},
     {"String", false, StringNativeList, nullptr},
     {"Texture", false, nullptr, nullptr},
-    {"Touch", false, nullptr, nullptr},
+    {"Touch", false, TouchNativeList, nullptr},
     {"TileCollision", false, nullptr, ScriptConstants::LinkTileCollision},
     {"TileInfo", false, nullptr, nullptr},
     {"Thread", false, ThreadNativeList, nullptr},
