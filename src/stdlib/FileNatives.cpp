@@ -13,16 +13,6 @@
 
 namespace {
 
-const char SavePrefix[] = "save://";
-
-// Opens a path for File's natives, moving a "save://" path into the save folder.
-FileStream* OpenFile(const char* path, uint32_t mode) {
-    size_t prefixLength = sizeof(SavePrefix) - 1;
-    if (strncmp(path, SavePrefix, prefixLength) == 0)
-        return FileStream::New(path + prefixLength, mode | FileStream::SAVE_DATA);
-    return FileStream::New(path, mode);
-}
-
 typedef std::vector<char*> (*ListFolder)(const char* directory, const char* pattern, bool recursive);
 
 // The listed paths as a new array of strings; the listed copies are released.
@@ -61,6 +51,14 @@ VMValue TestPath(int argCount, VMValue* args, uint32_t threadID, bool (*test)(co
 
 }  // namespace
 
+FileStream* OpenScriptFile(const char* path, uint32_t mode) {
+    static const char savePrefix[] = "save://";
+    size_t prefixLength = sizeof(savePrefix) - 1;
+    if (strncmp(path, savePrefix, prefixLength) == 0)
+        return FileStream::New(path + prefixLength, mode | FileStream::SAVE_DATA);
+    return FileStream::New(path, mode);
+}
+
 // ==== File =========================================================================================
 
 VMValue File_Exists(int argCount, VMValue* args, uint32_t threadID) {
@@ -73,7 +71,7 @@ VMValue File_ReadAllText(int argCount, VMValue* args, uint32_t threadID) {
     char* path = LOCAL::GetString(args, 0, threadID);
     if (!path)
         return NullVal();
-    FileStream* stream = OpenFile(path, FileStream::READ_ACCESS);
+    FileStream* stream = OpenScriptFile(path, FileStream::READ_ACCESS);
     if (!stream)
         return NullVal();
     VMValue result = NullVal();
@@ -99,7 +97,7 @@ VMValue File_WriteAllText(int argCount, VMValue* args, uint32_t threadID) {
     ObjString* text = LOCAL::GetVMString(args, 1, threadID);
     if (!path || !text)
         return NullVal();
-    FileStream* stream = OpenFile(path, FileStream::WRITE_ACCESS);
+    FileStream* stream = OpenScriptFile(path, FileStream::WRITE_ACCESS);
     if (!stream)
         return IntegerVal(0);
     stream->WriteBytes(text->Chars, text->Length);

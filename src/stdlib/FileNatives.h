@@ -25,6 +25,11 @@ VMValue Directory_Exists(int argCount, VMValue* args, uint32_t threadID);
 VMValue Directory_GetFiles(int argCount, VMValue* args, uint32_t threadID);
 VMValue Directory_GetDirectories(int argCount, VMValue* args, uint32_t threadID);
 
+class FileStream;
+
+// Opens a path as File's natives do: a "save://" path inside the save folder.
+FileStream* OpenScriptFile(const char* path, uint32_t mode);
+
 NativeList FileNativeList();
 NativeList DirectoryNativeList();
 

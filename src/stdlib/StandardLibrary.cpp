@@ -19,6 +19,7 @@
 #include "stdlib/RuntimeNatives.h"
 #include "stdlib/ScriptConstants.h"
 #include "stdlib/SettingsNatives.h"
+#include "stdlib/SocketNatives.h"
 #include "stdlib/StreamNatives.h"
 #include "stdlib/StringNatives.h"
 #include "stdlib/XMLNatives.h"
@@ -95,7 +96,7 @@ const NativeClass Classes[] = {
     {"Ease", false, EaseNativeList, nullptr},
     {"File", false, FileNativeList, nullptr},
     {"Geometry", false, GeometryNativeList, ScriptConstants::LinkGeometry},
-    {"HTTP", false, nullptr, nullptr},
+    {"HTTP", false, HTTPNativeList, nullptr},
     {"Image", false, nullptr, nullptr},
     {"Input", false, InputNativeList, ScriptConstants::LinkInput},
     {"Instance", false, nullptr, ScriptConstants::LinkInstance},
@@ -117,7 +118,7 @@ const NativeClass Classes[] = {
     {"Serializer", false, SerializerNativeList, nullptr},
     {"Settings", false, SettingsNativeList, nullptr},
     {"Shader", false, nullptr, nullptr},
-    {"SocketClient", false, nullptr, nullptr},
+    {"SocketClient", false, SocketClientNativeList, nullptr},
     {"Sound", false, nullptr, nullptr},
     {"Sprite", false, nullptr, nullptr},
     {"Stream", false, StreamNativeList, ScriptConstants::LinkStream},
