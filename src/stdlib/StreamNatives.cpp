@@ -67,14 +67,10 @@ template <void (Stream::*Move)(int64_t)>
 VMValue MoveStream(int argCount, VMValue* args, uint32_t threadID, const char* closedMessage) {
     if (!LOCAL::CheckArgCount(argCount, 2, threadID))
         return NullVal();
-    ObjStream* stream = LOCAL::GetStream(args, 0, threadID);
+    ObjStream* stream = GetOpenStream(args, threadID, closedMessage);
     if (!stream)
         return NullVal();
     int offset = LOCAL::GetInteger(args, 1, threadID);
-    if (stream->Closed || !stream->EngineStream) {
-        LOCAL::Report(threadID, "%s", closedMessage);
-        return NullVal();
-    }
     (stream->EngineStream->*Move)((int64_t)offset);
     return NullVal();
 }
