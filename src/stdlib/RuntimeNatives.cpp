@@ -2,6 +2,8 @@
 
 #include "stdlib/RuntimeNatives.h"
 
+#include <SDL2/SDL.h>
+
 #include "script/ScriptManager.h"
 #include "script/Serializer.h"
 #include "stdlib/NativeArguments.h"
@@ -53,6 +55,16 @@ VMValue Thread_RunEvent(int argCount, VMValue* args, uint32_t threadID) {
     return NullVal();
 }
 
+// A negative time would reach SDL_Delay as some 49 days.
+VMValue Thread_Sleep(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    int milliseconds = LOCAL::GetInteger(args, 0, threadID);
+    if (milliseconds > 0)
+        SDL_Delay((Uint32)milliseconds);
+    return NullVal();
+}
+
 // ==== lists ========================================================================================
 
 NativeList SerializerNativeList() {
@@ -63,10 +75,10 @@ NativeList SerializerNativeList() {
     return MakeNativeList(natives);
 }
 
-// Thread.Sleep joins RunEvent with the rest of the thread natives.
 NativeList ThreadNativeList() {
     static const NativeEntry natives[] = {
         {"RunEvent", Thread_RunEvent},
+        {"Sleep", Thread_Sleep},
     };
     return MakeNativeList(natives);
 }

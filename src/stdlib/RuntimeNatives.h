@@ -1,6 +1,6 @@
 // The natives the script runtime itself relies on: value printing, the
 // serializer and script threads. Scripts call them as JSON.ToString,
-// Serializer.WriteToStream, Serializer.ReadFromStream and Thread.RunEvent.
+// Serializer.WriteToStream, Serializer.ReadFromStream, Thread.RunEvent and Thread.Sleep.
 //
 // Each checks its argument count first and returns null at once when it is
 // wrong.
@@ -21,6 +21,9 @@ VMValue Serializer_WriteToStream(int argCount, VMValue* args, uint32_t threadID)
 // (function or bound method, arguments...): runs the function with the
 // arguments on a new script thread; null at once.
 VMValue Thread_RunEvent(int argCount, VMValue* args, uint32_t threadID);
+
+// (milliseconds): suspends the calling thread; a negative time sleeps not at all.
+VMValue Thread_Sleep(int argCount, VMValue* args, uint32_t threadID);
 
 // The natives of each class, in registration order.
 NativeList SerializerNativeList();

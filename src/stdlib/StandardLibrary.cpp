@@ -6,14 +6,21 @@
 #include "core/Murmur.h"
 #include "script/ScriptManager.h"
 #include "stdlib/ArrayNatives.h"
+#include "stdlib/ControllerNatives.h"
 #include "stdlib/DateNatives.h"
 #include "stdlib/EaseNatives.h"
+#include "stdlib/FileNatives.h"
+#include "stdlib/GeometryNatives.h"
+#include "stdlib/InputNatives.h"
 #include "stdlib/JSONNatives.h"
 #include "stdlib/MathNatives.h"
+#include "stdlib/MatrixNatives.h"
 #include "stdlib/NumberNatives.h"
 #include "stdlib/RuntimeNatives.h"
 #include "stdlib/ScriptConstants.h"
 #include "stdlib/SettingsNatives.h"
+#include "stdlib/SocketNatives.h"
+#include "stdlib/StreamNatives.h"
 #include "stdlib/StringNatives.h"
 #include "stdlib/XMLNatives.h"
 
@@ -79,25 +86,25 @@ const NativeClass Classes[] = {
     {"Application", false, nullptr, ScriptConstants::LinkApplication},
     {"Audio", false, nullptr, nullptr},
     {"Array", false, ArrayNativeList, nullptr},
-    {"Controller", false, nullptr, ScriptConstants::LinkController},
+    {"Controller", false, ControllerNativeList, ScriptConstants::LinkController},
     {"Date", false, DateNativeList, ScriptConstants::LinkDate},
     {"Device", false, nullptr, ScriptConstants::LinkDevice},
-    {"Directory", false, nullptr, nullptr},
+    {"Directory", false, DirectoryNativeList, nullptr},
     {"Display", false, nullptr, nullptr},
     {"Draw", false, nullptr, ScriptConstants::LinkDraw},
     {"Draw3D", false, nullptr, nullptr},
     {"Ease", false, EaseNativeList, nullptr},
-    {"File", false, nullptr, nullptr},
-    {"Geometry", false, nullptr, ScriptConstants::LinkGeometry},
-    {"HTTP", false, nullptr, nullptr},
+    {"File", false, FileNativeList, nullptr},
+    {"Geometry", false, GeometryNativeList, ScriptConstants::LinkGeometry},
+    {"HTTP", false, HTTPNativeList, nullptr},
     {"Image", false, nullptr, nullptr},
-    {"Input", false, nullptr, ScriptConstants::LinkInput},
+    {"Input", false, InputNativeList, ScriptConstants::LinkInput},
     {"Instance", false, nullptr, ScriptConstants::LinkInstance},
     {"JSON", false, JSONNativeList, nullptr},
     {"Math", false, MathNativeList, nullptr},
     {"Math", true, RSDKMathNativeList, nullptr},
-    {"Matrix", false, nullptr, nullptr},
-    {"Matrix", true, nullptr, nullptr},
+    {"Matrix", false, MatrixNativeList, nullptr},
+    {"Matrix", true, RSDKMatrixNativeList, nullptr},
     {"Model", false, nullptr, nullptr},
     {"Music", false, nullptr, nullptr},
     {"Number", false, NumberNativeList, nullptr},
@@ -111,13 +118,13 @@ const NativeClass Classes[] = {
     {"Serializer", false, SerializerNativeList, nullptr},
     {"Settings", false, SettingsNativeList, nullptr},
     {"Shader", false, nullptr, nullptr},
-    {"SocketClient", false, nullptr, nullptr},
+    {"SocketClient", false, SocketClientNativeList, nullptr},
     {"Sound", false, nullptr, nullptr},
     {"Sprite", false, nullptr, nullptr},
-    {"Stream", false, nullptr, ScriptConstants::LinkStream},
+    {"Stream", false, StreamNativeList, ScriptConstants::LinkStream},
     {"String", false, StringNativeList, nullptr},
     {"Texture", false, nullptr, nullptr},
-    {"Touch", false, nullptr, nullptr},
+    {"Touch", false, TouchNativeList, nullptr},
     {"TileCollision", false, nullptr, ScriptConstants::LinkTileCollision},
     {"TileInfo", false, nullptr, nullptr},
     {"Thread", false, ThreadNativeList, nullptr},

@@ -186,11 +186,17 @@ TEST_F(StandardLibraryTest, LinkRegistersTheClassesAndTheRSDKNamespace) {
     const struct {
         const char* Class;
         int Natives;
-    } classes[] = {{"Array", 11}, {"Date", 7},   {"Ease", 31},     {"JSON", 2},    {"Math", 22},
-                   {"Number", 3}, {"Random", 4}, {"Settings", 18}, {"String", 13}, {"XML", 1}};
+    } classes[] = {{"Array", 11},     {"Controller", 23}, {"Date", 7},   {"Directory", 4},     {"Ease", 31},
+                   {"File", 3},       {"Geometry", 4},    {"HTTP", 2},   {"Input", 41},        {"JSON", 2},
+                   {"Math", 22},      {"Matrix", 8},      {"Number", 3}, {"Random", 4},        {"Serializer", 2},
+                   {"Settings", 18},  {"SocketClient", 11}, {"Stream", 35}, {"String", 13},    {"Thread", 2},
+                   {"Touch", 5},      {"XML", 1}};
     for (const auto& klass : classes)
         EXPECT_EQ(AsClass(ScriptManager::Constants->Get(klass.Class))->Methods->Count, klass.Natives) << klass.Class;
     EXPECT_EQ(AsClass(rsdkMath)->Methods->Count, 23);
+    VMValue rsdkMatrix = AsNamespace(rsdk)->Fields->Get(Murmur::EncryptString("Matrix"));
+    ASSERT_TRUE(IsClass(rsdkMatrix));
+    EXPECT_EQ(AsClass(rsdkMatrix)->Methods->Count, 9);
 }
 
 }  // namespace

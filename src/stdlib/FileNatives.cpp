@@ -1,0 +1,145 @@
+#include "Prelude.h"
+
+#include "stdlib/FileNatives.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/Directory.h"
+#include "core/File.h"
+#include "core/FileStream.h"
+#include "script/ScriptManager.h"
+
+namespace {
+
+typedef std::vector<char*> (*ListFolder)(const char* directory, const char* pattern, bool recursive);
+
+// The listed paths as a new array of strings; the listed copies are released.
+VMValue ListPaths(int argCount, VMValue* args, uint32_t threadID, ListFolder list) {
+    if (!LOCAL::CheckArgCount(argCount, 3, threadID))
+        return NullVal();
+    char* folder = LOCAL::GetString(args, 0, threadID);
+    char* pattern = LOCAL::GetString(args, 1, threadID);
+    int recursive = LOCAL::GetInteger(args, 2, threadID);
+    if (!folder || !pattern)
+        return NullVal();
+    std::vector<char*> paths = list(folder, pattern, recursive != 0);
+    VMValue result = NullVal();
+    {
+        LOCAL::ScriptLock lock;
+        if (lock.Held()) {
+            ObjArray* array = NewArray();
+            for (char* path : paths)
+                array->Values->push_back(ObjectVal(CopyString(path)));
+            result = ObjectVal(array);
+        }
+    }
+    for (char* path : paths)
+        free(path);
+    return result;
+}
+
+VMValue TestPath(int argCount, VMValue* args, uint32_t threadID, bool (*test)(const char*)) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    char* path = LOCAL::GetString(args, 0, threadID);
+    if (!path)
+        return NullVal();
+    return IntegerVal(test(path) ? 1 : 0);
+}
+
+}  // namespace
+
+FileStream* OpenScriptFile(const char* path, uint32_t mode) {
+    static const char savePrefix[] = "save://";
+    size_t prefixLength = sizeof(savePrefix) - 1;
+    if (strncmp(path, savePrefix, prefixLength) == 0)
+        return FileStream::New(path + prefixLength, mode | FileStream::SAVE_DATA);
+    return FileStream::New(path, mode);
+}
+
+// ==== File =========================================================================================
+
+VMValue File_Exists(int argCount, VMValue* args, uint32_t threadID) {
+    return TestPath(argCount, args, threadID, File::Exists);
+}
+
+VMValue File_ReadAllText(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    char* path = LOCAL::GetString(args, 0, threadID);
+    if (!path)
+        return NullVal();
+    FileStream* stream = OpenScriptFile(path, FileStream::READ_ACCESS);
+    if (!stream)
+        return NullVal();
+    VMValue result = NullVal();
+    {
+        LOCAL::ScriptLock lock;
+        if (lock.Held()) {
+            uint32_t length = (uint32_t)stream->Length();
+            ObjString* text = AllocString(length);
+            // Bytes the file no longer has stay zero rather than unset.
+            memset(text->Chars, 0, length);
+            stream->ReadBytes(text->Chars, length);
+            result = ObjectVal(text);
+        }
+    }
+    stream->Close();
+    return result;
+}
+
+VMValue File_WriteAllText(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 2, threadID))
+        return NullVal();
+    char* path = LOCAL::GetString(args, 0, threadID);
+    ObjString* text = LOCAL::GetVMString(args, 1, threadID);
+    if (!path || !text)
+        return NullVal();
+    FileStream* stream = OpenScriptFile(path, FileStream::WRITE_ACCESS);
+    if (!stream)
+        return IntegerVal(0);
+    stream->WriteBytes(text->Chars, text->Length);
+    stream->Close();
+    return IntegerVal(1);
+}
+
+// ==== Directory ====================================================================================
+
+VMValue Directory_Create(int argCount, VMValue* args, uint32_t threadID) {
+    return TestPath(argCount, args, threadID, Directory::Create);
+}
+
+VMValue Directory_Exists(int argCount, VMValue* args, uint32_t threadID) {
+    return TestPath(argCount, args, threadID, Directory::Exists);
+}
+
+VMValue Directory_GetFiles(int argCount, VMValue* args, uint32_t threadID) {
+    return ListPaths(argCount, args, threadID, Directory::GetFiles);
+}
+
+VMValue Directory_GetDirectories(int argCount, VMValue* args, uint32_t threadID) {
+    return ListPaths(argCount, args, threadID, Directory::GetDirectories);
+}
+
+// ==== lists ========================================================================================
+
+NativeList FileNativeList() {
+    static const NativeEntry natives[] = {
+        {"Exists", File_Exists},
+        {"ReadAllText", File_ReadAllText},
+        {"WriteAllText", File_WriteAllText},
+    };
+    return MakeNativeList(natives);
+}
+
+NativeList DirectoryNativeList() {
+    static const NativeEntry natives[] = {
+        {"Create", Directory_Create},
+        {"Exists", Directory_Exists},
+        {"GetFiles", Directory_GetFiles},
+        {"GetDirectories", Directory_GetDirectories},
+    };
+    return MakeNativeList(natives);
+}

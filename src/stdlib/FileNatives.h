@@ -1,0 +1,36 @@
+// The File and Directory classes: whole text files and folders.
+//
+// File.ReadAllText and File.WriteAllText take a path beginning with
+// "save://" inside the save folder; every other native takes its path as
+// given. None of them reports a failed operation: the result tells it.
+#ifndef QUERN_STDLIB_FILE_NATIVES_H
+#define QUERN_STDLIB_FILE_NATIVES_H
+
+#include "Prelude.h"
+
+#include "script/Types.h"
+#include "stdlib/NativeArguments.h"
+
+// (path): 1 when the file exists.
+VMValue File_Exists(int argCount, VMValue* args, uint32_t threadID);
+// (path): the whole file as a string, NUL bytes included; null when it cannot be opened.
+VMValue File_ReadAllText(int argCount, VMValue* args, uint32_t threadID);
+// (path, text): 1 once the text's bytes replace the file, 0 when it cannot be opened.
+VMValue File_WriteAllText(int argCount, VMValue* args, uint32_t threadID);
+
+// (path): 1 when the folder was made.
+VMValue Directory_Create(int argCount, VMValue* args, uint32_t threadID);
+VMValue Directory_Exists(int argCount, VMValue* args, uint32_t threadID);
+// (folder, wildcard pattern, recursive): the matching paths as folder/name.
+VMValue Directory_GetFiles(int argCount, VMValue* args, uint32_t threadID);
+VMValue Directory_GetDirectories(int argCount, VMValue* args, uint32_t threadID);
+
+class FileStream;
+
+// Opens a path as File's natives do: a "save://" path inside the save folder.
+FileStream* OpenScriptFile(const char* path, uint32_t mode);
+
+NativeList FileNativeList();
+NativeList DirectoryNativeList();
+
+#endif

@@ -1,0 +1,327 @@
+#include "Prelude.h"
+
+#include "stdlib/InputNatives.h"
+
+#include <SDL2/SDL.h>
+
+#include "core/input/InputManager.h"
+#include "script/ScriptManager.h"
+#include "stdlib/InputBindNatives.h"
+
+using namespace InputArguments;
+
+// ==== shared checks ================================================================================
+
+bool InputArguments::CheckPlayer(int player, uint32_t threadID) {
+    return CheckRange(player, InputManager::GetPlayerCount(), "Player index %d out of range. (%d - %d)", threadID);
+}
+
+int InputArguments::FindAction(const char* name) {
+    return name && *name ? InputManager::GetActionID(name) : -1;
+}
+
+int InputArguments::CheckAction(int action, const char* name, uint32_t threadID) {
+    if (action < 0)
+        LOCAL::Report(threadID, "Invalid input action \"%s\"!", name ? name : "");
+    return action;
+}
+
+bool InputArguments::CheckRange(int value, int count, const char* format, uint32_t threadID) {
+    if ((unsigned)value < (unsigned)count)
+        return true;
+    LOCAL::Report(threadID, format, value, 0, count - 1);
+    return false;
+}
+
+namespace {
+
+bool CheckDevice(int device, uint32_t threadID) {
+    return CheckRange(device, NUM_INPUT_DEVICE_TYPES, "Input device %d out of range. (%d - %d)", threadID);
+}
+
+// ==== families =====================================================================================
+
+VMValue MouseBit(int argCount, VMValue* args, uint32_t threadID, const int& mask) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    unsigned button = (unsigned)LOCAL::GetInteger(args, 0, threadID) % 32;
+    return IntegerVal(((unsigned)mask >> button) & 1);
+}
+
+VMValue KeyState(int argCount, VMValue* args, uint32_t threadID, bool (*test)(int)) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    int key = LOCAL::GetInteger(args, 0, threadID);
+    if (!CheckRange(key, NUM_KEYBOARD_KEYS, "Keyboard key %d out of range. (%d - %d)", threadID))
+        return NullVal();
+    return IntegerVal(test(key) ? 1 : 0);
+}
+
+VMValue IdName(int argCount, VMValue* args, uint32_t threadID, int count, const char* format,
+               const char* (*name)(int)) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    int id = LOCAL::GetInteger(args, 0, threadID);
+    if (!CheckRange(id, count, format, threadID))
+        return NullVal();
+    return LOCAL::ReturnString(name(id));
+}
+
+VMValue ParseName(int argCount, VMValue* args, uint32_t threadID, int (*parse)(const char*)) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    char* name = LOCAL::GetString(args, 0, threadID);
+    if (!name)
+        return NullVal();
+    int id = parse(name);
+    return id < 0 ? NullVal() : IntegerVal(id);
+}
+
+typedef bool (*ActionTest)(unsigned player, unsigned action);
+typedef bool (*ActionDeviceTest)(unsigned player, unsigned action, unsigned device);
+
+VMValue ActionState(int argCount, VMValue* args, uint32_t threadID, ActionTest test, ActionDeviceTest deviceTest) {
+    if (!LOCAL::CheckAtLeastArgCount(argCount, 2, threadID))
+        return NullVal();
+    int player = LOCAL::GetInteger(args, 0, threadID);
+    char* name = LOCAL::GetString(args, 1, threadID);
+    int action = FindAction(name);
+    if (!CheckPlayer(player, threadID) || CheckAction(action, name, threadID) < 0)
+        return NullVal();
+    if (argCount == 2)
+        return IntegerVal(test(player, action) ? 1 : 0);
+    int device = LOCAL::GetInteger(args, 2, threadID);
+    if (!CheckDevice(device, threadID))
+        return NullVal();
+    return IntegerVal(deviceTest(player, action, device) ? 1 : 0);
+}
+
+typedef bool (*AnyTest)(unsigned player);
+typedef bool (*AnyDeviceTest)(unsigned player, unsigned device);
+
+VMValue AnyActionState(int argCount, VMValue* args, uint32_t threadID, AnyTest test, AnyDeviceTest deviceTest) {
+    if (!LOCAL::CheckAtLeastArgCount(argCount, 1, threadID))
+        return NullVal();
+    int player = LOCAL::GetInteger(args, 0, threadID);
+    if (!CheckPlayer(player, threadID))
+        return NullVal();
+    if (argCount == 1)
+        return IntegerVal(test(player) ? 1 : 0);
+    int device = LOCAL::GetInteger(args, 1, threadID);
+    if (!CheckDevice(device, threadID))
+        return NullVal();
+    return IntegerVal(deviceTest(player, device) ? 1 : 0);
+}
+
+VMValue MousePosition(int argCount, uint32_t threadID, bool vertical) {
+    if (!LOCAL::CheckArgCount(argCount, 0, threadID))
+        return NullVal();
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    return DecimalVal((float)(vertical ? y : x));
+}
+
+}  // namespace
+
+// ==== keyboard, mouse and names ====================================================================
+
+VMValue Input_GetMouseX(int argCount, VMValue*, uint32_t threadID) {
+    return MousePosition(argCount, threadID, false);
+}
+
+VMValue Input_GetMouseY(int argCount, VMValue*, uint32_t threadID) {
+    return MousePosition(argCount, threadID, true);
+}
+
+VMValue Input_IsMouseButtonDown(int argCount, VMValue* args, uint32_t threadID) {
+    return MouseBit(argCount, args, threadID, InputManager::MouseDown);
+}
+
+VMValue Input_IsMouseButtonPressed(int argCount, VMValue* args, uint32_t threadID) {
+    return MouseBit(argCount, args, threadID, InputManager::MousePressed);
+}
+
+VMValue Input_IsMouseButtonReleased(int argCount, VMValue* args, uint32_t threadID) {
+    return MouseBit(argCount, args, threadID, InputManager::MouseReleased);
+}
+
+VMValue Input_IsKeyDown(int argCount, VMValue* args, uint32_t threadID) {
+    return KeyState(argCount, args, threadID, InputManager::IsKeyDown);
+}
+
+VMValue Input_IsKeyPressed(int argCount, VMValue* args, uint32_t threadID) {
+    return KeyState(argCount, args, threadID, InputManager::IsKeyPressed);
+}
+
+VMValue Input_IsKeyReleased(int argCount, VMValue* args, uint32_t threadID) {
+    return KeyState(argCount, args, threadID, InputManager::IsKeyReleased);
+}
+
+VMValue Input_GetKeyName(int argCount, VMValue* args, uint32_t threadID) {
+    return IdName(argCount, args, threadID, NUM_KEYBOARD_KEYS, "Keyboard key %d out of range. (%d - %d)",
+                  InputManager::GetKeyName);
+}
+
+VMValue Input_GetButtonName(int argCount, VMValue* args, uint32_t threadID) {
+    return IdName(argCount, args, threadID, NUM_CONTROLLER_BUTTONS, "Controller button %d out of range. (%d - %d)",
+                  InputManager::GetButtonName);
+}
+
+VMValue Input_GetAxisName(int argCount, VMValue* args, uint32_t threadID) {
+    return IdName(argCount, args, threadID, NUM_CONTROLLER_AXES, "Controller axis %d out of range. (%d - %d)",
+                  InputManager::GetAxisName);
+}
+
+VMValue Input_ParseKeyName(int argCount, VMValue* args, uint32_t threadID) {
+    return ParseName(argCount, args, threadID, InputManager::ParseKeyName);
+}
+
+VMValue Input_ParseButtonName(int argCount, VMValue* args, uint32_t threadID) {
+    return ParseName(argCount, args, threadID, InputManager::ParseButtonName);
+}
+
+VMValue Input_ParseAxisName(int argCount, VMValue* args, uint32_t threadID) {
+    return ParseName(argCount, args, threadID, InputManager::ParseAxisName);
+}
+
+// ==== players and actions ==========================================================================
+
+VMValue Input_GetActionList(int argCount, VMValue*, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 0, threadID))
+        return NullVal();
+    if (InputManager::Actions.empty())
+        return NullVal();
+    LOCAL::ScriptLock lock;
+    if (!lock.Held())
+        return NullVal();
+    ObjArray* array = NewArray();
+    for (const InputAction& action : InputManager::Actions)
+        array->Values->push_back(ObjectVal(CopyString(action.Name.c_str(), (uint32_t)action.Name.size())));
+    return ObjectVal(array);
+}
+
+VMValue Input_ActionExists(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    char* name = LOCAL::GetString(args, 0, threadID);
+    if (!name)
+        return NullVal();
+    return IntegerVal(FindAction(name) >= 0 ? 1 : 0);
+}
+
+VMValue Input_IsActionHeld(int argCount, VMValue* args, uint32_t threadID) {
+    return ActionState(argCount, args, threadID, InputManager::IsActionHeld, InputManager::IsActionHeld);
+}
+
+VMValue Input_IsActionPressed(int argCount, VMValue* args, uint32_t threadID) {
+    return ActionState(argCount, args, threadID, InputManager::IsActionPressed, InputManager::IsActionPressed);
+}
+
+VMValue Input_IsActionReleased(int argCount, VMValue* args, uint32_t threadID) {
+    return ActionState(argCount, args, threadID, InputManager::IsActionReleased, InputManager::IsActionReleased);
+}
+
+VMValue Input_IsAnyActionHeld(int argCount, VMValue* args, uint32_t threadID) {
+    return AnyActionState(argCount, args, threadID, InputManager::IsAnyActionHeld, InputManager::IsAnyActionHeld);
+}
+
+VMValue Input_IsAnyActionPressed(int argCount, VMValue* args, uint32_t threadID) {
+    return AnyActionState(argCount, args, threadID, InputManager::IsAnyActionPressed,
+                          InputManager::IsAnyActionPressed);
+}
+
+VMValue Input_IsAnyActionReleased(int argCount, VMValue* args, uint32_t threadID) {
+    return AnyActionState(argCount, args, threadID, InputManager::IsAnyActionReleased,
+                          InputManager::IsAnyActionReleased);
+}
+
+// Reports an unknown action before it looks at the player.
+VMValue Input_GetAnalogActionInput(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckAtLeastArgCount(argCount, 2, threadID))
+        return NullVal();
+    int player = LOCAL::GetInteger(args, 0, threadID);
+    char* name = LOCAL::GetString(args, 1, threadID);
+    int action = FindAction(name);
+    if (CheckAction(action, name, threadID) < 0 || !CheckPlayer(player, threadID))
+        return NullVal();
+    return DecimalVal(InputManager::GetAnalogActionInput(player, action));
+}
+
+VMValue Input_IsPlayerUsingDevice(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 2, threadID))
+        return NullVal();
+    int player = LOCAL::GetInteger(args, 0, threadID);
+    int device = LOCAL::GetInteger(args, 1, threadID);
+    if (!CheckPlayer(player, threadID) || !CheckDevice(device, threadID))
+        return NullVal();
+    return IntegerVal(InputManager::IsPlayerUsingDevice(player, device) ? 1 : 0);
+}
+
+VMValue Input_GetPlayerControllerIndex(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    int player = LOCAL::GetInteger(args, 0, threadID);
+    if (!CheckPlayer(player, threadID))
+        return NullVal();
+    return IntegerVal(InputManager::GetPlayerControllerIndex(player));
+}
+
+VMValue Input_SetPlayerControllerIndex(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 2, threadID))
+        return NullVal();
+    int player = LOCAL::GetInteger(args, 0, threadID);
+    int index = IsNull(args[1]) ? -1 : LOCAL::GetInteger(args, 1, threadID);
+    if (!CheckPlayer(player, threadID))
+        return NullVal();
+    InputManager::SetPlayerControllerIndex(player, index);
+    return NullVal();
+}
+
+// ==== list =========================================================================================
+
+NativeList InputNativeList() {
+    static const NativeEntry natives[] = {
+        {"GetMouseX", Input_GetMouseX},
+        {"GetMouseY", Input_GetMouseY},
+        {"IsMouseButtonDown", Input_IsMouseButtonDown},
+        {"IsMouseButtonPressed", Input_IsMouseButtonPressed},
+        {"IsMouseButtonReleased", Input_IsMouseButtonReleased},
+        {"IsKeyDown", Input_IsKeyDown},
+        {"IsKeyPressed", Input_IsKeyPressed},
+        {"IsKeyReleased", Input_IsKeyReleased},
+        {"GetKeyName", Input_GetKeyName},
+        {"GetButtonName", Input_GetButtonName},
+        {"GetAxisName", Input_GetAxisName},
+        {"ParseKeyName", Input_ParseKeyName},
+        {"ParseButtonName", Input_ParseButtonName},
+        {"ParseAxisName", Input_ParseAxisName},
+        {"GetActionList", Input_GetActionList},
+        {"ActionExists", Input_ActionExists},
+        {"IsActionHeld", Input_IsActionHeld},
+        {"IsActionPressed", Input_IsActionPressed},
+        {"IsActionReleased", Input_IsActionReleased},
+        {"IsAnyActionHeld", Input_IsAnyActionHeld},
+        {"IsAnyActionPressed", Input_IsAnyActionPressed},
+        {"IsAnyActionReleased", Input_IsAnyActionReleased},
+        {"GetAnalogActionInput", Input_GetAnalogActionInput},
+        {"GetActionBind", Input_GetActionBind},
+        {"SetActionBind", Input_SetActionBind},
+        {"AddActionBind", Input_AddActionBind},
+        {"RemoveActionBind", Input_RemoveActionBind},
+        {"GetBoundActionList", Input_GetBoundActionList},
+        {"GetBoundActionCount", Input_GetBoundActionCount},
+        {"GetBoundActionMap", Input_GetBoundActionMap},
+        {"GetDefaultActionBind", Input_GetDefaultActionBind},
+        {"SetDefaultActionBind", Input_SetDefaultActionBind},
+        {"AddDefaultActionBind", Input_AddDefaultActionBind},
+        {"RemoveDefaultActionBind", Input_RemoveDefaultActionBind},
+        {"GetDefaultBoundActionList", Input_GetDefaultBoundActionList},
+        {"GetDefaultBoundActionCount", Input_GetDefaultBoundActionCount},
+        {"GetDefaultBoundActionMap", Input_GetDefaultBoundActionMap},
+        {"ResetActionBindsToDefaults", Input_ResetActionBindsToDefaults},
+        {"IsPlayerUsingDevice", Input_IsPlayerUsingDevice},
+        {"GetPlayerControllerIndex", Input_GetPlayerControllerIndex},
+        {"SetPlayerControllerIndex", Input_SetPlayerControllerIndex},
+    };
+    return MakeNativeList(natives);
+}
