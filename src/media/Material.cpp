@@ -3,9 +3,13 @@
 #include "media/Material.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/Memory.h"
+#include "core/StringUtils.h"
 #include "media/Image.h"
+#include "scene/ResourceType.h"
+#include "scene/Scene.h"
 #include "script/Types.h"
 
 std::vector<Material*> Material::List;
@@ -29,6 +33,37 @@ bool Material::Remove(Material* material) {
     return true;
 }
 
+Image* Material::TryLoadForModel(const char* path, const char* directory) {
+    char* joined = directory ? StringUtils::ConcatPaths(directory, path) : nullptr;
+    int index = Scene::LoadImageResource(joined ? joined : path, 0);
+    Memory::Free(joined);
+    ResourceType* entry = Scene::GetImageResource(index);
+    if (!entry || !entry->AsImage)
+        return nullptr;
+    entry->AsImage->AddRef();
+    return entry->AsImage;
+}
+
+Image* Material::LoadForModel(const char* path, const char* directory) {
+    if (!path)
+        return nullptr;
+    std::string name(path);
+    const std::string candidates[] = {name, name + ".png", "Textures/" + name, "Textures/" + name + ".png"};
+    for (const char* folder : {directory, (const char*)nullptr}) {
+        for (const std::string& candidate : candidates) {
+            if (Image* image = TryLoadForModel(candidate.c_str(), folder))
+                return image;
+        }
+    }
+    return nullptr;
+}
+
+Image* Material::LoadForModel(ObjString* path, const char* directory) {
+    if (!path)
+        return nullptr;
+    return LoadForModel(path->Chars, directory);
+}
+
 void Material::ReleaseImage(Image* image) {
     if (image && image->TakeRef())
         delete image;
@@ -40,6 +75,8 @@ void Material::Dispose() {
     ReleaseImage(TextureAmbient);
     ReleaseImage(TextureEmissive);
     TextureDiffuse = TextureSpecular = TextureAmbient = TextureEmissive = nullptr;
-    Memory::Free(Name);
-    Name = nullptr;
+    for (char** name : {&Name, &TextureDiffuseName, &TextureSpecularName, &TextureAmbientName, &TextureEmissiveName}) {
+        Memory::Free(*name);
+        *name = nullptr;
+    }
 }

@@ -12,6 +12,7 @@
 
 class Image;
 struct ObjMaterial;
+struct ObjString;
 
 class Material {
 public:
@@ -28,6 +29,12 @@ public:
     float Shininess = 0.0f;
     float ShininessStrength = 1.0f;
     float Opacity = 1.0f;
+
+    // Owned paths under which the textures' images are known, or null.
+    char* TextureDiffuseName = nullptr;
+    char* TextureSpecularName = nullptr;
+    char* TextureAmbientName = nullptr;
+    char* TextureEmissiveName = nullptr;
 
     // The material holds one reference on each image it points to.
     Image* TextureDiffuse = nullptr;
@@ -48,10 +55,18 @@ public:
     // Takes the material out of List without freeing it; false when it was
     // not listed.
     static bool Remove(Material* material);
+    // Finds a model's texture: path, then path + ".png", then both under
+    // "Textures/", first inside directory (when given), then without it.
+    // The image comes with a reference of its own; null when none loads.
+    static Image* LoadForModel(const char* path, const char* directory);
+    static Image* LoadForModel(ObjString* path, const char* directory);
+    // One attempt: path joined to directory (when given) through the
+    // scene's image list.
+    static Image* TryLoadForModel(const char* path, const char* directory);
     // Drops the material's reference on an image, deleting the image when
     // that was the last one. Null does nothing.
     static void ReleaseImage(Image* image);
-    // Releases the four textures and frees the name.
+    // Releases the four textures and frees the name and texture names.
     void Dispose();
 };
 

@@ -120,8 +120,8 @@ void Graphics::Reset() {
 }
 
 void Graphics::Dispose() {
-    // Vertex buffers, 3D scenes and the sprite-sheet map are released here
-    // first once they exist.
+    // The sprite-sheet map is released here first once it exists.
+    DisposeScene3DData();
     while (TextureHead)
         DisposeTexture(TextureHead);
     PaletteTexture = nullptr;

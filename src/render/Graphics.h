@@ -16,6 +16,7 @@
 #include "core/Matrix4x4.h"
 #include "render/DrawState.h"
 #include "render/GraphicsFunctions.h"
+#include "render/Scene3D.h"
 
 template <typename T>
 class HashMap;
@@ -23,6 +24,7 @@ class ISprite;
 struct SDL_Rect;
 struct SDL_Surface;
 struct Texture;
+struct VertexAttribute;
 struct View;
 
 enum {
@@ -180,6 +182,46 @@ public:
     static void SetStencilValue(int value);
     static void SetStencilMask(int mask);
     static void ClearStencil();
+
+    // ---- 3D scenes and vertex buffers (GraphicsScene3D.cpp) -----------------
+    // Indices of 32 or more are ignored by the scene operations.
+    static Scene3D Scene3Ds[MAX_3D_SCENES];
+    // Up to MAX_VERTEX_BUFFERS entries; null entries are free.
+    static std::vector<VertexBuffer*> VertexBuffers;
+    static int CurrentScene3D;       // -1 for none
+    static int CurrentVertexBuffer;  // -1 for none
+    // The first free slot, initialised; -1 when all are in use.
+    static int CreateScene3D(int unloadPolicy);
+    // Takes a slot into use with a fresh buffer, keeping its other settings.
+    static void InitScene3D(uint32_t index, uint32_t capacity);
+    static void DeleteScene3D(uint32_t index);
+    static void ClearScene3D(uint32_t index);
+    static void BindScene3D(uint32_t index);
+    static void DrawScene3D(uint32_t index, uint32_t drawMode);
+    // The first free entry or a new one; -1 when all 2048 are in use.
+    static int CreateVertexBuffer(uint32_t capacity, int unloadPolicy);
+    static void DeleteVertexBuffer(uint32_t index);
+    // An index of 2048 or more unbinds.
+    static void BindVertexBuffer(uint32_t index);
+    static void UnbindVertexBuffer();
+    static void DrawPolygon3D(void* data, int vertexCount, int vertexFlags, Texture* texture, Matrix4x4* modelMatrix,
+                              Matrix4x4* normalMatrix);
+    static void DrawSceneLayer3D(SceneLayer* layer, int startX, int startY, int endX, int endY,
+                                 Matrix4x4* modelMatrix, Matrix4x4* normalMatrix);
+    static void DrawModel(IModel* model, uint16_t animation, uint32_t frame, Matrix4x4* modelMatrix,
+                          Matrix4x4* normalMatrix);
+    static void DrawModelSkinned(IModel* model, uint16_t armature, Matrix4x4* modelMatrix,
+                                 Matrix4x4* normalMatrix);
+    static void DrawVertexBuffer(uint32_t index, Matrix4x4* modelMatrix, Matrix4x4* normalMatrix);
+    // Frees the scene-scope vertex buffers and scene slots on a restart.
+    static void UnloadSceneData();
+    // Frees every vertex buffer and scene slot (at shutdown).
+    static void DisposeScene3DData();
+    // A textured quad at (x, y, z) growing right and down (y decreasing).
+    static void MakeSpritePolygon(VertexAttribute quad[4], float x, float y, float z, bool flipX, bool flipY,
+                                  float scaleX, float scaleY, Texture* texture, int sx, int sy, int sw, int sh);
+    static void MakeSpritePolygonUVs(VertexAttribute quad[4], bool flipX, bool flipY, Texture* texture, int sx,
+                                     int sy, int sw, int sh);
 
     // ---- textures (GraphicsTextures.cpp) ------------------------------------
     // Null on failure; otherwise linked at the front of the texture list.

@@ -3,11 +3,13 @@
 #include "scene/Scene.h"
 
 #include "core/Application.h"
+#include "core/CRC32.h"
 #include "core/HashMap.h"
 #include "core/INI.h"
 #include "core/Math.h"
 #include "core/StringUtils.h"
 #include "media/ISprite.h"
+#include "media/Image.h"
 #include "render/Graphics.h"
 #include "scene/Entity.h"
 #include "scene/ResourceType.h"
@@ -253,6 +255,35 @@ ResourceType* Scene::GetImageResource(int index) {
     if (index < 0 || (size_t)index >= ImageList.size())
         return nullptr;
     return ImageList[(size_t)index];
+}
+
+int Scene::LoadImageResource(const char* path, int unloadPolicy) {
+    uint32_t hash = CRC32::EncryptString(path);
+    size_t slot = ImageList.size();
+    for (size_t i = 0; i < ImageList.size(); i++) {
+        if (!ImageList[i]) {
+            if (slot == ImageList.size())
+                slot = i;
+            continue;
+        }
+        if (ImageList[i]->FilenameHash == hash)
+            return (int)i;
+    }
+    Image* image = new Image(path);
+    if (!image->LoadedTexture) {
+        delete image;
+        return -1;
+    }
+    ResourceType* entry = new ResourceType;
+    entry->FilenameHash = hash;
+    entry->AsImage = image;
+    entry->UnloadPolicy = unloadPolicy;
+    if (slot == ImageList.size())
+        ImageList.push_back(entry);
+    else
+        ImageList[slot] = entry;
+    image->ID = (int32_t)slot;
+    return (int)slot;
 }
 
 ISprite* Scene::GetSprite(int index) {

@@ -175,6 +175,9 @@ public:
     // index, one past the list, or a free slot.
     static ResourceType* GetSpriteResource(int index);
     static ResourceType* GetImageResource(int index);
+    // Index of the image loaded from path in the image list, loading it into
+    // the first free slot on first use; -1 when it yields no texture.
+    static int LoadImageResource(const char* path, int unloadPolicy);
     // The sprite of the sprite list's entry at index, or null.
     static ISprite* GetSprite(int index);
 
