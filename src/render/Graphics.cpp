@@ -120,8 +120,8 @@ void Graphics::Reset() {
 }
 
 void Graphics::Dispose() {
-    // Vertex buffers, 3D scenes and the sprite-sheet map are released here
-    // first once they exist.
+    // Vertex buffers and 3D scenes are released here first once they exist.
+    DeleteSpriteSheetMap();
     while (TextureHead)
         DisposeTexture(TextureHead);
     PaletteTexture = nullptr;
