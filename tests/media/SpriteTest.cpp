@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Application.h"
+#include "core/INI.h"
 #include "core/Log.h"
 #include "core/ResourceManager.h"
 #include "media/ISprite.h"
@@ -237,6 +239,21 @@ TEST_F(SpriteTest, TwoSpritesShareOneSheetUntilBothAreGone) {
     EXPECT_EQ(RecordingRenderer::Take(),
               (std::vector<std::string>{"DisposeTexture " + std::to_string(id), "DeleteFrameBufferID"}));
     EXPECT_TRUE(Graphics::SpriteSheetTextureMap.empty());
+}
+
+TEST_F(SpriteTest, ForcedSoftwareTexturesKeepSheetsInMemory) {
+    Magick("-size 4x2 xc:red Resources/Sprites/Sheet.gif");
+    Application::Settings = INI::New("config.ini");
+    Application::Settings->SetBool("display", "forceSoftwareTextures", true);
+    ISprite sprite;
+    Texture* sheet = sprite.AddSpriteSheet("Sprites/Sheet.gif");
+    ASSERT_NE(sheet, nullptr);
+    // Made in memory only: the renderer never sees the texture.
+    EXPECT_TRUE(RecordingRenderer::Take().empty());
+    EXPECT_FALSE(Graphics::NoInternalTextures);
+    EXPECT_EQ(sheet->Pixels[0], sheet->Pixels[7]);
+    Application::Settings->Dispose();
+    Application::Settings = nullptr;
 }
 
 TEST_F(SpriteTest, BuildsAnimationsAndFramesByCode) {
