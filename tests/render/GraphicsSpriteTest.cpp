@@ -55,8 +55,9 @@ TEST_F(GraphicsSpriteTest, SheetsLiveUntilTheirLastReference) {
     Graphics::DisposeSpriteSheet("A.png");
     Graphics::DisposeSpriteSheet("a.png");
     EXPECT_TRUE(RecordingRenderer::Take().empty());
+    std::string disposed = "DisposeTexture " + std::to_string(first->ID);
     Graphics::DisposeSpriteSheet("a.png");
-    EXPECT_EQ(RecordingRenderer::Take(), Calls{"DisposeTexture " + std::to_string(first->ID)});
+    EXPECT_EQ(RecordingRenderer::Take(), Calls{disposed});
     EXPECT_TRUE(Graphics::SpriteSheetTextureMap.empty());
     EXPECT_EQ(Graphics::TextureHead, second);
     Graphics::DisposeTexture(second);
@@ -69,10 +70,10 @@ TEST_F(GraphicsSpriteTest, DeletingTheMapReleasesSheetsStillHeld) {
     Graphics::AddSpriteSheet("a.gif", a);
     Graphics::GetSpriteSheet("a.gif");
     RecordingRenderer::Take();
+    Calls expected = {"DisposeTexture " + std::to_string(a->ID), "DisposeTexture " + std::to_string(b->ID)};
     Graphics::DeleteSpriteSheetMap();
     // In map order, whatever the counts.
-    EXPECT_EQ(RecordingRenderer::Take(),
-              (Calls{"DisposeTexture " + std::to_string(a->ID), "DisposeTexture " + std::to_string(b->ID)}));
+    EXPECT_EQ(RecordingRenderer::Take(), expected);
     EXPECT_EQ(Graphics::TextureHead, nullptr);
     Graphics::DisposeSpriteSheet("a.gif");
     EXPECT_TRUE(RecordingRenderer::Take().empty());
