@@ -1,5 +1,7 @@
 // A sprite: sheet textures and named animations, each a sequence of frames
-// with durations, draw offsets, ids and hitboxes.
+// that cut rectangles out of the sheets, with durations, draw offsets, ids
+// and hitboxes. Loaded from and saved to the sprite animation file ("SPR"
+// and a zero byte), or built by code.
 #ifndef QUERN_MEDIA_ISPRITE_H
 #define QUERN_MEDIA_ISPRITE_H
 
@@ -19,6 +21,7 @@ struct AnimFrame {
     int32_t OffsetY = 0;
     int32_t SheetNumber = 0;
     int32_t Duration = 0;
+    // Set by the renderer when it builds the sprite's frame data.
     int32_t BufferOffset = 0;
     int32_t ID = 0;
     int32_t BoxCount = 0;
@@ -34,33 +37,69 @@ struct Animation {
     int32_t FrameToLoop = 0;
     int32_t Flags = 0;
     std::vector<AnimFrame> Frames;
+    // Both set by the file loader only; built animations keep 0.
     int32_t FrameListOffset = 0;
     int32_t FrameCount = 0;
 };
 
-// The data model only: loading from animation files, sheets and the
-// renderer's frame data come with the sprite loader.
 class ISprite {
 public:
+    // Normalised path of the animation file; null for built sprites.
     char* Filename = nullptr;
     bool LoadFailed = true;
     std::vector<Texture*> Spritesheets;
+    // The names the sheets are shared under, in the order of Spritesheets.
     std::vector<std::string> SpritesheetFilenames;
     int32_t CollisionBoxCount = 0;
     std::vector<Animation> Animations;
+    // The renderer's frame-data handle.
     uint32_t ID = 0;
+    // Frames over all animations.
     int32_t FrameCount = 0;
 
     ISprite() = default;
-    // Frees the names and hitboxes of every animation and frame.
+    // Loads the animation file; LoadFailed tells whether that worked.
+    explicit ISprite(const char* filename);
     ~ISprite();
     ISprite(const ISprite&) = delete;
     ISprite& operator=(const ISprite&) = delete;
 
+    // Appends the file's animations; false when it cannot be read.
+    bool LoadAnimation(const char* filename);
+    bool SaveAnimation(const char* filename);
+
+    void ReserveAnimationCount(int count);
     // Appends an animation with a copy of the name and no frames.
     void AddAnimation(const char* name, int speed, int frameToLoop);
-    // Appends a frame of the given duration to an animation and counts it.
+    void AddAnimation(const char* name, int speed, int frameToLoop, int frameCount);
+    // Each form appends one frame and counts it in FrameCount; the short
+    // forms add to the last animation.
+    void AddFrame(int animation, int duration, int x, int y, int width, int height, int offsetX, int offsetY, int id,
+                  int sheetNumber);
+    void AddFrame(int animation, int duration, int x, int y, int width, int height, int offsetX, int offsetY, int id);
+    void AddFrame(int duration, int x, int y, int width, int height, int offsetX, int offsetY, int id);
+    void AddFrame(int duration, int x, int y, int width, int height, int offsetX, int offsetY);
+    // An empty frame of the given duration, for code that fills it in.
     void AddFrame(int animation, int duration);
+    // Empties the animation's frames, keeping their storage.
+    void RemoveFrames(int animation);
+    // Exact, case-sensitive name match; -1 when absent.
+    int FindAnimation(const char* name);
+
+    // Loads the sheet, or shares it when another sprite already did; null
+    // (and nothing appended) on failure.
+    Texture* AddSpriteSheet(const char* filename);
+    // The sheet's index, adding it when missing.
+    int FindOrAddSpriteSheet(const char* filename);
+
+    // Replaces the animations by a copy of the list (FrameCount unchanged).
+    void LinkAnimation(std::vector<Animation> animations);
+    void ConvertToRGBA();
+    void ConvertToPalette(unsigned paletteNumber);
+    // Lets the renderer (re)build its frame data after the last change.
+    void RefreshGraphicsID();
+    // Releases animations, sheets and frame data; leaves an empty sprite.
+    void Dispose();
 };
 
 #endif

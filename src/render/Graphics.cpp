@@ -120,8 +120,8 @@ void Graphics::Reset() {
 }
 
 void Graphics::Dispose() {
-    // The sprite-sheet map is released here first once it exists.
     DisposeScene3DData();
+    DeleteSpriteSheetMap();
     while (TextureHead)
         DisposeTexture(TextureHead);
     PaletteTexture = nullptr;

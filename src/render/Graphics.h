@@ -11,6 +11,8 @@
 
 #include "Prelude.h"
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "core/Matrix4x4.h"
@@ -24,6 +26,7 @@ class ISprite;
 struct SDL_Rect;
 struct SDL_Surface;
 struct Texture;
+struct TextureReference;
 struct VertexAttribute;
 struct View;
 
@@ -258,6 +261,40 @@ public:
     // Textures are made and updated in memory only while the software
     // record is active or NoInternalTextures is set.
     static bool IsMemoryOnly();
+
+    // ---- sprite sheets and 2D drawing (GraphicsSprites.cpp) ------------------
+    // Sheet textures shared between sprites, by normalised sheet name.
+    static std::map<std::string, TextureReference*> SpriteSheetTextureMap;
+    // The holder with one more reference, or null when the name is unknown.
+    static TextureReference* GetSpriteSheet(const char* name);
+    // A known name gets one more reference and keeps its texture (the given
+    // one stays the caller's); otherwise the texture is entered with one.
+    static TextureReference* AddSpriteSheet(const char* name, Texture* texture);
+    // Drops one reference; the last one disposes the texture.
+    static void DisposeSpriteSheet(const char* name);
+    // Disposes every sheet whatever its count.
+    static void DeleteSpriteSheetMap();
+    static void DrawSprite(ISprite* sprite, int animation, int frame, int x, int y, bool flipX, bool flipY,
+                           float scaleX, float scaleY, float rotation, uint32_t paletteID = 0);
+    // The source rectangle within the frame comes before the position.
+    static void DrawSpritePart(ISprite* sprite, int animation, int frame, int sx, int sy, int sw, int sh, int x,
+                               int y, bool flipX, bool flipY, float scaleX, float scaleY, float rotation,
+                               uint32_t paletteID = 0);
+    // True when the frame must not be drawn: a null sprite, or an animation
+    // or frame that does not exist (reported as a script runtime error).
+    static bool SpriteRangeCheck(ISprite* sprite, int animation, int frame);
+    static void StrokeLine(float x1, float y1, float x2, float y2);
+    static void StrokeCircle(float x, float y, float radius, float thickness);
+    static void StrokeEllipse(float x, float y, float width, float height);
+    static void StrokeRectangle(float x, float y, float width, float height);
+    // Three StrokeLine calls, the last closing at the first point.
+    static void StrokeTriangle(float x1, float y1, float x2, float y2, float x3, float y3);
+    static void FillCircle(float x, float y, float radius);
+    static void FillEllipse(float x, float y, float width, float height);
+    static void FillTriangle(float x1, float y1, float x2, float y2, float x3, float y3);
+    static void FillRectangle(float x, float y, float width, float height);
+    static void DrawTexture(Texture* texture, float sx, float sy, float sw, float sh, float x, float y, float w,
+                            float h);
 
 private:
     static void LinkTexture(Texture* texture);

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "core/Memory.h"
+#include "core/StringUtils.h"
 #include "media/ISprite.h"
 #include "render/Texture.h"
 #include "scene/Scene.h"
@@ -46,19 +47,20 @@ void RemoveFrames(ISprite* sprite, Animation& animation) {
     animation.FrameCount = 0;
 }
 
-// The sheet of another tileset's sprite within this sprite, or -1.
-// TODO(media): add the sheet when it is missing, once ISprite offers
-// FindOrAddSpriteSheet; until then such a frame falls back to this
-// tileset's own sheet and geometry.
+// The sheet of another tileset's sprite within this sprite, added when
+// missing; -1 when it cannot be had.
 int FindSharedSheet(ISprite* sprite, ISprite* other) {
     if (other->SpritesheetFilenames.empty())
         return -1;
-    const std::string& wanted = other->SpritesheetFilenames[0];
-    for (size_t i = 0; i < sprite->SpritesheetFilenames.size(); i++) {
-        if (sprite->SpritesheetFilenames[i] == wanted)
-            return (int)i;
-    }
-    return -1;
+    const char* wanted = other->SpritesheetFilenames[0].c_str();
+    int index = sprite->FindOrAddSpriteSheet(wanted);
+    if (index < 0)
+        return -1;
+    // A sheet that failed to load leaves the index at an unrelated sheet.
+    char* key = StringUtils::NormalizePath(wanted);
+    bool found = sprite->SpritesheetFilenames[(size_t)index] == key;
+    Memory::Free(key);
+    return found ? index : -1;
 }
 
 // Fills the animator from the sprite's animation, or marks it empty when
@@ -177,8 +179,7 @@ void Tileset::AddTileAnimSequence(int tile, TileSpriteInfo* info, const std::vec
         Sprite->Animations[(size_t)animationIndex].FrameCount =
             (int32_t)Sprite->Animations[(size_t)animationIndex].Frames.size();
     }
-    // TODO(media): rebuild the sprite's renderer frame data here
-    // (ISprite::RefreshGraphicsID) once the sprite loader provides it.
+    Sprite->RefreshGraphicsID();
 
     TileAnimator animator{};
     SetFromAnimation(animator, Sprite, animationIndex);

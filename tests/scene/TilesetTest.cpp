@@ -1,13 +1,23 @@
 // Tilesets over sprite sheets and the stepping of animated tiles.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <string>
 #include <vector>
 
+#include "core/Log.h"
 #include "core/Memory.h"
+#include "core/ResourceManager.h"
 #include "media/ISprite.h"
+#include "render/Graphics.h"
 #include "render/Texture.h"
+#include "render/TextureReference.h"
 #include "scene/Scene.h"
 #include "scene/Tileset.h"
+#include "support/ImageMagick.h"
+#include "support/RecordingRenderer.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -185,6 +195,42 @@ TEST_F(TilesetTest, TileOfAnotherTilesetUsesItsSharedSheet) {
     EXPECT_EQ(frame.X, 8);  // tile 5 of a 4-column sheet of 8-pixel tiles
     EXPECT_EQ(frame.Y, 8);
     EXPECT_EQ(frame.Width, 8);
+}
+
+TEST(TilesetSheetTest, ATileOfAnotherTilesetBringsItsSheetAlong) {
+    TempDir dir;
+    Log::Init();
+    RecordingRenderer::Fill(&Graphics::Internal);
+    Graphics::Init();
+    mkdir("Resources", 0755);
+    mkdir("Resources/Sprites", 0755);
+    ResourceManager::Init(nullptr);
+    Magick("-size 64x64 xc:red Resources/Sprites/A.gif");
+    Magick("-size 32x32 xc:blue Resources/Sprites/B.gif");
+    ISprite* own = new ISprite();
+    ISprite* other = new ISprite();
+    ASSERT_NE(own->AddSpriteSheet("Sprites/A.gif"), nullptr);
+    ASSERT_NE(other->AddSpriteSheet("Sprites/B.gif"), nullptr);
+    Scene::Tilesets.push_back(Tileset(own, 16, 16, 0, 0, 17, "Sprites/A.gif"));
+    Scene::Tilesets.push_back(Tileset(other, 8, 8, 0, 17, 17, "Sprites/B.gif"));
+    TileSpriteInfo info{};
+    RecordingRenderer::Take();
+    Scene::Tilesets[0].AddTileAnimSequence(1, &info, {22}, {4});
+    EXPECT_EQ(RecordingRenderer::Take(), std::vector<std::string>{"MakeFrameBufferID"});
+    ASSERT_EQ(own->Spritesheets.size(), 2u);
+    EXPECT_EQ(own->Spritesheets[1], other->Spritesheets[0]);
+    EXPECT_EQ(Graphics::SpriteSheetTextureMap.at("Sprites/B.gif")->References, 2u);
+    const AnimFrame& frame = own->Animations[0].Frames[0];
+    EXPECT_EQ(frame.SheetNumber, 1);
+    EXPECT_EQ(frame.X, 8);
+    EXPECT_EQ(frame.Width, 8);
+    Scene::Tilesets.clear();
+    delete own;
+    delete other;
+    EXPECT_TRUE(Graphics::SpriteSheetTextureMap.empty());
+    ResourceManager::Dispose();
+    Graphics::Dispose();
+    Log::Close();
 }
 
 TEST_F(TilesetTest, SpriteAnimationDrivesTheTile) {

@@ -45,6 +45,39 @@ void ReadFramebuffer(void* pixels, int width, int height) {
         ((uint32_t*)pixels)[i] = (uint32_t)i;
 }
 
+void FillDrawing(GraphicsFunctions* record) {
+    record->StrokeLine = [](float x1, float y1, float x2, float y2) {
+        Record("StrokeLine %g %g %g %g", x1, y1, x2, y2);
+    };
+    record->StrokeCircle = [](float x, float y, float r, float t) { Record("StrokeCircle %g %g %g %g", x, y, r, t); };
+    record->StrokeEllipse = [](float x, float y, float w, float h) { Record("StrokeEllipse %g %g %g %g", x, y, w, h); };
+    record->StrokeRectangle = [](float x, float y, float w, float h) {
+        Record("StrokeRectangle %g %g %g %g", x, y, w, h);
+    };
+    record->FillCircle = [](float x, float y, float r) { Record("FillCircle %g %g %g", x, y, r); };
+    record->FillEllipse = [](float x, float y, float w, float h) { Record("FillEllipse %g %g %g %g", x, y, w, h); };
+    record->FillTriangle = [](float x1, float y1, float x2, float y2, float x3, float y3) {
+        Record("FillTriangle %g %g %g %g %g %g", x1, y1, x2, y2, x3, y3);
+    };
+    record->FillRectangle = [](float x, float y, float w, float h) { Record("FillRectangle %g %g %g %g", x, y, w, h); };
+    record->DrawTexture = [](Texture* texture, float sx, float sy, float sw, float sh, float x, float y, float w,
+                             float h) {
+        Record("DrawTexture %u %g %g %g %g %g %g %g %g", texture->ID, sx, sy, sw, sh, x, y, w, h);
+    };
+    record->DrawSprite = [](ISprite*, int animation, int frame, int x, int y, bool flipX, bool flipY, float scaleW,
+                            float scaleH, float rotation, unsigned paletteID) {
+        Record("DrawSprite %d %d %d %d %d %d %g %g %g %u", animation, frame, x, y, flipX, flipY, scaleW, scaleH,
+               rotation, paletteID);
+    };
+    record->DrawSpritePart = [](ISprite*, int animation, int frame, int sx, int sy, int sw, int sh, int x, int y,
+                                bool flipX, bool flipY, float scaleW, float scaleH, float rotation, unsigned paletteID) {
+        Record("DrawSpritePart %d %d %d %d %d %d %d %d %d %d %g %g %g %u", animation, frame, sx, sy, sw, sh, x, y,
+               flipX, flipY, scaleW, scaleH, rotation, paletteID);
+    };
+    record->MakeFrameBufferID = [](ISprite*) { Record("MakeFrameBufferID"); };
+    record->DeleteFrameBufferID = [](ISprite*) { Record("DeleteFrameBufferID"); };
+}
+
 }  // namespace
 
 void RecordingRenderer::Fill(GraphicsFunctions* record) {
@@ -75,6 +108,7 @@ void RecordingRenderer::Fill(GraphicsFunctions* record) {
     record->SetStencilFailFunc = [](int op) { Record("SetStencilFailFunc %d", op); };
     record->SetStencilValue = [](int value) { Record("SetStencilValue %d", value); };
     record->SetStencilMask = [](int mask) { Record("SetStencilMask %d", mask); };
+    FillDrawing(record);
 }
 
 std::vector<std::string> RecordingRenderer::Take() {
