@@ -11,34 +11,19 @@
 #include "core/Memory.h"
 #include "media/GIF.h"
 #include "render/Graphics.h"
+#include "support/DecodedImage.h"
 #include "support/ImageMagick.h"
 #include "support/TempDir.h"
 
 namespace {
 
-struct Decoded {
-    std::vector<uint32_t> Words;
-    std::vector<uint32_t> Colors;
-    bool Paletted = false;
-};
+using Decoded = DecodedImage;
 
-// Loads a file in palette or colour mode; false (with the log) on failure.
+// Every GIF decodes to a full 256-entry palette.
 bool LoadGif(const std::string& path, bool paletted, Decoded* out, std::string* log = nullptr) {
-    Graphics::UsePalettes = paletted;
-    testing::internal::CaptureStdout();
-    GIF* gif = GIF::Load(("file://" + path).c_str());
-    std::string printed = testing::internal::GetCapturedStdout();
-    if (log)
-        *log = printed;
-    Graphics::UsePalettes = false;
-    if (!gif)
+    if (!LoadDecodedImage<GIF>(path, paletted, out, log))
         return false;
-    out->Words.assign(gif->Data, gif->Data + gif->Width * gif->Height);
-    out->Colors.assign(gif->Colors, gif->Colors + 256);
-    out->Paletted = gif->Paletted;
-    EXPECT_EQ(gif->NumPaletteColors, 256);
-    Memory::Free(gif->Data);
-    delete gif;
+    EXPECT_EQ(out->NumPaletteColors, 256);
     return true;
 }
 

@@ -10,34 +10,16 @@
 #include "core/Memory.h"
 #include "media/PNG.h"
 #include "render/Graphics.h"
+#include "support/DecodedImage.h"
 #include "support/ImageMagick.h"
 #include "support/TempDir.h"
 
 namespace {
 
-struct Decoded {
-    std::vector<uint32_t> Words;
-    std::vector<uint32_t> Colors;
-    bool Paletted = false;
-};
+using Decoded = DecodedImage;
 
 bool LoadPng(const std::string& path, bool usePalettes, Decoded* out, std::string* log = nullptr) {
-    Graphics::UsePalettes = usePalettes;
-    testing::internal::CaptureStdout();
-    PNG* png = PNG::Load(("file://" + path).c_str());
-    std::string printed = testing::internal::GetCapturedStdout();
-    if (log)
-        *log = printed;
-    Graphics::UsePalettes = false;
-    if (!png)
-        return false;
-    out->Words.assign(png->Data, png->Data + png->Width * png->Height);
-    if (png->Colors)
-        out->Colors.assign(png->Colors, png->Colors + png->NumPaletteColors);
-    out->Paletted = png->Paletted;
-    Memory::Free(png->Data);
-    delete png;
-    return true;
+    return LoadDecodedImage<PNG>(path, usePalettes, out, log);
 }
 
 uint32_t BigEndian32(const std::string& bytes, size_t at) {
