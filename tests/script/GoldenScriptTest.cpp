@@ -6,8 +6,6 @@
 // The program must end with status 0.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <dirent.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,20 +16,6 @@
 namespace {
 
 const std::string GoldenDir = std::string(QUERN_SOURCE_DIR) + "/tests/script/golden";
-
-std::vector<std::string> GoldenFiles() {
-    std::vector<std::string> files;
-    if (DIR* dir = opendir(GoldenDir.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".qsl") == 0)
-                files.push_back(name);
-        }
-        closedir(dir);
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 struct Expectations {
     std::vector<std::string> Printed;
@@ -94,6 +78,6 @@ std::string TestName(const testing::TestParamInfo<std::string>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Golden, GoldenScriptTest, testing::ValuesIn(GoldenFiles()), TestName);
+INSTANTIATE_TEST_SUITE_P(Golden, GoldenScriptTest, testing::ValuesIn(ScriptFilesIn(GoldenDir)), TestName);
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <dirent.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,20 +18,6 @@
 namespace {
 
 const std::string GoldenDir = std::string(QUERN_SOURCE_DIR) + "/tests/stdlib/golden";
-
-std::vector<std::string> GoldenFiles() {
-    std::vector<std::string> files;
-    if (DIR* dir = opendir(GoldenDir.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".qsl") == 0)
-                files.push_back(name);
-        }
-        closedir(dir);
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 // "print: TEXT" and "error: TEXT" events, in order.
 std::vector<std::string> ExpectedEvents(const std::string& source) {
@@ -92,6 +77,6 @@ std::string TestName(const testing::TestParamInfo<std::string>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Golden, StandardLibraryGoldenTest, testing::ValuesIn(GoldenFiles()), TestName);
+INSTANTIATE_TEST_SUITE_P(Golden, StandardLibraryGoldenTest, testing::ValuesIn(ScriptFilesIn(GoldenDir)), TestName);
 
 }  // namespace

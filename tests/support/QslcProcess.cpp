@@ -1,6 +1,8 @@
 #include "support/QslcProcess.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <dirent.h>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -44,4 +46,18 @@ std::vector<std::string> PrintedLines(const std::string& stdoutText) {
             lines.push_back(line.substr(prefix.size()));
     }
     return lines;
+}
+
+std::vector<std::string> ScriptFilesIn(const std::string& folder) {
+    std::vector<std::string> files;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".qsl") == 0)
+                files.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }

@@ -15,6 +15,9 @@ struct QslcResult {
 
 QslcResult RunQslc(const std::string& folder, const std::vector<std::string>& args);
 
+// The names of the .qsl files in a folder, sorted.
+std::vector<std::string> ScriptFilesIn(const std::string& folder);
+
 // The lines that `print` logged, without their log prefix.
 std::vector<std::string> PrintedLines(const std::string& stdoutText);
 
