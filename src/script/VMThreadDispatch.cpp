@@ -145,6 +145,13 @@ QUERN_ALWAYS_INLINE bool CompareNumbers(uint8_t op, VMValue a, VMValue b, bool* 
     return true;
 }
 
+// The element at an index of an array; null outside it (negative indices
+// included).
+QUERN_ALWAYS_INLINE VMValue* ArrayElement(ObjArray* array, int32_t index) {
+    std::vector<VMValue>* values = array->Values;
+    return (uint32_t)index < values->size() ? values->data() + (uint32_t)index : nullptr;
+}
+
 // An element read as the handler makes it for an array and an integer
 // index in range, or a map and a non-empty string key; false for anything
 // else.
@@ -153,12 +160,10 @@ QUERN_ALWAYS_INLINE bool ReadElement(VMValue container, VMValue index, VMValue* 
         return false;
     Obj* object = container.as.Object;
     if (object->Type == OBJ_ARRAY && index.Type == VAL_INTEGER) {
-        std::vector<VMValue>* values = ((ObjArray*)object)->Values;
-        uint32_t at = (uint32_t)index.as.Integer;
-        if (at >= values->size())
-            return false;
-        *result = (*values)[at];
-        return true;
+        VMValue* element = ArrayElement((ObjArray*)object, index.as.Integer);
+        if (element)
+            *result = *element;
+        return element != nullptr;
     }
     if (object->Type == OBJ_MAP && IsString(index) && AsCString(index)[0]) {
         *result = ((ObjMap*)object)->Values->Get(GetMapKeyHash(AsString(index)));
@@ -175,12 +180,10 @@ QUERN_ALWAYS_INLINE bool WriteElement(VMValue container, VMValue index, VMValue 
         return false;
     Obj* object = container.as.Object;
     if (object->Type == OBJ_ARRAY && index.Type == VAL_INTEGER) {
-        std::vector<VMValue>* values = ((ObjArray*)object)->Values;
-        uint32_t at = (uint32_t)index.as.Integer;
-        if (at >= values->size())
-            return false;
-        (*values)[at] = value;
-        return true;
+        VMValue* element = ArrayElement((ObjArray*)object, index.as.Integer);
+        if (element)
+            *element = value;
+        return element != nullptr;
     }
     if (object->Type != OBJ_MAP || !IsString(index) || !AsCString(index)[0])
         return false;
