@@ -7,6 +7,7 @@
 #include "core/Memory.h"
 #include "core/StringUtils.h"
 #include "scene/Entity.h"
+#include "scene/EntityLinks.h"
 
 ObjectList::ObjectList(const char* name) {
     ObjectName = StringUtils::Duplicate(name);
@@ -28,13 +29,7 @@ void ObjectList::ResetPerf() {
 }
 
 void ObjectList::Add(Entity* entity) {
-    entity->PrevEntityInList = EntityLast;
-    entity->NextEntityInList = nullptr;
-    if (EntityLast)
-        EntityLast->NextEntityInList = entity;
-    else
-        EntityFirst = entity;
-    EntityLast = entity;
+    AppendEntity<&Entity::PrevEntityInList, &Entity::NextEntityInList>(EntityFirst, EntityLast, entity);
     EntityCount++;
 }
 
@@ -50,14 +45,7 @@ bool ObjectList::Contains(Entity* entity) const {
 void ObjectList::Remove(Entity* entity) {
     if (!entity || entity->List != this)
         return;
-    if (entity->PrevEntityInList)
-        entity->PrevEntityInList->NextEntityInList = entity->NextEntityInList;
-    else
-        EntityFirst = entity->NextEntityInList;
-    if (entity->NextEntityInList)
-        entity->NextEntityInList->PrevEntityInList = entity->PrevEntityInList;
-    else
-        EntityLast = entity->PrevEntityInList;
+    UnlinkEntity<&Entity::PrevEntityInList, &Entity::NextEntityInList>(EntityFirst, EntityLast, entity);
     entity->PrevEntityInList = entity->NextEntityInList = nullptr;
     entity->List = nullptr;
     EntityCount--;

@@ -8,19 +8,14 @@
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "scene/Entity.h"
+#include "scene/EntityLinks.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/Scene.h"
 
 // ==== adding and removing ========================================================================
 
 void Scene::Add(Entity** first, Entity** last, int* count, Entity* entity) {
-    entity->PrevEntity = *last;
-    entity->NextEntity = nullptr;
-    if (*last)
-        (*last)->NextEntity = entity;
-    else
-        *first = entity;
-    *last = entity;
+    AppendEntity<&Entity::PrevEntity, &Entity::NextEntity>(*first, *last, entity);
     (*count)++;
 
     if (!entity->List) {
@@ -40,27 +35,15 @@ void Scene::AddDynamic(ObjectList*, Entity* entity) {
 }
 
 void Scene::AddToScene(Entity* entity) {
-    entity->PrevSceneEntity = ObjectLast;
-    entity->NextSceneEntity = nullptr;
-    if (ObjectLast)
-        ObjectLast->NextSceneEntity = entity;
-    else
-        ObjectFirst = entity;
-    ObjectLast = entity;
+    AppendEntity<&Entity::PrevSceneEntity, &Entity::NextSceneEntity>(ObjectFirst, ObjectLast, entity);
     ObjectCount++;
 }
 
 void Scene::RemoveFromScene(Entity* entity) {
-    if (entity->PrevSceneEntity)
-        entity->PrevSceneEntity->NextSceneEntity = entity->NextSceneEntity;
-    else if (ObjectFirst == entity)
-        ObjectFirst = entity->NextSceneEntity;
-    else
-        return;  // not in the scene-wide list: nothing to unlink or count
-    if (entity->NextSceneEntity)
-        entity->NextSceneEntity->PrevSceneEntity = entity->PrevSceneEntity;
-    else
-        ObjectLast = entity->PrevSceneEntity;
+    // Not in the scene-wide list: nothing to unlink or count.
+    if (!entity->PrevSceneEntity && ObjectFirst != entity)
+        return;
+    UnlinkEntity<&Entity::PrevSceneEntity, &Entity::NextSceneEntity>(ObjectFirst, ObjectLast, entity);
     entity->PrevSceneEntity = entity->NextSceneEntity = nullptr;
     ObjectCount--;
 }
@@ -111,14 +94,7 @@ void Scene::RemoveNonPersistentObjects(Entity** first, Entity** last, int* count
         next = entity->NextEntity;
         if (entity->Persistence > scope || entity->Removed)
             continue;
-        if (entity->PrevEntity)
-            entity->PrevEntity->NextEntity = next;
-        else
-            *first = next;
-        if (next)
-            next->PrevEntity = entity->PrevEntity;
-        else
-            *last = entity->PrevEntity;
+        UnlinkEntity<&Entity::PrevEntity, &Entity::NextEntity>(*first, *last, entity);
         (*count)--;
         RemoveObject(entity);
     }
