@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/Memory.h"
-#include "core/ResourceManager.h"
+#include "core/io/ResourceManager.h"
 #include "media/AudioManager.h"
 #include "media/ISound.h"
 

@@ -16,8 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/HashMap.h"
-#include "core/Murmur.h"
+#include "core/hash/HashMap.h"
+#include "core/hash/Murmur.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/CRC32.h"
+#include "core/hash/CRC32.h"
 #include "core/Memory.h"
-#include "core/ResourceManager.h"
+#include "core/io/ResourceManager.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "core/Log.h"
-#include "core/MemoryStream.h"
+#include "core/io/MemoryStream.h"
 #include "script/GarbageCollector.h"
 #include "script/ScriptManager.h"
 #include "script/Serializer.h"

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/ResourceManager.h"
+#include "core/io/ResourceManager.h"
 #include "media/AudioManager.h"
 #include "media/ISound.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/ColorUtils.h"
 
-#include "core/Math.h"
+#include "core/math/Math.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "core/Log.h"
 #include "core/Memory.h"
-#include "core/Stream.h"
+#include "core/io/Stream.h"
 
 MediaSource* MediaSource::CreateSourceFromUrl(const char* url) {
     if (!url)

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/Token.h"
+#include "core/text/Token.h"
 
 class StringUtils {
 public:

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/Application.h"
+#include "app/Application.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "media/AudioPlayback.h"

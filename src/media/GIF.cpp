@@ -4,7 +4,7 @@
 
 #include <SDL2/SDL.h>
 
-#include "core/FileStream.h"
+#include "core/io/FileStream.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "media/GIF.h"

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/Application.h"
+#include "app/Application.h"
 #include "core/Clock.h"
-#include "core/FileStream.h"
-#include "core/INI.h"
+#include "core/io/FileStream.h"
+#include "core/text/INI.h"
 #include "core/Log.h"
 #include "core/Memory.h"
-#include "core/ResourceStream.h"
+#include "core/io/ResourceStream.h"
 #include "core/StringUtils.h"
 #include "media/GIF.h"
 #include "media/JPEG.h"

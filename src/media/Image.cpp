@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 
-#include "core/Application.h"
+#include "app/Application.h"
 #include "core/Clock.h"
-#include "core/INI.h"
+#include "core/text/INI.h"
 #include "core/Log.h"
 #include "core/Memory.h"
-#include "core/Stream.h"
+#include "core/io/Stream.h"
 #include "core/StringUtils.h"
 #include "media/GIF.h"
 #include "media/Image.h"

@@ -1,6 +1,6 @@
 #include "Prelude.h"
 
-#include "core/FileStream.h"
+#include "core/io/FileStream.h"
 #include "media/JPEG.h"
 
 JPEG* JPEG::Load(const char*) {

@@ -13,8 +13,8 @@
 
 #include "core/Log.h"
 #include "core/Memory.h"
-#include "core/ResourceStream.h"
-#include "core/Stream.h"
+#include "core/io/ResourceStream.h"
+#include "core/io/Stream.h"
 
 namespace {
 

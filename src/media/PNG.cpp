@@ -5,7 +5,7 @@
 #include <SDL2/SDL.h>
 #include <spng.h>
 
-#include "core/FileStream.h"
+#include "core/io/FileStream.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "media/PNG.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/Memory.h"
-#include "core/Stream.h"
+#include "core/io/Stream.h"
 
 uint32_t SoundFormat::LoadSamples(uint32_t) {
     return 0;

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "core/Log.h"
-#include "core/ResourceStream.h"
+#include "core/io/ResourceStream.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "Prelude.h"
 
-#include "core/Vector.h"
+#include "core/math/Vector.h"
 #include "render/VertexBuffer.h"
 
 enum {

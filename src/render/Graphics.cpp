@@ -6,14 +6,14 @@
 
 #include <SDL2/SDL.h>
 
-#include "core/Application.h"
-#include "core/HashMap.h"
-#include "core/INI.h"
+#include "app/Application.h"
+#include "core/hash/HashMap.h"
+#include "core/text/INI.h"
 #include "core/Log.h"
 #include "core/Memory.h"
-#include "render/GLRenderer.h"
-#include "render/SDL2Renderer.h"
-#include "render/SoftwareRenderer.h"
+#include "render/gl/GLRenderer.h"
+#include "render/sdl2/SDL2Renderer.h"
+#include "render/software/SoftwareRenderer.h"
 #include "render/Texture.h"
 
 GraphicsFunctions Graphics::Internal;

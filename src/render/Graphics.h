@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Matrix4x4.h"
+#include "core/math/Matrix4x4.h"
 #include "render/DrawState.h"
 #include "render/GraphicsFunctions.h"
 #include "render/Scene3D.h"

@@ -4,10 +4,10 @@
 
 #include <SDL2/SDL.h>
 
-#include "core/Application.h"
+#include "app/Application.h"
 #include "core/ColorUtils.h"
 #include "core/Log.h"
-#include "core/Math.h"
+#include "core/math/Math.h"
 #include "render/Graphics.h"
 #include "render/Texture.h"
 

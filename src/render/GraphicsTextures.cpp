@@ -9,7 +9,7 @@
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "render/Graphics.h"
-#include "render/SoftwareRenderer.h"
+#include "render/software/SoftwareRenderer.h"
 #include "render/Texture.h"
 
 Texture* Graphics::TextureHead = nullptr;

@@ -5,7 +5,7 @@
 
 #include "Prelude.h"
 
-#include "core/Matrix4x4.h"
+#include "core/math/Matrix4x4.h"
 
 struct VertexBuffer;
 

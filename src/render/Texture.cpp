@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/ChainedHashMap.h"
+#include "core/hash/ChainedHashMap.h"
 #include "core/ColorUtils.h"
 #include "core/Memory.h"
 

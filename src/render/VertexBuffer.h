@@ -5,7 +5,7 @@
 
 #include "Prelude.h"
 
-#include "core/Vector.h"
+#include "core/math/Vector.h"
 #include "render/FaceInfo.h"
 
 struct VertexAttribute {

@@ -2,11 +2,11 @@
 
 #include "scene/Scene.h"
 
-#include "core/Application.h"
-#include "core/CRC32.h"
-#include "core/HashMap.h"
-#include "core/INI.h"
-#include "core/Math.h"
+#include "app/Application.h"
+#include "core/hash/CRC32.h"
+#include "core/hash/HashMap.h"
+#include "core/text/INI.h"
+#include "core/math/Math.h"
 #include "core/StringUtils.h"
 #include "media/ISprite.h"
 #include "media/Image.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/HashMap.h"
+#include "core/hash/HashMap.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "scene/Entity.h"

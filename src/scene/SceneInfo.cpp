@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/HashMap.h"
+#include "core/hash/HashMap.h"
 #include "core/Memory.h"
-#include "core/Murmur.h"
+#include "core/hash/Murmur.h"
 #include "core/StringUtils.h"
-#include "core/XMLParser.h"
+#include "core/text/XMLParser.h"
 
 std::vector<SceneListCategory> SceneInfo::Categories;
 int SceneInfo::NumTotalScenes = 0;

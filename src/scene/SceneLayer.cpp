@@ -4,8 +4,8 @@
 
 #include <string.h>
 
-#include "core/HashMap.h"
-#include "core/Math.h"
+#include "core/hash/HashMap.h"
+#include "core/math/Math.h"
 #include "core/Memory.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Class lists, registries, the "Static" class and the manager entities.
 #include "Prelude.h"
 
-#include "core/CombinedHash.h"
-#include "core/HashMap.h"
+#include "core/hash/CombinedHash.h"
+#include "core/hash/HashMap.h"
 #include "scene/Entity.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/Scene.h"

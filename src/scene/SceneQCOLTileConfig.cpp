@@ -7,7 +7,7 @@
 #include <string.h>
 
 #include "core/Log.h"
-#include "core/Stream.h"
+#include "core/io/Stream.h"
 #include "scene/TileConfig.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "core/Log.h"
 #include "core/Memory.h"
-#include "core/ResourceManager.h"
-#include "core/ResourceStream.h"
+#include "core/io/ResourceManager.h"
+#include "core/io/ResourceStream.h"
 #include "scene/TileConfig.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "scene/ScriptEntity.h"
 
-#include "core/Murmur.h"
+#include "core/hash/Murmur.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "Prelude.h"
 
-#include "core/HashMap.h"
+#include "core/hash/HashMap.h"
 #include "scene/Entity.h"
 #include "script/Types.h"
 

@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "core/Math.h"
+#include "core/math/Math.h"
 #include "core/Memory.h"
 #include "render/Texture.h"
 

@@ -14,8 +14,8 @@
 
 #include "core/Log.h"
 #include "core/Memory.h"
-#include "core/Murmur.h"
-#include "core/Stream.h"
+#include "core/hash/Murmur.h"
+#include "core/io/Stream.h"
 #include "script/Opcodes.h"
 #include "script/Types.h"
 

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "core/HashMap.h"
-#include "core/Token.h"
+#include "core/hash/HashMap.h"
+#include "core/text/Token.h"
 
 struct ObjFunction;
 class Stream;

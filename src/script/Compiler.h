@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "core/HashMap.h"
-#include "core/Token.h"
+#include "core/hash/HashMap.h"
+#include "core/text/Token.h"
 #include "script/Types.h"
 
 struct Chunk;

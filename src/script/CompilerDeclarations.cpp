@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "core/Murmur.h"
+#include "core/hash/Murmur.h"
 #include "script/Chunk.h"
 #include "script/Compiler.h"
 #include "script/Opcodes.h"

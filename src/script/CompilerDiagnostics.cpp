@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/Application.h"
+#include "app/Application.h"
 #include "core/Log.h"
 #include "script/Compiler.h"
 

@@ -2,12 +2,12 @@
 // source file into one compiled script file.
 #include "Prelude.h"
 
-#include "core/Application.h"
-#include "core/FileStream.h"
-#include "core/INI.h"
+#include "app/Application.h"
+#include "core/io/FileStream.h"
+#include "core/text/INI.h"
 #include "core/Log.h"
 #include "core/Memory.h"
-#include "core/Murmur.h"
+#include "core/hash/Murmur.h"
 #include "script/Bytecode.h"
 #include "script/Chunk.h"
 #include "script/Compiler.h"

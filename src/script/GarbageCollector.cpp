@@ -3,7 +3,7 @@
 #include "script/GarbageCollector.h"
 
 #include "core/Clock.h"
-#include "core/HashMap.h"
+#include "core/hash/HashMap.h"
 #include "core/Log.h"
 #include "media/IModel.h"
 #include "media/Material.h"

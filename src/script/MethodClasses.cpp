@@ -3,7 +3,7 @@
 #include "script/MethodClasses.h"
 
 #include "core/Memory.h"
-#include "core/Murmur.h"
+#include "core/hash/Murmur.h"
 #include "core/StringUtils.h"
 #include "media/Image.h"
 #include "media/Material.h"

@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/CombinedHash.h"
+#include "core/hash/CombinedHash.h"
 #include "core/Log.h"
 #include "core/Memory.h"
-#include "core/Murmur.h"
-#include "core/ResourceManager.h"
-#include "core/ResourceStream.h"
+#include "core/hash/Murmur.h"
+#include "core/io/ResourceManager.h"
+#include "core/io/ResourceStream.h"
 #include "scene/ObjectList.h"
 #include "scene/ScriptEntity.h"
 #include "script/GarbageCollector.h"

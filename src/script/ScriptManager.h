@@ -10,7 +10,7 @@
 #include <set>
 #include <vector>
 
-#include "core/HashMap.h"
+#include "core/hash/HashMap.h"
 #include "script/Bytecode.h"
 #include "script/Types.h"
 #include "script/VMThread.h"

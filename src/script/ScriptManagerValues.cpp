@@ -11,8 +11,8 @@
 
 #include "core/Log.h"
 #include "core/Memory.h"
-#include "core/Murmur.h"
-#include "core/Stream.h"
+#include "core/hash/Murmur.h"
+#include "core/io/Stream.h"
 #include "media/Material.h"
 #include "scene/Scene.h"
 #include "script/GarbageCollector.h"

@@ -6,7 +6,7 @@
 
 #include "core/Log.h"
 #include "core/Memory.h"
-#include "core/Stream.h"
+#include "core/io/Stream.h"
 #include "core/StringUtils.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include "script/SourceFileMap.h"
 
 #include "core/Log.h"
-#include "core/Murmur.h"
-#include "core/ResourceManager.h"
-#include "core/ResourceStream.h"
+#include "core/hash/Murmur.h"
+#include "core/io/ResourceManager.h"
+#include "core/io/ResourceStream.h"
 
 HashMap<std::vector<uint32_t>*>* SourceFileMap::ClassMap = nullptr;
 bool SourceFileMap::Initialized = false;

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "core/HashMap.h"
+#include "core/hash/HashMap.h"
 
 class SourceFileMap {
 public:

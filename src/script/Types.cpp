@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "core/FNV1A.h"
+#include "core/hash/FNV1A.h"
 #include "core/Memory.h"
-#include "core/Murmur.h"
+#include "core/hash/Murmur.h"
 #include "script/GarbageCollector.h"
 #include "script/MethodClasses.h"
 #include "script/ObjectAllocator.h"

@@ -15,7 +15,7 @@
 
 #include <vector>
 
-#include "core/HashMap.h"
+#include "core/hash/HashMap.h"
 #include "script/Chunk.h"
 
 class Stream;

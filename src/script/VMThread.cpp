@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/Application.h"
+#include "app/Application.h"
 #include "core/Log.h"
 #include "script/ScriptManager.h"
 #include "script/Values.h"

@@ -2,7 +2,7 @@
 
 #include "stdlib/EaseNatives.h"
 
-#include "core/Ease.h"
+#include "core/math/Ease.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/Directory.h"
-#include "core/File.h"
-#include "core/FileStream.h"
+#include "core/io/Directory.h"
+#include "core/io/File.h"
+#include "core/io/FileStream.h"
 #include "script/ScriptManager.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/Geometry.h"
+#include "core/math/Geometry.h"
 #include "script/ScriptManager.h"
 
 namespace {

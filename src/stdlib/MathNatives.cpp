@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "core/Math.h"
-#include "core/Random.h"
+#include "core/math/Math.h"
+#include "core/math/Random.h"
 #include "script/ScriptManager.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "core/Math.h"
-#include "core/Matrix4x4.h"
+#include "core/math/Math.h"
+#include "core/math/Matrix4x4.h"
 #include "script/ScriptManager.h"
 
 namespace {

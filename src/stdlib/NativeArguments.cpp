@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/Murmur.h"
+#include "core/hash/Murmur.h"
 #include "core/StringUtils.h"
 #include "script/ScriptManager.h"
 

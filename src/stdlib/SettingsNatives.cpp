@@ -2,8 +2,8 @@
 
 #include "stdlib/SettingsNatives.h"
 
-#include "core/Application.h"
-#include "core/INI.h"
+#include "app/Application.h"
+#include "core/text/INI.h"
 #include "script/ScriptManager.h"
 
 namespace {

@@ -7,10 +7,10 @@
 
 #include <SDL2/SDL.h>
 
-#include "core/FileStream.h"
-#include "core/HTTP.h"
+#include "core/io/FileStream.h"
+#include "core/net/HTTP.h"
 #include "core/Memory.h"
-#include "core/WebSocketClient.h"
+#include "core/net/WebSocketClient.h"
 #include "script/ScriptManager.h"
 #include "stdlib/FileNatives.h"
 

@@ -2,8 +2,8 @@
 
 #include "stdlib/StandardLibrary.h"
 
-#include "core/HashMap.h"
-#include "core/Murmur.h"
+#include "core/hash/HashMap.h"
+#include "core/hash/Murmur.h"
 #include "script/ScriptManager.h"
 #include "stdlib/ArrayNatives.h"
 #include "stdlib/ControllerNatives.h"

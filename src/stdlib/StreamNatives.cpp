@@ -2,9 +2,9 @@
 
 #include "stdlib/StreamNatives.h"
 
-#include "core/FileStream.h"
+#include "core/io/FileStream.h"
 #include "core/Memory.h"
-#include "core/ResourceStream.h"
+#include "core/io/ResourceStream.h"
 #include "script/ScriptManager.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "core/HashMap.h"
+#include "core/hash/HashMap.h"
 #include "core/Memory.h"
-#include "core/MemoryStream.h"
-#include "core/Murmur.h"
-#include "core/XMLParser.h"
+#include "core/io/MemoryStream.h"
+#include "core/hash/Murmur.h"
+#include "core/text/XMLParser.h"
 
 namespace {
 

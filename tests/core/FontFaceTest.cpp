@@ -4,7 +4,7 @@
 
 #include "core/FontFace.h"
 #include "core/Memory.h"
-#include "core/MemoryStream.h"
+#include "core/io/MemoryStream.h"
 
 namespace {
 

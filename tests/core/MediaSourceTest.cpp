@@ -2,7 +2,7 @@
 
 #include "core/MediaSource.h"
 #include "core/Memory.h"
-#include "core/Stream.h"
+#include "core/io/Stream.h"
 
 namespace {
 

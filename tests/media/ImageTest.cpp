@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Application.h"
-#include "core/INI.h"
+#include "app/Application.h"
+#include "core/text/INI.h"
 #include "core/Log.h"
 #include "media/Image.h"
 #include "render/Graphics.h"

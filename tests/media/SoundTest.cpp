@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/MemoryStream.h"
+#include "core/io/MemoryStream.h"
 #include "media/AudioManager.h"
 #include "media/AudioPlayback.h"
 #include "media/ISound.h"

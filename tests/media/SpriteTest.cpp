@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/Application.h"
-#include "core/INI.h"
+#include "app/Application.h"
+#include "core/text/INI.h"
 #include "core/Log.h"
-#include "core/ResourceManager.h"
+#include "core/io/ResourceManager.h"
 #include "media/ISprite.h"
 #include "render/Graphics.h"
 #include "render/Texture.h"

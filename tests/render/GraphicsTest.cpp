@@ -6,12 +6,12 @@
 
 #include <SDL2/SDL.h>
 
-#include "core/Application.h"
-#include "core/HashMap.h"
-#include "core/INI.h"
+#include "app/Application.h"
+#include "core/hash/HashMap.h"
+#include "core/text/INI.h"
 #include "core/Log.h"
 #include "render/Graphics.h"
-#include "render/SoftwareRenderer.h"
+#include "render/software/SoftwareRenderer.h"
 #include "render/Texture.h"
 #include "support/RecordingRenderer.h"
 #include "support/TempDir.h"

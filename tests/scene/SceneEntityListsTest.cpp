@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "core/CombinedHash.h"
-#include "core/HashMap.h"
+#include "core/hash/CombinedHash.h"
+#include "core/hash/HashMap.h"
 #include "scene/Entity.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/Scene.h"

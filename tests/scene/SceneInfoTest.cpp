@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "core/HashMap.h"
-#include "core/MemoryStream.h"
-#include "core/XMLParser.h"
+#include "core/hash/HashMap.h"
+#include "core/io/MemoryStream.h"
+#include "core/text/XMLParser.h"
 #include "scene/Scene.h"
 #include "scene/SceneInfo.h"
 

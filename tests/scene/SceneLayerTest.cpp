@@ -1,7 +1,7 @@
 // Layer sizing, the padded tile grid and the property lookup.
 #include <gtest/gtest.h>
 
-#include "core/HashMap.h"
+#include "core/hash/HashMap.h"
 #include "scene/SceneLayer.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/Application.h"
-#include "core/HashMap.h"
-#include "core/INI.h"
-#include "core/ResourceManager.h"
+#include "app/Application.h"
+#include "core/hash/HashMap.h"
+#include "core/text/INI.h"
+#include "core/io/ResourceManager.h"
 #include "scene/Entity.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/Scene.h"

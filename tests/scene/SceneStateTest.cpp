@@ -1,8 +1,8 @@
 // The scene timer, the world step around it and the deletion scope.
 #include <gtest/gtest.h>
 
-#include "core/Application.h"
-#include "core/INI.h"
+#include "app/Application.h"
+#include "core/text/INI.h"
 #include "scene/Scene.h"
 #include "support/TempDir.h"
 

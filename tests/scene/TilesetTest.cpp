@@ -8,7 +8,7 @@
 
 #include "core/Log.h"
 #include "core/Memory.h"
-#include "core/ResourceManager.h"
+#include "core/io/ResourceManager.h"
 #include "media/ISprite.h"
 #include "render/Graphics.h"
 #include "render/Texture.h"

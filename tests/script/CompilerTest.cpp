@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/MemoryStream.h"
+#include "core/io/MemoryStream.h"
 #include "script/Chunk.h"
 #include "script/Compiler.h"
 #include "script/Opcodes.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/MemoryStream.h"
-#include "core/Murmur.h"
+#include "core/io/MemoryStream.h"
+#include "core/hash/Murmur.h"
 #include "media/IModel.h"
 #include "media/Image.h"
 #include "media/Material.h"

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "core/Murmur.h"
+#include "core/hash/Murmur.h"
 #include "script/support/Assembler.h"
 #include "script/support/ScriptFixture.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Murmur.h"
+#include "core/hash/Murmur.h"
 #include "media/Image.h"
 #include "media/Material.h"
 #include "scene/ResourceType.h"

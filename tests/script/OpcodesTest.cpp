@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/Murmur.h"
+#include "core/hash/Murmur.h"
 #include "scene/ObjectList.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/Scene.h"

@@ -6,11 +6,11 @@
 #include <csignal>
 #include <sys/stat.h>
 
-#include "core/Application.h"
-#include "core/INI.h"
-#include "core/MemoryStream.h"
-#include "core/Murmur.h"
-#include "core/ResourceManager.h"
+#include "app/Application.h"
+#include "core/text/INI.h"
+#include "core/io/MemoryStream.h"
+#include "core/hash/Murmur.h"
+#include "core/io/ResourceManager.h"
 #include "script/Bytecode.h"
 #include "script/GarbageCollector.h"
 #include "script/SourceFileMap.h"

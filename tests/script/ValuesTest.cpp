@@ -5,8 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "core/FNV1A.h"
-#include "core/Murmur.h"
+#include "core/hash/FNV1A.h"
+#include "core/hash/Murmur.h"
 #include "media/Material.h"
 #include "script/GarbageCollector.h"
 #include "script/MethodClasses.h"

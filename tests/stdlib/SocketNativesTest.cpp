@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/File.h"
+#include "core/io/File.h"
 #include "script/support/ScriptFixture.h"
 #include "stdlib/RuntimeNatives.h"
 #include "stdlib/SocketNatives.h"
@@ -54,7 +54,7 @@ TEST_F(SocketNativesTest, WithoutAClientNothingHappens) {
 
 // Against a real WebSocket server on 127.0.0.1 that echoes what it gets.
 TEST_F(SocketNativesTest, ValuesGoOutAsFramesAndComeBackInOrder) {
-    PeerProcess server("core/WebSocketServer.py");
+    PeerProcess server("core/net/WebSocketServer.py");
     std::string line;
     ASSERT_TRUE(server.ReadLine(&line, 20)) << "the server did not start";
     ASSERT_EQ(line.rfind("port ", 0), 0u) << line;

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/Murmur.h"
+#include "core/hash/Murmur.h"
 #include "script/support/ScriptFixture.h"
 #include "stdlib/MathNatives.h"
 #include "stdlib/NumberNatives.h"

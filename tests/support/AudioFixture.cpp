@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
-#include "core/Application.h"
-#include "core/INI.h"
+#include "app/Application.h"
+#include "core/text/INI.h"
 #include "core/Log.h"
-#include "core/ResourceManager.h"
+#include "core/io/ResourceManager.h"
 #include "media/AudioManager.h"
 #include "media/ISound.h"
 #include "support/PythonTool.h"

@@ -5,7 +5,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-#include "core/Application.h"
+#include "app/Application.h"
 #include "render/Graphics.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "core/Stream.h"
+#include "core/io/Stream.h"
 
 struct StreamCloser {
     void operator()(Stream* stream) const {

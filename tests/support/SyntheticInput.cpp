@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/Application.h"
+#include "app/Application.h"
 #include "core/input/InputManager.h"
 
 namespace {

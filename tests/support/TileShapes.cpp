@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
-#include "core/Application.h"
-#include "core/INI.h"
+#include "app/Application.h"
+#include "core/text/INI.h"
 #include "core/Log.h"
-#include "core/ResourceManager.h"
+#include "core/io/ResourceManager.h"
 #include "scene/Scene.h"
 #include "scene/TileConfig.h"
 

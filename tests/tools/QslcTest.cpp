@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "core/Application.h"
-#include "core/INI.h"
-#include "core/Murmur.h"
-#include "core/ResourceManager.h"
+#include "app/Application.h"
+#include "core/text/INI.h"
+#include "core/hash/Murmur.h"
+#include "core/io/ResourceManager.h"
 #include "script/ScriptManager.h"
 #include "script/SourceFileMap.h"
 #include "script/support/ScriptFixture.h"

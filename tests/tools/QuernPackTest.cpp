@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/Memory.h"
-#include "core/ResourceManager.h"
+#include "core/io/ResourceManager.h"
 #include "support/PythonTool.h"
 #include "support/TempDir.h"
 

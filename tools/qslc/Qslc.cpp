@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "Qslc.h"
-#include "core/Application.h"
+#include "app/Application.h"
 #include "core/Clock.h"
 #include "core/Log.h"
-#include "core/Math.h"
+#include "core/math/Math.h"
 #include "script/Compiler.h"
 #include "script/GarbageCollector.h"
 #include "script/ScriptManager.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "Qslc.h"
-#include "core/CombinedHash.h"
-#include "core/FileStream.h"
+#include "core/hash/CombinedHash.h"
+#include "core/io/FileStream.h"
 #include "core/Memory.h"
 #include "script/Bytecode.h"
 #include "script/Compiler.h"

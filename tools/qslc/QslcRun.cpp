@@ -8,7 +8,7 @@
 
 #include "Qslc.h"
 #include "core/Memory.h"
-#include "core/MemoryStream.h"
+#include "core/io/MemoryStream.h"
 #include "script/Compiler.h"
 #include "script/ScriptManager.h"
 

@@ -10,11 +10,11 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
-#include "core/CRC32.h"
-#include "core/Directory.h"
-#include "core/File.h"
+#include "core/hash/CRC32.h"
+#include "core/io/Directory.h"
+#include "core/io/File.h"
 #include "core/Memory.h"
-#include "core/PackScrambler.h"
+#include "core/io/PackScrambler.h"
 #include "core/StringUtils.h"
 
 namespace {

@@ -10,10 +10,10 @@
 //   </controls>
 #include "Prelude.h"
 
-#include "core/Application.h"
+#include "app/Application.h"
 #include "core/Log.h"
 #include "core/StringUtils.h"
-#include "core/XMLParser.h"
+#include "core/text/XMLParser.h"
 #include "core/input/InputBind.h"
 #include "core/input/InputManager.h"
 

@@ -4,7 +4,7 @@
 
 #include "Prelude.h"
 
-#include "core/BijectiveMap.h"
+#include "core/hash/BijectiveMap.h"
 
 class NameMap {
 public:

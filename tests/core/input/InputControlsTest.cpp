@@ -9,9 +9,9 @@
 
 #include <SDL2/SDL.h>
 
-#include "core/Application.h"
+#include "app/Application.h"
 #include "core/Log.h"
-#include "core/ResourceManager.h"
+#include "core/io/ResourceManager.h"
 #include "core/input/InputBind.h"
 #include "core/input/InputManager.h"
 #include "support/SyntheticInput.h"

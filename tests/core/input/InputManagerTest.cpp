@@ -5,7 +5,7 @@
 
 #include <SDL2/SDL.h>
 
-#include "core/Application.h"
+#include "app/Application.h"
 #include "core/Clock.h"
 #include "core/input/InputManager.h"
 #include "scene/Scene.h"

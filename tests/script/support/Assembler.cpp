@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/Memory.h"
-#include "core/Murmur.h"
+#include "core/hash/Murmur.h"
 #include "script/ScriptManager.h"
 
 uint32_t NameHash(const char* name) {

@@ -1,0 +1,460 @@
+#include "Prelude.h"
+
+#include "app/Application.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "core/Clock.h"
+#include "core/text/INI.h"
+#include "core/Log.h"
+#include "core/math/Math.h"
+#include "core/Memory.h"
+#include "core/MemoryPools.h"
+#include "core/io/ResourceManager.h"
+#include "core/StringUtils.h"
+#include "core/input/InputManager.h"
+#include "media/AudioManager.h"
+#include "render/Graphics.h"
+#include "scene/Scene.h"
+
+SDL_Window* Application::Window = nullptr;
+bool Application::Running = false;
+// The platform the engine really runs on.
+int Application::Platform = Platform_Linux;
+int Application::WindowWidth = 848;
+int Application::WindowHeight = 480;
+int Application::DefaultMonitor = 0;
+char Application::WindowTitle[256];
+char Application::EngineVersion[256];
+int Application::TargetFPS = 60;
+double Application::FrameTimeDesired = 1000.0 / 60.0;
+double Application::FrameTimeStart = 0.0;
+float Application::CurrentFPS = 60.0f;
+bool Application::FirstFrame = true;
+std::vector<char*> Application::CmdLineArgs;
+bool Application::AllowCmdLineSceneLoad = false;
+char Application::StartingScene[256];
+XMLNode* Application::GameConfig = nullptr;
+
+double Application::MetricEventTime = 0.0;
+double Application::MetricAfterSceneTime = 0.0;
+double Application::MetricPollTime = 0.0;
+double Application::MetricUpdateTime = 0.0;
+double Application::MetricClearTime = 0.0;
+double Application::MetricRenderTime = 0.0;
+double Application::MetricPresentTime = 0.0;
+double Application::MetricFrameTime = 0.0;
+
+bool Application::AutomaticPerformanceSnapshots = false;
+double Application::AutomaticPerformanceSnapshotFrameTimeThreshold = 20.0;
+double Application::AutomaticPerformanceSnapshotMinInterval = 5000.0;
+double Application::AutomaticPerformanceSnapshotLastTime = 0.0;
+
+namespace {
+
+const int MaxUpdatesPerPass = 16;
+const Uint32 FullscreenFlags = SDL_WINDOW_FULLSCREEN_DESKTOP;
+
+int BenchmarkFrameCount = 0;
+double BenchmarkTickStart = 0.0;
+
+std::thread::id MainThread;
+// Set by "Exit Game" on a thread other than the main one.
+volatile bool ExitRequested = false;
+
+const char* PlatformName(int platform) {
+    static const char* const names[] = {
+        "Windows", "MacOS", "Linux", "Nintendo Switch", "PlayStation", "Xbox", "Android", "iOS",
+    };
+    if (platform < 0 || platform >= Platform_Unknown)
+        return "Unknown";
+    return names[platform];
+}
+
+int CentredOn(int display) {
+    return (int)SDL_WINDOWPOS_CENTERED_DISPLAY(display);
+}
+
+void ResizeGraphicsToWindow() {
+    int width, height;
+    SDL_GetWindowSize(Application::Window, &width, &height);
+    Graphics::Resize(width, height);
+}
+
+void CopyCommandLine(int argc, char** argv) {
+    for (int i = 1; i < argc; i++)
+        Application::CmdLineArgs.push_back(StringUtils::Duplicate(argv[i]));
+}
+
+void ApplyFullscreenSetting() {
+    bool fullscreen = false;
+    Application::Settings->GetBool("display", "fullscreen", &fullscreen);
+    bool isFullscreen = (SDL_GetWindowFlags(Application::Window) & FullscreenFlags) != 0;
+    if (fullscreen == isFullscreen)
+        return;
+    SDL_SetWindowFullscreen(Application::Window, fullscreen ? FullscreenFlags : 0);
+    ResizeGraphicsToWindow();
+}
+
+[[noreturn]] void ExitFromMainThread() {
+    Application::Cleanup();
+    exit(-1);
+}
+
+}  // namespace
+
+// ---- start-up ---------------------------------------------------------------
+
+void Application::MakeEngineVersion() {
+    snprintf(EngineVersion, sizeof EngineVersion, "%d.%d.%d-%s", 1, 3, 0, "indev");
+}
+
+void Application::Init(int argc, char** argv) {
+    MainThread = std::this_thread::get_id();
+
+    MakeEngineVersion();
+    Log::Init();
+    Log::Print(LOG_INFO, "Quern Game Engine %s", EngineVersion);
+    MemoryPools::Init();
+
+    SDL_SetHint("SDL_WINDOWS_DISABLE_THREAD_NAMING", "1");
+    SDL_SetHint("SDL_ACCELEROMETER_AS_JOYSTICK", "0");
+    SDL_SetHint("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "0");
+    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) < 0)
+        Log::Print(LOG_INFO, "SDL_Init failed with error: %s", SDL_GetError());
+    Log::Print(LOG_VERBOSE, "CPU Core Count: %d", SDL_GetCPUCount());
+    Log::Print(LOG_INFO, "System Memory: %d MB", SDL_GetSystemRAM());
+    SDL_SetEventFilter(HandleAppEvents, nullptr);
+
+    InitSettings("config.ini");
+    Graphics::ChooseBackend();
+
+    bool retina = false;
+    Settings->GetBool("display", "retina", &retina);
+    Uint32 flags = SDL_WINDOW_HIDDEN | Graphics::GetWindowFlags();
+    if (retina)
+        flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+    Window = SDL_CreateWindow(nullptr, CentredOn(DefaultMonitor), CentredOn(DefaultMonitor), WindowWidth,
+                              WindowHeight, flags);
+    if (!Window) {
+        // Nothing can be drawn or shown without it; stop instead of drawing
+        // into a null window.
+        Log::Print(LOG_ERROR, "Could not create window: %s", SDL_GetError());
+        ExitFromMainThread();
+    }
+    ApplyFullscreenSetting();
+    CopyCommandLine(argc, argv);
+
+    Math::Init();
+    Graphics::Init();
+    ResourceManager::Init(nullptr);
+    AudioManager::Init();
+    InputManager::Init();
+    Clock::Init();
+
+    TargetFPS = 60;
+    FrameTimeDesired = 1000.0 / 60.0;
+    StartingScene[0] = '\0';
+    GameConfig = nullptr;
+
+    if (ResourceManager::ResourceExists("GameConfig.xml"))
+        LoadGameConfig();
+    LoadGameInfo();
+    LoadSceneInfo();
+    LoadAudioSettings();
+    LoadKeyBinds();
+    InputManager::InitPlayerControls();
+    DisposeGameConfig();
+
+    Log::Print(LOG_INFO, "Current Platform: %s", PlatformName(Platform));
+    WindowTitle[0] = '\0';
+    StringUtils::Copy(WindowTitle, GameTitleShort, sizeof WindowTitle);
+    UpdateWindowTitle();
+    Running = true;
+}
+
+const char* Application::GetCmdLineScenePath(char* path) {
+    static const char* const folders[] = {"/Resources/", "\\Resources\\"};
+    for (const char* folder : folders) {
+        char* found = StringUtils::StrCaseStr(path, folder);
+        if (found) {
+            char* scene = found + strlen(folder);
+            StringUtils::ReplacePathSeparatorsInPlace(scene);
+            return scene;
+        }
+    }
+    return nullptr;
+}
+
+void Application::LoadStartScene(int argc, char** argv) {
+    if (argc > 1 && Application::AllowCmdLineSceneLoad) {
+        const char* scene = Application::GetCmdLineScenePath(argv[1]);
+        if (scene)
+            Scene::LoadScene(scene);
+        else
+            Log::Print(LOG_WARN, "Map file \"%s\" not inside Resources folder!", argv[1]);
+    }
+    else if (Application::StartingScene[0]) {
+        Scene::LoadScene(Application::StartingScene);
+    }
+}
+
+namespace {
+
+void ShowFirstFrame() {
+    SDL_SetWindowSize(Application::Window, Application::WindowWidth, Application::WindowHeight);
+    SDL_SetWindowPosition(Application::Window, CentredOn(Application::DefaultMonitor),
+                          CentredOn(Application::DefaultMonitor));
+    ResizeGraphicsToWindow();
+    Graphics::Clear();
+    Graphics::Present();
+    SDL_ShowWindow(Application::Window);
+}
+
+void MeasureFPS() {
+    if (++BenchmarkFrameCount < Application::TargetFPS)
+        return;
+    double elapsed = Clock::GetTicks() - BenchmarkTickStart;
+    BenchmarkFrameCount = 0;
+    Application::CurrentFPS = (float)(Application::TargetFPS * (1000.0 / floor(elapsed)));
+}
+
+}  // namespace
+
+void Application::CheckAutomaticSnapshot() {
+    if (!AutomaticPerformanceSnapshots || MetricFrameTime <= AutomaticPerformanceSnapshotFrameTimeThreshold)
+        return;
+    double now = Clock::GetTicks();
+    if (now - AutomaticPerformanceSnapshotLastTime <= AutomaticPerformanceSnapshotMinInterval)
+        return;
+    AutomaticPerformanceSnapshotLastTime = now;
+    GetPerformanceSnapshot();
+}
+
+// ---- the loop -----------------------------------------------------------------
+
+void Application::Run(int argc, char** argv) {
+    Init(argc, argv);
+    if (!Running) {
+        Cleanup();
+        return;
+    }
+
+    Scene::Init();
+    LoadStartScene(argc, argv);
+    Scene::Restart();
+    UpdateWindowTitle();
+    ShowFirstFrame();
+
+    // A double: a float's resolution at hours of ticks would make the game
+    // run fast.
+    double previousTick = Clock::GetTicks();
+    while (Running) {
+        if (ExitRequested)
+            ExitFromMainThread();
+        double now = Clock::GetTicks();
+        int updates = GetUpdateCount(now - previousTick);
+        previousTick = now;
+        if (BenchmarkFrameCount == 0)
+            BenchmarkTickStart = previousTick;
+
+        RunFrame(updates);
+        DelayFrame();
+        MeasureFPS();
+        CheckAutomaticSnapshot();
+    }
+
+    Scene::Dispose();
+    Cleanup();
+}
+
+int Application::GetUpdateCount(double elapsed) {
+    double frames = std::round(elapsed / FrameTimeDesired);
+    if (FirstFrame || !(frames > 1.0))
+        return 1;
+    return frames >= MaxUpdatesPerPass ? MaxUpdatesPerPass : (int)frames;
+}
+
+int Application::RunUpdates(int updateCount) {
+    int done = 0;
+    while (done < updateCount) {
+        Scene::ResetPerf();
+        MetricPollTime = 0.0;
+        MetricUpdateTime = 0.0;
+
+        double start = Clock::GetTicks();
+        InputManager::Poll();
+        MetricPollTime = Clock::GetTicks() - start;
+
+        start = Clock::GetTicks();
+        Scene::Update();
+        MetricUpdateTime = Clock::GetTicks() - start;
+
+        done++;
+        if (Scene::NextScene[0] || Scene::DoRestart)
+            break;
+    }
+    return done;
+}
+
+void Application::RunFrame(int updateCount) {
+    FrameTimeStart = Clock::GetTicks();
+
+    double start = Clock::GetTicks();
+    PollEvents();
+    MetricEventTime = Clock::GetTicks() - start;
+
+    FirstFrame = false;
+
+    start = Clock::GetTicks();
+    Scene::AfterScene();
+    MetricAfterSceneTime = Clock::GetTicks() - start;
+
+    RunUpdates(updateCount);
+
+    start = Clock::GetTicks();
+    Graphics::Clear();
+    MetricClearTime = Clock::GetTicks() - start;
+
+    start = Clock::GetTicks();
+    Scene::Render();
+    MetricRenderTime = Clock::GetTicks() - start;
+
+    start = Clock::GetTicks();
+    Graphics::Present();
+    MetricPresentTime = Clock::GetTicks() - start;
+
+    MetricFrameTime = Clock::GetTicks() - FrameTimeStart;
+}
+
+void Application::DelayFrame() {
+    double remaining = FrameTimeStart + FrameTimeDesired - Clock::GetTicks();
+    if (remaining < 0.0)
+        return;
+    // Sleep through the OS until a millisecond before the deadline, where its
+    // wake-up is too coarse, then spin on the clock.
+    if (remaining > 1.0)
+        Clock::Delay(remaining - 1.0);
+    while (Clock::GetTicks() - FrameTimeStart < FrameTimeDesired) {
+    }
+}
+
+// ---- events -------------------------------------------------------------------
+
+namespace {
+
+void ToggleFullscreen() {
+    bool windowed = (SDL_GetWindowFlags(Application::Window) & FullscreenFlags) == 0;
+    SDL_SetWindowFullscreen(Application::Window, windowed ? FullscreenFlags : 0);
+    ResizeGraphicsToWindow();
+}
+
+void HandleEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        Application::Running = false;
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_RESIZED)
+            Graphics::Resize(event.window.data1, event.window.data2);
+        break;
+    case SDL_KEYDOWN:
+        if (event.key.keysym.sym == Application::GetKeyBindSDL(KeyBind_Fullscreen) &&
+            event.key.keysym.sym != 0)
+            ToggleFullscreen();
+        break;
+    case SDL_CONTROLLERDEVICEADDED:
+        Log::Print(LOG_VERBOSE, "Added controller device %d", event.cdevice.which);
+        InputManager::AddController(event.cdevice.which);
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        Log::Print(LOG_VERBOSE, "Removed controller device %d", event.cdevice.which);
+        InputManager::RemoveController(event.cdevice.which);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+void Application::PollEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        HandleEvent(event);
+}
+
+int Application::HandleAppEvents(void*, SDL_Event* event) {
+    const char* name = nullptr;
+    switch (event->type) {
+    case SDL_APP_TERMINATING: name = "SDL_APP_TERMINATING"; break;
+    case SDL_APP_LOWMEMORY: name = "SDL_APP_LOWMEMORY"; break;
+    case SDL_APP_WILLENTERBACKGROUND: name = "SDL_APP_WILLENTERBACKGROUND"; break;
+    case SDL_APP_DIDENTERBACKGROUND: name = "SDL_APP_DIDENTERBACKGROUND"; break;
+    case SDL_APP_WILLENTERFOREGROUND: name = "SDL_APP_WILLENTERFOREGROUND"; break;
+    case SDL_APP_DIDENTERFOREGROUND: name = "SDL_APP_DIDENTERFOREGROUND"; break;
+    default: return 1;
+    }
+    Log::Print(LOG_VERBOSE, "%s", name);
+    Scene::OnEvent(event->type);
+    return 0;
+}
+
+// ---- window title and platform ------------------------------------------------
+
+void Application::UpdateWindowTitle() {
+    char title[512];
+    StringUtils::Copy(title, WindowTitle, sizeof title);
+    if (Scene::ShowTileCollisionFlag == 1)
+        StringUtils::Concat(title, " (Viewing Path A)", sizeof title);
+    else if (Scene::ShowTileCollisionFlag == 2)
+        StringUtils::Concat(title, " (Viewing Path B)", sizeof title);
+    if (Window)
+        SDL_SetWindowTitle(Window, title);
+}
+
+bool Application::IsPC() {
+    return Platform >= Platform_Windows && Platform <= Platform_Linux;
+}
+
+bool Application::IsMobile() {
+    return Platform == Platform_Android || Platform == Platform_iOS;
+}
+
+// ---- shutdown -------------------------------------------------------------------
+
+void Application::Cleanup() {
+    ResourceManager::Dispose();
+    AudioManager::Dispose();
+    InputManager::Dispose();
+    Graphics::Dispose();
+
+    for (char* arg : CmdLineArgs)
+        Memory::Free(arg);
+    CmdLineArgs.clear();
+
+    Memory::PrintLeak();
+    Memory::ClearTrackedMemory();
+    MemoryPools::Dispose();
+    Log::Close();
+
+    if (Window) {
+        SDL_DestroyWindow(Window);
+        Window = nullptr;
+    }
+    SDL_Quit();
+}
+
+void Application::ExitGame() {
+    if (std::this_thread::get_id() == MainThread)
+        ExitFromMainThread();
+    // Another thread: the main thread notices at its next pass and shuts the
+    // engine down; this thread waits to be ended with the process.
+    ExitRequested = true;
+    for (;;)
+        SDL_Delay(1000);
+}

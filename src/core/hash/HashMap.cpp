@@ -1,0 +1,12 @@
+#include "Prelude.h"
+
+#include "core/hash/HashMap.h"
+
+#include <cstdlib>
+
+#include "core/Log.h"
+
+void HashMapAllocationFailed() {
+    Log::Print(LOG_ERROR, "Could not allocate memory for HashMap data!");
+    exit(-1);
+}

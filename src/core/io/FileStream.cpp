@@ -1,0 +1,110 @@
+#include "Prelude.h"
+
+#include "core/io/FileStream.h"
+
+#include <cstring>
+#include <sys/types.h>
+
+#include "core/io/Directory.h"
+#include "core/Log.h"
+
+const char* FileStream::SaveFolder = "%appdata%/PelioMorrow/Saves";
+
+namespace {
+
+const char* const AccessModes[] = {"rb", "wb", "ab"};
+
+// Save paths are formed in a buffer of this size; longer ones are refused.
+const size_t SavePathSize = 256;
+
+// Creates the save folder one level at a time, as directories are made
+// singly.
+bool MakeSaveFolder() {
+    char level[SavePathSize];
+    const char* folder = FileStream::SaveFolder;
+    for (const char* end = folder;; end++) {
+        if (*end != '/' && *end != '\0')
+            continue;
+        size_t length = (size_t)(end - folder);
+        memcpy(level, folder, length);
+        level[length] = '\0';
+        if (!Directory::Exists(level) && !Directory::Create(level) && !Directory::Exists(level)) {
+            Log::Print(LOG_ERROR, "Couldn't create save folder '%s'!", level);
+            return false;
+        }
+        if (*end == '\0')
+            return true;
+    }
+}
+
+FILE* OpenSaveFile(const char* path, const char* access) {
+    if (!MakeSaveFolder())
+        return nullptr;
+    char savePath[SavePathSize];
+    int length = snprintf(savePath, sizeof savePath, "%s/%s", FileStream::SaveFolder, path);
+    if (length < 0 || (size_t)length >= sizeof savePath) {
+        Log::Print(LOG_ERROR, "Save path for '%s' is too long!", path);
+        return nullptr;
+    }
+    printf("documentPath: %s\n", savePath);
+    return fopen(savePath, access);
+}
+
+}  // namespace
+
+FileStream* FileStream::New(const char* path, uint32_t mode) {
+    uint32_t access = mode & 15;
+    if (!path || access > APPEND_ACCESS)
+        return nullptr;
+    FILE* handle = (mode & SAVE_DATA) ? OpenSaveFile(path, AccessModes[access])
+                                      : fopen(path, AccessModes[access]);
+    if (!handle)
+        return nullptr;
+    FileStream* stream = new FileStream();
+    stream->Attach(handle);
+    return stream;
+}
+
+void FileStream::Attach(FILE* handle) {
+    Handle = handle;
+    fseeko(Handle, 0, SEEK_END);
+    off_t size = ftello(Handle);
+    Size = size > 0 ? (size_t)size : 0;
+    fseeko(Handle, 0, SEEK_SET);
+}
+
+void FileStream::Close() {
+    if (Handle)
+        fclose(Handle);
+    Handle = nullptr;
+    Stream::Close();
+}
+
+void FileStream::Seek(int64_t offset) {
+    fseeko(Handle, (off_t)offset, SEEK_SET);
+}
+
+void FileStream::SeekEnd(int64_t offset) {
+    fseeko(Handle, (off_t)offset, SEEK_END);
+}
+
+void FileStream::Skip(int64_t offset) {
+    fseeko(Handle, (off_t)offset, SEEK_CUR);
+}
+
+size_t FileStream::Position() {
+    off_t position = ftello(Handle);
+    return position > 0 ? (size_t)position : 0;
+}
+
+size_t FileStream::Length() {
+    return Size;
+}
+
+size_t FileStream::ReadBytes(void* data, size_t n) {
+    return fread(data, 1, n, Handle);
+}
+
+size_t FileStream::WriteBytes(const void* data, size_t n) {
+    return fwrite(data, 1, n, Handle);
+}

@@ -1,5 +1,0 @@
-#include "Prelude.h"
-
-#include "render/SDL2Renderer.h"
-
-void SDL2Renderer::SetGraphicsFunctions() {}

@@ -1,0 +1,294 @@
+// The OpenGL renderer's context, default state, shader programs, clearing
+// and presenting, and its entries in the renderer table.
+#include "Prelude.h"
+
+#include "render/gl/GLRenderer.h"
+
+#include <cstdlib>
+
+#include "app/Application.h"
+#include "core/Log.h"
+#include "render/gl/GLRendererInternal.h"
+#include "render/gl/GLShader.h"
+#include "render/gl/GLShaderContainer.h"
+#include "render/Graphics.h"
+
+SDL_GLContext GLRenderer::Context = nullptr;
+GLShaderContainer* GLRenderer::ShaderShape = nullptr;
+GLShaderContainer* GLRenderer::ShaderShape3D = nullptr;
+GLShaderContainer* GLRenderer::ShaderFogLinear = nullptr;
+GLShaderContainer* GLRenderer::ShaderFogExp = nullptr;
+GLShaderContainer* GLRenderer::ShaderYUV = nullptr;
+GLShader* GLRenderer::CurrentShader = nullptr;
+int GLRenderer::DefaultFramebuffer = 0;
+int GLRenderer::DefaultRenderbuffer = 0;
+uint32_t GLRenderer::BufferCircleFill = 0;
+uint32_t GLRenderer::BufferCircleStroke = 0;
+uint32_t GLRenderer::BufferSquareFill = 0;
+float GLRenderer::RetinaScale = 1.0f;
+bool GLRenderer::UseDepthTesting = true;
+
+bool GL_ClippingEnabled = false;
+GLenum GL_ActiveTexture = GL_TEXTURE0;
+Texture* GL_LastTexture = nullptr;
+GLenum GL_ActiveCullMode = GL_BACK;
+GLenum GL_VertexIndexBufferFormat = GL_UNSIGNED_SHORT;
+int GL_VertexIndexBufferMaxElements = 0xFFFF;
+int GL_VertexIndexBufferStride = 2;
+
+namespace {
+
+const GLenum GLEW_MissingGLXDisplay = 4;
+
+// ==== context ================================================================
+
+void SetMultisampleAttributes() {
+    if (!Graphics::MultisamplingEnabled)
+        return;
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, Graphics::MultisamplingEnabled);
+}
+
+void SetContextAttributes() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SetMultisampleAttributes();
+    if (Application::Platform == Platform_iOS)
+        SDL_GL_SetAttribute(SDL_GL_RETAINED_BACKING, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+}
+
+// The context and GLEW are the renderer's only fatal failures.
+void CreateContext() {
+    GLRenderer::Context = SDL_GL_CreateContext(Application::Window);
+    if (!GLRenderer::Context) {
+        Log::Print(LOG_ERROR, "Could not create OpenGL context: %s", SDL_GetError());
+        exit(-1);
+    }
+    glewExperimental = GL_TRUE;
+    GLenum result = glewInit();
+    // Under EGL GLEW reports a missing GLX display after loading every entry
+    // point; the context works.
+    if (result != GLEW_OK && result != GLEW_MissingGLXDisplay) {
+        Log::Print(LOG_ERROR, "Could not create GLEW context: %s", glewGetErrorString(result));
+        exit(-1);
+    }
+}
+
+void ReadLimitsAndScale() {
+    GLint maxTextureSize = 1;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    Graphics::MaxTextureWidth = Graphics::MaxTextureHeight = maxTextureSize;
+
+    int drawableWidth = 0, drawableHeight = 0, windowWidth = 0, windowHeight = 0;
+    SDL_GL_GetDrawableSize(Application::Window, &drawableWidth, &drawableHeight);
+    SDL_GetWindowSize(Application::Window, &windowWidth, &windowHeight);
+    GLRenderer::RetinaScale = 1.0f;
+    if (windowHeight > 0 && drawableHeight > windowHeight)
+        GLRenderer::RetinaScale = (float)(drawableHeight / windowHeight);
+
+    Log::Print(LOG_INFO, "OpenGL Version: %s", glGetString(GL_VERSION));
+    Log::Print(LOG_INFO, "GLSL Version: %s", glGetString(GL_SHADING_LANGUAGE_VERSION));
+    Log::Print(LOG_INFO, "Graphics Card: %s %s", glGetString(GL_VENDOR), glGetString(GL_RENDERER));
+    Log::Print(LOG_INFO, "Drawable Size: %d x %d", drawableWidth, drawableHeight);
+}
+
+void SetDefaultState() {
+    if (Application::Platform == Platform_Android || Application::Platform == Platform_iOS)
+        GLRenderer::UseDepthTesting = false;
+    glEnable(GL_BLEND);
+    if (GLRenderer::UseDepthTesting) {
+        if (Graphics::UseDepthTesting)
+            glEnable(GL_DEPTH_TEST);
+        else
+            glDisable(GL_DEPTH_TEST);
+    }
+    glDepthMask(GL_TRUE);
+    if (Graphics::MultisamplingEnabled)
+        glEnable(GL_MULTISAMPLE);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_LINE_SMOOTH);
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
+    // Pixel rows are tightly packed, one-byte YUV planes of odd width too.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+}
+
+void GL_MakeShaders() {
+    GLRenderer::ShaderShape = GLShaderContainer::Make();
+    GLRenderer::ShaderYUV = GLShaderContainer::MakeYUV();
+    GLRenderer::ShaderShape3D = GLShaderContainer::Make(true, true);
+    GLRenderer::ShaderFogLinear = GLShaderContainer::MakeFog(0);
+    GLRenderer::ShaderFogExp = GLShaderContainer::MakeFog(1);
+}
+
+void ReadDefaultBindings() {
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &GLRenderer::DefaultFramebuffer);
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &GLRenderer::DefaultRenderbuffer);
+    Log::Print(LOG_INFO, "Default Framebuffer: %d", GLRenderer::DefaultFramebuffer);
+    Log::Print(LOG_INFO, "Default Renderbuffer: %d", GLRenderer::DefaultRenderbuffer);
+}
+
+// ==== table entries ==========================================================
+
+// A new context starts from GL's defaults, whatever an earlier one cached.
+void ResetStateCaches() {
+    GLRenderer::CurrentShader = nullptr;
+    GL_ClippingEnabled = false;
+    GL_ActiveTexture = GL_TEXTURE0;
+    GL_LastTexture = nullptr;
+    GL_ActiveCullMode = GL_BACK;
+}
+
+void GL_Init() {
+    ResetStateCaches();
+    Graphics::SupportsBatching = true;
+    Graphics::PreferredPixelFormat = SDL_PIXELFORMAT_ABGR8888;
+    Log::Print(LOG_INFO, "Renderer: OpenGL");
+    SetContextAttributes();
+    CreateContext();
+    if (Graphics::VsyncEnabled && SDL_GL_SetSwapInterval(1) < 0) {
+        Log::Print(LOG_WARN, "Could not enable V-Sync: %s", SDL_GetError());
+        Graphics::VsyncEnabled = false;
+    }
+    ReadLimitsAndScale();
+    SetDefaultState();
+
+    // The 3D path's index lists: 16-bit indices.
+    GL_VertexIndexBufferFormat = GL_UNSIGNED_SHORT;
+    GL_VertexIndexBufferMaxElements = 0xFFFF;
+    GL_VertexIndexBufferStride = 2;
+
+    GL_MakeShaders();
+    // The static shape buffers come with the 2D drawing.
+
+    GL_UseShader(GLRenderer::ShaderShape->Get());
+    if (GLRenderer::CurrentShader && GLRenderer::CurrentShader->LocPosition != -1)
+        glEnableVertexAttribArray((GLuint)GLRenderer::CurrentShader->LocPosition);
+    ReadDefaultBindings();
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+uint32_t GL_GetWindowFlags() {
+    SetMultisampleAttributes();
+    return SDL_WINDOW_OPENGL;
+}
+
+void GL_SetVSync(bool enabled) {
+    if (SDL_GL_SetSwapInterval(enabled ? 1 : 0) < 0) {
+        Log::Print(LOG_WARN, "Could not %s V-Sync: %s", enabled ? "enable" : "disable", SDL_GetError());
+        Graphics::VsyncEnabled = false;
+        return;
+    }
+    Graphics::VsyncEnabled = enabled;
+}
+
+void DeleteBuffer(uint32_t* buffer) {
+    if (*buffer)
+        glDeleteBuffers(1, buffer);
+    *buffer = 0;
+}
+
+void DeleteContainer(GLShaderContainer** container) {
+    delete *container;
+    *container = nullptr;
+}
+
+void GL_Dispose() {
+    DeleteBuffer(&GLRenderer::BufferCircleFill);
+    DeleteBuffer(&GLRenderer::BufferCircleStroke);
+    DeleteBuffer(&GLRenderer::BufferSquareFill);
+    DeleteContainer(&GLRenderer::ShaderShape);
+    DeleteContainer(&GLRenderer::ShaderShape3D);
+    DeleteContainer(&GLRenderer::ShaderFogLinear);
+    DeleteContainer(&GLRenderer::ShaderFogExp);
+    DeleteContainer(&GLRenderer::ShaderYUV);
+    ResetStateCaches();
+    if (GLRenderer::Context)
+        SDL_GL_DeleteContext(GLRenderer::Context);
+    GLRenderer::Context = nullptr;
+}
+
+void GL_Clear() {
+    if (!GLRenderer::UseDepthTesting) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void GL_Present() {
+    SDL_GL_SwapWindow(Application::Window);
+}
+
+void GL_UpdateWindowSize(int, int) {
+    GL_UpdateViewport();
+}
+
+// Operations the renderer accepts without doing anything: the palette
+// texture, blend colours and tinting are read by the draws themselves.
+void GL_UpdateGlobalPalette() {}
+void GL_UpdateProjectionMatrix() {}
+void GL_SetBlendColor(float, float, float, float) {}
+void GL_SetTintColor(float, float, float, float) {}
+void GL_SetTintMode(int) {}
+void GL_SetTintEnabled(bool) {}
+void GL_BindVertexBuffer(uint32_t) {}
+void GL_UnbindVertexBuffer() {}
+
+}  // namespace
+
+void GLRenderer::SetGraphicsFunctions() {
+    Graphics::Renderer = "opengl";
+    Graphics::PixelOffset = 0.0f;
+    GraphicsFunctions& gfx = Graphics::Internal;
+    gfx.Init = GL_Init;
+    gfx.GetWindowFlags = GL_GetWindowFlags;
+    gfx.SetVSync = GL_SetVSync;
+    gfx.Dispose = GL_Dispose;
+
+    gfx.CreateTexture = GL_CreateTexture;
+    gfx.LockTexture = GL_LockTexture;
+    gfx.UpdateTexture = GL_UpdateTexture;
+    gfx.UpdateTextureYUV = GL_UpdateTextureYUV;
+    gfx.UnlockTexture = GL_UnlockTexture;
+    gfx.DisposeTexture = GL_DisposeTexture;
+
+    gfx.UseShader = GL_UseShader;
+    gfx.SetUniformTexture = GL_SetUniformTexture;
+    gfx.SetUniformF = GL_SetUniformF;
+    gfx.SetUniformI = GL_SetUniformI;
+    gfx.UpdateGlobalPalette = GL_UpdateGlobalPalette;
+
+    gfx.UpdateViewport = GL_UpdateViewport;
+    gfx.UpdateClipRect = GL_UpdateClipRect;
+    gfx.UpdateOrtho = GL_UpdateOrtho;
+    gfx.UpdatePerspective = GL_UpdatePerspective;
+    gfx.UpdateProjectionMatrix = GL_UpdateProjectionMatrix;
+    gfx.MakePerspectiveMatrix = GL_MakePerspectiveMatrix;
+
+    gfx.Clear = GL_Clear;
+    gfx.Present = GL_Present;
+    gfx.SetRenderTarget = GL_SetRenderTarget;
+    gfx.ReadFramebuffer = GL_ReadFramebuffer;
+    gfx.UpdateWindowSize = GL_UpdateWindowSize;
+
+    gfx.SetBlendColor = GL_SetBlendColor;
+    gfx.SetBlendMode = GL_SetBlendMode;
+    gfx.SetTintColor = GL_SetTintColor;
+    gfx.SetTintMode = GL_SetTintMode;
+    gfx.SetTintEnabled = GL_SetTintEnabled;
+    gfx.SetLineWidth = GL_SetLineWidth;
+
+    // The 2D drawing, the 3D path and the sprite frame buffers fill their
+    // own slots.
+    gfx.BindVertexBuffer = GL_BindVertexBuffer;
+    gfx.UnbindVertexBuffer = GL_UnbindVertexBuffer;
+    gfx.SetDepthTesting = GL_SetDepthTesting;
+}

@@ -1,0 +1,228 @@
+// The OpenGL renderer's viewport, clip, projections, blending and shader
+// state.
+#include "Prelude.h"
+
+#include <cmath>
+
+#include <SDL2/SDL.h>
+
+#include "app/Application.h"
+#include "core/math/Matrix4x4.h"
+#include "render/gl/GLRenderer.h"
+#include "render/gl/GLRendererInternal.h"
+#include "render/gl/GLShader.h"
+#include "render/Graphics.h"
+#include "render/Texture.h"
+#include "scene/Scene.h"
+#include "scene/View.h"
+
+namespace {
+
+// Every scaled coordinate is truncated toward zero.
+GLint Scaled(float value, float scale) {
+    return (GLint)(value * scale);
+}
+
+int WindowHeight() {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(Application::Window, &width, &height);
+    return height;
+}
+
+// The view being drawn, whose base projection the projection operations
+// build and then copy into the projection the draws upload; null when it
+// has no matrices.
+View* ProjectionView() {
+    if (Scene::ViewCurrent < 0 || Scene::ViewCurrent >= MAX_SCENE_VIEWS)
+        return nullptr;
+    View* view = &Scene::Views[Scene::ViewCurrent];
+    if (!view->ProjectionMatrix || !view->BaseProjectionMatrix)
+        return nullptr;
+    return view;
+}
+
+void SetAttribArrays(GLShader* shader, bool enabled) {
+    for (int location : {shader->LocPosition, shader->LocTexCoord, shader->LocVaryingColor}) {
+        if (location == -1)
+            continue;
+        if (enabled)
+            glEnableVertexAttribArray((GLuint)location);
+        else
+            glDisableVertexAttribArray((GLuint)location);
+    }
+}
+
+void SetScissor(const ClipArea& clip, const Viewport& viewport, float scale) {
+    if (Graphics::CurrentRenderTarget) {
+        glScissor(Scaled(clip.X + viewport.X, scale), Scaled(clip.Y + viewport.Y, scale), Scaled(clip.Width, scale),
+                  Scaled(clip.Height, scale));
+        return;
+    }
+    int width = 0, height = 0;
+    SDL_GetWindowSize(Application::Window, &width, &height);
+    // Outside a scene view the clip is in window pixels.
+    float viewWidth = Graphics::CurrentView ? Graphics::CurrentView->Width : (float)width;
+    float viewHeight = Graphics::CurrentView ? Graphics::CurrentView->Height : (float)height;
+    float sx = width / viewWidth * scale;
+    float sy = height / viewHeight * scale;
+    glScissor(Scaled(clip.X + viewport.X, sx), (GLint)(height * scale - (clip.Y + clip.Height + viewport.Y) * sy),
+              Scaled(clip.Width, sx), Scaled(clip.Height, sy));
+}
+
+}  // namespace
+
+// ==== shaders and uniforms ===================================================
+
+void GL_UseShader(void* shader) {
+    GLShader* next = (GLShader*)shader;
+    // There is no program to fall back on: a null request keeps the current.
+    if (!next || next == GLRenderer::CurrentShader)
+        return;
+    if (GLRenderer::CurrentShader)
+        SetAttribArrays(GLRenderer::CurrentShader, false);
+    GLRenderer::CurrentShader = next;
+    next->Use();
+    SetAttribArrays(next, true);
+    if (GL_ActiveTexture != GL_TEXTURE0) {
+        glActiveTexture(GL_TEXTURE0);
+        GL_ActiveTexture = GL_TEXTURE0;
+    }
+    glUniform1i(next->LocTexture, 0);
+}
+
+void GL_SetUniformTexture(Texture* texture, int location, int unit) {
+    GL_ActiveTexture = GL_TEXTURE0 + (GLenum)unit;
+    glActiveTexture(GL_ActiveTexture);
+    glUniform1i(location, unit);
+    glBindTexture(GL_TEXTURE_2D, texture ? texture->ID : 0);
+    // The 2D path's record of unit 0's texture no longer holds.
+    if (unit == 0)
+        GL_LastTexture = nullptr;
+}
+
+void GL_SetUniformF(int location, int count, float* values) {
+    switch (count) {
+    case 1:
+        glUniform1fv(location, 1, values);
+        break;
+    case 2:
+        glUniform2fv(location, 1, values);
+        break;
+    case 3:
+        glUniform3fv(location, 1, values);
+        break;
+    case 4:
+        glUniform4fv(location, 1, values);
+        break;
+    default:
+        break;
+    }
+}
+
+void GL_SetUniformI(int location, int count, int* values) {
+    glUniform1iv(location, count, values);
+}
+
+// ==== viewport and clip ======================================================
+
+void GL_UpdateViewport() {
+    const Viewport& viewport = Graphics::CurrentViewport;
+    float scale = GLRenderer::RetinaScale;
+    GLint y = Graphics::CurrentRenderTarget ? Scaled(viewport.Y, scale)
+                                            : Scaled(WindowHeight() - viewport.Y - viewport.Height, scale);
+    glViewport(Scaled(viewport.X, scale), y, Scaled(viewport.Width, scale), Scaled(viewport.Height, scale));
+}
+
+void GL_UpdateClipRect() {
+    const ClipArea& clip = Graphics::CurrentClip;
+    if (!clip.Enabled) {
+        if (GL_ClippingEnabled) {
+            glDisable(GL_SCISSOR_TEST);
+            GL_ClippingEnabled = false;
+        }
+        return;
+    }
+    if (!GL_ClippingEnabled)
+        glEnable(GL_SCISSOR_TEST);
+    SetScissor(clip, Graphics::CurrentViewport, GLRenderer::RetinaScale);
+    GL_ClippingEnabled = true;
+}
+
+// ==== projections ============================================================
+
+void GL_UpdateOrtho(float left, float top, float right, float bottom) {
+    View* view = ProjectionView();
+    if (!view)
+        return;
+    Matrix4x4::Ortho(view->BaseProjectionMatrix, left, right, top, bottom, -500.0f, 500.0f);
+    Matrix4x4::Copy(view->ProjectionMatrix, view->BaseProjectionMatrix);
+}
+
+// The y axis is flipped, and depth runs from -1 at the near plane to 0 at
+// the far plane.
+void GL_MakePerspectiveMatrix(Matrix4x4* out, float fov, float nearPlane, float farPlane, float aspect) {
+    float t = tanf(fov * 0.5f);
+    float* m = out->Values;
+    for (int i = 0; i < 16; i++)
+        m[i] = 0.0f;
+    m[0] = 2.0f / (t * aspect);
+    m[5] = -2.0f / t;
+    m[10] = -nearPlane / (farPlane - nearPlane);
+    m[11] = -1.0f;
+    m[14] = -(nearPlane * farPlane) / (farPlane - nearPlane);
+}
+
+void GL_UpdatePerspective(float fov, float aspect, float nearPlane, float farPlane) {
+    View* view = ProjectionView();
+    if (!view)
+        return;
+    GL_MakePerspectiveMatrix(view->BaseProjectionMatrix, fov, nearPlane, farPlane, aspect);
+    Matrix4x4::Copy(view->ProjectionMatrix, view->BaseProjectionMatrix);
+}
+
+// ==== blending and depth =====================================================
+
+GLenum GL_GetBlendFactorFromQuernEnum(int factor) {
+    static const GLenum factors[] = {
+        GL_ZERO,      GL_ONE,           GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA,
+        GL_ONE_MINUS_SRC_ALPHA, GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA,
+    };
+    if (factor < 0 || factor >= (int)(sizeof factors / sizeof factors[0]))
+        return GL_ZERO;
+    return factors[factor];
+}
+
+void GL_SetBlendMode(int srcColor, int dstColor, int srcAlpha, int dstAlpha) {
+    glBlendFuncSeparate(GL_GetBlendFactorFromQuernEnum(srcColor), GL_GetBlendFactorFromQuernEnum(dstColor),
+                        GL_GetBlendFactorFromQuernEnum(srcAlpha), GL_GetBlendFactorFromQuernEnum(dstAlpha));
+}
+
+void GL_SetBlendFuncByMode(int mode) {
+    switch (mode) {
+    case BlendMode_ADD:
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ONE, GL_ONE);
+        break;
+    case BlendMode_MAX:
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR, GL_ONE, GL_ONE);
+        break;
+    case BlendMode_SUBTRACT:
+        glBlendFuncSeparate(GL_ZERO, GL_ONE_MINUS_SRC_COLOR, GL_ONE, GL_ONE);
+        break;
+    default:
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
+        break;
+    }
+}
+
+void GL_SetLineWidth(float width) {
+    glLineWidth(width);
+}
+
+void GL_SetDepthTesting(bool enabled) {
+    if (!GLRenderer::UseDepthTesting)
+        return;
+    if (enabled)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
+}

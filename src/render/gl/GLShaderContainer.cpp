@@ -1,0 +1,101 @@
+#include "Prelude.h"
+
+#include "render/gl/GLShaderContainer.h"
+
+#include "render/gl/GLShader.h"
+
+namespace {
+
+// BT.601 limited range to RGB.
+const char* const YUVMainText =
+    "void main() {\n"
+    "vec3 yuv;\n"
+    "vec3 rgb;\n"
+    "yuv.x = texture2D(u_texture, o_uv).r;\n"
+    "yuv.y = texture2D(u_textureU, o_uv).r;\n"
+    "yuv.z = texture2D(u_textureV, o_uv).r;\n"
+    "yuv += vec3(-0.0625, -0.5, -0.5);\n"
+    "rgb.r = dot(yuv, vec3(1.164, 0.000, 1.596));\n"
+    "rgb.g = dot(yuv, vec3(1.164, -0.391, -0.813));\n"
+    "rgb.b = dot(yuv, vec3(1.164, 2.018, 0.000));\n"
+    "gl_FragColor = vec4(rgb, 1.0) * u_color;\n"
+    "}";
+
+GLShader* Build(GLShaderLinkage& vsIn, GLShaderLinkage& vsOut, GLShaderLinkage& fsIn, GLShaderUniforms& vsUniforms,
+                GLShaderUniforms& fsUniforms) {
+    return new GLShader(GLShaderBuilder::Vertex(vsIn, vsOut, vsUniforms), GLShaderBuilder::Fragment(fsIn, fsUniforms));
+}
+
+}  // namespace
+
+GLShaderContainer::GLShaderContainer(GLShaderLinkage vsIn, GLShaderLinkage vsOut, GLShaderLinkage fsIn,
+                                     GLShaderUniforms vsUniforms, GLShaderUniforms fsUniforms, bool useMaterial) {
+    vsIn.Position = true;
+    vsUniforms.Matrices = true;
+    fsUniforms.Color = !fsIn.Color;
+    fsUniforms.Material = useMaterial;
+    Base = Build(vsIn, vsOut, fsIn, vsUniforms, fsUniforms);
+
+    vsIn.UV = vsOut.UV = fsIn.UV = true;
+    fsUniforms.Texture = true;
+    Textured = Build(vsIn, vsOut, fsIn, vsUniforms, fsUniforms);
+
+    fsUniforms.Palette = true;
+    PalettizedTextured = Build(vsIn, vsOut, fsIn, vsUniforms, fsUniforms);
+}
+
+GLShaderContainer::~GLShaderContainer() {
+    delete Base;
+    delete Textured;
+    delete PalettizedTextured;
+}
+
+GLShader* GLShaderContainer::Get() {
+    return Base;
+}
+
+GLShader* GLShaderContainer::Get(bool useTexturing) {
+    return useTexturing ? Textured : Base;
+}
+
+GLShader* GLShaderContainer::Get(bool useTexturing, bool usePalette) {
+    if (!useTexturing)
+        return Base;
+    return usePalette ? PalettizedTextured : Textured;
+}
+
+// ==== the renderer's programs ================================================
+
+GLShaderContainer* GLShaderContainer::Make() {
+    return new GLShaderContainer({}, {}, {}, {}, {}, false);
+}
+
+GLShaderContainer* GLShaderContainer::Make(bool useMaterial, bool useVertexColors) {
+    GLShaderLinkage linkage;
+    linkage.Color = useVertexColors;
+    return new GLShaderContainer(linkage, linkage, linkage, {}, {}, useMaterial);
+}
+
+GLShaderContainer* GLShaderContainer::MakeFog(int fogType) {
+    GLShaderLinkage vsIn, vsOut;
+    vsIn.Color = true;
+    vsOut.Position = vsOut.Color = true;
+    GLShaderUniforms fsUniforms;
+    fsUniforms.LinearFog = fogType == 0;
+    fsUniforms.ExpFog = fogType != 0;
+    return new GLShaderContainer(vsIn, vsOut, vsOut, {}, fsUniforms, true);
+}
+
+GLShaderContainer* GLShaderContainer::MakeYUV() {
+    GLShaderLinkage vsIn, vsOut;
+    vsIn.Position = vsIn.UV = true;
+    vsOut.UV = true;
+    GLShaderUniforms vsUniforms, fsUniforms;
+    vsUniforms.Matrices = true;
+    fsUniforms.Color = fsUniforms.YUV = true;
+    GLShaderContainer* container = new GLShaderContainer();
+    container->Textured =
+        new GLShader(GLShaderBuilder::Vertex(vsIn, vsOut, vsUniforms),
+                     GLShaderBuilder::Fragment(vsOut, fsUniforms, YUVMainText));
+    return container;
+}

@@ -1,0 +1,98 @@
+// Directories: tests, creation and wildcard listings.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "core/io/Directory.h"
+#include "core/io/File.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// The listing sorted (the file system's order is its own), the strings freed.
+std::vector<std::string> Take(std::vector<char*> list) {
+    std::vector<std::string> result;
+    for (char* entry : list) {
+        result.push_back(entry);
+        free(entry);
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+using Names = std::vector<std::string>;
+
+void MakeTree(const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        WriteWholeFile(file, "x");
+    }
+}
+
+TEST(Directory, ExistsAndCreate) {
+    TempDir dir;
+    WriteWholeFile("file.txt", "x");
+    EXPECT_FALSE(Directory::Exists("file.txt"));
+    EXPECT_TRUE(File::Exists("file.txt"));
+    EXPECT_FALSE(Directory::Exists("made"));
+
+    EXPECT_TRUE(Directory::Create("made"));
+    EXPECT_TRUE(Directory::Exists("made"));
+    EXPECT_TRUE(File::Exists("made"));
+    EXPECT_FALSE(Directory::Create("made")) << "already there";
+    EXPECT_FALSE(Directory::Create("missing/child")) << "one level at a time";
+    EXPECT_FALSE(File::Exists("missing"));
+    EXPECT_FALSE(Directory::Exists(nullptr));
+    EXPECT_FALSE(File::Exists(nullptr));
+
+    char cwd[4096];
+    ASSERT_TRUE(Directory::GetCurrentWorkingDirectory(cwd, sizeof cwd));
+    EXPECT_EQ(std::filesystem::path(cwd), std::filesystem::current_path());
+    EXPECT_FALSE(Directory::GetCurrentWorkingDirectory(cwd, 2));
+}
+
+TEST(Directory, GetFilesMatchesNamesWithWildcards) {
+    TempDir dir;
+    MakeTree({"Data/a.png", "Data/b.PNG", "Data/c.png.txt", "Data/sub/d.png", "Data/sub/deeper/e.png"});
+    std::filesystem::create_directory("Data/folder.png");
+
+    Names top = {"Data/a.png"};
+    EXPECT_EQ(Take(Directory::GetFiles("Data", "*.png", false)), top);
+    EXPECT_EQ(Take(Directory::GetFiles("Data/", "*.png", false)), top) << "a trailing slash changes nothing";
+
+    Names all = {"Data/a.png", "Data/sub/d.png", "Data/sub/deeper/e.png"};
+    EXPECT_EQ(Take(Directory::GetFiles("Data", "*.png", true)), all);
+    EXPECT_EQ(Take(Directory::GetFiles("Data", "?.*", false)), (Names{"Data/a.png", "Data/b.PNG", "Data/c.png.txt"}));
+
+    std::vector<char*> list = {strdup("kept")};
+    Directory::GetFiles(&list, "Nowhere", "*", true);
+    EXPECT_EQ(Take(list), Names{"kept"});
+}
+
+TEST(Directory, GetDirectoriesDescendsIntoEveryDirectory) {
+    TempDir dir;
+    std::filesystem::create_directories("dir/a/xa/xb");
+    std::filesystem::create_directories("dir/xc");
+    WriteWholeFile("dir/xfile", "x");
+
+    EXPECT_EQ(Take(Directory::GetDirectories("dir", "x*", true)), (Names{"dir/a/xa", "dir/a/xa/xb", "dir/xc"}));
+    EXPECT_EQ(Take(Directory::GetDirectories("dir", "x*", false)), Names{"dir/xc"});
+    EXPECT_EQ(Take(Directory::GetDirectories("dir", "*", false)), (Names{"dir/a", "dir/xc"}));
+}
+
+TEST(Directory, LinkedDirectoriesAreListedButNotWalked) {
+    TempDir dir;
+    MakeTree({"root/a.txt"});
+    ASSERT_EQ(symlink("..", "root/up"), 0);  // a loop back to the parent
+
+    EXPECT_EQ(Take(Directory::GetFiles("root", "*", true)), Names{"root/a.txt"});
+    EXPECT_EQ(Take(Directory::GetDirectories("root", "*", true)), Names{"root/up"});
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+// The XML parser on small documents, on every syntax error it knows, and on
+// the example maps and tilesets of Debian's tiled package compared with
+// Python's ElementTree.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <dirent.h>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "core/io/File.h"
+#include "core/hash/HashMap.h"
+#include "core/Log.h"
+#include "core/Memory.h"
+#include "core/io/MemoryStream.h"
+#include "core/text/XMLParser.h"
+#include "support/PythonTool.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// Parses a copy of the text; the tree owns it.
+XMLNode* ParseText(const std::string& text) {
+    MemoryStream* stream = MemoryStream::New(text.size());
+    stream->WriteBytes(text.data(), text.size());
+    return XMLParser::ParseFromStream(stream);
+}
+
+std::string Text(Token token) {
+    return XMLParser::TokenToStdString(token);
+}
+
+std::string Attribute(XMLNode* node, const char* name) {
+    return Text(XMLParser::GetAttribute(node, name));
+}
+
+// One line per node: "<name a=v ...>" for an element, "'text'" for text,
+// indented by depth.
+void Outline(XMLNode* node, int depth, std::string& out) {
+    for (XMLNode* child : node->Children) {
+        out += std::string((size_t)depth * 2, ' ');
+        if (child->Name.Type == XML_TOKEN_TEXT) {
+            out += "'" + Text(child->Name) + "'\n";
+            continue;
+        }
+        out += "<" + Text(child->Name);
+        for (char* key : child->Attributes.KeyVector)
+            out += std::string(" ") + key + "=" + Attribute(child, key);
+        out += ">\n";
+        Outline(child, depth + 1, out);
+    }
+}
+
+std::string Outline(const std::string& text) {
+    XMLNode* root = ParseText(text);
+    std::string out;
+    Outline(root, 0, out);
+    XMLParser::Free(root);
+    return out;
+}
+
+TEST(XMLParser, DocumentShapes) {
+    struct Case {
+        const char* text;
+        const char* outline;
+    } cases[] = {
+        {"<a x=\"1\" y=\"two\"/>", "<a x=1 y=two>\n"},
+        {"<a>Hello world</a>", "<a>\n  'Hello world'\n"},
+        {"<a>  <b/>  </a>", "<a>\n  <b>\n"},
+        {"<a>x &amp; &lt;y&gt;</a>", "<a>\n  'x &amp; &lt;y&gt;'\n"},
+        {"<a v=\"&quot;\"/>", "<a v=&quot;>\n"},
+        {"<a></b><c/>", "<a>\n<c>\n"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map/>", "<map>\n"},
+        {"<!-- first --><a/>", "<a>\n"},
+        {"<?xml version=\"1.0\"?><!-- a-b c --><a/>", "<a>\n"},
+        {"<a v=\"say \\\"hi\\\"\"/>", "<a v=say \\\"hi\\\">\n"},
+        {"<a>one\n two \n</a>", "<a>\n  'one\n two \n'\n"},
+        {"<a>\"quoted\" more</a>", "<a>\n  'quoted\" more'\n"},
+        {"<a>\"never closed</a>", "<a>\n"},
+        {"<a>#x</a>", "<a>\n  'x'\n"},
+        {"<!DOCTYPE html><html/>", "'DOCTYPE html>'\n<html>\n"},
+        {"<a x=\"1\" x=\"2\"/>", "<a x=2 x=2>\n"},
+        {"<a><b>1</b><c>2</c></a>tail", "<a>\n  <b>\n    '1'\n  <c>\n    '2'\n'tail'\n"},
+        {"<a><b>", "<a>\n  <b>\n"},
+        // End tags beyond the root are ignored rather than climbing past it.
+        {"<a></a></b></c><d/>", "<a>\n<d>\n"},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(Outline(c.text), c.outline) << c.text;
+}
+
+TEST(XMLParser, DeclarationAttributesLandOnTheRoot) {
+    XMLNode* root = ParseText("<?xml version=\"1.0\" encoding=\"UTF-8\"?><map/>");
+    ASSERT_EQ(root->Children.size(), 1u);
+    EXPECT_EQ(root->Name.Length, 0);
+    EXPECT_EQ(root->Parent, nullptr);
+    EXPECT_NE(root->BaseStream, nullptr);
+    ASSERT_EQ(root->Attributes.KeyVector.size(), 2u);
+    EXPECT_STREQ(root->Attributes.KeyVector[0], "version");
+    EXPECT_EQ(Attribute(root, "encoding"), "UTF-8");
+    EXPECT_EQ(root->Children[0]->Parent, root);
+    EXPECT_EQ(root->Children[0]->Name.Type, XML_TOKEN_ELEMENT);
+    XMLParser::Free(root);
+}
+
+TEST(XMLParser, TokensKnowTheirLineAndColumn) {
+    XMLNode* root = ParseText("<a>\n  <b c=\"x\ny\"/>\n\t<d>text \"q\n<e/></d></a>");
+    XMLNode* a = root->Children[0];
+    XMLNode* b = a->Children[0];
+    XMLNode* d = a->Children[1];
+    EXPECT_EQ(a->Name.Line, 1);
+    EXPECT_EQ(a->Name.Pos, 2);
+    EXPECT_EQ(b->Name.Line, 2);
+    EXPECT_EQ(b->Name.Pos, 4);
+    EXPECT_EQ(d->Name.Line, 4);
+    EXPECT_EQ(d->Name.Pos, 3);
+    // The text run stops at "<" although its quote is never closed; the
+    // element after it is still found, on the right line.
+    ASSERT_EQ(d->Children.size(), 2u);
+    EXPECT_EQ(Text(d->Children[0]->Name), "text \"q\n");
+    EXPECT_EQ(d->Children[0]->Name.Type, XML_TOKEN_TEXT);
+    EXPECT_EQ(d->Children[1]->Name.Line, 5);
+    EXPECT_EQ(d->Children[1]->Name.Pos, 2);
+    XMLParser::Free(root);
+}
+
+TEST(XMLParser, SearchAndTokenHelpers) {
+    XMLNode* root = ParseText("<game><engine><framerate>0x1A</framerate></engine><n>2.5</n><e></e></game>");
+    XMLNode* game = XMLParser::SearchNode(root, "game");
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(XMLParser::SearchNode(root, "engine"), nullptr);
+    EXPECT_EQ(XMLParser::SearchNode(game, "gam"), nullptr);
+    EXPECT_EQ(XMLParser::SearchNode(game, ""), nullptr);
+    XMLNode* n = XMLParser::SearchNode(game, "n");
+    EXPECT_FLOAT_EQ(XMLParser::TokenToNumber(n->Children[0]->Name), 2.5f);
+    EXPECT_FLOAT_EQ(XMLParser::TokenToNumber(n->Name), 0.0f);
+    EXPECT_TRUE(XMLParser::MatchToken(n->Name, "n"));
+    EXPECT_FALSE(XMLParser::MatchToken(Token{}, ""));
+
+    char buffer[4];
+    XMLParser::CopyTokenToString(game->Name, buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "gam");
+    char* copy = XMLParser::TokenToString(game->Name);
+    EXPECT_STREQ(copy, "game");
+    Memory::Free(copy);
+    copy = XMLParser::TokenToString(Token{});
+    EXPECT_STREQ(copy, "");
+    Memory::Free(copy);
+    EXPECT_FALSE(XMLParser::HasAttribute(game, "x"));
+    EXPECT_EQ(XMLParser::GetAttribute(game, "x").Length, 0);
+    EXPECT_TRUE(XMLParser::SearchNode(game, "e")->Children.empty());
+    XMLParser::Free(root);
+}
+
+// ---- syntax errors ------------------------------------------------------------------
+
+// Parses in a child process whose log goes to standard error, where the
+// death test reads it.
+void ParseLoggingToStderr(const std::string& text) {
+    dup2(2, 1);
+    Log::Initialized = false;
+    Log::LogLevel = -1;
+    Log::Init();
+    ParseText(text);
+}
+
+TEST(XMLParserDeathTest, EverySyntaxErrorEndsTheProcessWithItsMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"", "SXML_ERROR_XMLINVALID"},
+        {"text<a/>", "SXML_ERROR_XMLINVALID"},
+        {"<?xml version=\"1.0\"", "Missing '\\?' after instruction tokens\\."},
+        {"<?xml version=\"1.0\"?", "Missing '>' after instruction\\."},
+        {"<a/><!-x-->", "Missing '-' at start of comment\\."},
+        {"<!-- a - b --><a/>", "Missing second '-' at end of comment\\."},
+        {"<!-- a -- b --><a/>", "Missing '>' at end of comment\\."},
+        {"<a/><!-- never closed", "Unterminated comment\\."},
+        {"<a></a", "Missing '>' after end\\."},
+        {"<a", "Missing '>' after start\\."},
+        {"<a x/>", "Missing '=' after attribute name\\."},
+        {"<a x=1/>", "Invalid token for attribute value\\."},
+    };
+    for (auto& c : cases)
+        EXPECT_EXIT(ParseLoggingToStderr(c.text), testing::ExitedWithCode(255),
+                    std::string("    ERROR: ") + c.message + "\n\n")
+            << c.text;
+
+    // The message, the cursor's offset and the whole text.
+    EXPECT_EXIT(ParseLoggingToStderr("<a x=1/>"), testing::ExitedWithCode(255),
+                "\n    ERROR: Invalid token for attribute value\\.\n\n6\n\n<a x=1/>\n\n$");
+}
+
+// ---- real documents ---------------------------------------------------------------
+
+// ElementTree's view of each file, one line per element, attribute and
+// non-blank text (stripped), as "FILE name" blocks.
+const char* const ReferenceScript = R"(
+import os, xml.etree.ElementTree as ET
+def dump(e, out):
+    out.append('E ' + e.tag)
+    for k, v in e.attrib.items():
+        out.append('A %s=%s' % (k, v))
+    if e.text and e.text.strip():
+        out.append('T ' + e.text.strip())
+    for c in e:
+        dump(c, out)
+        if c.tail and c.tail.strip():
+            out.append('T ' + c.tail.strip())
+    out.append('/E')
+for folder, _, files in sorted(os.walk(ROOT)):
+    for name in sorted(files):
+        if name.rsplit('.', 1)[-1] not in ('tmx', 'tsx', 'tx', 'xml'):
+            continue
+        path = os.path.join(folder, name)
+        out = ['FILE ' + os.path.relpath(path, ROOT)]
+        dump(ET.parse(path).getroot(), out)
+        print('\n'.join(out))
+)";
+
+std::string Strip(const std::string& text) {
+    size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return "";
+    size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+void Dump(XMLNode* element, std::string& out) {
+    out += "E " + Text(element->Name) + "\n";
+    for (char* key : element->Attributes.KeyVector)
+        out += std::string("A ") + key + "=" + Attribute(element, key) + "\n";
+    for (XMLNode* child : element->Children) {
+        if (child->Name.Type == XML_TOKEN_TEXT) {
+            std::string text = Strip(Text(child->Name));
+            if (!text.empty())
+                out += "T " + text + "\n";
+        }
+        else {
+            Dump(child, out);
+        }
+    }
+    out += "/E\n";
+}
+
+TEST(XMLParser, ReadsTheTiledExamplesAsElementTreeDoes) {
+    std::string folder = QUERN_BINARY_DIR "/fixtures/tiled";
+    ASSERT_TRUE(File::Exists((folder + "/.complete").c_str()))
+        << "the tiled examples are missing: run scripts/fetch-fixtures.sh " QUERN_BINARY_DIR;
+    std::string expected = RunPython("ROOT = '" + folder + "'\n" + ReferenceScript);
+
+    std::istringstream lines(expected);
+    std::string line, actual;
+    int files = 0;
+    while (std::getline(lines, line)) {
+        if (line.compare(0, 5, "FILE ") != 0)
+            continue;
+        files++;
+        std::string name = line.substr(5);
+        actual += line + "\n";
+        char* bytes = nullptr;
+        size_t length = File::ReadAllBytes((folder + "/" + name).c_str(), &bytes);
+        ASSERT_NE(bytes, nullptr) << name;
+        XMLNode* root = XMLParser::ParseFromStream(MemoryStream::New(bytes, length));
+        Memory::Free(bytes);
+        XMLNode* top = nullptr;
+        for (XMLNode* child : root->Children)
+            if (child->Name.Type == XML_TOKEN_ELEMENT && !top)
+                top = child;
+        ASSERT_NE(top, nullptr) << name;
+        Dump(top, actual);
+        XMLParser::Free(root);
+    }
+    EXPECT_GE(files, 25);
+    EXPECT_EQ(actual, expected);
+}
+
+}  // namespace
