@@ -57,7 +57,7 @@ void Decode(benchmark::State& state, bool noise) {
     TempGif file(noise);
     std::string name = "file://" + file.Path;
     for (auto _ : state) {
-        GIF* gif = GIF::Load(name.c_str());
+        GIF* gif = GIF::Load(name.c_str(), PixelLayout{SDL_PIXELFORMAT_ARGB8888, false});
         benchmark::DoNotOptimize(gif->Data);
         Memory::Free(gif->Data);
         delete gif;

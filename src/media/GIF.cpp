@@ -8,7 +8,7 @@
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "media/GIF.h"
-#include "render/Graphics.h"
+#include "core/ColorUtils.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ public:
     Decoder(GIF* gif, ByteReader* in, TableEntry* table, const char* filename)
         : Gif(gif), In(in), Table(table), Filename(filename), Total((size_t)gif->Width * gif->Height) {}
 
-    bool Run(bool paletted);
+    bool Run(PixelLayout layout);
 
 private:
     GIF* Gif;
@@ -138,7 +138,7 @@ private:
     std::vector<uint32_t> RowMap;
     int WidthShift = 0;
 
-    bool ReadScreen(bool paletted);
+    bool ReadScreen(PixelLayout layout);
     bool ReadExtension();
     DecodeResult ReadImage(bool paletted);
     DecodeResult DecodeData();
@@ -153,8 +153,8 @@ private:
     uint8_t PutString(int code, size_t start);
 };
 
-bool Decoder::Run(bool paletted) {
-    if (!ReadScreen(paletted))
+bool Decoder::Run(PixelLayout layout) {
+    if (!ReadScreen(layout))
         return false;
     for (;;) {
         int introducer = In->Byte();
@@ -163,7 +163,7 @@ bool Decoder::Run(bool paletted) {
         if (introducer == 0x21 && !ReadExtension())
             return false;
         if (introducer == 0x2C) {
-            DecodeResult result = ReadImage(paletted);
+            DecodeResult result = ReadImage(layout.KeepIndices);
             if (result == DECODE_DAMAGED)
                 return false;
             if (result == DECODE_END)
@@ -172,7 +172,7 @@ bool Decoder::Run(bool paletted) {
     }
 }
 
-bool Decoder::ReadScreen(bool paletted) {
+bool Decoder::ReadScreen(PixelLayout layout) {
     char signature[4] = {0}, version[4] = {0};
     for (int i = 0; i < 3 && In->Has(i + 1); i++)
         signature[i] = (char)In->Data[i];
@@ -217,14 +217,15 @@ bool Decoder::ReadScreen(bool paletted) {
     Gif->Colors = (uint32_t*)Memory::TrackedCalloc("GIF::Colors", 256, sizeof(uint32_t));
     if (!Gif->Data || !Gif->Colors)
         return false;
-    bool abgr = Graphics::PreferredPixelFormat == SDL_PIXELFORMAT_ABGR8888;
+    bool abgr = layout.Format == SDL_PIXELFORMAT_ABGR8888;
     for (size_t i = 0; i < entries; i++) {
         uint32_t r = In->Data[In->Pos], g = In->Data[In->Pos + 1], b = In->Data[In->Pos + 2];
         In->Pos += 3;
         Gif->Colors[i] = 0xFF000000u | (abgr ? b << 16 | g << 8 | r : r << 16 | g << 8 | b);
     }
     Gif->NumPaletteColors = 256;
-    Gif->Paletted = paletted;
+    Gif->Paletted = layout.KeepIndices;
+    Gif->PixelFormat = layout.Format;
     return true;
 }
 
@@ -331,8 +332,7 @@ DecodeResult Decoder::DecodeData() {
 
 }  // namespace
 
-GIF* GIF::Load(const char* filename) {
-    bool paletted = Graphics::UsePalettes;
+GIF* GIF::Load(const char* filename, PixelLayout layout) {
     Stream* stream = OpenStream(filename);
     if (!stream)
         return nullptr;
@@ -341,7 +341,7 @@ GIF* GIF::Load(const char* filename) {
     TableEntry* table = (TableEntry*)Memory::Malloc(GIF_TABLE_SIZE * sizeof(TableEntry));
     GIF* gif = new GIF();
     ByteReader in{file, size, 0};
-    bool loaded = file && table && Decoder(gif, &in, table, filename).Run(paletted);
+    bool loaded = file && table && Decoder(gif, &in, table, filename).Run(layout);
     Memory::Free(file);
     Memory::Free(table);
     if (!loaded) {
@@ -490,10 +490,11 @@ bool GIF::Save(const char* filename) {
     stream->WriteByte(0);
     stream->WriteByte(0);
     if (Colors) {
-        // The table is kept in the renderer's order; the file wants R, G, B.
+        // The file wants R, G, B whatever order the table is kept in.
         uint32_t table[256] = {0};
         memcpy(table, Colors, (NumPaletteColors < 256 ? NumPaletteColors : 256) * sizeof(uint32_t));
-        Graphics::ConvertFromNativeToARGB(table, 256);
+        if (PixelFormat == SDL_PIXELFORMAT_ABGR8888)
+            ColorUtils::ConvertFromABGRtoARGB(table, 256);
         for (uint32_t color : table) {
             uint8_t rgb[3] = {(uint8_t)(color >> 16), (uint8_t)(color >> 8), (uint8_t)color};
             stream->WriteBytes(rgb, 3);

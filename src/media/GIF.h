@@ -23,11 +23,12 @@ public:
     // Extra frames for writing an animated file; not owned.
     std::vector<uint32_t*> Frames;
 
-    // A decoded image of the logical screen's size, or null (logged). In
-    // palette mode (Graphics::UsePalettes) the words are colour indices.
-    static GIF* Load(const char* filename);
+    // A decoded image of the logical screen's size, or null (logged). With
+    // layout.KeepIndices the words are colour indices.
+    static GIF* Load(const char* filename, PixelLayout layout);
     static bool Save(GIF* gif, const char* filename);
-    // Writes a GIF89a file of Data (or of every entry of Frames, looping).
+    // Writes a GIF89a file of Data (or of every entry of Frames, looping);
+    // Colors are read in PixelFormat's order.
     bool Save(const char* filename) override;
     // One image descriptor and its LZW data from the low byte of each word.
     bool WriteFrame(Stream* stream, uint32_t* pixels);

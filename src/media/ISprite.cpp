@@ -15,6 +15,7 @@
 #include "core/io/ResourceStream.h"
 #include "core/StringUtils.h"
 #include "media/GIF.h"
+#include "media/Image.h"
 #include "media/JPEG.h"
 #include "media/PNG.h"
 #include "render/Graphics.h"
@@ -177,13 +178,13 @@ ImageFormat* DecodeSheet(const char* key) {
     ImageFormat* (*load)(const char*);
     if (StringUtils::StrCaseStr(key, ".png")) {
         kind = "PNG";
-        load = [](const char* name) -> ImageFormat* { return PNG::Load(name); };
+        load = [](const char* name) -> ImageFormat* { return PNG::Load(name, Image::RendererLayout()); };
     } else if (StringUtils::StrCaseStr(key, ".jpg") || StringUtils::StrCaseStr(key, ".jpeg")) {
         kind = "JPEG";
-        load = [](const char* name) -> ImageFormat* { return JPEG::Load(name); };
+        load = [](const char* name) -> ImageFormat* { return JPEG::Load(name, Image::RendererLayout()); };
     } else if (StringUtils::StrCaseStr(key, ".gif")) {
         kind = "GIF";
-        load = [](const char* name) -> ImageFormat* { return GIF::Load(name); };
+        load = [](const char* name) -> ImageFormat* { return GIF::Load(name, Image::RendererLayout()); };
     } else {
         Log::Print(LOG_ERROR, "Unsupported image format for sprite!");
         return nullptr;

@@ -76,9 +76,10 @@ int RecogniseImage(const char* filename) {
 ImageFormat* Decode(int kind, const char* filename) {
     static const char* names[] = {"", "PNG", "JPEG", "GIF"};
     Clock::Start();
-    ImageFormat* image = kind == IMAGE_PNG    ? (ImageFormat*)PNG::Load(filename)
-                         : kind == IMAGE_JPEG ? (ImageFormat*)JPEG::Load(filename)
-                                              : (ImageFormat*)GIF::Load(filename);
+    PixelLayout layout = Image::RendererLayout();
+    ImageFormat* image = kind == IMAGE_PNG    ? (ImageFormat*)PNG::Load(filename, layout)
+                         : kind == IMAGE_JPEG ? (ImageFormat*)JPEG::Load(filename, layout)
+                                              : (ImageFormat*)GIF::Load(filename, layout);
     double elapsed = Clock::End();
     if (!image) {
         Log::Print(LOG_ERROR, "%s could not be loaded!", names[kind]);
@@ -96,6 +97,10 @@ bool ForceSoftwareTextures() {
 }
 
 }  // namespace
+
+PixelLayout Image::RendererLayout() {
+    return PixelLayout{Graphics::PreferredPixelFormat, Graphics::UsePalettes};
+}
 
 Texture* Image::LoadTextureFromResource(const char* filename) {
     int kind = RecogniseImage(filename);

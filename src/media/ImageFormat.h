@@ -5,12 +5,24 @@
 
 #include "Prelude.h"
 
+#include <SDL2/SDL_pixels.h>
+
 class Stream;
+
+// The form in which a decoder hands over its pixels: packed colours in
+// Format's byte order (SDL_PIXELFORMAT_ARGB8888 or SDL_PIXELFORMAT_ABGR8888)
+// and, with KeepIndices, a paletted file's colour indices beside its table.
+// Callers pass what their renderer wants, so decoding never depends on which
+// renderer runs.
+struct PixelLayout {
+    uint32_t Format;
+    bool KeepIndices;
+};
 
 class ImageFormat {
 public:
-    // Packed colours in the renderer's native order; owned, null when the
-    // image has no table.
+    // Packed colours in PixelFormat's order; owned, null when the image has
+    // no table.
     uint32_t* Colors = nullptr;
     // Width x Height words, row by row: colours, or palette indices when
     // Paletted. Not owned: whoever takes it frees it with Memory::Free.
@@ -18,6 +30,8 @@ public:
     uint32_t Width = 0;
     uint32_t Height = 0;
     bool Paletted = false;
+    // The byte order of Colors and of Data's colours.
+    uint32_t PixelFormat = SDL_PIXELFORMAT_ARGB8888;
     uint16_t NumPaletteColors = 0;
 
     ImageFormat() = default;

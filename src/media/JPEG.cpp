@@ -3,7 +3,7 @@
 #include "core/io/FileStream.h"
 #include "media/JPEG.h"
 
-JPEG* JPEG::Load(const char*) {
+JPEG* JPEG::Load(const char*, PixelLayout) {
     return nullptr;
 }
 

@@ -9,7 +9,7 @@
 class JPEG : public ImageFormat {
 public:
     // There is no JPEG decoder: always null.
-    static JPEG* Load(const char* filename);
+    static JPEG* Load(const char* filename, PixelLayout layout);
     static bool Save(JPEG* jpeg, const char* filename);
     // Writing JPEG files is not supported: makes an empty file.
     bool Save(const char* filename) override;

@@ -9,7 +9,7 @@
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "media/PNG.h"
-#include "render/Graphics.h"
+#include "core/ColorUtils.h"
 
 namespace {
 
@@ -55,8 +55,8 @@ bool OpenContext(PNGLoad& load, size_t size) {
 
 // SPNG_FMT_PNG when the file's indices are kept, else SPNG_FMT_RGBA8; -1
 // on failure. Fills plte in palette mode.
-int ChooseFormat(PNGLoad& load, const spng_ihdr& header, spng_plte* plte) {
-    if (header.color_type != SPNG_COLOR_TYPE_INDEXED || !Graphics::UsePalettes)
+int ChooseFormat(PNGLoad& load, const spng_ihdr& header, bool keepIndices, spng_plte* plte) {
+    if (header.color_type != SPNG_COLOR_TYPE_INDEXED || !keepIndices)
         return SPNG_FMT_RGBA8;
     int result = spng_get_plte(load.Context, plte);
     if (result == 0)
@@ -76,12 +76,13 @@ void ReadColors(PNG* image, const spng_plte& plte) {
         const spng_plte_entry& entry = plte.entries[i];
         image->Colors[i] = 0xFF000000u | (uint32_t)entry.red << 16 | (uint32_t)entry.green << 8 | entry.blue;
     }
-    Graphics::ConvertFromARGBtoNative(image->Colors, (int)plte.n_entries);
+    if (image->PixelFormat == SDL_PIXELFORMAT_ABGR8888)
+        ColorUtils::ConvertFromARGBtoABGR(image->Colors, (int)plte.n_entries);
 }
 
 }  // namespace
 
-PNG* PNG::Load(const char* filename) {
+PNG* PNG::Load(const char* filename, PixelLayout layout) {
     PNGLoad load;
     Stream* stream = OpenStream(filename);
     if (!stream) {
@@ -100,7 +101,7 @@ PNG* PNG::Load(const char* filename) {
         return nullptr;
     }
     spng_plte plte;
-    int format = ChooseFormat(load, header, &plte);
+    int format = ChooseFormat(load, header, layout.KeepIndices, &plte);
     if (format < 0)
         return nullptr;
     size_t decodedSize = 0;
@@ -119,6 +120,7 @@ PNG* PNG::Load(const char* filename) {
     PNG* image = load.Image;
     image->Width = header.width;
     image->Height = header.height;
+    image->PixelFormat = layout.Format;
     image->Data = (uint32_t*)Memory::TrackedMalloc("PNG::Data", (size_t)header.width * header.height * 4);
     if (!image->Data)
         return nullptr;
@@ -139,7 +141,7 @@ PNG* PNG::Load(const char* filename) {
 
 void PNG::ReadPixelDataARGB(const uint8_t* pixels, int bytesPerPixel) {
     size_t count = (size_t)Width * Height;
-    uint32_t format = Graphics::PreferredPixelFormat;
+    uint32_t format = PixelFormat;
     if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_ABGR8888) {
         memcpy(Data, pixels, count * 4);
         return;

@@ -247,6 +247,7 @@ TEST_F(GIFTest, WrittenFilesReadBackInImageMagickAndTheDecoder) {
         memcpy(gif.Colors, argb.data(), 256 * 4);
         Graphics::ConvertFromARGBtoNative(gif.Colors, 256);
         gif.NumPaletteColors = 256;
+        gif.PixelFormat = c.format;
         std::string path = dir.File("out" + std::to_string(n++) + ".gif");
         ASSERT_TRUE(GIF::Save(&gif, path.c_str()));
         gif.Data = nullptr;

@@ -23,13 +23,12 @@ struct DecodedImage {
 // what the decoder logged) on failure.
 template <typename Format>
 bool LoadDecodedImage(const std::string& path, bool usePalettes, DecodedImage* out, std::string* log = nullptr) {
-    Graphics::UsePalettes = usePalettes;
     testing::internal::CaptureStdout();
-    Format* image = Format::Load(("file://" + path).c_str());
+    PixelLayout layout{Graphics::PreferredPixelFormat, usePalettes};
+    Format* image = Format::Load(("file://" + path).c_str(), layout);
     std::string printed = testing::internal::GetCapturedStdout();
     if (log)
         *log = printed;
-    Graphics::UsePalettes = false;
     if (!image)
         return false;
     out->Words.assign(image->Data, image->Data + image->Width * image->Height);
