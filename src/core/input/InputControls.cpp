@@ -8,6 +8,9 @@
 //     </player>
 //     <player id="2"><default copy="button" id="1"/></player>
 //   </controls>
+//
+// Above core, this file uses only the host's Application::GameConfig, the
+// parsed GameConfig.xml that holds the element.
 #include "Prelude.h"
 
 #include "app/Application.h"

@@ -1,3 +1,5 @@
+// Above core, this file uses only the host's settings: the modpack that
+// Application::Settings names in [game] "modpacks".
 #include "Prelude.h"
 
 #include "core/io/ResourceManager.h"
