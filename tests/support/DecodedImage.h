@@ -11,6 +11,7 @@
 
 #include "core/Memory.h"
 #include "render/Graphics.h"
+#include "support/LogFixture.h"
 
 struct DecodedImage {
     std::vector<uint32_t> Words;
@@ -24,9 +25,9 @@ struct DecodedImage {
 template <typename Format>
 bool LoadDecodedImage(const std::string& path, bool usePalettes, DecodedImage* out, std::string* log = nullptr) {
     Graphics::UsePalettes = usePalettes;
-    testing::internal::CaptureStdout();
+    OutputCapture console;
     Format* image = Format::Load(("file://" + path).c_str());
-    std::string printed = testing::internal::GetCapturedStdout();
+    std::string printed = console.Take();
     if (log)
         *log = printed;
     Graphics::UsePalettes = false;
