@@ -6,18 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/Application.h"
-#include "core/Clock.h"
 #include "core/io/FileStream.h"
-#include "core/text/INI.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/io/ResourceStream.h"
 #include "core/StringUtils.h"
-#include "media/GIF.h"
-#include "media/Image.h"
-#include "media/JPEG.h"
-#include "media/PNG.h"
+#include "media/ImageLoader.h"
 #include "render/Graphics.h"
 #include "render/Texture.h"
 #include "render/TextureReference.h"
@@ -174,62 +168,27 @@ void ISprite::RefreshGraphicsID() {
 namespace {
 
 ImageFormat* DecodeSheet(const char* key) {
-    const char* kind;
-    ImageFormat* (*load)(const char*);
+    ImageLoader::Format format;
     if (StringUtils::StrCaseStr(key, ".png")) {
-        kind = "PNG";
-        load = [](const char* name) -> ImageFormat* { return PNG::Load(name, Image::RendererLayout()); };
+        format = ImageLoader::FORMAT_PNG;
     } else if (StringUtils::StrCaseStr(key, ".jpg") || StringUtils::StrCaseStr(key, ".jpeg")) {
-        kind = "JPEG";
-        load = [](const char* name) -> ImageFormat* { return JPEG::Load(name, Image::RendererLayout()); };
+        format = ImageLoader::FORMAT_JPEG;
     } else if (StringUtils::StrCaseStr(key, ".gif")) {
-        kind = "GIF";
-        load = [](const char* name) -> ImageFormat* { return GIF::Load(name, Image::RendererLayout()); };
+        format = ImageLoader::FORMAT_GIF;
     } else {
         Log::Print(LOG_ERROR, "Unsupported image format for sprite!");
         return nullptr;
     }
-    Clock::Start();
-    ImageFormat* image = load(key);
-    double elapsed = Clock::End();
-    if (!image || !image->Data) {
-        delete image;
-        Log::Print(LOG_ERROR, "%s could not be loaded!", kind);
-        return nullptr;
-    }
-    Log::Print(LOG_VERBOSE, "%s load took %.3f ms (%s)", kind, elapsed, key);
-    return image;
+    return ImageLoader::Decode(format, key);
 }
 
-bool ForceSoftwareTextures() {
-    bool force = false;
-    if (Application::Settings)
-        Application::Settings->GetBool("display", "forceSoftwareTextures", &force);
-    return force;
-}
-
+// A sprite cannot be drawn without its sheet.
 Texture* MakeSheetTexture(ImageFormat* image) {
-    uint32_t width = image->Width, height = image->Height;
-    uint32_t* pixels = image->Data;
-    Memory::Track(pixels, "Texture::Data");
-    uint32_t* palette = nullptr;
-    uint32_t paletteCount = 0;
-    if (image->Paletted) {
-        palette = image->GetPalette();
-        paletteCount = dynamic_cast<PNG*>(image) ? image->NumPaletteColors : 256;
-    }
-    delete image;
-
-    if (ForceSoftwareTextures())
-        Graphics::NoInternalTextures = true;
-    Texture* texture = Graphics::CreateTextureFromPixels(width, height, pixels, (int)(width * 4));
+    Texture* texture = ImageLoader::MakeTexture(image);
     if (!texture) {
         Log::Print(LOG_ERROR, "Couldn't create sprite sheet texture!");
         abort();
     }
-    Graphics::SetTexturePalette(texture, palette, paletteCount);
-    Graphics::NoInternalTextures = false;
-    Memory::Free(pixels);
     return texture;
 }
 

@@ -5,8 +5,6 @@
 
 #include "Prelude.h"
 
-#include "media/ImageFormat.h"
-
 struct Texture;
 
 class Image {
@@ -32,9 +30,6 @@ public:
     // Frees the name and the texture, leaving both null.
     void Dispose();
 
-    // The pixel order and palette mode of the running renderer, in which
-    // images and sprite sheets are decoded.
-    static PixelLayout RendererLayout();
     // Recognises PNG, JPEG and GIF files, decodes one and makes a texture of
     // it (paletted when the decoder kept indices). Null (logged) on failure.
     static Texture* LoadTextureFromResource(const char* filename);

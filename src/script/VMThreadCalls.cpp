@@ -5,6 +5,7 @@
 #include "Prelude.h"
 
 #include "core/Log.h"
+#include "script/ScriptLock.h"
 #include "script/ScriptManager.h"
 #include "script/VMThread.h"
 
@@ -13,14 +14,6 @@ namespace {
 // Class chains come from scripts; a chain that loops back on itself must
 // end somewhere.
 const int MaxClassDepth = 256;
-
-// Holds the global script lock for one scope.
-class ScriptLock {
-public:
-    ScriptLock() { Locked = ScriptManager::Lock(); }
-    ~ScriptLock() { ScriptManager::Unlock(); }
-    bool Locked;
-};
 
 }  // namespace
 
@@ -49,7 +42,7 @@ bool VMThread::CallBoundMethod(ObjBoundMethod* bound, int argCount) {
 
 bool VMThread::CallValue(VMValue callee, int argCount) {
     ScriptLock lock;
-    if (!lock.Locked || !IsObject(callee))
+    if (!lock.Held() || !IsObject(callee))
         return false;
     switch (ObjectType(callee)) {
     case OBJ_FUNCTION:
@@ -72,7 +65,7 @@ bool VMThread::CallValue(VMValue callee, int argCount) {
 bool VMThread::CallForObject(VMValue callee, int argCount) {
     {
         ScriptLock lock;
-        if (lock.Locked && IsNative(callee)) {
+        if (lock.Held() && IsNative(callee)) {
             VMValue* receiver = StackTop - argCount - 1;
             VMValue result = CallNative(AsNative(callee), argCount + 1, receiver);
             StackTop = receiver;
@@ -85,7 +78,7 @@ bool VMThread::CallForObject(VMValue callee, int argCount) {
 
 bool VMThread::InstantiateClass(VMValue klass, int argCount) {
     ScriptLock lock;
-    if (!lock.Locked)
+    if (!lock.Held())
         return false;
     if (!IsClass(klass)) {
         ThrowRuntimeError(false, "Cannot instantiate non-class.");
@@ -128,7 +121,7 @@ bool VMThread::InvokeForInstance(uint32_t nameHash, int argCount, bool isSuper) 
     VMValue method;
     {
         ScriptLock lock;
-        if (!lock.Locked || !klass)
+        if (!lock.Held() || !klass)
             return false;
         if (isSuper) {
             // A super call searches above the class that defines the running
@@ -164,7 +157,7 @@ bool VMThread::InvokeFromClass(ObjClass* klass, uint32_t nameHash, int argCount)
         VMValue method;
         {
             ScriptLock lock;
-            if (!lock.Locked)
+            if (!lock.Held())
                 return false;
             if (!klass->Methods->Exists(nameHash)) {
                 klass = ScriptManager::GetClassParent(klass);
@@ -182,7 +175,7 @@ bool VMThread::InvokeFromClass(ObjClass* klass, uint32_t nameHash, int argCount)
 bool VMThread::GetProperty(Obj* object, ObjClass* klass, uint32_t hash, bool checkFields, PropertyGetter getter) {
     for (int depth = 0; klass && depth < MaxClassDepth; depth++) {
         ScriptLock lock;
-        if (!lock.Locked)
+        if (!lock.Held())
             return false;
         if (checkFields && klass->Fields->Exists(hash)) {
             StackTop[-1] = ScriptManager::DelinkValue(klass->Fields->Get(hash));
@@ -219,7 +212,7 @@ bool VMThread::GetProperty(Obj* object, ObjClass* klass, uint32_t hash) {
 bool VMThread::HasProperty(Obj* object, ObjClass* klass, uint32_t hash, bool checkFields, PropertyGetter getter) {
     for (int depth = 0; klass && depth < MaxClassDepth; depth++) {
         ScriptLock lock;
-        if (!lock.Locked)
+        if (!lock.Held())
             return false;
         if ((checkFields && klass->Fields->Exists(hash)) || klass->Methods->Exists(hash))
             return true;
@@ -317,7 +310,7 @@ bool VMThread::ImportModule(VMValue name) {
 // runs there and then. True when a frame was entered and wants running.
 bool VMThread::EnterCallee(VMValue callee, int argCount) {
     ScriptLock lock;
-    if (!lock.Locked || !IsObject(callee))
+    if (!lock.Held() || !IsObject(callee))
         return false;
     switch (ObjectType(callee)) {
     case OBJ_FUNCTION:

@@ -13,6 +13,7 @@
 #include "scene/Scene.h"
 #include "scene/ScriptEntity.h"
 #include "core/StringUtils.h"
+#include "script/ScriptLock.h"
 #include "script/ScriptManager.h"
 #include "script/Values.h"
 #include "script/VMThread.h"
@@ -26,14 +27,6 @@ const OpcodeFunc OpcodeHandlers[OPCODE_COUNT] = {
 #define QUERN_HANDLER_ENTRY(name) VMThread::OPFUNC_##name,
     QUERN_OPCODE_LIST(QUERN_HANDLER_ENTRY)
 #undef QUERN_HANDLER_ENTRY
-};
-
-// Holds the global script lock for one scope.
-class ScriptLock {
-public:
-    ScriptLock() { Locked = ScriptManager::Lock(); }
-    ~ScriptLock() { ScriptManager::Unlock(); }
-    bool Locked;
 };
 
 // Local slots come from the code; a slot at or above the stack top would read
@@ -219,7 +212,7 @@ OPFUNC(OP_DEFINE_MODULE_LOCAL) {
 OPFUNC(OP_GET_GLOBAL) {
     uint32_t hash = ReadUInt32(frame);
     ScriptLock lock;
-    if (!lock.Locked)
+    if (!lock.Held())
         return 0;
     if (ScriptManager::Constants->Exists(hash)) {
         thread->Push(ScriptManager::DelinkValue(ScriptManager::Constants->Get(hash)));
@@ -237,7 +230,7 @@ OPFUNC(OP_GET_GLOBAL) {
 OPFUNC(OP_SET_GLOBAL) {
     uint32_t hash = ReadUInt32(frame);
     ScriptLock lock;
-    if (!lock.Locked || !thread->HasValues(1))
+    if (!lock.Held() || !thread->HasValues(1))
         return 0;
     VMValue value = thread->Peek(0);
     if (!ScriptManager::Globals->Exists(hash)) {
@@ -272,7 +265,7 @@ OPFUNC(OP_DEFINE_GLOBAL) {
     uint32_t hash = ReadUInt32(frame);
     {
         ScriptLock lock;
-        if (!lock.Locked || !thread->HasValues(1))
+        if (!lock.Held() || !thread->HasValues(1))
             return 0;
         VMValue value = thread->Peek(0);
         if (ScriptManager::Globals->Exists(hash)) {
@@ -301,7 +294,7 @@ OPFUNC(OP_DEFINE_CONSTANT) {
     uint32_t hash = ReadUInt32(frame);
     {
         ScriptLock lock;
-        if (!lock.Locked || !thread->HasValues(1))
+        if (!lock.Held() || !thread->HasValues(1))
             return 0;
         VMValue value = thread->Peek(0);
         HashMap<VMValue>* existingTable = ScriptManager::Constants->Exists(hash) ? ScriptManager::Constants
@@ -792,7 +785,7 @@ OPFUNC(OP_IMPORT_MODULE) {
 OPFUNC(OP_USE_NAMESPACE) {
     uint32_t hash = ReadUInt32(frame);
     ScriptLock lock;
-    if (!lock.Locked)
+    if (!lock.Held())
         return 0;
     VMValue value = GetGlobalOrConstant(hash, false);
     if (IsNull(value) && !ScriptManager::Globals->Exists(hash) && !ScriptManager::Constants->Exists(hash)) {
@@ -1160,7 +1153,7 @@ OPFUNC(OP_NEW_ENUM) {
 OPFUNC(OP_ADD_ENUM) {
     uint32_t hash = ReadUInt32(frame);
     ScriptLock lock;
-    if (!lock.Locked || !thread->HasValues(2))
+    if (!lock.Held() || !thread->HasValues(2))
         return 0;
     VMValue value = thread->Pop();
     VMValue enumeration = thread->Pop();

@@ -6,11 +6,10 @@
 #include <cstddef>
 #include <vector>
 
+#include "script/ScriptLock.h"
 #include "script/ScriptManager.h"
 
 namespace {
-
-using LOCAL::ScriptLock;
 
 // ==== sorting ======================================================================================
 

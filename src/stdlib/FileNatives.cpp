@@ -9,6 +9,7 @@
 #include "core/io/Directory.h"
 #include "core/io/File.h"
 #include "core/io/FileStream.h"
+#include "script/ScriptLock.h"
 #include "script/ScriptManager.h"
 
 namespace {
@@ -27,7 +28,7 @@ VMValue ListPaths(int argCount, VMValue* args, uint32_t threadID, ListFolder lis
     std::vector<char*> paths = list(folder, pattern, recursive != 0);
     VMValue result = NullVal();
     {
-        LOCAL::ScriptLock lock;
+        ScriptLock lock;
         if (lock.Held()) {
             ObjArray* array = NewArray();
             for (char* path : paths)
@@ -76,7 +77,7 @@ VMValue File_ReadAllText(int argCount, VMValue* args, uint32_t threadID) {
         return NullVal();
     VMValue result = NullVal();
     {
-        LOCAL::ScriptLock lock;
+        ScriptLock lock;
         if (lock.Held()) {
             uint32_t length = (uint32_t)stream->Length();
             ObjString* text = AllocString(length);

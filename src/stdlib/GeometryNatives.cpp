@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/math/Geometry.h"
+#include "script/ScriptLock.h"
 #include "script/ScriptManager.h"
 
 namespace {
@@ -84,7 +85,7 @@ VMValue ReturnPolygons(std::vector<Polygon2D>* polygons, size_t limit) {
         return NullVal();
     VMValue result = NullVal();
     {
-        LOCAL::ScriptLock lock;
+        ScriptLock lock;
         if (lock.Held()) {
             ObjArray* list = NewArray();
             for (const Polygon2D& polygon : *polygons) {

@@ -6,6 +6,7 @@
 
 #include "core/input/InputBind.h"
 #include "core/input/InputManager.h"
+#include "script/ScriptLock.h"
 #include "script/ScriptManager.h"
 #include "stdlib/InputNatives.h"
 
@@ -173,7 +174,7 @@ VMValue SetActionBindFromArg(int player, int action, int index, int type, bool i
     if (IsInteger(description))
         bind = BindFromId(AsInteger(description), type, threadID);
     else if (IsObjectType(description, OBJ_MAP)) {
-        LOCAL::ScriptLock lock;
+        ScriptLock lock;
         if (lock.Held())
             bind = BindFromMap(AsMap(description), type, threadID);
     }
@@ -219,7 +220,7 @@ VMValue GetActionBind(int argCount, VMValue* args, uint32_t threadID, bool isDef
     int action = FindAction(name);
     if (!CheckPlayer(player, threadID) || CheckAction(action, name, threadID) < 0)
         return NullVal();
-    LOCAL::ScriptLock lock;
+    ScriptLock lock;
     if (!lock.Held())
         return NullVal();
     return CreateInputActionMap(InputManager::GetPlayerInputBind(player, action, index, isDefault));
@@ -273,7 +274,7 @@ VMValue GetBoundActionList(int argCount, VMValue* args, uint32_t threadID, bool 
     int action = GetPlayerAction(args, threadID, &player);
     if (action < 0)
         return NullVal();
-    LOCAL::ScriptLock lock;
+    ScriptLock lock;
     if (!lock.Held())
         return NullVal();
     return ObjectVal(GetBoundActionList(player, action, isDefault));
@@ -296,7 +297,7 @@ VMValue GetBoundActionMap(int argCount, VMValue* args, uint32_t threadID, bool i
     int player = LOCAL::GetInteger(args, 0, threadID);
     if (InputManager::Actions.empty())
         return NullVal();
-    LOCAL::ScriptLock lock;
+    ScriptLock lock;
     if (!lock.Held())
         return NullVal();
     ObjMap* map = NewMap();

@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 
 #include "core/input/InputManager.h"
+#include "script/ScriptLock.h"
 #include "script/ScriptManager.h"
 #include "stdlib/InputBindNatives.h"
 
@@ -191,7 +192,7 @@ VMValue Input_GetActionList(int argCount, VMValue*, uint32_t threadID) {
         return NullVal();
     if (InputManager::Actions.empty())
         return NullVal();
-    LOCAL::ScriptLock lock;
+    ScriptLock lock;
     if (!lock.Held())
         return NullVal();
     ObjArray* array = NewArray();

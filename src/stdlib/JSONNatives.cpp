@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/Memory.h"
+#include "script/ScriptLock.h"
 #include "script/ScriptManager.h"
 #include "stdlib/JSONTokenizer.h"
 #include "stdlib/RuntimeNatives.h"
@@ -254,7 +255,7 @@ VMValue JSON_Parse(int argCount, VMValue* args, uint32_t threadID) {
     ObjString* text = LOCAL::GetVMString(args, 0, threadID);
     if (!text)
         return NullVal();
-    LOCAL::ScriptLock lock;
+    ScriptLock lock;
     if (!lock.Held())
         return NullVal();
     ObjMap* map = NewMap();

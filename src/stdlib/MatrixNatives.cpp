@@ -6,6 +6,7 @@
 
 #include "core/math/Math.h"
 #include "core/math/Matrix4x4.h"
+#include "script/ScriptLock.h"
 #include "script/ScriptManager.h"
 
 namespace {
@@ -33,7 +34,7 @@ void WriteMatrix(ObjArray* array, const Matrix4x4& m) {
 }
 
 VMValue NewMatrixArray(const Matrix4x4& m) {
-    LOCAL::ScriptLock lock;
+    ScriptLock lock;
     if (!lock.Held())
         return NullVal();
     ObjArray* array = NewArray();

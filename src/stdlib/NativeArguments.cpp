@@ -64,11 +64,4 @@ void PutMapKey(ObjMap* map, const char* key, size_t length) {
         PutMapValue(map, key, length, NullVal());
 }
 
-ScriptLock::ScriptLock() : held(ScriptManager::Lock()) {}
-
-ScriptLock::~ScriptLock() {
-    if (held)
-        ScriptManager::Unlock();
-}
-
 }  // namespace LOCAL

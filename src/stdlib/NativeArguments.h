@@ -69,20 +69,6 @@ void PutMapValue(ObjMap* map, const char* key, size_t length, VMValue value);
 // Enters the key with a null value unless it is already present.
 void PutMapKey(ObjMap* map, const char* key, size_t length);
 
-// Holds the script lock for a scope, for natives that change shared objects
-// or build results; check Held before touching them.
-class ScriptLock {
-public:
-    ScriptLock();
-    ~ScriptLock();
-    ScriptLock(const ScriptLock&) = delete;
-    ScriptLock& operator=(const ScriptLock&) = delete;
-    bool Held() const { return held; }
-
-private:
-    bool held;
-};
-
 }  // namespace LOCAL
 
 // One native as the library registers it: its script name and function.

@@ -5,6 +5,7 @@
 #include "core/io/FileStream.h"
 #include "core/Memory.h"
 #include "core/io/ResourceStream.h"
+#include "script/ScriptLock.h"
 #include "script/ScriptManager.h"
 
 namespace {
@@ -89,7 +90,7 @@ VMValue ReadText(int argCount, VMValue* args, uint32_t threadID, char* (Stream::
 }
 
 VMValue NewStreamValue(Stream* engineStream, bool writable) {
-    LOCAL::ScriptLock lock;
+    ScriptLock lock;
     if (!lock.Held()) {
         engineStream->Close();
         return NullVal();

@@ -9,10 +9,9 @@
 
 #include "core/Memory.h"
 #include "core/StringUtils.h"
+#include "script/ScriptLock.h"
 #include "script/ScriptManager.h"
 #include "stdlib/StringFormatter.h"
-
-using LOCAL::ScriptLock;
 
 namespace {
 

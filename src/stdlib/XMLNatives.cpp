@@ -9,6 +9,7 @@
 #include "core/io/MemoryStream.h"
 #include "core/hash/Murmur.h"
 #include "core/text/XMLParser.h"
+#include "script/ScriptLock.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ VMValue XML_Parse(int argCount, VMValue* args, uint32_t threadID) {
     ObjString* text = LOCAL::GetVMString(args, 0, threadID);
     if (!text)
         return NullVal();
-    LOCAL::ScriptLock lock;
+    ScriptLock lock;
     if (!lock.Held())
         return NullVal();
     // The parser works on its own copy of the text.

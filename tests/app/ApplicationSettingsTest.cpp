@@ -7,7 +7,6 @@
 
 #include "app/Application.h"
 #include "core/text/INI.h"
-#include "core/Log.h"
 #include "core/io/ResourceManager.h"
 #include "core/input/InputManager.h"
 #include "media/AudioManager.h"
@@ -15,19 +14,15 @@
 #include "scene/Scene.h"
 #include "scene/SceneInfo.h"
 #include "script/ScriptManager.h"
+#include "support/LogFixture.h"
 #include "support/PackMaker.h"
-#include "support/TempDir.h"
 
 namespace {
 
-class ApplicationSettingsTest : public testing::Test {
+class ApplicationSettingsTest : public LogFixture {
 protected:
-    TempDir dir;
-
     void SetUp() override {
-        Log::Initialized = false;
-        Log::LogLevel = -1;
-        Log::Init();
+        LogFixture::SetUp();
         mkdir("Resources", 0755);
         mkdir("Resources/Game", 0755);
         InputManager::InitStringLookup();
@@ -39,7 +34,7 @@ protected:
         if (Application::Settings)
             Application::Settings->Dispose();
         Application::Settings = nullptr;
-        Log::Close();
+        LogFixture::TearDown();
         SDL_Quit();
     }
 
@@ -49,7 +44,7 @@ protected:
 
     // The configuration steps of start-up, in their order; returns the log.
     std::string StartUp() {
-        testing::internal::CaptureStdout();
+        CaptureOutput();
         Application::InitSettings("config.ini");
         ResourceManager::Init(nullptr);
         Application::TargetFPS = 60;
@@ -63,7 +58,7 @@ protected:
         Application::LoadAudioSettings();
         Application::LoadKeyBinds();
         Application::DisposeGameConfig();
-        return testing::internal::GetCapturedStdout();
+        return CapturedOutput();
     }
 };
 

@@ -5,11 +5,10 @@
 
 #include "app/Application.h"
 #include "core/Clock.h"
-#include "core/Log.h"
 #include "core/input/InputManager.h"
 #include "scene/Scene.h"
 #include "support/FakeClock.h"
-#include "support/TempDir.h"
+#include "support/LogFixture.h"
 
 namespace {
 
@@ -84,7 +83,10 @@ TEST_F(DelayFrameTest, ShortRemaindersOnlySpinAndLateFramesDoNotWait) {
     EXPECT_EQ(FakeClock::Now - before, 10000u);  // one clock read, no wait
 }
 
-TEST(ApplicationStartScene, CommandLinePathsInsideAResourcesFolder) {
+// The start scene's command-line argument, and what is logged about it.
+class ApplicationStartScene : public LogFixture {};
+
+TEST_F(ApplicationStartScene, CommandLinePathsInsideAResourcesFolder) {
     const char* cases[][2] = {
         {"Game\\Resources\\Scenes\\A.tmx", "Scenes/A.tmx"},
         {"/home/u/game/resources/x.bin", "x.bin"},
@@ -103,20 +105,15 @@ TEST(ApplicationStartScene, CommandLinePathsInsideAResourcesFolder) {
     }
 }
 
-TEST(ApplicationStartScene, AnArgumentOutsideResourcesIsReported) {
-    TempDir dir;
-    Log::Initialized = false;
-    Log::LogLevel = -1;
-    Log::Init();
+TEST_F(ApplicationStartScene, AnArgumentOutsideResourcesIsReported) {
     Application::AllowCmdLineSceneLoad = true;
     char program[] = "quern";
     char argument[] = "Other\\x.bin";
     char* argv[] = {program, argument};
-    testing::internal::CaptureStdout();
+    CaptureOutput();
     Application::LoadStartScene(2, argv);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(CapturedOutput(),
               "  WARNING: Map file \"Other\\x.bin\" not inside Resources folder!\n");
-    Log::Close();
 }
 
 TEST(ApplicationInfo, VersionPlatformAndTitle) {

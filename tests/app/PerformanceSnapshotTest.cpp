@@ -12,7 +12,7 @@
 #include "scene/Scene.h"
 #include "script/GarbageCollector.h"
 #include "support/FakeClock.h"
-#include "support/TempDir.h"
+#include "support/LogFixture.h"
 
 namespace {
 
@@ -72,13 +72,10 @@ const char* const Golden =
     "IMPORTANT: Garbage Size:\n"
     "     INFO: 123456\n";
 
-class PerformanceSnapshotTest : public testing::Test {
+class PerformanceSnapshotTest : public LogFixture {
 protected:
-    TempDir dir;
-
     void SetUp() override {
-        Log::Initialized = false;
-        Log::Init();
+        LogFixture::SetUp();
         Log::SetLogLevel(0);
         BuildScene();
     }
@@ -95,12 +92,7 @@ protected:
             Application::Settings = nullptr;
         }
         FakeClock::Uninstall();
-        Log::Close();
-    }
-
-    std::string LogText() {
-        fflush(Log::File);
-        return ReadWholeFile(dir.File("PelioMorrow.log"));
+        LogFixture::TearDown();
     }
 
     static void AddList(const char* name, double early, double earlyCount, double update, double updateCount,
@@ -162,12 +154,12 @@ TEST_F(PerformanceSnapshotTest, NothingIsWrittenBeforeTheSceneStarts) {
     Scene::ObjectLists = nullptr;
     Application::GetPerformanceSnapshot();
     Scene::ObjectLists = lists;
-    EXPECT_EQ(LogText(), "");
+    EXPECT_EQ(LogFileText(), "");
 }
 
 TEST_F(PerformanceSnapshotTest, TheReportMatchesTheGoldenText) {
     Application::GetPerformanceSnapshot();
-    EXPECT_EQ(LogText(), Golden);
+    EXPECT_EQ(LogFileText(), Golden);
 }
 
 TEST_F(PerformanceSnapshotTest, SlowFramesWriteSnapshotsAtMostOncePerInterval) {
@@ -196,13 +188,13 @@ TEST_F(PerformanceSnapshotTest, SlowFramesWriteSnapshotsAtMostOncePerInterval) {
         Application::CheckAutomaticSnapshot();
         if (frame.snapshot)
             expected += Golden;
-        EXPECT_EQ(LogText(), expected) << "frame at " << frame.at << " ms";
+        EXPECT_EQ(LogFileText(), expected) << "frame at " << frame.at << " ms";
     }
 
     Application::AutomaticPerformanceSnapshots = false;
     FakeClock::Now = (uint64_t)(20000 * 1e6);
     Application::CheckAutomaticSnapshot();
-    EXPECT_EQ(LogText(), expected);
+    EXPECT_EQ(LogFileText(), expected);
 }
 
 TEST_F(PerformanceSnapshotTest, LayerLinesAreNeverCutAndUntimedLayersShowZero) {
@@ -222,7 +214,7 @@ TEST_F(PerformanceSnapshotTest, LayerLinesAreNeverCutAndUntimedLayersShowZero) {
     SetView(0, perf);
     Application::GetPerformanceSnapshot();
 
-    std::string text = LogText();
+    std::string text = LogFileText();
     size_t lines = 0;
     for (size_t at = text.find("     > "); at != std::string::npos; at = text.find("     > ", at + 1))
         lines++;
@@ -239,7 +231,7 @@ TEST_F(PerformanceSnapshotTest, LayerLinesAreNeverCutAndUntimedLayersShowZero) {
 TEST_F(PerformanceSnapshotTest, AViewWithoutLayersHasAnEmptyLayerText) {
     Scene::Layers.clear();
     Application::GetPerformanceSnapshot();
-    std::string text = LogText();
+    std::string text = LogFileText();
     EXPECT_EQ(text.find("     > "), std::string::npos);
     EXPECT_NE(text.find("           - Layer Tiles Total:      0.000 ms\n"
                         "           - Finish:                 0.375 ms\n"),

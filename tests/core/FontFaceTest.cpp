@@ -5,6 +5,7 @@
 #include "core/FontFace.h"
 #include "core/Memory.h"
 #include "core/io/MemoryStream.h"
+#include "support/LogFixture.h"
 
 namespace {
 
@@ -64,9 +65,9 @@ TEST(GlyphPacking, AtlasesThatCannotHoldTheBoxesAreRefused) {
     };
     for (const Case& c : cases) {
         FT_GlyphBox box = {1, 0, 0, c.box, 10};
-        testing::internal::CaptureStdout();
+        OutputCapture console;
         EXPECT_EQ(PackBoxes(&box, 1, c.width, c.height), nullptr);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+        EXPECT_EQ(console.Take(), c.message);
     }
 }
 

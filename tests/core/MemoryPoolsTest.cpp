@@ -4,25 +4,22 @@
 #include <string>
 #include <vector>
 
-#include "core/Log.h"
 #include "core/MemoryPools.h"
-#include "support/TempDir.h"
+#include "support/LogFixture.h"
 
 namespace {
 
-class MemoryPoolsTest : public testing::Test {
+class MemoryPoolsTest : public LogFixture {
 protected:
-    TempDir dir;
-
     void SetUp() override {
-        Log::Init();
-        testing::internal::CaptureStdout();
+        LogFixture::SetUp();
+        CaptureOutput();
         ASSERT_TRUE(MemoryPools::Init());
-        initOutput = testing::internal::GetCapturedStdout();
+        initOutput = CapturedOutput();
     }
     void TearDown() override {
         MemoryPools::Dispose();
-        Log::Close();
+        LogFixture::TearDown();
     }
 
     static uint32_t WordOf(int pool, void* address) {
@@ -87,9 +84,9 @@ TEST_F(MemoryPoolsTest, CollectionDropsUnheldBlocksAndMovesTheRestDown) {
     memcpy(b, "pool-data!!", 12);
     a = nullptr;
 
-    testing::internal::CaptureStdout();
+    CaptureOutput();
     MemoryPools::RunGC(1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(CapturedOutput(),
               "Freed 0x1 refs out of 0x2 possible (0xF000 max)\n"
               "Freed 0x5 blocks out of 0xB possible (0x80000 max)\n");
 
@@ -104,9 +101,9 @@ TEST_F(MemoryPoolsTest, CollectionDropsUnheldBlocksAndMovesTheRestDown) {
     EXPECT_STREQ((char*)b, "pool-data!!");
 
     // Nothing more to free: nothing printed, nothing moved.
-    testing::internal::CaptureStdout();
+    CaptureOutput();
     MemoryPools::RunGC(1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(CapturedOutput(), "");
     EXPECT_EQ(b, pool.Storage + 3);
 }
 
@@ -123,9 +120,9 @@ TEST_F(MemoryPoolsTest, APassedReferenceKeepsTheBlockAliveAndFollowsIt) {
 
     a = nullptr;
     b = nullptr;
-    testing::internal::CaptureStdout();
+    CaptureOutput();
     MemoryPools::RunGC(2);
-    testing::internal::GetCapturedStdout();
+    CapturedOutput();
     EXPECT_EQ(copy, MemoryPools::Pools[2].Storage + 3);
     EXPECT_EQ(MemoryPools::Pools[2].Used, 5u);
 }
@@ -133,9 +130,9 @@ TEST_F(MemoryPoolsTest, APassedReferenceKeepsTheBlockAliveAndFollowsIt) {
 TEST_F(MemoryPoolsTest, TheRoomCheckCountsTheBlockHeader) {
     // Pool 4 holds 1024 bytes: a 1020-byte block needs 1032 with its header.
     void* block = nullptr;
-    testing::internal::CaptureStdout();
+    CaptureOutput();
     EXPECT_EQ(MemoryPools::Alloc(&block, 1016, 4, true), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(CapturedOutput(),
               "    ERROR: Not enough space in pool 4 for 0x3FC bytes (0x400 total, 0x400 remaining)\n");
     EXPECT_EQ(MemoryPools::Pools[4].Used, 0u);
 
@@ -145,27 +142,27 @@ TEST_F(MemoryPoolsTest, TheRoomCheckCountsTheBlockHeader) {
     EXPECT_EQ(MemoryPools::Pools[4].Used, 256u);
 
     void* other = (void*)&block;
-    testing::internal::CaptureStdout();
+    CaptureOutput();
     EXPECT_EQ(MemoryPools::Alloc(&other, 0, 4, false), (void*)&block);
-    testing::internal::GetCapturedStdout();
+    CapturedOutput();
     EXPECT_EQ(other, (void*)&block);
 }
 
 TEST_F(MemoryPoolsTest, AFullPoolCollectsBeforeGivingUp) {
     std::vector<void*> holders(64, nullptr);
     int made = 0;
-    testing::internal::CaptureStdout();
+    CaptureOutput();
     while (MemoryPools::Alloc(&holders[made], 60, 4, false))
         made++;
-    testing::internal::GetCapturedStdout();
+    CapturedOutput();
     ASSERT_EQ(made, 13);  // 13 blocks of 19 words fill 247 of 256 words
 
     holders[3] = nullptr;
     holders[7] = nullptr;
-    testing::internal::CaptureStdout();
+    CaptureOutput();
     void* fresh = nullptr;
     EXPECT_NE(MemoryPools::Alloc(&fresh, 60, 4, false), nullptr);
-    testing::internal::GetCapturedStdout();
+    CapturedOutput();
     // One collection when the fourteenth block did not fit, one now.
     EXPECT_EQ(MemoryPools::Pools[4].Collections, 2u);
     EXPECT_EQ(MemoryPools::Pools[4].Used, 12u * 19);
@@ -184,15 +181,15 @@ TEST_F(MemoryPoolsTest, TooManyHoldersAreRefused) {
     EXPECT_EQ(MemoryPools::Pools[0].ReferenceCount, (uint32_t)MEMPOOL_MAX_REFERENCES);
 
     void* last = &holders;
-    testing::internal::CaptureStdout();
+    CaptureOutput();
     EXPECT_EQ(MemoryPools::Alloc(&last, 1, 0, false), (void*)&holders);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "    ERROR: Too many references!\n");
+    EXPECT_EQ(CapturedOutput(), "    ERROR: Too many references!\n");
 
     // Dropping one holder makes room again.
     holders[10] = nullptr;
-    testing::internal::CaptureStdout();
+    CaptureOutput();
     EXPECT_NE(MemoryPools::Alloc(&last, 1, 0, false), (void*)&holders);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Freed 0x1 refs out of 0xF000 possible (0xF000 max)\n");
+    EXPECT_EQ(CapturedOutput(), "Freed 0x1 refs out of 0xF000 possible (0xF000 max)\n");
 }
 
 }  // namespace

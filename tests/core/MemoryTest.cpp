@@ -3,34 +3,28 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/Log.h"
 #include "core/Memory.h"
-#include "support/TempDir.h"
+#include "support/LogFixture.h"
 
 namespace {
 
-class MemoryTest : public testing::Test {
+class MemoryTest : public LogFixture {
 protected:
-    TempDir dir;
-
     void SetUp() override {
         Memory::ClearTrackedMemory();
         Memory::IsTracking = true;
-        Log::Close();
-        Log::Initialized = false;
-        Log::LogLevel = -1;
-        Log::Init();
+        LogFixture::SetUp();
     }
     void TearDown() override {
         Memory::ClearTrackedMemory();
         Memory::IsTracking = false;
-        Log::Close();
+        LogFixture::TearDown();
     }
 
     std::string Report() {
-        testing::internal::CaptureStdout();
+        CaptureOutput();
         Memory::PrintLeak();
-        return testing::internal::GetCapturedStdout();
+        return CapturedOutput();
     }
 };
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include "core/Log.h"
 #include "core/PtrBuffer.h"
+#include "support/LogFixture.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -109,8 +109,7 @@ TEST(PtrBuffer, WritingNullEndsTheProcess) {
     TempDir dir;
     EXPECT_EXIT(
         {
-            Log::Initialized = false;
-            Log::Init();
+            ResetLog();
             PtrBuffer queue(2, nullptr);
             queue.Write(nullptr);
         },

@@ -310,9 +310,9 @@ TEST_F(AudioManagerTest, AMissingDeviceLeavesTheChannelsWorking) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", dir.File("no/such/folder/out.raw").c_str(), 1);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
-    testing::internal::CaptureStdout();
+    CaptureOutput();
     AudioManager::Init();
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = CapturedOutput();
     EXPECT_NE(log.find("Could not open audio device!"), std::string::npos) << log;
     EXPECT_FALSE(AudioManager::AudioEnabled);
 
@@ -335,9 +335,9 @@ TEST_F(AudioManagerTest, TheDiskDriverRecordsWhatIsPlayed) {
     setenv("SDL_DISKAUDIODELAY", "0", 1);
     ISound* ramp = Ramp(Frames);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
-    testing::internal::CaptureStdout();
+    CaptureOutput();
     AudioManager::Init();
-    testing::internal::GetCapturedStdout();
+    CapturedOutput();
     ASSERT_TRUE(AudioManager::AudioEnabled);
     AudioManager::PlaySound(ramp);
     for (int i = 0; i < 2000 && AudioManager::AudioIsPlaying(0); i++)

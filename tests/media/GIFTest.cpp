@@ -7,12 +7,12 @@
 
 #include <SDL2/SDL.h>
 
-#include "core/Log.h"
 #include "core/Memory.h"
 #include "media/GIF.h"
 #include "render/Graphics.h"
 #include "support/DecodedImage.h"
 #include "support/ImageMagick.h"
+#include "support/LogFixture.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -72,12 +72,10 @@ std::string TinyGif(const std::string& lzw, int codeSize = 2) {
     return file;
 }
 
-class GIFTest : public testing::Test {
+class GIFTest : public LogFixture {
 protected:
-    TempDir dir;
-    void SetUp() override { Log::Init(); }
     void TearDown() override {
-        Log::Close();
+        LogFixture::TearDown();
         Graphics::PreferredPixelFormat = SDL_PIXELFORMAT_ARGB8888;
     }
     std::string Make(const std::string& name, const std::string& args) {

@@ -5,28 +5,25 @@
 
 #include "app/Application.h"
 #include "core/text/INI.h"
-#include "core/Log.h"
 #include "media/Image.h"
 #include "render/Graphics.h"
 #include "render/Texture.h"
 #include "support/ImageMagick.h"
+#include "support/LogFixture.h"
 #include "support/RecordingRenderer.h"
-#include "support/TempDir.h"
 
 namespace {
 
-class ImageTest : public testing::Test {
+class ImageTest : public LogFixture {
 protected:
-    TempDir dir;
     void SetUp() override {
-        Log::Init();
-        Log::SetLogLevel(LOG_VERBOSE);
+        LogFixture::SetUp();
         RecordingRenderer::Fill(&Graphics::Internal);
         Graphics::MaxTextureWidth = Graphics::MaxTextureHeight = 64;
     }
     void TearDown() override {
         Graphics::UsePalettes = false;
-        Log::Close();
+        LogFixture::TearDown();
     }
     std::string Make(const std::string& name, const std::string& args) {
         Magick(args + (args.back() == ':' ? "" : " ") + dir.File(name));
@@ -34,9 +31,9 @@ protected:
     }
     // Loads through the image loader, keeping what it logged.
     Texture* Load(const std::string& name, std::string* log) {
-        testing::internal::CaptureStdout();
+        CaptureOutput();
         Texture* texture = Image::LoadTextureFromResource(name.c_str());
-        *log = testing::internal::GetCapturedStdout();
+        *log = CapturedOutput();
         return texture;
     }
 };

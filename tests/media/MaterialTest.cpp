@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/Log.h"
 #include "core/Memory.h"
 #include "media/Image.h"
 #include "media/Material.h"
@@ -11,8 +10,8 @@
 #include "scene/ResourceType.h"
 #include "scene/Scene.h"
 #include "support/ImageMagick.h"
+#include "support/LogFixture.h"
 #include "support/RecordingRenderer.h"
-#include "support/TempDir.h"
 
 namespace {
 
@@ -22,11 +21,10 @@ char* Owned(const char* text) {
     return copy;
 }
 
-class MaterialTest : public testing::Test {
+class MaterialTest : public LogFixture {
 protected:
-    TempDir dir;
     void SetUp() override {
-        Log::Init();
+        LogFixture::SetUp();
         RecordingRenderer::Fill(&Graphics::Internal);
     }
     void TearDown() override {
@@ -38,7 +36,7 @@ protected:
             entry = nullptr;
         }
         Scene::ImageList.clear();
-        Log::Close();
+        LogFixture::TearDown();
     }
     // A small PNG at Resources/<name>, where the resource loader looks.
     void MakeImage(const std::string& name) {

@@ -109,9 +109,9 @@ TEST_F(MusicStackTest, RemovingATrackTakesEveryEntryOfIt) {
 TEST_F(MusicStackTest, AnEmptyStackOrAFailedSoundChangesNothing) {
     OpenMixer();
     ISound* a = Track("a.wav", Frames);
-    testing::internal::CaptureStdout();
+    CaptureOutput();
     ISound* broken = LoadSound("broken.ogg");
-    testing::internal::GetCapturedStdout();
+    CapturedOutput();
     AudioManager::AlterMusic(1.0f, 2.0f, 0.5f);
     AudioManager::FadeOutMusic(1.0);
     AudioManager::PushMusic(broken, false, 0, 0.0f, 1.0f, 1.0f, 0.0);

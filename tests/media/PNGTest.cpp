@@ -6,13 +6,12 @@
 #include <SDL2/SDL.h>
 
 #include "core/ColorUtils.h"
-#include "core/Log.h"
 #include "core/Memory.h"
 #include "media/PNG.h"
 #include "render/Graphics.h"
 #include "support/DecodedImage.h"
 #include "support/ImageMagick.h"
-#include "support/TempDir.h"
+#include "support/LogFixture.h"
 
 namespace {
 
@@ -44,12 +43,10 @@ bool NearlyEqual(uint32_t a, uint32_t b) {
     return true;
 }
 
-class PNGTest : public testing::Test {
+class PNGTest : public LogFixture {
 protected:
-    TempDir dir;
-    void SetUp() override { Log::Init(); }
     void TearDown() override {
-        Log::Close();
+        LogFixture::TearDown();
         Graphics::PreferredPixelFormat = SDL_PIXELFORMAT_ARGB8888;
     }
 };

@@ -30,9 +30,9 @@ protected:
 
     // Loads a sound, returning what it logged.
     ISound* LoadLogged(const std::string& name, std::string* log) {
-        testing::internal::CaptureStdout();
+        CaptureOutput();
         ISound* sound = LoadSound(name);
-        *log = testing::internal::GetCapturedStdout();
+        *log = CapturedOutput();
         return sound;
     }
 };
@@ -182,9 +182,9 @@ TEST_F(SoundTest, DamagedWaveFilesAreRefusedOrCutToTheirData) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteResource("damaged.wav", c.bytes);
-        testing::internal::CaptureStdout();
+        CaptureOutput();
         ISound* sound = LoadSound("damaged.wav");
-        std::string log = testing::internal::GetCapturedStdout();
+        std::string log = CapturedOutput();
         if (c.frames < 0) {
             EXPECT_TRUE(sound->LoadFailed);
             EXPECT_NE(log.find("Invalid WAV file 'damaged.wav'!"), std::string::npos) << log;
@@ -316,9 +316,9 @@ TEST_F(SoundTest, VorbisStreamCallbacksMoveLikeTheFileFunctions) {
     EXPECT_EQ(OGG::StaticRead(buffer, 1, 8, stream), 3u);
     EXPECT_EQ(OGG::StaticSeek(stream, 1, SEEK_SET), 0);
     EXPECT_EQ(OGG::StaticTell(stream), 1);
-    testing::internal::CaptureStdout();
+    CaptureOutput();
     EXPECT_EQ(OGG::StaticSeek(stream, 0, 7), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "OGG::StaticSeek: 7\n");
+    EXPECT_EQ(CapturedOutput(), "OGG::StaticSeek: 7\n");
     EXPECT_EQ(OGG::StaticCloseNoFree(stream), 0);
     EXPECT_EQ(OGG::StaticCloseFree(stream), 0);
     stream->Close();

@@ -7,16 +7,15 @@
 
 #include "app/Application.h"
 #include "core/text/INI.h"
-#include "core/Log.h"
 #include "core/io/ResourceManager.h"
 #include "media/ISprite.h"
 #include "render/Graphics.h"
 #include "render/Texture.h"
 #include "render/TextureReference.h"
 #include "support/ImageMagick.h"
+#include "support/LogFixture.h"
 #include "support/PythonTool.h"
 #include "support/RecordingRenderer.h"
-#include "support/TempDir.h"
 
 namespace {
 
@@ -43,31 +42,27 @@ def sprite(sheets, boxes, anims, total=None, animCount=None, frameCounts=None):
     return out
 )";
 
-class SpriteTest : public testing::Test {
+class SpriteTest : public LogFixture {
 protected:
-    TempDir dir;
     std::string log;
 
     void SetUp() override {
-        Log::Initialized = false;
-        Log::LogLevel = -1;
-        Log::Init();
-        Log::SetLogLevel(LOG_VERBOSE);
+        LogFixture::SetUp();
         RecordingRenderer::Fill(&Graphics::Internal);
         Graphics::MaxTextureWidth = Graphics::MaxTextureHeight = 256;
         Graphics::Init();
         mkdir("Resources", 0755);
         mkdir("Resources/Sprites", 0755);
         mkdir("Resources/Sprites/Player", 0755);
-        testing::internal::CaptureStdout();
+        CaptureOutput();
         ResourceManager::Init(nullptr);
-        testing::internal::GetCapturedStdout();
+        CapturedOutput();
         RecordingRenderer::Take();
     }
     void TearDown() override {
         Graphics::Dispose();
         ResourceManager::Dispose();
-        Log::Close();
+        LogFixture::TearDown();
     }
     // Writes Resources/<path> from a call of sprite(...).
     void WriteSprite(const std::string& path, const std::string& call) {
@@ -76,9 +71,9 @@ protected:
         WriteWholeFile("Resources/" + path, bytes);
     }
     ISprite* Load(const char* path) {
-        testing::internal::CaptureStdout();
+        CaptureOutput();
         ISprite* sprite = new ISprite(path);
-        log = testing::internal::GetCapturedStdout();
+        log = CapturedOutput();
         return sprite;
     }
 };

@@ -4,34 +4,30 @@
 #include <string>
 #include <vector>
 
-#include "core/Log.h"
 #include "core/StringUtils.h"
 #include "media/ISprite.h"
 #include "render/Graphics.h"
 #include "render/Texture.h"
 #include "render/TextureReference.h"
+#include "support/LogFixture.h"
 #include "support/RecordingRenderer.h"
-#include "support/TempDir.h"
 
 namespace {
 
 typedef std::vector<std::string> Calls;
 
 // Graphics started on the recording renderer, without a window.
-class GraphicsSpriteTest : public testing::Test {
+class GraphicsSpriteTest : public LogFixture {
 protected:
-    TempDir dir;
     void SetUp() override {
-        Log::Initialized = false;
-        Log::LogLevel = -1;
-        Log::Init();
+        LogFixture::SetUp();
         RecordingRenderer::Fill(&Graphics::Internal);
         Graphics::Init();
         RecordingRenderer::Take();
     }
     void TearDown() override {
         Graphics::Dispose();
-        Log::Close();
+        LogFixture::TearDown();
     }
     static Texture* NewSheet() {
         return Graphics::CreateTextureFromPixels(2, 2, nullptr, 8);
@@ -150,9 +146,9 @@ TEST_F(GraphicsSpriteTest, RangeCheckReportsMissingAnimationsAndFrames) {
         {-1, 0, true, "Animation -1 does not exist in sprite Sprites/Player.bin!"},
     };
     for (auto& c : cases) {
-        testing::internal::CaptureStdout();
+        CaptureOutput();
         bool skip = Graphics::SpriteRangeCheck(&sprite, c.animation, c.frame);
-        std::string log = testing::internal::GetCapturedStdout();
+        std::string log = CapturedOutput();
         EXPECT_EQ(skip, c.skip) << c.animation << " " << c.frame;
         if (c.message) {
             EXPECT_NE(log.find(c.message), std::string::npos) << log;
@@ -160,9 +156,9 @@ TEST_F(GraphicsSpriteTest, RangeCheckReportsMissingAnimationsAndFrames) {
             EXPECT_EQ(log, "");
         }
     }
-    testing::internal::CaptureStdout();
+    CaptureOutput();
     EXPECT_TRUE(Graphics::SpriteRangeCheck(nullptr, 0, 0));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(CapturedOutput(), "");
 }
 
 }  // namespace

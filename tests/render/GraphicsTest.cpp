@@ -9,10 +9,10 @@
 #include "app/Application.h"
 #include "core/hash/HashMap.h"
 #include "core/text/INI.h"
-#include "core/Log.h"
 #include "render/Graphics.h"
 #include "render/software/SoftwareRenderer.h"
 #include "render/Texture.h"
+#include "support/LogFixture.h"
 #include "support/RecordingRenderer.h"
 #include "support/TempDir.h"
 
@@ -33,9 +33,9 @@ protected:
 
 // ---- backend choice ---------------------------------------------------------------
 
-TEST(GraphicsBackendTest, TheRendererSettingChoosesOpenGLAndWarnsAboutUnknownNames) {
-    TempDir dir;
-    Log::Init();
+class GraphicsBackendTest : public LogFixture {};
+
+TEST_F(GraphicsBackendTest, TheRendererSettingChoosesOpenGLAndWarnsAboutUnknownNames) {
     struct Case {
         const char* value;  // null: no key
         const char* warning;
@@ -52,9 +52,9 @@ TEST(GraphicsBackendTest, TheRendererSettingChoosesOpenGLAndWarnsAboutUnknownNam
         if (c.value)
             Application::Settings->SetString("dev", "renderer", c.value);
         memset(&Graphics::Internal, 0, sizeof Graphics::Internal);
-        testing::internal::CaptureStdout();
+        CaptureOutput();
         Graphics::ChooseBackend();
-        std::string log = testing::internal::GetCapturedStdout();
+        std::string log = CapturedOutput();
         EXPECT_STREQ(Graphics::Renderer, "opengl") << (c.value ? c.value : "(missing)");
         EXPECT_NE(Graphics::Internal.Init, nullptr);
         EXPECT_EQ(Graphics::GfxFunctions, &Graphics::Internal);
@@ -65,7 +65,6 @@ TEST(GraphicsBackendTest, TheRendererSettingChoosesOpenGLAndWarnsAboutUnknownNam
         Application::Settings->Dispose();
         Application::Settings = nullptr;
     }
-    Log::Close();
 }
 
 // ---- start-up and frames ----------------------------------------------------------
@@ -234,12 +233,6 @@ TEST_F(GraphicsTest, PopStateRestoresWhatPushStateSaved) {
     EXPECT_TRUE(RecordingRenderer::Take().empty());
     Graphics::Restore();
     EXPECT_EQ(Graphics::MatrixStackID, 1u);
-}
-
-// Log lines go to standard output; the death test reads standard error.
-void LogToStderr() {
-    Log::Init();
-    dup2(2, 1);
 }
 
 TEST(GraphicsDeathTest, TheMatrixStackEndsTheProcessOnItsTwoHundredFiftySeventhEntry) {

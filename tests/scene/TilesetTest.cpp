@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/Log.h"
 #include "core/Memory.h"
 #include "core/io/ResourceManager.h"
 #include "media/ISprite.h"
@@ -16,8 +15,8 @@
 #include "scene/Scene.h"
 #include "scene/Tileset.h"
 #include "support/ImageMagick.h"
+#include "support/LogFixture.h"
 #include "support/RecordingRenderer.h"
-#include "support/TempDir.h"
 
 namespace {
 
@@ -197,9 +196,9 @@ TEST_F(TilesetTest, TileOfAnotherTilesetUsesItsSharedSheet) {
     EXPECT_EQ(frame.Width, 8);
 }
 
-TEST(TilesetSheetTest, ATileOfAnotherTilesetBringsItsSheetAlong) {
-    TempDir dir;
-    Log::Init();
+class TilesetSheetTest : public LogFixture {};
+
+TEST_F(TilesetSheetTest, ATileOfAnotherTilesetBringsItsSheetAlong) {
     RecordingRenderer::Fill(&Graphics::Internal);
     Graphics::Init();
     mkdir("Resources", 0755);
@@ -230,7 +229,6 @@ TEST(TilesetSheetTest, ATileOfAnotherTilesetBringsItsSheetAlong) {
     EXPECT_TRUE(Graphics::SpriteSheetTextureMap.empty());
     ResourceManager::Dispose();
     Graphics::Dispose();
-    Log::Close();
 }
 
 TEST_F(TilesetTest, SpriteAnimationDrivesTheTile) {

@@ -214,9 +214,9 @@ TEST_F(InterpreterTest, ReportsCarryLocationCallTraceAndStackDump) {
     ObjFunction* main = outer.Finish();
 
     NewLog();
-    testing::internal::CaptureStdout();
+    CaptureOutput();
     Run(main);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = CapturedOutput();
     std::string log = NewLog();
     EXPECT_NE(log.find("In function inner of Objects/Player.qsl, line 7:\n\n    "
                        "Cannot perform \"plus\" operation on non-number value of type Null.\n"),

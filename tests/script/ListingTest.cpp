@@ -39,9 +39,9 @@ protected:
     void U32(uint32_t value) { Bytes({(int)(value & 0xFF), (int)((value >> 8) & 0xFF), (int)((value >> 16) & 0xFF), (int)(value >> 24)}); }
 
     std::string List(int minArity, int maxArity) {
-        testing::internal::CaptureStdout();
+        CaptureOutput();
         Compiler::DebugChunk(&chunk, "main", minArity, maxArity);
-        return testing::internal::GetCapturedStdout();
+        return CapturedOutput();
     }
 };
 

@@ -305,9 +305,9 @@ TEST_F(OpcodesTest, WithOverAnInstanceRunsOnceAndRestoresTheReceiver) {
     code.Patch(skip);
     code.GetLocal(0).Op(OP_NULL).Op(OP_EQUAL).Integer(10).Op(OP_MULTIPLY).GetLocal(1).Op(OP_ADD).Return();
     NewLog();
-    testing::internal::CaptureStdout();
+    CaptureOutput();
     VMValue result = Run(code.Finish());
-    testing::internal::GetCapturedStdout();
+    CapturedOutput();
     // Slot 0 is the function again afterwards, so the comparison adds 0.
     EXPECT_EQ(AsInteger(result), 4);
     EXPECT_NE(NewLog().find("hey you might need to handle the stack here (receiverStack: 1, iterator: 1)"),
@@ -502,9 +502,9 @@ TEST_F(OpcodesTest, StackModuleLocalsEventsAndMarkers) {
     main.OpByte(OP_COPY, 1).Op(OP_PRINT);
     main.Return();
     NewLog();
-    testing::internal::CaptureStdout();
+    CaptureOutput();
     VMValue result = Run(main.Finish());
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = CapturedOutput();
     EXPECT_EQ(AsInteger(result), 45);
     EXPECT_NE(out.find("Stack:\n   0 '45'\n"), std::string::npos);
     EXPECT_NE(NewLog().find("     INFO: 45\n"), std::string::npos);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,31 @@ protected:
         return value;
     }
     static void SetU32(std::string& bytes, size_t at, uint32_t value) { memcpy(&bytes[at], &value, 4); }
+
+    // Whether the value and all it reaches are of the kinds a block holds:
+    // null, integers, decimals, strings, arrays and maps. Shared and cyclic
+    // objects are visited once.
+    static bool Storable(VMValue root) {
+        std::vector<VMValue> pending = {root};
+        std::set<Obj*> seen;
+        while (!pending.empty()) {
+            VMValue value = pending.back();
+            pending.pop_back();
+            if (value.Type == VAL_NULL || value.Type == VAL_INTEGER || value.Type == VAL_DECIMAL)
+                continue;
+            if (!IsObject(value))
+                return false;
+            if (!seen.insert(AsObject(value)).second)
+                continue;
+            if (IsArray(value))
+                pending.insert(pending.end(), AsArray(value)->Values->begin(), AsArray(value)->Values->end());
+            else if (IsMap(value))
+                AsMap(value)->Values->ForAll([&](uint32_t, VMValue element) { pending.push_back(element); });
+            else if (!IsString(value))
+                return false;
+        }
+        return true;
+    }
 
     // Where the directory says a chunk starts; npos when it lists none.
     static size_t ChunkAt(const std::string& bytes, const char* type) {
@@ -375,15 +401,26 @@ TEST_F(SerializerTest, EveryTruncationAndRandomDamageIsReadSafely) {
     Put(map, "list", ObjectVal(Array({DecimalVal(2.0f), ObjectVal(map), ObjectVal(CopyString("x"))})));
     std::string block = Store(ObjectVal(Array({ObjectVal(map), IntegerVal(-3), NullVal()})));
 
-    for (size_t length = 0; length < block.size(); length++)
-        Retrieve(block.substr(0, length));
+    // A block cut anywhere before its final marker has lost bytes that its
+    // value needs: it reads as null, and says so.
+    NewLog();
+    for (size_t length = 0; length + 1 < block.size(); length++) {
+        EXPECT_TRUE(IsNull(Retrieve(block.substr(0, length)))) << length;
+        EXPECT_GE(Count(NewLog(), "    ERROR: "), 1) << length;
+    }
+    // Random damage may still read as some value, but never as one that
+    // reaches an object a block cannot hold, nor one that takes more memory
+    // than the bytes could describe.
     std::mt19937 random(1234);
     for (int round = 0; round < 3000; round++) {
         std::string damaged = block;
         int flips = 1 + (int)(random() % 4);
         for (int i = 0; i < flips; i++)
             damaged[random() % damaged.size()] = (char)(random() & 0xFF);
-        Retrieve(damaged);
+        uint32_t before = GarbageCollector::GarbageSize;
+        VMValue value = Retrieve(damaged);
+        EXPECT_TRUE(Storable(value)) << round;
+        EXPECT_LT(GarbageCollector::GarbageSize - before, 16u * 1024u) << round;
     }
     ScriptManager::ForceGarbageCollection();
 }

@@ -5,23 +5,20 @@
 
 #include "app/Application.h"
 #include "core/text/INI.h"
-#include "core/Log.h"
 #include "core/io/ResourceManager.h"
 #include "media/AudioManager.h"
 #include "media/ISound.h"
 #include "support/PythonTool.h"
 
 void AudioFixture::SetUp() {
-    Log::Initialized = false;
-    Log::LogLevel = -1;
-    Log::Init();
+    LogFixture::SetUp();
     Application::Settings = INI::New("config.ini");
     AudioManager::MasterVolume = AudioManager::MusicVolume = AudioManager::SoundVolume = 1.0f;
     AudioManager::LowPassFilter = 0.0f;
     mkdir("Resources", 0755);
-    testing::internal::CaptureStdout();
+    CaptureOutput();
     ResourceManager::Init(nullptr);
-    testing::internal::GetCapturedStdout();
+    CapturedOutput();
 }
 
 void AudioFixture::TearDown() {
@@ -38,7 +35,7 @@ void AudioFixture::TearDown() {
     ResourceManager::Dispose();
     Application::Settings->Dispose();
     Application::Settings = nullptr;
-    Log::Close();
+    LogFixture::TearDown();
 }
 
 bool AudioFixture::Run(const std::string& command) {
@@ -69,9 +66,9 @@ void AudioFixture::OpenMixer() {
     // ./test.sh; a test that chose another driver keeps it.
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
-    testing::internal::CaptureStdout();
+    CaptureOutput();
     AudioManager::Init();
-    testing::internal::GetCapturedStdout();
+    CapturedOutput();
     mixerOpen = true;
     ASSERT_TRUE(AudioManager::AudioEnabled);
     SDL_PauseAudioDevice(AudioManager::Device, 1);

@@ -10,14 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "support/TempDir.h"
+#include "support/LogFixture.h"
 
 class ISound;
 
-class AudioFixture : public testing::Test {
+class AudioFixture : public LogFixture {
 protected:
-    TempDir dir;
-
     void SetUp() override;
     void TearDown() override;
 

@@ -11,6 +11,7 @@
 
 #include "core/Memory.h"
 #include "render/Graphics.h"
+#include "support/LogFixture.h"
 
 struct DecodedImage {
     std::vector<uint32_t> Words;
@@ -23,10 +24,10 @@ struct DecodedImage {
 // what the decoder logged) on failure.
 template <typename Format>
 bool LoadDecodedImage(const std::string& path, bool usePalettes, DecodedImage* out, std::string* log = nullptr) {
-    testing::internal::CaptureStdout();
+    OutputCapture console;
     PixelLayout layout{Graphics::PreferredPixelFormat, usePalettes};
     Format* image = Format::Load(("file://" + path).c_str(), layout);
-    std::string printed = testing::internal::GetCapturedStdout();
+    std::string printed = console.Take();
     if (log)
         *log = printed;
     if (!image)

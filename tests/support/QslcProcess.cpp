@@ -35,15 +35,22 @@ QslcResult RunQslc(const std::string& folder, const std::vector<std::string>& ar
     return result;
 }
 
-std::vector<std::string> PrintedLines(const std::string& stdoutText) {
+bool PrintedLine(const std::string& line, std::string* text) {
     const std::string prefix = "     INFO: ";
+    // The collector's between-frame report is the engine's line, not the program's.
+    bool collector = line.find(": Freed garbage from ") != std::string::npos;
+    if (line.compare(0, prefix.size(), prefix) != 0 || collector)
+        return false;
+    *text = line.substr(prefix.size());
+    return true;
+}
+
+std::vector<std::string> PrintedLines(const std::string& stdoutText) {
     std::vector<std::string> lines;
     std::istringstream stream(stdoutText);
-    for (std::string line; std::getline(stream, line);) {
-        // The collector's between-frame report is the engine's line, not the program's.
-        bool collector = line.find(": Freed garbage from ") != std::string::npos;
-        if (line.compare(0, prefix.size(), prefix) == 0 && !collector)
-            lines.push_back(line.substr(prefix.size()));
+    for (std::string line, text; std::getline(stream, line);) {
+        if (PrintedLine(line, &text))
+            lines.push_back(text);
     }
     return lines;
 }

@@ -18,6 +18,9 @@ QslcResult RunQslc(const std::string& folder, const std::vector<std::string>& ar
 // The names of the .qsl files in a folder, sorted.
 std::vector<std::string> ScriptFilesIn(const std::string& folder);
 
+// Whether one line of standard output is one that `print` logged; text gets
+// it without its log prefix.
+bool PrintedLine(const std::string& line, std::string* text);
 // The lines that `print` logged, without their log prefix.
 std::vector<std::string> PrintedLines(const std::string& stdoutText);
 

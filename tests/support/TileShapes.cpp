@@ -4,7 +4,6 @@
 
 #include "app/Application.h"
 #include "core/text/INI.h"
-#include "core/Log.h"
 #include "core/io/ResourceManager.h"
 #include "scene/Scene.h"
 #include "scene/TileConfig.h"
@@ -80,9 +79,7 @@ void ExpectAllVariants(const TileConfig* plane, int tileCount, int tile, const T
 }
 
 void TileCollisionFixture::SetUp() {
-    Log::Initialized = false;
-    Log::LogLevel = -1;
-    Log::Init();
+    LogFixture::SetUp();
     Application::Settings = INI::New("config.ini");
     mkdir("Resources", 0755);
     ResourceManager::Init(nullptr);
@@ -94,7 +91,7 @@ void TileCollisionFixture::TearDown() {
     ResourceManager::Dispose();
     Application::Settings->Dispose();
     Application::Settings = nullptr;
-    Log::Close();
+    LogFixture::TearDown();
 }
 
 void TileCollisionFixture::WriteResource(const std::string& path, const std::string& bytes) {
@@ -102,7 +99,7 @@ void TileCollisionFixture::WriteResource(const std::string& path, const std::str
 }
 
 std::string TileCollisionFixture::LoadLogged(const char* path, size_t tileset) {
-    testing::internal::CaptureStdout();
+    CaptureOutput();
     Scene::LoadTileCollisions(path, tileset);
-    return testing::internal::GetCapturedStdout();
+    return CapturedOutput();
 }

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "support/TempDir.h"
+#include "support/LogFixture.h"
 
 struct TileConfig;
 
@@ -33,10 +33,8 @@ void ExpectAllVariants(const TileConfig* plane, int tileCount, int tile, const T
 
 // Logging on, a loose Resources/ folder, resource lookup started; scene
 // tile state cleared afterwards.
-class TileCollisionFixture : public testing::Test {
+class TileCollisionFixture : public LogFixture {
 protected:
-    TempDir dir;
-
     void SetUp() override;
     void TearDown() override;
     void WriteResource(const std::string& path, const std::string& bytes);

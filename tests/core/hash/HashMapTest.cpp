@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -11,9 +9,9 @@
 
 #include "core/hash/CRC32.h"
 #include "core/hash/HashMap.h"
-#include "core/Log.h"
 #include "core/Memory.h"
 #include "core/hash/Murmur.h"
+#include "support/LogFixture.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -308,8 +306,7 @@ TEST(HashMapDeathTest, FailedSlotAllocationEndsTheProcess) {
     TempDir dir;
     EXPECT_EXIT(
         {
-            Log::Init();
-            dup2(2, 1);  // the log writes to standard output
+            LogToStderr();
             HashMap<Huge> map(nullptr, 1 << 30);
         },
         testing::ExitedWithCode(255), "ERROR: Could not allocate memory for HashMap data!");

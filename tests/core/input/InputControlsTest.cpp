@@ -10,12 +10,11 @@
 #include <SDL2/SDL.h>
 
 #include "app/Application.h"
-#include "core/Log.h"
 #include "core/io/ResourceManager.h"
 #include "core/input/InputBind.h"
 #include "core/input/InputManager.h"
+#include "support/LogFixture.h"
 #include "support/SyntheticInput.h"
-#include "support/TempDir.h"
 
 namespace {
 
@@ -51,21 +50,17 @@ std::vector<std::string> Binds(unsigned player, unsigned action, bool isDefault 
 
 using Strings = std::vector<std::string>;
 
-class InputControlsTest : public testing::Test {
+class InputControlsTest : public LogFixture {
 protected:
-    TempDir dir;
-
     void SetUp() override {
-        Log::Initialized = false;
-        Log::LogLevel = -1;
-        Log::Init();
+        LogFixture::SetUp();
         mkdir("Resources", 0755);
         InputManager::InitStringLookup();
     }
     void TearDown() override {
         InputManager::Dispose();
         ResourceManager::Dispose();
-        Log::Close();
+        LogFixture::TearDown();
     }
 
     // Reads a GameConfig.xml whose top element holds body, as start-up does;
@@ -74,9 +69,9 @@ protected:
         WriteWholeFile("Resources/GameConfig.xml", "<?xml version=\"1.0\"?>\n<game>" + body + "</game>\n");
         ResourceManager::Init(nullptr);
         Application::LoadGameConfig();
-        testing::internal::CaptureStdout();
+        CaptureOutput();
         InputManager::InitPlayerControls();
-        std::string log = testing::internal::GetCapturedStdout();
+        std::string log = CapturedOutput();
         Application::DisposeGameConfig();
         return log;
     }
@@ -253,9 +248,9 @@ TEST_F(InputControlsTest, ModifierWordsAreSplitAtEverySpace) {
     std::string name = "jump";
     for (auto& c : cases) {
         std::string text = c.text;
-        testing::internal::CaptureStdout();
+        CaptureOutput();
         EXPECT_EQ(InputManager::ParseKeyModifiers(text, name), c.flags) << '"' << c.text << '"';
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.log) << '"' << c.text << '"';
+        EXPECT_EQ(CapturedOutput(), c.log) << '"' << c.text << '"';
     }
 }
 

@@ -10,11 +10,10 @@
 
 #include "app/Application.h"
 #include "core/text/INI.h"
-#include "core/Log.h"
 #include "core/Memory.h"
 #include "core/io/ResourceManager.h"
+#include "support/LogFixture.h"
 #include "support/PackMaker.h"
-#include "support/TempDir.h"
 
 namespace {
 
@@ -27,14 +26,10 @@ std::string Bytes(size_t n, unsigned seed) {
     return data;
 }
 
-class ResourceManagerTest : public testing::Test {
+class ResourceManagerTest : public LogFixture {
 protected:
-    TempDir dir;
-
     void SetUp() override {
-        Log::Initialized = false;
-        Log::LogLevel = -1;
-        Log::Init();
+        LogFixture::SetUp();
         Application::Settings = INI::New("config.ini");
         mkdir("Resources", 0755);
     }
@@ -42,7 +37,7 @@ protected:
         ResourceManager::Dispose();
         Application::Settings->Dispose();
         Application::Settings = nullptr;
-        Log::Close();
+        LogFixture::TearDown();
     }
 
     void WriteLoose(const std::string& path, const std::string& data) {
@@ -57,9 +52,9 @@ protected:
 
     // Init, returning what it logged.
     std::string InitLogged(const char* dataFile = nullptr) {
-        testing::internal::CaptureStdout();
+        CaptureOutput();
         ResourceManager::Init(dataFile);
-        return testing::internal::GetCapturedStdout();
+        return CapturedOutput();
     }
 
     // The resource's bytes, or "<none>"; checks the 0 byte after them.
@@ -75,9 +70,9 @@ protected:
     }
 
     std::string LoadLogged(const char* path, std::string* log) {
-        testing::internal::CaptureStdout();
+        CaptureOutput();
         std::string bytes = Load(path);
-        *log = testing::internal::GetCapturedStdout();
+        *log = CapturedOutput();
         return bytes;
     }
 };
@@ -167,14 +162,14 @@ TEST_F(ResourceManagerTest, APackWithABadMagicIsRejectedWithItsFirstBytes) {
     EXPECT_EQ(Load("a.txt"), "loose");
 
     WriteWholeFile("Short.quern", "QU");
-    testing::internal::CaptureStdout();
+    CaptureOutput();
     EXPECT_EQ(ResourceManager::Load("Short.quern"), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(CapturedOutput(),
               "    ERROR: Invalid QUERN data file \"Short.quern\"! (51 55 00 00 00)\n");
 
-    testing::internal::CaptureStdout();
+    CaptureOutput();
     EXPECT_EQ(ResourceManager::Load("Missing.quern"), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "    ERROR: Could not open MemoryStream!\n");
+    EXPECT_EQ(CapturedOutput(), "    ERROR: Could not open MemoryStream!\n");
 }
 
 // ---- damaged packs ---------------------------------------------------------------

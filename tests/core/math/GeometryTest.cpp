@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "core/math/Geometry.h"
-#include "core/Log.h"
-#include "support/TempDir.h"
+#include "support/LogFixture.h"
 
 namespace {
 
@@ -41,22 +40,7 @@ double SignedArea(const Polygon2D& polygon) {
     return sum / 2;
 }
 
-class GeometryTest : public testing::Test {
-protected:
-    TempDir dir;
-
-    void SetUp() override {
-        Log::Initialized = false;
-        Log::LogLevel = -1;
-        Log::Init();
-    }
-    void TearDown() override { Log::Close(); }
-
-    std::string LogText() {
-        Log::Close();
-        return ReadWholeFile(dir.File("PelioMorrow.log"));
-    }
-};
+class GeometryTest : public LogFixture {};
 
 // ---- triangulation --------------------------------------------------------------
 
@@ -93,7 +77,7 @@ TEST_F(GeometryTest, TriangulationCoversTheOutlineMinusItsHoles) {
         }
         EXPECT_DOUBLE_EQ(area, c.Area);
     }
-    EXPECT_EQ(LogText().find("ERROR"), std::string::npos);
+    EXPECT_EQ(LogFileText().find("ERROR"), std::string::npos);
 }
 
 TEST_F(GeometryTest, OutlinesOfFewerThanThreePointsGiveNull) {
@@ -110,7 +94,7 @@ TEST_F(GeometryTest, InputTheTriangulatorRejectsIsLoggedAndGivesAnEmptyArray) {
     std::unique_ptr<Polygons> triangles(Geometry::Triangulate(outline, holes));
     ASSERT_NE(triangles, nullptr);
     EXPECT_TRUE(triangles->empty());
-    std::string log = LogText();
+    std::string log = LogFileText();
     // The library's own text follows the prefix.
     EXPECT_NE(log.find("    ERROR: Geometry::Triangulate error: "), std::string::npos) << log;
     EXPECT_NE(log.find("points"), std::string::npos) << log;
@@ -177,7 +161,7 @@ TEST_F(GeometryTest, CoordinatesOutOfRangeGiveAnEmptyArrayAndAnError) {
                                                              {Rect(0, 0, 1, 1)}, {Rect(0, bad, 1, 2)}));
         EXPECT_TRUE(asClip->empty()) << bad;
     }
-    EXPECT_NE(LogText().find("Geometry::Intersect error: Values exceed permitted range"), std::string::npos);
+    EXPECT_NE(LogFileText().find("Geometry::Intersect error: Values exceed permitted range"), std::string::npos);
 
     // The limit itself is still in range.
     const float limit = 18014398509481984.0f;

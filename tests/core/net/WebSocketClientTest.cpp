@@ -18,6 +18,7 @@
 #include "core/math/Math.h"
 #include "core/hash/SHA1.h"
 #include "core/net/WebSocketClient.h"
+#include "support/LogFixture.h"
 #include "support/PeerProcess.h"
 
 namespace {
@@ -276,9 +277,9 @@ TEST(WebSocketURL, PatternsFillHostPortAndPath) {
         EXPECT_EQ(url.Port, c.Port) << c.URL;
         EXPECT_EQ(url.Path, c.Path) << c.URL;
     }
-    testing::internal::CaptureStderr();
+    OutputCapture errors(2);
     EXPECT_EQ(WebSocketClient::New("wss://example.org/chat"), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(errors.Take(),
               "ERROR: Could not parse WebSocketClient url: wss://example.org/chat\n");
 }
 
@@ -359,11 +360,11 @@ TEST(WebSocketHandshake, OnlyAProperSwitchingAnswerOpens) {
         RawPeer peer;
         peer.Answer(c.Answer, true);
         std::string url = peer.URL();
-        testing::internal::CaptureStderr();
+        OutputCapture errors(2);
         std::unique_ptr<WebSocketClient> client(WebSocketClient::New(url.c_str()));
         // Let the peer's answer out before it drops the connection.
         peer.Request();
-        std::string error = testing::internal::GetCapturedStderr();
+        std::string error = errors.Take();
         std::string expected = c.Error;
         if (size_t at = expected.find("PORT"); at != std::string::npos)
             expected.replace(at, 4, std::to_string(peer.Port()));
@@ -380,9 +381,9 @@ TEST(WebSocketHandshake, ASilentServerTimesOut) {
     RawPeer peer;
     peer.Answer([](const std::string&) { return Bytes(); });
     auto start = Clock::now();
-    testing::internal::CaptureStderr();
+    OutputCapture errors(2);
     std::unique_ptr<WebSocketClient> client(WebSocketClient::New(peer.URL("/x").c_str()));
-    std::string error = testing::internal::GetCapturedStderr();
+    std::string error = errors.Take();
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_EQ(client, nullptr);
     EXPECT_GE(seconds, 0.25);
@@ -407,9 +408,9 @@ TEST(WebSocketHandshake, AConnectThatHangsTimesOut) {
     WebSocketClient::TimeoutMs = 300;
     std::string url = "ws://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
     auto start = Clock::now();
-    testing::internal::CaptureStderr();
+    OutputCapture errors(2);
     EXPECT_EQ(WebSocketClient::New(url.c_str()), nullptr);
-    std::string error = testing::internal::GetCapturedStderr();
+    std::string error = errors.Take();
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_EQ(error, "ERROR: Timed out connecting to " + url + "\n");
     EXPECT_GE(seconds, 0.25);
@@ -575,12 +576,11 @@ TEST_F(WebSocketRawTest, DispatchHandsOverEveryMessage) {
 
 TEST_F(WebSocketRawTest, CloseSendsItsFrameBeforeTheSocketCloses) {
     Open();
-    testing::internal::CaptureStdout();
+    OutputCapture console;
     client->Close();
     client->Close();
     client->Poll(0);
-    std::string console = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(console, "readyState = WebSocketClient::CLOSING\nreadyState = CLOSED      2\n");
+    EXPECT_EQ(console.Take(), "readyState = WebSocketClient::CLOSING\nreadyState = CLOSED      2\n");
     EXPECT_EQ(client->ReadyState, WebSocketClient::CLOSED);
     ClientFrame frame = ReadClientFrame(peer);
     EXPECT_EQ(frame.Header, Hex({0x88, 0x80}));
@@ -637,9 +637,9 @@ TEST_F(WebSocketRawTest, RefusedFramesCloseTheConnection) {
         ASSERT_NE(client, nullptr);
         server.Request();
         server.Send(c.Frames);
-        testing::internal::CaptureStderr();
+        OutputCapture errors(2);
         Settle();
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.Error);
+        EXPECT_EQ(errors.Take(), c.Error);
         EXPECT_EQ(client->BadReceive, c.BadReceive);
         EXPECT_EQ(client->ReadyState, WebSocketClient::CLOSED);
         ClientFrame frame = ReadClientFrame(server);
@@ -652,14 +652,14 @@ TEST_F(WebSocketRawTest, APeerThatLeavesIsNotWrittenTo) {
     Open();
     client->SendText("queued");
     peer.CloseConnection();
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    OutputCapture console;
+    OutputCapture errors(2);
     for (int i = 0; i < 50 && client->ReadyState != WebSocketClient::CLOSED; i++)
         client->Poll(20);
-    std::string error = testing::internal::GetCapturedStderr();
-    std::string console = testing::internal::GetCapturedStdout();
+    std::string error = errors.Take();
+    std::string printed = console.Take();
     EXPECT_EQ(client->ReadyState, WebSocketClient::CLOSED);
-    EXPECT_EQ(console, "readyState = CLOSED      0\n");
+    EXPECT_EQ(printed, "readyState = CLOSED      0\n");
     EXPECT_EQ(error, "Connection closed!\n");
     EXPECT_EQ(client->Socket, Platform::InvalidSocket);
     // Later polls on the closed client only wait.

@@ -7,14 +7,13 @@
 #include <dirent.h>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "core/io/File.h"
 #include "core/hash/HashMap.h"
-#include "core/Log.h"
 #include "core/Memory.h"
 #include "core/io/MemoryStream.h"
 #include "core/text/XMLParser.h"
+#include "support/LogFixture.h"
 #include "support/PythonTool.h"
 #include "support/TempDir.h"
 
@@ -158,10 +157,7 @@ TEST(XMLParser, SearchAndTokenHelpers) {
 // Parses in a child process whose log goes to standard error, where the
 // death test reads it.
 void ParseLoggingToStderr(const std::string& text) {
-    dup2(2, 1);
-    Log::Initialized = false;
-    Log::LogLevel = -1;
-    Log::Init();
+    LogToStderr();
     ParseText(text);
 }
 

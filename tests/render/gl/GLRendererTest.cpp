@@ -7,11 +7,9 @@
 
 #include <GL/glew.h>
 #include <SDL2/SDL.h>
-#include <unistd.h>
 
 #include "app/Application.h"
 #include "core/hash/HashMap.h"
-#include "core/Log.h"
 #include "core/math/Matrix4x4.h"
 #include "render/gl/GLRenderer.h"
 #include "render/gl/GLRendererInternal.h"
@@ -22,6 +20,7 @@
 #include "scene/Scene.h"
 #include "scene/View.h"
 #include "support/GLTestWindow.h"
+#include "support/LogFixture.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -132,8 +131,7 @@ TEST(GLRendererDeathTest, AWindowWithoutOpenGLEndsTheProcessAtInit) {
     TempDir dir;
     EXPECT_EXIT(
         {
-            Log::Init();
-            dup2(2, 1);
+            LogToStderr();
             SDL_Init(SDL_INIT_VIDEO);
             Graphics::ChooseBackend();
             Application::Window = SDL_CreateWindow("", 0, 0, 8, 8, SDL_WINDOW_HIDDEN);

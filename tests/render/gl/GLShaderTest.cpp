@@ -5,7 +5,6 @@
 
 #include <GL/glew.h>
 
-#include "core/Log.h"
 #include "core/io/MemoryStream.h"
 #include "render/gl/GLRenderer.h"
 #include "render/gl/GLRendererInternal.h"
@@ -15,28 +14,12 @@
 #include "render/Graphics.h"
 #include "render/Texture.h"
 #include "support/GLTestWindow.h"
+#include "support/LogFixture.h"
 #include "support/TempDir.h"
 
 namespace {
 
 class GLShaderTest : public GLTestWindow {};
-
-// The engine's log lines printed between construction and Text().
-class LogCapture {
-public:
-    LogCapture() {
-        Log::Init();
-        testing::internal::CaptureStdout();
-    }
-    std::string Text() {
-        std::string text = testing::internal::GetCapturedStdout();
-        Log::Close();
-        return text;
-    }
-
-private:
-    TempDir dir;
-};
 
 bool Linked(GLShader* shader) {
     GLint linked = GL_FALSE;
@@ -216,9 +199,11 @@ TEST_F(GLShaderDrawTest, YUVPlanesConvertToRGB) {
 // ---- failures and other sources ------------------------------------------------
 
 TEST_F(GLShaderTest, ACompileFailureIsLoggedAndLeavesAnInertShader) {
-    LogCapture capture;
+    TempDir dir;
+    ResetLog();
+    OutputCapture console;
     GLShader* broken = new GLShader(std::string("void main() { nonsense }"), std::string("void main() {}"));
-    std::string log = capture.Text();
+    std::string log = console.Take();
     EXPECT_NE(log.find("Unable to compile vertex shader"), std::string::npos) << log;
     EXPECT_EQ(broken->FragmentProgramID, 0u);
     EXPECT_EQ(broken->LocPosition, -1);
@@ -244,10 +229,12 @@ TEST_F(GLShaderTest, CheckGLErrorReportsOneErrorAtATime) {
     while (glGetError() != GL_NO_ERROR) {
     }
     glEnable(0x1234);
-    LogCapture capture;
+    TempDir dir;
+    ResetLog();
+    OutputCapture console;
     EXPECT_TRUE(GLShader::CheckGLError(42));
     EXPECT_FALSE(GLShader::CheckGLError(43));
-    std::string log = capture.Text();
+    std::string log = console.Take();
     EXPECT_NE(log.find("OpenGL error on line 42: invalid enumerant"), std::string::npos) << log;
 }
 

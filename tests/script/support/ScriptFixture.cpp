@@ -3,17 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/Log.h"
 #include "script/GarbageCollector.h"
 #include "script/Values.h"
 
 void ScriptTest::SetUp() {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    Log::Close();
-    Log::Initialized = false;
-    Log::LogLevel = LOG_VERBOSE;
-    Log::Init();
+    LogFixture::SetUp();
     GarbageCollector::Init();
     ScriptManager::Init();
 }
@@ -23,7 +19,7 @@ void ScriptTest::TearDown() {
     // Every object record the runtime made has been released.
     EXPECT_EQ(GarbageCollector::GarbageSize, 0u);
     EXPECT_EQ(GarbageCollector::RootObject, nullptr);
-    Log::Close();
+    LogFixture::TearDown();
 }
 
 VMValue ScriptTest::Run(ObjFunction* function) {
@@ -34,9 +30,7 @@ VMValue ScriptTest::Run(ObjFunction* function) {
 }
 
 std::string ScriptTest::NewLog() {
-    if (Log::File)
-        fflush(Log::File);
-    std::string text = ReadWholeFile(dir.File("PelioMorrow.log"));
+    std::string text = LogFileText();
     std::string fresh = text.size() > logRead ? text.substr(logRead) : std::string();
     logRead = text.size();
     return fresh;

@@ -9,12 +9,10 @@
 #include <string>
 
 #include "script/ScriptManager.h"
-#include "support/TempDir.h"
+#include "support/LogFixture.h"
 
-class ScriptTest : public testing::Test {
+class ScriptTest : public LogFixture {
 protected:
-    TempDir dir;
-
     void SetUp() override;
     void TearDown() override;
 

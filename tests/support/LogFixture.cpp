@@ -1,0 +1,86 @@
+#include "support/LogFixture.h"
+
+#include <unistd.h>
+
+void ResetLog(int level) {
+    Log::Close();
+    Log::Initialized = false;
+    Log::LogLevel = level;
+    Log::Init();
+}
+
+void LogToStderr() {
+    ResetLog();
+    dup2(2, 1);
+}
+
+// ---- OutputCapture ----------------------------------------------------------------------
+
+namespace {
+
+// What the C library still holds for the descriptor must reach it before the
+// descriptor changes.
+void FlushFor(int fd) {
+    fflush(fd == 2 ? stderr : fd == 1 ? stdout : nullptr);
+}
+
+}  // namespace
+
+OutputCapture::OutputCapture(int fd) : fd(fd) {
+    FlushFor(fd);
+    file = tmpfile();
+    saved = file ? dup(fd) : -1;
+    if (saved >= 0)
+        dup2(fileno(file), fd);
+}
+
+OutputCapture::~OutputCapture() {
+    Take();
+}
+
+std::string OutputCapture::Take() {
+    if (!file)
+        return "";
+    std::string text;
+    if (saved >= 0) {
+        FlushFor(fd);
+        dup2(saved, fd);
+        close(saved);
+        saved = -1;
+        rewind(file);
+        char buffer[4096];
+        for (size_t got; (got = fread(buffer, 1, sizeof buffer, file)) > 0;)
+            text.append(buffer, got);
+    }
+    fclose(file);
+    file = nullptr;
+    return text;
+}
+
+// ---- LogFixture ----------------------------------------------------------------------------
+
+void LogFixture::SetUp() {
+    ResetLog();
+}
+
+void LogFixture::TearDown() {
+    capture.reset();
+    Log::Close();
+}
+
+void LogFixture::CaptureOutput() {
+    capture.reset();
+    capture = std::make_unique<OutputCapture>();
+}
+
+std::string LogFixture::CapturedOutput() {
+    std::string text = capture ? capture->Take() : std::string();
+    capture.reset();
+    return text;
+}
+
+std::string LogFixture::LogFileText() {
+    if (Log::File)
+        fflush(Log::File);
+    return ReadWholeFile(dir.File(Log::LogFilename));
+}
