@@ -9,14 +9,14 @@
 #include <thread>
 
 #include "core/Clock.h"
-#include "core/text/INI.h"
+#include "core/input/InputManager.h"
+#include "core/io/ResourceManager.h"
 #include "core/Log.h"
 #include "core/math/Math.h"
 #include "core/Memory.h"
 #include "core/MemoryPools.h"
-#include "core/io/ResourceManager.h"
 #include "core/StringUtils.h"
-#include "core/input/InputManager.h"
+#include "core/text/INI.h"
 #include "media/AudioManager.h"
 #include "render/Graphics.h"
 #include "scene/Scene.h"
@@ -363,8 +363,7 @@ void HandleEvent(const SDL_Event& event) {
             Graphics::Resize(event.window.data1, event.window.data2);
         break;
     case SDL_KEYDOWN:
-        if (event.key.keysym.sym == Application::GetKeyBindSDL(KeyBind_Fullscreen) &&
-            event.key.keysym.sym != 0)
+        if (event.key.keysym.sym == Application::GetKeyBindSDL(KeyBind_Fullscreen) && event.key.keysym.sym != 0)
             ToggleFullscreen();
         break;
     case SDL_CONTROLLERDEVICEADDED:
@@ -391,13 +390,26 @@ void Application::PollEvents() {
 int Application::HandleAppEvents(void*, SDL_Event* event) {
     const char* name = nullptr;
     switch (event->type) {
-    case SDL_APP_TERMINATING: name = "SDL_APP_TERMINATING"; break;
-    case SDL_APP_LOWMEMORY: name = "SDL_APP_LOWMEMORY"; break;
-    case SDL_APP_WILLENTERBACKGROUND: name = "SDL_APP_WILLENTERBACKGROUND"; break;
-    case SDL_APP_DIDENTERBACKGROUND: name = "SDL_APP_DIDENTERBACKGROUND"; break;
-    case SDL_APP_WILLENTERFOREGROUND: name = "SDL_APP_WILLENTERFOREGROUND"; break;
-    case SDL_APP_DIDENTERFOREGROUND: name = "SDL_APP_DIDENTERFOREGROUND"; break;
-    default: return 1;
+    case SDL_APP_TERMINATING:
+        name = "SDL_APP_TERMINATING";
+        break;
+    case SDL_APP_LOWMEMORY:
+        name = "SDL_APP_LOWMEMORY";
+        break;
+    case SDL_APP_WILLENTERBACKGROUND:
+        name = "SDL_APP_WILLENTERBACKGROUND";
+        break;
+    case SDL_APP_DIDENTERBACKGROUND:
+        name = "SDL_APP_DIDENTERBACKGROUND";
+        break;
+    case SDL_APP_WILLENTERFOREGROUND:
+        name = "SDL_APP_WILLENTERFOREGROUND";
+        break;
+    case SDL_APP_DIDENTERFOREGROUND:
+        name = "SDL_APP_DIDENTERFOREGROUND";
+        break;
+    default:
+        return 1;
     }
     Log::Print(LOG_VERBOSE, "%s", name);
     Scene::OnEvent(event->type);

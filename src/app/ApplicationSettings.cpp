@@ -4,13 +4,13 @@
 #include <string>
 
 #include "app/Application.h"
-#include "core/text/INI.h"
+#include "core/input/InputManager.h"
+#include "core/io/ResourceManager.h"
 #include "core/Log.h"
 #include "core/Memory.h"
-#include "core/io/ResourceManager.h"
 #include "core/StringUtils.h"
+#include "core/text/INI.h"
 #include "core/text/XMLParser.h"
-#include "core/input/InputManager.h"
 #include "media/AudioManager.h"
 #include "render/Graphics.h"
 #include "scene/Scene.h"
@@ -218,9 +218,9 @@ void ApplyAudioConfig(XMLNode* audio) {
 }
 
 const char* const KeyBindNames[NUM_KEYBINDS] = {
-    "fullscreen", "devRestartApp", "devRestartScene", "devRecompile",
-    "devPerfSnapshot", "devLogLayerInfo", "devFastForward", "devToggleFrameStepper",
-    "devStepFrame", "devShowTileCol", "devShowObjectRegions", "devQuit",
+    "fullscreen",      "devRestartApp",   "devRestartScene",      "devRecompile",
+    "devPerfSnapshot", "devLogLayerInfo", "devFastForward",       "devToggleFrameStepper",
+    "devStepFrame",    "devShowTileCol",  "devShowObjectRegions", "devQuit",
 };
 
 const char* const KeyBindDefaults[NUM_KEYBINDS] = {

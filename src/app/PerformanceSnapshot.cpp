@@ -120,10 +120,9 @@ void LogObject(const ObjectList* list) {
                "           - Avg Update       %6.1f mcs (Total %6.1f mcs, Count %d)\n"
                "           - Avg Update Late  %6.1f mcs (Total %6.1f mcs, Count %d)\n"
                "           - Avg Render       %6.1f mcs (Total %6.1f mcs, Count %d)",
-               list->ObjectName ? list->ObjectName : "",
-               early * 1000.0, early * earlyCount * 1000.0, TruncateCount(earlyCount),
-               update * 1000.0, update * updateCount * 1000.0, TruncateCount(updateCount),
-               late * 1000.0, late * lateCount * 1000.0, TruncateCount(lateCount),
+               list->ObjectName ? list->ObjectName : "", early * 1000.0, early * earlyCount * 1000.0,
+               TruncateCount(earlyCount), update * 1000.0, update * updateCount * 1000.0,
+               TruncateCount(updateCount), late * 1000.0, late * lateCount * 1000.0, TruncateCount(lateCount),
                render * 1000.0, render * renderCount * 1000.0, TruncateCount(renderCount));
 }
 

@@ -56,8 +56,7 @@ FileStream* FileStream::New(const char* path, uint32_t mode) {
     uint32_t access = mode & 15;
     if (!path || access > APPEND_ACCESS)
         return nullptr;
-    FILE* handle = (mode & SAVE_DATA) ? OpenSaveFile(path, AccessModes[access])
-                                      : fopen(path, AccessModes[access]);
+    FILE* handle = (mode & SAVE_DATA) ? OpenSaveFile(path, AccessModes[access]) : fopen(path, AccessModes[access]);
     if (!handle)
         return nullptr;
     FileStream* stream = new FileStream();

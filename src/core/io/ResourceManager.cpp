@@ -9,15 +9,15 @@
 
 #include "app/Application.h"
 #include "core/hash/CRC32.h"
-#include "core/io/File.h"
 #include "core/hash/HashMap.h"
-#include "core/text/INI.h"
-#include "core/Log.h"
-#include "core/Memory.h"
+#include "core/io/File.h"
 #include "core/io/PackScrambler.h"
 #include "core/io/SDLStream.h"
-#include "core/StringUtils.h"
 #include "core/io/ZLibStream.h"
+#include "core/Log.h"
+#include "core/Memory.h"
+#include "core/StringUtils.h"
+#include "core/text/INI.h"
 
 HashMap<ResourceRegistryItem>* ResourceManager::ResourceRegistry = nullptr;
 StreamNode* ResourceManager::StreamNodeHead = nullptr;

@@ -6,21 +6,21 @@
 #include <cstring>
 
 #include "core/hash/HashMap.h"
+#include "core/hash/Murmur.h"
+#include "core/io/MemoryStream.h"
+#include "core/io/ResourceStream.h"
 #include "core/Log.h"
 #include "core/Memory.h"
-#include "core/io/MemoryStream.h"
-#include "core/hash/Murmur.h"
-#include "core/io/ResourceStream.h"
 #include "core/StringUtils.h"
 
 namespace {
 
 struct Scanner {
     int Line;
-    char* Start;            // first byte of the token being scanned
-    char* Current;          // the cursor
-    char* LineStart;        // first byte of the cursor's line
-    char* TokenLineStart;   // first byte of the line of the last token
+    char* Start;           // first byte of the token being scanned
+    char* Current;         // the cursor
+    char* LineStart;       // first byte of the cursor's line
+    char* TokenLineStart;  // first byte of the line of the last token
     char* SourceStart;
 };
 
@@ -155,15 +155,24 @@ Token ScanToken() {
     if (IsIdentifierStart(c))
         return ScanIdentifier();
     switch (c) {
-    case '<': return MakeToken(XML_TOKEN_LESS);
-    case '>': return MakeToken(XML_TOKEN_GREATER);
-    case '!': return MakeToken(XML_TOKEN_EXCLAMATION);
-    case '?': return MakeToken(XML_TOKEN_QUESTION);
-    case '-': return MakeToken(XML_TOKEN_DASH);
-    case '/': return MakeToken(XML_TOKEN_SLASH);
-    case '=': return MakeToken(XML_TOKEN_EQUALS);
-    case '"': return ScanString();
-    default: return ErrorToken("Unexpected character.");
+    case '<':
+        return MakeToken(XML_TOKEN_LESS);
+    case '>':
+        return MakeToken(XML_TOKEN_GREATER);
+    case '!':
+        return MakeToken(XML_TOKEN_EXCLAMATION);
+    case '?':
+        return MakeToken(XML_TOKEN_QUESTION);
+    case '-':
+        return MakeToken(XML_TOKEN_DASH);
+    case '/':
+        return MakeToken(XML_TOKEN_SLASH);
+    case '=':
+        return MakeToken(XML_TOKEN_EQUALS);
+    case '"':
+        return ScanString();
+    default:
+        return ErrorToken("Unexpected character.");
     }
 }
 
