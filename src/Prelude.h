@@ -16,4 +16,23 @@
 #define QUERN_PRINTF(fmt, args)
 #endif
 
+// The interpreter dispatches through a table of label addresses where the
+// compiler can (GCC and Clang) and through a portable switch elsewhere.
+// Define QUERN_COMPUTED_GOTO=0 to measure or debug the switch.
+#ifndef QUERN_COMPUTED_GOTO
+#if defined(__GNUC__)
+#define QUERN_COMPUTED_GOTO 1
+#else
+#define QUERN_COMPUTED_GOTO 0
+#endif
+#endif
+
+// For the interpreter's small operand and fast-path helpers, which must
+// inline into the dispatch loop even where the compiler judges it too big.
+#if defined(__GNUC__)
+#define QUERN_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define QUERN_ALWAYS_INLINE inline
+#endif
+
 #endif

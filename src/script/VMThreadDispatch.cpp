@@ -19,22 +19,6 @@
 #include "script/ScriptManager.h"
 #include "script/VMThread.h"
 
-// GCC and Clang can jump through a table of label addresses; any other
-// compiler takes the portable switch.
-#ifndef QUERN_COMPUTED_GOTO
-#if defined(__GNUC__)
-#define QUERN_COMPUTED_GOTO 1
-#else
-#define QUERN_COMPUTED_GOTO 0
-#endif
-#endif
-
-#if defined(__GNUC__)
-#define QUERN_ALWAYS_INLINE inline __attribute__((always_inline))
-#else
-#define QUERN_ALWAYS_INLINE inline
-#endif
-
 // Merging the identical dispatch tails of the instructions back into one
 // jump would undo the table dispatch.
 #if QUERN_COMPUTED_GOTO && defined(__GNUC__) && !defined(__clang__)
