@@ -10,8 +10,8 @@
 
 #include "support/TempDir.h"
 
-EngineProcess::EngineProcess(const std::string& folder, const std::vector<std::string>& args, bool frametrace)
-    : folder(folder) {
+EngineProcess::EngineProcess(const std::string& workFolder, const std::vector<std::string>& args, bool frametrace)
+    : folder(workFolder) {
     std::string stdoutPath = folder + "/stdout.txt";
     std::string tracePath = folder + "/frametrace.txt";
     pid = fork();

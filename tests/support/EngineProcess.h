@@ -11,7 +11,7 @@ class EngineProcess {
 public:
     // Starts the engine; frametrace preloads the tracing library writing
     // to <folder>/frametrace.txt.
-    EngineProcess(const std::string& folder, const std::vector<std::string>& args = {},
+    EngineProcess(const std::string& workFolder, const std::vector<std::string>& args = {},
                   bool frametrace = false);
     ~EngineProcess();
 
