@@ -1,5 +1,9 @@
 // First include of every engine source: configuration switches and the
 // basic types everything else assumes.
+//
+// Naming: mutable state at file scope (in an anonymous namespace) carries an
+// s_ prefix (s_LogMutex, s_RandState), so each use of it stands out;
+// constants and the static members of component classes keep plain names.
 #ifndef QUERN_PRELUDE_H
 #define QUERN_PRELUDE_H
 

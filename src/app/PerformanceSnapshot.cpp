@@ -17,7 +17,7 @@
 namespace {
 
 // The report's scratch list of the classes it lists, refilled each time.
-std::vector<ObjectList*> ListList;
+std::vector<ObjectList*> s_ListList;
 
 double UpdateTotal(const ObjectList* list) {
     return list->AverageUpdateTime * list->UpdateCount;
@@ -33,12 +33,12 @@ bool RanUpdateOrRender(const ObjectList* list) {
 }
 
 void CollectLists() {
-    ListList.clear();
+    s_ListList.clear();
     Scene::ObjectLists->WithAll([](uint32_t, ObjectList* list) {
         if (list && RanUpdateOrRender(list))
-            ListList.push_back(list);
+            s_ListList.push_back(list);
     });
-    std::stable_sort(ListList.begin(), ListList.end(), [](const ObjectList* a, const ObjectList* b) {
+    std::stable_sort(s_ListList.begin(), s_ListList.end(), [](const ObjectList* a, const ObjectList* b) {
         return UpdateTotal(a) + RenderTotal(a) > UpdateTotal(b) + RenderTotal(b);
     });
 }
@@ -129,7 +129,7 @@ void LogObject(const ObjectList* list) {
 void LogObjects() {
     Log::Print(LOG_IMPORTANT, "Object Performance Snapshot:");
     double early = 0.0, update = 0.0, late = 0.0, render = 0.0;
-    for (const ObjectList* list : ListList) {
+    for (const ObjectList* list : s_ListList) {
         LogObject(list);
         early += list->AverageUpdateEarlyTime * list->UpdateEarlyCount * 1000.0;
         update += list->AverageUpdateTime * list->UpdateCount * 1000.0;

@@ -34,7 +34,7 @@ const size_t EntrySize = 32;
 const uint64_t MaxResourceSize = 0xFFFFFFFEull;
 
 // The pack streams are shared by every lookup: one seek and read at a time.
-std::mutex PackLock;
+std::mutex s_PackLock;
 
 uint32_t ReadLE(const uint8_t* p, int bytes) {
     uint32_t value = 0;
@@ -283,7 +283,7 @@ int ResourceManager::Load(const char* packFile) {
         return 0;
     }
 
-    std::lock_guard<std::mutex> lock(PackLock);
+    std::lock_guard<std::mutex> lock(s_PackLock);
     stream->Skip(3);
     PushStream(stream);
     unsigned count = stream->ReadUInt16();
@@ -294,7 +294,7 @@ int ResourceManager::Load(const char* packFile) {
 }
 
 void ResourceManager::Dispose() {
-    std::lock_guard<std::mutex> lock(PackLock);
+    std::lock_guard<std::mutex> lock(s_PackLock);
     while (StreamNodeHead) {
         StreamNode* node = StreamNodeHead;
         StreamNodeHead = node->Next;
@@ -321,7 +321,7 @@ bool ResourceManager::LoadResource(const char* path, unsigned char** data, unsig
     bool loaded = false;
     bool fromPack = false;
     {
-        std::lock_guard<std::mutex> lock(PackLock);
+        std::lock_guard<std::mutex> lock(s_PackLock);
         ResourceRegistryItem item;
         if (FindEntry(keyText, &item)) {
             int result = LoadEntry(item, keyText, data, size);
@@ -343,7 +343,7 @@ bool ResourceManager::ResourceExists(const char* path) {
         return false;
     bool found;
     {
-        std::lock_guard<std::mutex> lock(PackLock);
+        std::lock_guard<std::mutex> lock(s_PackLock);
         ResourceRegistryItem item;
         found = FindEntry(keyText, &item);
     }
