@@ -39,4 +39,24 @@
 #define QUERN_ALWAYS_INLINE inline
 #endif
 
+// QUERN_ASSERT(cond) states an invariant that the engine's own code keeps
+// (stack bounds, frame counts, mark bits, list links); what comes from
+// outside is checked with an error instead. Asserts are compiled in when
+// NDEBUG is not defined or QUERN_ASSERTS is 1 (the sanitizer, fuzzing and
+// test builds); otherwise the condition is not evaluated at all. A failure
+// prints file, line and condition to stderr and aborts.
+#if !defined(NDEBUG) || (defined(QUERN_ASSERTS) && QUERN_ASSERTS)
+#define QUERN_ASSERTS_ENABLED 1
+#else
+#define QUERN_ASSERTS_ENABLED 0
+#endif
+
+[[noreturn]] void QuernAssertFailed(const char* file, int line, const char* condition);
+
+#if QUERN_ASSERTS_ENABLED
+#define QUERN_ASSERT(cond) (QUERN_LIKELY(cond) ? (void)0 : QuernAssertFailed(__FILE__, __LINE__, #cond))
+#else
+#define QUERN_ASSERT(cond) ((void)sizeof(!(cond)))
+#endif
+
 #endif

@@ -43,6 +43,7 @@ void Scene::RemoveFromScene(Entity* entity) {
     // Not in the scene-wide list: nothing to unlink or count.
     if (!entity->PrevSceneEntity && ObjectFirst != entity)
         return;
+    QUERN_ASSERT(ObjectCount > 0);
     UnlinkEntity<&Entity::PrevSceneEntity, &Entity::NextSceneEntity>(ObjectFirst, ObjectLast, entity);
     entity->PrevSceneEntity = entity->NextSceneEntity = nullptr;
     ObjectCount--;
@@ -94,6 +95,7 @@ void Scene::RemoveNonPersistentObjects(Entity** first, Entity** last, int* count
         next = entity->NextEntity;
         if (entity->Persistence > scope || entity->Removed)
             continue;
+        QUERN_ASSERT(*count > 0);
         UnlinkEntity<&Entity::PrevEntity, &Entity::NextEntity>(*first, *last, entity);
         (*count)--;
         RemoveObject(entity);

@@ -142,6 +142,8 @@ bool VMThread::PushFrame(ObjFunction* function) {
         ThrowRuntimeError(true, "Frame overflow. (Count %d / %d)", FRAMES_MAX, FRAMES_MAX);
         return false;
     }
+    // Every caller has the callee's slot and its arguments on the stack.
+    QUERN_ASSERT(FrameCount >= 0 && StackTop - Stack >= function->Arity + 1);
     CallFrame* frame = &Frames[FrameCount++];
     frame->Function = function;
     frame->IP = frame->IPStart = function->Chunk.Code;

@@ -257,6 +257,8 @@ QUERN_ALWAYS_INLINE bool OperateOn(uint8_t op, VMValue a, VMValue b, VMValue* re
 }  // namespace
 
 void VMThread::RunInstructionSet() {
+    // Runs start with a frame entered above the one the run returns to.
+    QUERN_ASSERT(FrameCount > ReturnFrame && ReturnFrame >= 0 && FrameCount <= FRAMES_MAX);
     VMValue* const stackEnd = Stack + STACK_SIZE_MAX;
     CallFrame* frame;
     uint8_t* ip;
@@ -993,6 +995,7 @@ void VMThread::RunInstructionSet() {
         StackTop = sp;
         int result = GetOpcodeFunc(*ip)(this, frame);
         if (QUERN_UNLIKELY(result < 0)) {
+            QUERN_ASSERT(result != -1 || FrameCount == ReturnFrame);
             if (result != -1)
                 Log::Print(LOG_ERROR, "Error Code: %d!", result);
             return;
