@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/math/Math.h"
 #include "core/Memory.h"
 #include "media/AudioManager.h"
 #include "media/AudioPlayback.h"
@@ -254,7 +255,7 @@ void AudioManager::CalculateCoeffs() {
     memset(s_OutputHistory, 0, sizeof s_OutputHistory);
     memset(s_InputHistoryF, 0, sizeof s_InputHistoryF);
     memset(s_OutputHistoryF, 0, sizeof s_OutputHistoryF);
-    double w = 2.0 * M_PI * FilterNormalizedFrequency;
+    double w = 2.0 * Math::Pi * FilterNormalizedFrequency;
     double cosw = cos(w);
     double alpha = sin(w) / (2.0 * FilterQuality);
     double r = (1.0 - alpha) / (1.0 + alpha);

@@ -9,6 +9,14 @@
 
 namespace Platform {
 
+bool SeekFile(FILE* file, int64_t offset, int origin) {
+    return fseeko(file, (off_t)offset, origin) == 0;
+}
+
+int64_t TellFile(FILE* file) {
+    return (int64_t)ftello(file);
+}
+
 bool PathExists(const char* path) {
     return access(path, F_OK) == 0;
 }

@@ -4,7 +4,15 @@
 
 #include "Prelude.h"
 
+#include <cstdio>
+
 namespace Platform {
+
+// Moves a standard I/O stream to a 64-bit offset from SEEK_SET, SEEK_CUR or
+// SEEK_END; false when it cannot.
+bool SeekFile(FILE* file, int64_t offset, int origin);
+// The stream's 64-bit position; -1 when it cannot be told.
+int64_t TellFile(FILE* file);
 
 // Whether anything (file or directory) exists at the path.
 bool PathExists(const char* path);

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <strings.h>
 
 #include "core/codec/Base64.h"
 #include "core/hash/SHA1.h"
 #include "core/math/Math.h"
+#include "core/StringUtils.h"
 #include "platform/PlatformRandom.h"
 #include "platform/PlatformTime.h"
 
@@ -174,9 +174,9 @@ void ReadHeader(char* line, const std::string& expectedAccept, HandshakeAnswer& 
     size_t length = strlen(value);
     while (length && (value[length - 1] == ' ' || value[length - 1] == '\t'))
         value[--length] = 0;
-    if (strcasecmp(line, "Upgrade") == 0)
-        answer.Upgrade = strcasecmp(value, "websocket") == 0;
-    else if (strcasecmp(line, "Sec-WebSocket-Accept") == 0)
+    if (StringUtils::CompareIgnoreCase(line, "Upgrade") == 0)
+        answer.Upgrade = StringUtils::CompareIgnoreCase(value, "websocket") == 0;
+    else if (StringUtils::CompareIgnoreCase(line, "Sec-WebSocket-Accept") == 0)
         answer.Accepted = expectedAccept == value;
 }
 
