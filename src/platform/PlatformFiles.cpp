@@ -2,6 +2,7 @@
 
 #include "platform/PlatformFiles.h"
 
+#include <cstdlib>
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
@@ -32,6 +33,15 @@ bool CreateDirectory(const char* path) {
 
 bool GetWorkingDirectory(char* buffer, size_t size) {
     return size > 0 && getcwd(buffer, size) != nullptr;
+}
+
+bool SetWorkingDirectory(const char* path) {
+    return chdir(path) == 0;
+}
+
+bool CreateTempDirectory(const char* prefix, char* path, size_t size) {
+    int length = snprintf(path, size, "%sXXXXXX", prefix);
+    return length >= 0 && (size_t)length < size && mkdtemp(path) != nullptr;
 }
 
 // ---- enumeration ------------------------------------------------------------

@@ -23,6 +23,10 @@ bool IsDirectory(const char* path);
 bool CreateDirectory(const char* path);
 // Writes the working directory into the buffer; false when it does not fit.
 bool GetWorkingDirectory(char* buffer, size_t size);
+bool SetWorkingDirectory(const char* path);
+// Creates a directory no one else has, named prefix plus six characters, and
+// writes its path into the buffer; false when it cannot.
+bool CreateTempDirectory(const char* prefix, char* path, size_t size);
 
 struct DirectoryEntry {
     const char* Name;  // valid until the next FindNextEntry or FindClose

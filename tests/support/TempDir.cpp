@@ -1,15 +1,15 @@
 #include "support/TempDir.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
+
+#include "platform/PlatformFiles.h"
 
 TempDir::TempDir(bool enter) {
-    char pattern[] = "/tmp/quern-test-XXXXXX";
-    path = mkdtemp(pattern);
+    char made[64];
+    if (Platform::CreateTempDirectory("/tmp/quern-test-", made, sizeof made))
+        path = made;
     if (enter) {
         previous = std::filesystem::current_path().string();
         std::filesystem::current_path(path);

@@ -1,6 +1,6 @@
 #include "support/TileShapes.h"
 
-#include <sys/stat.h>
+#include <filesystem>
 
 #include "app/Application.h"
 #include "core/text/INI.h"
@@ -84,7 +84,7 @@ void TileCollisionFixture::SetUp() {
     Log::LogLevel = -1;
     Log::Init();
     Application::Settings = INI::New("config.ini");
-    mkdir("Resources", 0755);
+    std::filesystem::create_directory("Resources");
     ResourceManager::Init(nullptr);
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <filesystem>
 
 #include <memory>
 #include <sstream>
@@ -59,7 +59,7 @@ protected:
         Log::Initialized = false;
         Log::LogLevel = -1;
         Log::Init();
-        mkdir("Resources", 0755);
+        std::filesystem::create_directory("Resources");
         InputManager::InitStringLookup();
     }
     void TearDown() override {
