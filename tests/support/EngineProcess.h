@@ -5,7 +5,8 @@
 
 #include <string>
 #include <vector>
-#include <sys/types.h>
+
+#include "platform/PlatformProcess.h"
 
 class EngineProcess {
 public:
@@ -26,8 +27,12 @@ public:
 
 private:
     std::string folder;
-    pid_t pid = -1;
+    Platform::Process process;
     int status = -1;
+
+    // Reaps the engine if it has ended within the time; status then holds
+    // how.
+    bool Ended(int timeoutMs);
 };
 
 #endif
