@@ -169,7 +169,7 @@ TEST(StringUtils, ComparingIgnoringCase) {
         {"abc", "abd", SIZE_MAX, -1},
         {"ab", "abc", SIZE_MAX, -1},
         {"abc", "ab", SIZE_MAX, 1},
-        {"[", "A", SIZE_MAX, -1},        // letters fold down, as strcasecmp folds
+        {"[", "A", SIZE_MAX, -1},        // letters fold to lower case
         {"\xC9", "\xE9", SIZE_MAX, -1},  // no folding outside ASCII
         {"\xE9", "a", SIZE_MAX, 1},
         {"ABCx", "abcY", 3, 0},
