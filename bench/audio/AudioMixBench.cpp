@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Memory.h"
 #include "core/io/ResourceManager.h"
+#include "core/Memory.h"
 #include "media/AudioManager.h"
 #include "media/ISound.h"
 #include "platform/PlatformFiles.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/hash/CRC32.h"
-#include "core/Memory.h"
 #include "core/io/ResourceManager.h"
+#include "core/Memory.h"
 #include "platform/PlatformFiles.h"
 
 namespace {

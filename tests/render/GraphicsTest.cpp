@@ -8,9 +8,9 @@
 
 #include "app/Application.h"
 #include "core/hash/HashMap.h"
-#include "core/text/INI.h"
 #include "core/Log.h"
 #include "core/math/Math.h"
+#include "core/text/INI.h"
 #include "render/Graphics.h"
 #include "render/software/SoftwareRenderer.h"
 #include "render/Texture.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Memory.h"
 #include "core/io/ResourceManager.h"
+#include "core/Memory.h"
 #include "platform/PlatformProcess.h"
 #include "support/PythonTool.h"
 #include "support/TempDir.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/codec/Base64.h"
-#include "core/math/Math.h"
 #include "core/hash/SHA1.h"
+#include "core/math/Math.h"
 #include "core/net/WebSocketClient.h"
 #include "platform/PlatformSocket.h"
 #include "support/PeerProcess.h"
