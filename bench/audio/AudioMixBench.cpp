@@ -12,14 +12,13 @@
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
-#include "core/Memory.h"
 #include "core/io/ResourceManager.h"
+#include "core/Memory.h"
 #include "media/AudioManager.h"
 #include "media/ISound.h"
+#include "platform/PlatformFiles.h"
 
 namespace {
 
@@ -62,8 +61,9 @@ void WriteSound(const char* path) {
 }
 
 void Setup() {
-    char folder[] = "/tmp/quern-audio-bench-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0 || mkdir("Resources", 0755) != 0) {
+    char folder[64];
+    if (!Platform::CreateTempDirectory("/tmp/quern-audio-bench-", folder, sizeof folder) ||
+        !Platform::SetWorkingDirectory(folder) || !Platform::CreateDirectory("Resources")) {
         fprintf(stderr, "cannot make a working folder\n");
         exit(1);
     }

@@ -5,21 +5,28 @@
 //
 //   bench_frame startup [runs]      (default 20 runs)
 //   bench_frame interval [seconds]  (default 10 seconds)
+#include "Prelude.h"
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <thread>
 #include <vector>
+
+#include "platform/PlatformFiles.h"
+#include "platform/PlatformProcess.h"
 
 namespace {
 
+// The tracer's clock (CLOCK_MONOTONIC), which spawn times are compared with.
 double NowMs() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -46,25 +53,26 @@ Trace ReadTrace(const std::string& path) {
     return trace;
 }
 
-pid_t Spawn(const std::string& folder, const std::string& tracePath) {
-    pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    if (chdir(folder.c_str()) != 0)
-        _exit(127);
-    freopen("/dev/null", "w", stdout);
-    unsetenv("DISPLAY");
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("LD_PRELOAD", QUERN_FRAMETRACE_LIBRARY, 1);
-    setenv("QUERN_FRAMETRACE", tracePath.c_str(), 1);
-    execl(QUERN_EXECUTABLE, QUERN_EXECUTABLE, (char*)nullptr);
-    _exit(127);
+Platform::Process Spawn(const std::string& folder, const std::string& tracePath) {
+    Platform::ProcessSetup setup;
+    setup.WorkingDirectory = folder;
+    setup.OutputFile = "/dev/null";
+    setup.Environment.push_back({"DISPLAY", nullptr});
+    // Drivers already chosen in the environment are kept.
+    if (!getenv("SDL_VIDEODRIVER"))
+        setup.Environment.push_back({"SDL_VIDEODRIVER", "offscreen"});
+    if (!getenv("SDL_AUDIODRIVER"))
+        setup.Environment.push_back({"SDL_AUDIODRIVER", "dummy"});
+    setup.Environment.push_back({"LD_PRELOAD", QUERN_FRAMETRACE_LIBRARY});
+    setup.Environment.push_back({"QUERN_FRAMETRACE", tracePath.c_str()});
+    Platform::Process process;
+    Platform::StartProcess(QUERN_EXECUTABLE, {}, setup, &process);
+    return process;
 }
 
-void Stop(pid_t pid) {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+void Stop(Platform::Process* process) {
+    Platform::SignalProcess(*process, SIGTERM);
+    Platform::WaitProcess(process, -1);
 }
 
 double Percentile(std::vector<double> values, double p) {
@@ -80,11 +88,11 @@ void Startup(const std::string& folder, int runs) {
     for (int i = 0; i < runs; i++) {
         remove(tracePath.c_str());
         double start = NowMs();
-        pid_t pid = Spawn(folder, tracePath);
+        Platform::Process engine = Spawn(folder, tracePath);
         Trace trace;
         while ((trace = ReadTrace(tracePath)).showMs < 0 && NowMs() - start < 10000)
-            usleep(200);
-        Stop(pid);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        Stop(&engine);
         if (trace.showMs >= 0)
             times.push_back(trace.showMs - start);
     }
@@ -99,9 +107,9 @@ void Startup(const std::string& folder, int runs) {
 void Interval(const std::string& folder, double seconds) {
     std::string tracePath = folder + "/trace.txt";
     remove(tracePath.c_str());
-    pid_t pid = Spawn(folder, tracePath);
-    usleep((useconds_t)(seconds * 1e6) + 500000);
-    Stop(pid);
+    Platform::Process engine = Spawn(folder, tracePath);
+    std::this_thread::sleep_for(std::chrono::microseconds((int64_t)(seconds * 1e6) + 500000));
+    Stop(&engine);
 
     Trace trace = ReadTrace(tracePath);
     std::vector<double> intervals, deviations;
@@ -128,12 +136,14 @@ void Interval(const std::string& folder, double seconds) {
 
 int main(int argc, char** argv) {
     const char* mode = argc > 1 ? argv[1] : "startup";
-    char pattern[] = "/tmp/quern-bench-XXXXXX";
-    std::string folder = mkdtemp(pattern);
+    char folder[64];
+    if (!Platform::CreateTempDirectory("/tmp/quern-bench-", folder, sizeof folder))
+        return 1;
     if (strcmp(mode, "interval") == 0)
         Interval(folder, argc > 2 ? atof(argv[2]) : 10.0);
     else
         Startup(folder, argc > 2 ? atoi(argv[2]) : 20);
-    std::string cleanup = "rm -rf " + folder;
-    return system(cleanup.c_str()) == 0 ? 0 : 1;
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    return error ? 1 : 0;
 }

@@ -12,13 +12,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "core/Memory.h"
 #include "media/GIF.h"
+#include "platform/PlatformFiles.h"
 
 namespace {
 
@@ -33,14 +34,16 @@ std::vector<uint32_t> MakePixels(bool noise) {
 }
 
 struct TempGif {
+    std::string Folder;
     std::string Path;
     std::vector<uint32_t> Pixels;
     GIF Image;
 
     explicit TempGif(bool noise) : Pixels(MakePixels(noise)) {
-        char path[] = "/tmp/quern-bench-XXXXXX";
-        close(mkstemp(path));
-        Path = path;
+        char folder[64];
+        if (Platform::CreateTempDirectory("/tmp/quern-bench-", folder, sizeof folder))
+            Folder = folder;
+        Path = Folder + "/image.gif";
         Image.Width = Image.Height = SIZE;
         Image.Data = Pixels.data();
         Image.Colors = (uint32_t*)Memory::Calloc(256, 4);
@@ -49,7 +52,8 @@ struct TempGif {
     }
     ~TempGif() {
         Image.Data = nullptr;
-        unlink(Path.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(Folder, ignored);
     }
 };
 

@@ -11,13 +11,12 @@
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "core/hash/CRC32.h"
-#include "core/Memory.h"
 #include "core/io/ResourceManager.h"
+#include "core/Memory.h"
+#include "platform/PlatformFiles.h"
 
 namespace {
 
@@ -60,8 +59,8 @@ void WriteFile(const std::string& path, const std::string& data) {
 void MakeGameFolder() {
     std::string table, blobs;
     uint64_t offset = 10 + 32 * (sizeof Sizes / sizeof Sizes[0]);
-    mkdir("Resources", 0755);
-    mkdir("Resources/Loose", 0755);
+    Platform::CreateDirectory("Resources");
+    Platform::CreateDirectory("Resources/Loose");
     for (int64_t size : Sizes) {
         std::string key = KeyOf(size), data = Bytes(size);
         PutLE(table, CRC32::EncryptString(key.c_str()), 4);
@@ -157,8 +156,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    char folder[] = "/tmp/quern-resource-bench-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0)
+    char folder[64];
+    if (!Platform::CreateTempDirectory("/tmp/quern-resource-bench-", folder, sizeof folder) ||
+        !Platform::SetWorkingDirectory(folder))
         return 1;
     MakeGameFolder();
     ResourceManager::Init(nullptr);

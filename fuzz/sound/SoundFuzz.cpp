@@ -6,13 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "core/io/ResourceManager.h"
 #include "media/AudioManager.h"
 #include "media/ISound.h"
+#include "platform/PlatformFiles.h"
 
 namespace {
 
@@ -21,8 +20,9 @@ std::vector<Uint8> Output;
 // A working folder with Resources/ and a mixer on the dummy driver, paused
 // so that only this target runs the callback.
 void Setup() {
-    char folder[] = "/tmp/quern-sound-fuzz-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0 || mkdir("Resources", 0755) != 0)
+    char folder[64];
+    if (!Platform::CreateTempDirectory("/tmp/quern-sound-fuzz-", folder, sizeof folder) ||
+        !Platform::SetWorkingDirectory(folder) || !Platform::CreateDirectory("Resources"))
         abort();
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     SDL_InitSubSystem(SDL_INIT_AUDIO);

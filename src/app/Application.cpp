@@ -9,14 +9,14 @@
 #include <thread>
 
 #include "core/Clock.h"
-#include "core/text/INI.h"
+#include "core/input/InputManager.h"
+#include "core/io/ResourceManager.h"
 #include "core/Log.h"
 #include "core/math/Math.h"
 #include "core/Memory.h"
 #include "core/MemoryPools.h"
-#include "core/io/ResourceManager.h"
 #include "core/StringUtils.h"
-#include "core/input/InputManager.h"
+#include "core/text/INI.h"
 #include "media/AudioManager.h"
 #include "render/Graphics.h"
 #include "scene/Scene.h"
@@ -59,12 +59,12 @@ namespace {
 const int MaxUpdatesPerPass = 16;
 const Uint32 FullscreenFlags = SDL_WINDOW_FULLSCREEN_DESKTOP;
 
-int BenchmarkFrameCount = 0;
-double BenchmarkTickStart = 0.0;
+int s_BenchmarkFrameCount = 0;
+double s_BenchmarkTickStart = 0.0;
 
-std::thread::id MainThread;
+std::thread::id s_MainThread;
 // Set by "Exit Game" on a thread other than the main one.
-volatile bool ExitRequested = false;
+volatile bool s_ExitRequested = false;
 
 const char* PlatformName(int platform) {
     static const char* const names[] = {
@@ -114,7 +114,7 @@ void Application::MakeEngineVersion() {
 }
 
 void Application::Init(int argc, char** argv) {
-    MainThread = std::this_thread::get_id();
+    s_MainThread = std::this_thread::get_id();
 
     MakeEngineVersion();
     Log::Init();
@@ -216,10 +216,10 @@ void ShowFirstFrame() {
 }
 
 void MeasureFPS() {
-    if (++BenchmarkFrameCount < Application::TargetFPS)
+    if (++s_BenchmarkFrameCount < Application::TargetFPS)
         return;
-    double elapsed = Clock::GetTicks() - BenchmarkTickStart;
-    BenchmarkFrameCount = 0;
+    double elapsed = Clock::GetTicks() - s_BenchmarkTickStart;
+    s_BenchmarkFrameCount = 0;
     Application::CurrentFPS = (float)(Application::TargetFPS * (1000.0 / floor(elapsed)));
 }
 
@@ -254,13 +254,13 @@ void Application::Run(int argc, char** argv) {
     // run fast.
     double previousTick = Clock::GetTicks();
     while (Running) {
-        if (ExitRequested)
+        if (s_ExitRequested)
             ExitFromMainThread();
         double now = Clock::GetTicks();
         int updates = GetUpdateCount(now - previousTick);
         previousTick = now;
-        if (BenchmarkFrameCount == 0)
-            BenchmarkTickStart = previousTick;
+        if (s_BenchmarkFrameCount == 0)
+            s_BenchmarkTickStart = previousTick;
 
         RunFrame(updates);
         DelayFrame();
@@ -363,8 +363,7 @@ void HandleEvent(const SDL_Event& event) {
             Graphics::Resize(event.window.data1, event.window.data2);
         break;
     case SDL_KEYDOWN:
-        if (event.key.keysym.sym == Application::GetKeyBindSDL(KeyBind_Fullscreen) &&
-            event.key.keysym.sym != 0)
+        if (event.key.keysym.sym == Application::GetKeyBindSDL(KeyBind_Fullscreen) && event.key.keysym.sym != 0)
             ToggleFullscreen();
         break;
     case SDL_CONTROLLERDEVICEADDED:
@@ -391,13 +390,26 @@ void Application::PollEvents() {
 int Application::HandleAppEvents(void*, SDL_Event* event) {
     const char* name = nullptr;
     switch (event->type) {
-    case SDL_APP_TERMINATING: name = "SDL_APP_TERMINATING"; break;
-    case SDL_APP_LOWMEMORY: name = "SDL_APP_LOWMEMORY"; break;
-    case SDL_APP_WILLENTERBACKGROUND: name = "SDL_APP_WILLENTERBACKGROUND"; break;
-    case SDL_APP_DIDENTERBACKGROUND: name = "SDL_APP_DIDENTERBACKGROUND"; break;
-    case SDL_APP_WILLENTERFOREGROUND: name = "SDL_APP_WILLENTERFOREGROUND"; break;
-    case SDL_APP_DIDENTERFOREGROUND: name = "SDL_APP_DIDENTERFOREGROUND"; break;
-    default: return 1;
+    case SDL_APP_TERMINATING:
+        name = "SDL_APP_TERMINATING";
+        break;
+    case SDL_APP_LOWMEMORY:
+        name = "SDL_APP_LOWMEMORY";
+        break;
+    case SDL_APP_WILLENTERBACKGROUND:
+        name = "SDL_APP_WILLENTERBACKGROUND";
+        break;
+    case SDL_APP_DIDENTERBACKGROUND:
+        name = "SDL_APP_DIDENTERBACKGROUND";
+        break;
+    case SDL_APP_WILLENTERFOREGROUND:
+        name = "SDL_APP_WILLENTERFOREGROUND";
+        break;
+    case SDL_APP_DIDENTERFOREGROUND:
+        name = "SDL_APP_DIDENTERFOREGROUND";
+        break;
+    default:
+        return 1;
     }
     Log::Print(LOG_VERBOSE, "%s", name);
     Scene::OnEvent(event->type);
@@ -450,11 +462,11 @@ void Application::Cleanup() {
 }
 
 void Application::ExitGame() {
-    if (std::this_thread::get_id() == MainThread)
+    if (std::this_thread::get_id() == s_MainThread)
         ExitFromMainThread();
     // Another thread: the main thread notices at its next pass and shuts the
     // engine down; this thread waits to be ended with the process.
-    ExitRequested = true;
+    s_ExitRequested = true;
     for (;;)
         SDL_Delay(1000);
 }

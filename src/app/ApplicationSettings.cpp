@@ -4,13 +4,13 @@
 #include <string>
 
 #include "app/Application.h"
-#include "core/text/INI.h"
+#include "core/input/InputManager.h"
+#include "core/io/ResourceManager.h"
 #include "core/Log.h"
 #include "core/Memory.h"
-#include "core/io/ResourceManager.h"
 #include "core/StringUtils.h"
+#include "core/text/INI.h"
 #include "core/text/XMLParser.h"
-#include "core/input/InputManager.h"
 #include "media/AudioManager.h"
 #include "render/Graphics.h"
 #include "scene/Scene.h"
@@ -29,8 +29,8 @@ int Application::SoundVolume = 100;
 
 namespace {
 
-int KeyBinds[NUM_KEYBINDS];
-SDL_Keycode KeyBindsSDL[NUM_KEYBINDS];
+int s_KeyBinds[NUM_KEYBINDS];
+SDL_Keycode s_KeyBindsSDL[NUM_KEYBINDS];
 
 int ClampVolume(int volume) {
     return volume < 0 ? 0 : volume > 100 ? 100 : volume;
@@ -218,9 +218,9 @@ void ApplyAudioConfig(XMLNode* audio) {
 }
 
 const char* const KeyBindNames[NUM_KEYBINDS] = {
-    "fullscreen", "devRestartApp", "devRestartScene", "devRecompile",
-    "devPerfSnapshot", "devLogLayerInfo", "devFastForward", "devToggleFrameStepper",
-    "devStepFrame", "devShowTileCol", "devShowObjectRegions", "devQuit",
+    "fullscreen",      "devRestartApp",   "devRestartScene",      "devRecompile",
+    "devPerfSnapshot", "devLogLayerInfo", "devFastForward",       "devToggleFrameStepper",
+    "devStepFrame",    "devShowTileCol",  "devShowObjectRegions", "devQuit",
 };
 
 const char* const KeyBindDefaults[NUM_KEYBINDS] = {
@@ -445,20 +445,20 @@ bool Application::IsWindowResizeable() {
 }
 
 int Application::GetKeyBind(int slot) {
-    return IsSlot(slot) ? KeyBinds[slot] : -1;
+    return IsSlot(slot) ? s_KeyBinds[slot] : -1;
 }
 
 SDL_Keycode Application::GetKeyBindSDL(int slot) {
-    return IsSlot(slot) ? KeyBindsSDL[slot] : 0;
+    return IsSlot(slot) ? s_KeyBindsSDL[slot] : 0;
 }
 
 void Application::SetKeyBind(int slot, int keyIndex) {
     // Scripts pass both unchecked; anything out of range is refused.
     if (!IsSlot(slot) || keyIndex < -1 || keyIndex >= NUM_KEYBOARD_KEYS)
         return;
-    KeyBinds[slot] = keyIndex;
+    s_KeyBinds[slot] = keyIndex;
     if (keyIndex == -1)
-        KeyBindsSDL[slot] = 0;
+        s_KeyBindsSDL[slot] = 0;
     else
-        KeyBindsSDL[slot] = SDL_GetKeyFromScancode((SDL_Scancode)InputManager::KeyToSDLScancode[keyIndex]);
+        s_KeyBindsSDL[slot] = SDL_GetKeyFromScancode((SDL_Scancode)InputManager::KeyToSDLScancode[keyIndex]);
 }

@@ -17,7 +17,7 @@
 namespace {
 
 // The report's scratch list of the classes it lists, refilled each time.
-std::vector<ObjectList*> ListList;
+std::vector<ObjectList*> s_ListList;
 
 double UpdateTotal(const ObjectList* list) {
     return list->AverageUpdateTime * list->UpdateCount;
@@ -33,12 +33,12 @@ bool RanUpdateOrRender(const ObjectList* list) {
 }
 
 void CollectLists() {
-    ListList.clear();
+    s_ListList.clear();
     Scene::ObjectLists->WithAll([](uint32_t, ObjectList* list) {
         if (list && RanUpdateOrRender(list))
-            ListList.push_back(list);
+            s_ListList.push_back(list);
     });
-    std::stable_sort(ListList.begin(), ListList.end(), [](const ObjectList* a, const ObjectList* b) {
+    std::stable_sort(s_ListList.begin(), s_ListList.end(), [](const ObjectList* a, const ObjectList* b) {
         return UpdateTotal(a) + RenderTotal(a) > UpdateTotal(b) + RenderTotal(b);
     });
 }
@@ -120,17 +120,16 @@ void LogObject(const ObjectList* list) {
                "           - Avg Update       %6.1f mcs (Total %6.1f mcs, Count %d)\n"
                "           - Avg Update Late  %6.1f mcs (Total %6.1f mcs, Count %d)\n"
                "           - Avg Render       %6.1f mcs (Total %6.1f mcs, Count %d)",
-               list->ObjectName ? list->ObjectName : "",
-               early * 1000.0, early * earlyCount * 1000.0, TruncateCount(earlyCount),
-               update * 1000.0, update * updateCount * 1000.0, TruncateCount(updateCount),
-               late * 1000.0, late * lateCount * 1000.0, TruncateCount(lateCount),
+               list->ObjectName ? list->ObjectName : "", early * 1000.0, early * earlyCount * 1000.0,
+               TruncateCount(earlyCount), update * 1000.0, update * updateCount * 1000.0,
+               TruncateCount(updateCount), late * 1000.0, late * lateCount * 1000.0, TruncateCount(lateCount),
                render * 1000.0, render * renderCount * 1000.0, TruncateCount(renderCount));
 }
 
 void LogObjects() {
     Log::Print(LOG_IMPORTANT, "Object Performance Snapshot:");
     double early = 0.0, update = 0.0, late = 0.0, render = 0.0;
-    for (const ObjectList* list : ListList) {
+    for (const ObjectList* list : s_ListList) {
         LogObject(list);
         early += list->AverageUpdateEarlyTime * list->UpdateEarlyCount * 1000.0;
         update += list->AverageUpdateTime * list->UpdateCount * 1000.0;

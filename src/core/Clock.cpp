@@ -15,16 +15,16 @@ const ClockSource PlatformSource = {
     Platform::SleepNanoseconds,
 };
 
-const ClockSource* Source = &PlatformSource;
+const ClockSource* s_Source = &PlatformSource;
 
-bool CounterEnabled = false;
-double CountsPerMillisecond = 0.0;
-uint64_t CounterStart = 0;
-std::vector<double> CounterStack;
+bool s_CounterEnabled = false;
+double s_CountsPerMillisecond = 0.0;
+uint64_t s_CounterStart = 0;
+std::vector<double> s_CounterStack;
 
 // Without a high-resolution counter the standard steady clock serves.
-std::chrono::steady_clock::time_point SteadyStart;
-std::vector<std::chrono::steady_clock::time_point> SteadyStack;
+std::chrono::steady_clock::time_point s_SteadyStart;
+std::vector<std::chrono::steady_clock::time_point> s_SteadyStack;
 
 double SteadyMilliseconds(std::chrono::steady_clock::duration span) {
     return (double)std::chrono::duration_cast<std::chrono::nanoseconds>(span).count() * 1e-6;
@@ -33,54 +33,54 @@ double SteadyMilliseconds(std::chrono::steady_clock::duration span) {
 }  // namespace
 
 void Clock::SetSource(const ClockSource* source) {
-    Source = source ? source : &PlatformSource;
+    s_Source = source ? source : &PlatformSource;
 }
 
 void Clock::Init() {
     uint64_t frequency = 0;
-    CounterEnabled = Source->QueryFrequency(&frequency) && frequency != 0;
-    if (CounterEnabled) {
-        CountsPerMillisecond = (double)frequency * 0.001;
-        if (!Source->QueryCounter(&CounterStart))
-            CounterStart = 0;
+    s_CounterEnabled = s_Source->QueryFrequency(&frequency) && frequency != 0;
+    if (s_CounterEnabled) {
+        s_CountsPerMillisecond = (double)frequency * 0.001;
+        if (!s_Source->QueryCounter(&s_CounterStart))
+            s_CounterStart = 0;
     }
     else {
-        SteadyStart = std::chrono::steady_clock::now();
+        s_SteadyStart = std::chrono::steady_clock::now();
     }
-    CounterStack.clear();
-    SteadyStack.clear();
+    s_CounterStack.clear();
+    s_SteadyStack.clear();
 }
 
 double Clock::GetTicks() {
-    if (!CounterEnabled)
-        return SteadyMilliseconds(std::chrono::steady_clock::now() - SteadyStart);
+    if (!s_CounterEnabled)
+        return SteadyMilliseconds(std::chrono::steady_clock::now() - s_SteadyStart);
     uint64_t counter;
-    if (!Source->QueryCounter(&counter))
+    if (!s_Source->QueryCounter(&counter))
         return 0.0;
     // Signed difference: a counter read before Init gives a negative time
     // rather than an enormous one.
-    return (double)(int64_t)(counter - CounterStart) / CountsPerMillisecond;
+    return (double)(int64_t)(counter - s_CounterStart) / s_CountsPerMillisecond;
 }
 
 void Clock::Start() {
-    if (CounterEnabled)
-        CounterStack.push_back(GetTicks());
+    if (s_CounterEnabled)
+        s_CounterStack.push_back(GetTicks());
     else
-        SteadyStack.push_back(std::chrono::steady_clock::now());
+        s_SteadyStack.push_back(std::chrono::steady_clock::now());
 }
 
 double Clock::End() {
-    if (CounterEnabled) {
-        if (CounterStack.empty())
+    if (s_CounterEnabled) {
+        if (s_CounterStack.empty())
             return 0.0;
-        double start = CounterStack.back();
-        CounterStack.pop_back();
+        double start = s_CounterStack.back();
+        s_CounterStack.pop_back();
         return GetTicks() - start;
     }
-    if (SteadyStack.empty())
+    if (s_SteadyStack.empty())
         return 0.0;
-    auto start = SteadyStack.back();
-    SteadyStack.pop_back();
+    auto start = s_SteadyStack.back();
+    s_SteadyStack.pop_back();
     return SteadyMilliseconds(std::chrono::steady_clock::now() - start);
 }
 
@@ -89,8 +89,8 @@ void Clock::Delay(double milliseconds) {
         return;
     // Whole milliseconds with the counter, as a millisecond sleep would;
     // nanoseconds in 64 bits otherwise, so long delays do not wrap.
-    uint64_t nanoseconds = CounterEnabled ? (uint64_t)milliseconds * 1000000ull
-                                          : (uint64_t)(milliseconds * 1000000.0);
+    uint64_t nanoseconds =
+        s_CounterEnabled ? (uint64_t)milliseconds * 1000000ull : (uint64_t)(milliseconds * 1000000.0);
     if (nanoseconds > 0)
-        Source->SleepNanoseconds(nanoseconds);
+        s_Source->SleepNanoseconds(nanoseconds);
 }

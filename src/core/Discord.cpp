@@ -19,24 +19,25 @@ struct Library {
     DiscordShutdownFunction Shutdown;
 };
 
-Library RPC;
+Library s_RPC;
 
 template <typename F>
 bool Resolve(F* function, const char* name) {
-    *function = (F)SDL_LoadFunction(RPC.Handle, name);
+    *function = (F)SDL_LoadFunction(s_RPC.Handle, name);
     return *function != nullptr;
 }
 
 bool Load(const char* name) {
-    RPC = {};
-    RPC.Handle = SDL_LoadObject(name);
-    if (!RPC.Handle)
+    s_RPC = {};
+    s_RPC.Handle = SDL_LoadObject(name);
+    if (!s_RPC.Handle)
         return false;
-    if (Resolve(&RPC.Initialize, "Discord_Initialize") && Resolve(&RPC.UpdatePresence, "Discord_UpdatePresence") &&
-        Resolve(&RPC.ClearPresence, "Discord_ClearPresence") && Resolve(&RPC.Shutdown, "Discord_Shutdown"))
+    if (Resolve(&s_RPC.Initialize, "Discord_Initialize") &&
+        Resolve(&s_RPC.UpdatePresence, "Discord_UpdatePresence") &&
+        Resolve(&s_RPC.ClearPresence, "Discord_ClearPresence") && Resolve(&s_RPC.Shutdown, "Discord_Shutdown"))
         return true;
-    SDL_UnloadObject(RPC.Handle);
-    RPC = {};
+    SDL_UnloadObject(s_RPC.Handle);
+    s_RPC = {};
     return false;
 }
 
@@ -45,7 +46,7 @@ void Send(DiscordRichPresence& presence) {
     if (!Discord::Initialized)
         return;
     presence.instance = 1;
-    RPC.UpdatePresence(&presence);
+    s_RPC.UpdatePresence(&presence);
 }
 
 }  // namespace
@@ -56,7 +57,7 @@ void Discord::Init(const char* applicationId, const char* optionalSteamId) {
     if (!Load(LibraryName))
         return;
     DiscordEventHandlers handlers = {};
-    RPC.Initialize(applicationId, &handlers, 1, optionalSteamId);
+    s_RPC.Initialize(applicationId, &handlers, 1, optionalSteamId);
     Initialized = true;
     DiscordRichPresence presence = {};
     Send(presence);
@@ -98,9 +99,9 @@ void Discord::UpdatePresence(const char* details, const char* state, const char*
 void Discord::Dispose() {
     if (!Initialized)
         return;
-    RPC.Shutdown();
-    SDL_UnloadObject(RPC.Handle);
-    RPC = {};
+    s_RPC.Shutdown();
+    SDL_UnloadObject(s_RPC.Handle);
+    s_RPC = {};
     // Later updates must not call into the unloaded library.
     Initialized = false;
 }

@@ -17,10 +17,10 @@ namespace {
 
 // The audio thread and script threads log too; the shared buffer, the
 // console colour and the file must not interleave between them.
-std::recursive_mutex LogMutex;
+std::recursive_mutex s_LogMutex;
 
-char* Buffer = nullptr;
-int BufferSize = 0;
+char* s_Buffer = nullptr;
+int s_BufferSize = 0;
 
 struct LevelStyle {
     const char* Prefix;
@@ -48,22 +48,22 @@ const LevelStyle& StyleOf(int level) {
 // Formats into the shared buffer, growing it for long messages.
 // Returns the message length, or 0 when there is nothing to print.
 int FormatMessage(const char* format, va_list args) {
-    if (!Buffer && !Log::ResizeBuffer(0))
+    if (!s_Buffer && !Log::ResizeBuffer(0))
         return 0;
     va_list copy;
     va_copy(copy, args);
-    int length = vsnprintf(Buffer, (size_t)BufferSize, format, copy);
+    int length = vsnprintf(s_Buffer, (size_t)s_BufferSize, format, copy);
     va_end(copy);
     if (length <= 0)
         return 0;
-    if (length + 1 >= BufferSize) {
+    if (length + 1 >= s_BufferSize) {
         if (!Log::ResizeBuffer(length))
             return 0;
         va_copy(copy, args);
-        length = vsnprintf(Buffer, (size_t)BufferSize, format, copy);
+        length = vsnprintf(s_Buffer, (size_t)s_BufferSize, format, copy);
         va_end(copy);
-        if (length >= BufferSize)
-            length = BufferSize - 1;
+        if (length >= s_BufferSize)
+            length = s_BufferSize - 1;
     }
     return length;
 }
@@ -71,7 +71,7 @@ int FormatMessage(const char* format, va_list args) {
 }  // namespace
 
 void Log::Init() {
-    std::lock_guard<std::recursive_mutex> lock(LogMutex);
+    std::lock_guard<std::recursive_mutex> lock(s_LogMutex);
     if (Initialized)
         return;
     File = fopen(LogFilename, "w");
@@ -86,25 +86,25 @@ void Log::SetLogLevel(int level) {
 }
 
 bool Log::ResizeBuffer(int size) {
-    std::lock_guard<std::recursive_mutex> lock(LogMutex);
+    std::lock_guard<std::recursive_mutex> lock(s_LogMutex);
     int newSize = size + 1024;
-    char* grown = (char*)realloc(Buffer, (size_t)newSize);
+    char* grown = (char*)realloc(s_Buffer, (size_t)newSize);
     if (grown) {
-        Buffer = grown;
-        BufferSize = newSize;
+        s_Buffer = grown;
+        s_BufferSize = newSize;
         return true;
     }
     // Keep logging, cut to the smallest buffer, rather than go silent.
-    free(Buffer);
-    Buffer = (char*)malloc(1024);
-    BufferSize = Buffer ? 1024 : 0;
-    return Buffer != nullptr;
+    free(s_Buffer);
+    s_Buffer = (char*)malloc(1024);
+    s_BufferSize = s_Buffer ? 1024 : 0;
+    return s_Buffer != nullptr;
 }
 
 void Log::PrintV(int level, const char* format, va_list args) {
     if (!Initialized || level < LogLevel)
         return;
-    std::lock_guard<std::recursive_mutex> lock(LogMutex);
+    std::lock_guard<std::recursive_mutex> lock(s_LogMutex);
     int length = FormatMessage(format, args);
     if (length <= 0)
         return;
@@ -116,11 +116,11 @@ void Log::PrintV(int level, const char* format, va_list args) {
         fputs(style.Prefix, File);
     Platform::SetConsoleForeground(stdout, MessageColour);
 
-    fwrite(Buffer, 1, (size_t)length, stdout);
+    fwrite(s_Buffer, 1, (size_t)length, stdout);
     fputc('\n', stdout);
     fflush(stdout);
     if (File) {
-        fwrite(Buffer, 1, (size_t)length, File);
+        fwrite(s_Buffer, 1, (size_t)length, File);
         fputc('\n', File);
     }
 }
@@ -133,7 +133,7 @@ void Log::Print(int level, const char* format, ...) {
 }
 
 void Log::PrintSimple(const char* format, ...) {
-    std::lock_guard<std::recursive_mutex> lock(LogMutex);
+    std::lock_guard<std::recursive_mutex> lock(s_LogMutex);
     va_list args;
     va_start(args, format);
     va_list copy;
@@ -147,7 +147,7 @@ void Log::PrintSimple(const char* format, ...) {
 }
 
 void Log::Close() {
-    std::lock_guard<std::recursive_mutex> lock(LogMutex);
+    std::lock_guard<std::recursive_mutex> lock(s_LogMutex);
     if (File) {
         fclose(File);
         File = nullptr;

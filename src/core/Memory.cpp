@@ -17,7 +17,7 @@ std::vector<const char*> Memory::TrackedMemoryNames;
 namespace {
 
 // Audio and script threads allocate too; the three tables move together.
-std::recursive_mutex TrackMutex;
+std::recursive_mutex s_TrackMutex;
 
 // Index of the block's entry, or -1. The first match counts.
 long FindEntry(void* block) {
@@ -28,7 +28,7 @@ long FindEntry(void* block) {
 }
 
 void AddEntry(void* block, size_t size, const char* name) {
-    std::lock_guard<std::recursive_mutex> lock(TrackMutex);
+    std::lock_guard<std::recursive_mutex> lock(s_TrackMutex);
     Memory::TrackedMemory.push_back(block);
     Memory::TrackedSizes.push_back(size);
     Memory::TrackedMemoryNames.push_back(name);
@@ -36,7 +36,7 @@ void AddEntry(void* block, size_t size, const char* name) {
 }
 
 void RemoveEntry(void* block) {
-    std::lock_guard<std::recursive_mutex> lock(TrackMutex);
+    std::lock_guard<std::recursive_mutex> lock(s_TrackMutex);
     long i = FindEntry(block);
     if (i < 0)
         return;
@@ -96,7 +96,7 @@ void* Memory::Realloc(void* block, size_t size) {
 
     // Hold the tables across the reallocation so that no other thread sees
     // the old address while it is being replaced.
-    std::lock_guard<std::recursive_mutex> lock(TrackMutex);
+    std::lock_guard<std::recursive_mutex> lock(s_TrackMutex);
     void* moved = realloc(block, size);
     if (!moved) {
         Log::Print(LOG_ERROR, "Could not allocate memory for Realloc!");
@@ -127,7 +127,7 @@ void Memory::Remove(void* block) {
 void Memory::Track(void* block, const char* name) {
     if (!IsTracking)
         return;
-    std::lock_guard<std::recursive_mutex> lock(TrackMutex);
+    std::lock_guard<std::recursive_mutex> lock(s_TrackMutex);
     long i = FindEntry(block);
     if (i >= 0)
         TrackedMemoryNames[(size_t)i] = name;
@@ -136,7 +136,7 @@ void Memory::Track(void* block, const char* name) {
 void Memory::Track(void* block, size_t size, const char* name) {
     if (!IsTracking)
         return;
-    std::lock_guard<std::recursive_mutex> lock(TrackMutex);
+    std::lock_guard<std::recursive_mutex> lock(s_TrackMutex);
     long i = FindEntry(block);
     if (i < 0) {
         TrackedMemory.push_back(block);
@@ -151,7 +151,7 @@ void Memory::Track(void* block, size_t size, const char* name) {
 void Memory::TrackLast(const char* name) {
     if (!IsTracking)
         return;
-    std::lock_guard<std::recursive_mutex> lock(TrackMutex);
+    std::lock_guard<std::recursive_mutex> lock(s_TrackMutex);
     if (!TrackedMemoryNames.empty())
         TrackedMemoryNames.back() = name;
 }
@@ -159,7 +159,7 @@ void Memory::TrackLast(const char* name) {
 const char* Memory::GetName(void* block) {
     if (!IsTracking)
         return nullptr;
-    std::lock_guard<std::recursive_mutex> lock(TrackMutex);
+    std::lock_guard<std::recursive_mutex> lock(s_TrackMutex);
     long i = FindEntry(block);
     return i >= 0 ? TrackedMemoryNames[(size_t)i] : nullptr;
 }
@@ -171,7 +171,7 @@ void Memory::Memset4(void* dest, uint32_t value, size_t count) {
 }
 
 size_t Memory::CheckLeak() {
-    std::lock_guard<std::recursive_mutex> lock(TrackMutex);
+    std::lock_guard<std::recursive_mutex> lock(s_TrackMutex);
     size_t total = 0;
     for (size_t size : TrackedSizes)
         total += size;
@@ -179,7 +179,7 @@ size_t Memory::CheckLeak() {
 }
 
 void Memory::PrintLeak() {
-    std::lock_guard<std::recursive_mutex> lock(TrackMutex);
+    std::lock_guard<std::recursive_mutex> lock(s_TrackMutex);
     Log::Print(LOG_VERBOSE, "Printing unfreed memory... (%u count)", (unsigned)TrackedMemory.size());
     size_t total = 0;
     for (size_t i = 0; i < TrackedMemory.size(); i++) {
@@ -191,7 +191,7 @@ void Memory::PrintLeak() {
 }
 
 void Memory::ClearTrackedMemory() {
-    std::lock_guard<std::recursive_mutex> lock(TrackMutex);
+    std::lock_guard<std::recursive_mutex> lock(s_TrackMutex);
     std::vector<void*> blocks;
     blocks.swap(TrackedMemory);
     TrackedSizes.clear();

@@ -68,10 +68,32 @@ bool StringUtils::StartsWith(const char* text, const char* prefix) {
     return strncmp(text, prefix, strlen(prefix)) == 0;
 }
 
+namespace {
+
+int LowerASCII(char c) {
+    uint8_t byte = (uint8_t)c;
+    return byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte;
+}
+
+}  // namespace
+
+int StringUtils::CompareIgnoreCase(const char* a, const char* b) {
+    return CompareIgnoreCase(a, b, SIZE_MAX);
+}
+
+int StringUtils::CompareIgnoreCase(const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i < n; i++) {
+        int difference = LowerASCII(a[i]) - LowerASCII(b[i]);
+        if (difference != 0 || a[i] == '\0')
+            return difference;
+    }
+    return 0;
+}
+
 char* StringUtils::StrCaseStr(const char* text, const char* needle) {
     size_t needleLength = strlen(needle);
     for (const char* at = text;; at++) {
-        if (strncasecmp(at, needle, needleLength) == 0)
+        if (CompareIgnoreCase(at, needle, needleLength) == 0)
             return (char*)at;
         if (*at == '\0')
             return nullptr;

@@ -23,6 +23,10 @@ public:
     static bool StartsWith(const char* text, const char* prefix);
     // First occurrence of needle, ignoring ASCII case; null when absent.
     static char* StrCaseStr(const char* text, const char* needle);
+    // strcmp and strncmp with ASCII letters compared as lower case, whatever
+    // the locale: negative, 0 or positive.
+    static int CompareIgnoreCase(const char* a, const char* b);
+    static int CompareIgnoreCase(const char* a, const char* b, size_t n);
     // Bounded copy and append; both return the length the whole result would
     // have, so a result of size or more means the text was cut.
     static size_t Copy(char* buffer, const char* text, size_t size);

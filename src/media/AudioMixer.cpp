@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/math/Math.h"
 #include "core/Memory.h"
 #include "media/AudioManager.h"
 #include "media/AudioPlayback.h"
@@ -16,14 +17,15 @@ namespace {
 const float FullVolume = 128.0f;
 
 // ---- low-pass filter state ----
-double mNormalizedFreq = 1.0 / 64.0;
-double mQuality = 1.0;
-double mGain = 1.0;
-int mFilterType = 0;
-double a0, a1, a2, b1, b2;
+// The filter's shape is fixed; only its strength (LowPassFilter) varies.
+const double FilterNormalizedFrequency = 1.0 / 64.0;
+const double FilterQuality = 1.0;
+const double FilterGain = 1.0;
+const int FilterType = 0;  // 0 low-pass, otherwise high-pass
+double s_FilterA0, s_FilterA1, s_FilterA2, s_FilterB1, s_FilterB2;
 // Per channel: the last two inputs and outputs.
-int16_t mZx[2][2], mZy[2][2];
-float mZxF[2][2], mZyF[2][2];
+int16_t s_InputHistory[2][2], s_OutputHistory[2][2];
+float s_InputHistoryF[2][2], s_OutputHistoryF[2][2];
 
 int16_t ClampToInt16(double value) {
     if (value > 32767.0)
@@ -249,44 +251,46 @@ void AudioManager::MixAudioLR(Uint8* dest, const Uint8* source, int frames, floa
 // ---- low-pass filter ----------------------------------------------------------
 
 void AudioManager::CalculateCoeffs() {
-    memset(mZx, 0, sizeof mZx);
-    memset(mZy, 0, sizeof mZy);
-    memset(mZxF, 0, sizeof mZxF);
-    memset(mZyF, 0, sizeof mZyF);
-    double w = 2.0 * M_PI * mNormalizedFreq;
+    memset(s_InputHistory, 0, sizeof s_InputHistory);
+    memset(s_OutputHistory, 0, sizeof s_OutputHistory);
+    memset(s_InputHistoryF, 0, sizeof s_InputHistoryF);
+    memset(s_OutputHistoryF, 0, sizeof s_OutputHistoryF);
+    double w = 2.0 * Math::Pi * FilterNormalizedFrequency;
     double cosw = cos(w);
-    double alpha = sin(w) / (2.0 * mQuality);
+    double alpha = sin(w) / (2.0 * FilterQuality);
     double r = (1.0 - alpha) / (1.0 + alpha);
-    if (mFilterType == 0) {
-        a0 = a2 = (1.0 + r) * (1.0 - cosw) / 4.0;
-        a1 = (1.0 + r) * (1.0 - cosw) / 2.0;
+    if (FilterType == 0) {
+        s_FilterA0 = s_FilterA2 = (1.0 + r) * (1.0 - cosw) / 4.0;
+        s_FilterA1 = (1.0 + r) * (1.0 - cosw) / 2.0;
     }
     else {
-        a0 = a2 = (1.0 + r) * (1.0 + cosw) / 4.0;
-        a1 = -(1.0 + r) * (1.0 + cosw) / 2.0;
+        s_FilterA0 = s_FilterA2 = (1.0 + r) * (1.0 + cosw) / 4.0;
+        s_FilterA1 = -(1.0 + r) * (1.0 + cosw) / 2.0;
     }
-    b1 = -(1.0 + r) * cosw;
-    b2 = r;
+    s_FilterB1 = -(1.0 + r) * cosw;
+    s_FilterB2 = r;
 }
 
 int16_t AudioManager::ProcessSample(int16_t sample, int channel) {
-    int16_t* x = mZx[channel];
-    int16_t* y = mZy[channel];
-    int16_t out = ClampToInt16(a0 * sample + a1 * x[0] + a2 * x[1] - b1 * y[0] - b2 * y[1]);
+    int16_t* x = s_InputHistory[channel];
+    int16_t* y = s_OutputHistory[channel];
+    int16_t out = ClampToInt16(s_FilterA0 * sample + s_FilterA1 * x[0] + s_FilterA2 * x[1] - s_FilterB1 * y[0] -
+                               s_FilterB2 * y[1]);
     x[1] = x[0];
     x[0] = sample;
     y[1] = y[0];
     y[0] = out;
-    return ClampToInt16((1.0 - LowPassFilter) * sample + LowPassFilter * mGain * out);
+    return ClampToInt16((1.0 - LowPassFilter) * sample + LowPassFilter * FilterGain * out);
 }
 
 float AudioManager::ProcessSampleFloat(float sample, int channel) {
-    float* x = mZxF[channel];
-    float* y = mZyF[channel];
-    float out = (float)(a0 * sample + a1 * x[0] + a2 * x[1] - b1 * y[0] - b2 * y[1]);
+    float* x = s_InputHistoryF[channel];
+    float* y = s_OutputHistoryF[channel];
+    float out = (float)(s_FilterA0 * sample + s_FilterA1 * x[0] + s_FilterA2 * x[1] - s_FilterB1 * y[0] -
+                        s_FilterB2 * y[1]);
     x[1] = x[0];
     x[0] = sample;
     y[1] = y[0];
     y[0] = out;
-    return (float)((1.0 - LowPassFilter) * sample + LowPassFilter * mGain * out);
+    return (float)((1.0 - LowPassFilter) * sample + LowPassFilter * FilterGain * out);
 }

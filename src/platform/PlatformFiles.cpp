@@ -2,12 +2,21 @@
 
 #include "platform/PlatformFiles.h"
 
+#include <cstdlib>
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace Platform {
+
+bool SeekFile(FILE* file, int64_t offset, int origin) {
+    return fseeko(file, (off_t)offset, origin) == 0;
+}
+
+int64_t TellFile(FILE* file) {
+    return (int64_t)ftello(file);
+}
 
 bool PathExists(const char* path) {
     return access(path, F_OK) == 0;
@@ -24,6 +33,15 @@ bool CreateDirectory(const char* path) {
 
 bool GetWorkingDirectory(char* buffer, size_t size) {
     return size > 0 && getcwd(buffer, size) != nullptr;
+}
+
+bool SetWorkingDirectory(const char* path) {
+    return chdir(path) == 0;
+}
+
+bool CreateTempDirectory(const char* prefix, char* path, size_t size) {
+    int length = snprintf(path, size, "%sXXXXXX", prefix);
+    return length >= 0 && (size_t)length < size && mkdtemp(path) != nullptr;
 }
 
 // ---- enumeration ------------------------------------------------------------

@@ -4,7 +4,15 @@
 
 #include "Prelude.h"
 
+#include <cstdio>
+
 namespace Platform {
+
+// Moves a standard I/O stream to a 64-bit offset from SEEK_SET, SEEK_CUR or
+// SEEK_END; false when it cannot.
+bool SeekFile(FILE* file, int64_t offset, int origin);
+// The stream's 64-bit position; -1 when it cannot be told.
+int64_t TellFile(FILE* file);
 
 // Whether anything (file or directory) exists at the path.
 bool PathExists(const char* path);
@@ -15,6 +23,10 @@ bool IsDirectory(const char* path);
 bool CreateDirectory(const char* path);
 // Writes the working directory into the buffer; false when it does not fit.
 bool GetWorkingDirectory(char* buffer, size_t size);
+bool SetWorkingDirectory(const char* path);
+// Creates a directory no one else has, named prefix plus six characters, and
+// writes its path into the buffer; false when it cannot.
+bool CreateTempDirectory(const char* prefix, char* path, size_t size);
 
 struct DirectoryEntry {
     const char* Name;  // valid until the next FindNextEntry or FindClose

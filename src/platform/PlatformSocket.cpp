@@ -2,6 +2,7 @@
 
 #include "platform/PlatformSocket.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
 #include <netdb.h>
@@ -140,9 +141,47 @@ bool SocketSetNoDelay(SocketHandle socket) {
     return setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
 }
 
+void SocketShutdownSend(SocketHandle socket) {
+    shutdown(socket, SHUT_WR);
+}
+
 void SocketClose(SocketHandle socket) {
     if (socket != InvalidSocket)
         close(socket);
+}
+
+// ---- listening ----------------------------------------------------------------------
+
+SocketHandle SocketBindLoopback(int port, int* boundPort) {
+    SocketHandle handle = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (handle == InvalidSocket)
+        return InvalidSocket;
+    int on = 1;
+    setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons((uint16_t)port);
+    socklen_t size = sizeof address;
+    if (bind(handle, (sockaddr*)&address, sizeof address) != 0 ||
+        getsockname(handle, (sockaddr*)&address, &size) != 0) {
+        close(handle);
+        return InvalidSocket;
+    }
+    *boundPort = ntohs(address.sin_port);
+    return handle;
+}
+
+bool SocketListen(SocketHandle socket, int backlog) {
+    return listen(socket, backlog) == 0;
+}
+
+SocketHandle SocketAccept(SocketHandle listener) {
+    for (;;) {
+        SocketHandle handle = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (handle != InvalidSocket || errno != EINTR)
+            return handle;
+    }
 }
 
 }  // namespace Platform

@@ -1,5 +1,6 @@
-// TCP client sockets. Every socket is non-blocking from the start: waiting is
-// done with SocketSelect, so no call can hold the game longer than it asks.
+// TCP sockets: clients, and listeners on the loopback address. Every socket
+// is non-blocking from the start: waiting is done with SocketSelect, so no
+// call can hold the game longer than it asks.
 #ifndef QUERN_PLATFORM_SOCKET_H
 #define QUERN_PLATFORM_SOCKET_H
 
@@ -40,7 +41,19 @@ long SocketReceive(SocketHandle socket, void* buffer, size_t length);
 int SocketSelect(SocketHandle socket, bool read, bool write, int timeoutMs);
 // Sends small writes at once instead of gathering them (TCP_NODELAY).
 bool SocketSetNoDelay(SocketHandle socket);
+// Ends the sending side; the peer then reads the end of the stream.
+void SocketShutdownSend(SocketHandle socket);
 void SocketClose(SocketHandle socket);
+
+// A socket bound to 127.0.0.1 at the port (0: a free one the system picks);
+// *boundPort is the port it got. InvalidSocket when the port is taken or
+// not allowed.
+SocketHandle SocketBindLoopback(int port, int* boundPort);
+// Starts taking connections, holding up to backlog that are not accepted yet.
+bool SocketListen(SocketHandle socket, int backlog);
+// A waiting connection (SocketSelect tells when one is readable), or
+// InvalidSocket when none is.
+SocketHandle SocketAccept(SocketHandle listener);
 
 }  // namespace Platform
 

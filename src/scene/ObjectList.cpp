@@ -45,6 +45,7 @@ bool ObjectList::Contains(Entity* entity) const {
 void ObjectList::Remove(Entity* entity) {
     if (!entity || entity->List != this)
         return;
+    QUERN_ASSERT(EntityCount > 0);
     UnlinkEntity<&Entity::PrevEntityInList, &Entity::NextEntityInList>(EntityFirst, EntityLast, entity);
     entity->PrevEntityInList = entity->NextEntityInList = nullptr;
     entity->List = nullptr;

@@ -43,6 +43,7 @@ void Scene::RemoveFromScene(Entity* entity) {
     // Not in the scene-wide list: nothing to unlink or count.
     if (!entity->PrevSceneEntity && ObjectFirst != entity)
         return;
+    QUERN_ASSERT(ObjectCount > 0);
     UnlinkEntity<&Entity::PrevSceneEntity, &Entity::NextSceneEntity>(ObjectFirst, ObjectLast, entity);
     entity->PrevSceneEntity = entity->NextSceneEntity = nullptr;
     ObjectCount--;
@@ -94,6 +95,7 @@ void Scene::RemoveNonPersistentObjects(Entity** first, Entity** last, int* count
         next = entity->NextEntity;
         if (entity->Persistence > scope || entity->Removed)
             continue;
+        QUERN_ASSERT(*count > 0);
         UnlinkEntity<&Entity::PrevEntity, &Entity::NextEntity>(*first, *last, entity);
         (*count)--;
         RemoveObject(entity);
@@ -121,7 +123,7 @@ void Scene::DeleteRemoved(Entity* entity) {
 namespace {
 
 // Records the array holds; groups past PriorityPerLayer are disposed.
-int PriorityCapacity = 0;
+int s_PriorityCapacity = 0;
 
 // Grows or shrinks the array to count records; the records added are
 // zeroed (no array, both flags false).
@@ -131,10 +133,10 @@ void ResizePriorityLists(int count) {
         Log::Print(LOG_ERROR, "Out of memory for priority lists!");
         exit(-1);
     }
-    for (int i = PriorityCapacity; i < count; i++)
+    for (int i = s_PriorityCapacity; i < count; i++)
         memset((void*)&resized[i], 0, sizeof(DrawGroupList));
     Scene::PriorityLists = resized;
-    PriorityCapacity = count;
+    s_PriorityCapacity = count;
 }
 
 }  // namespace
@@ -145,9 +147,9 @@ void Scene::InitPriorityLists() {
     if (PriorityPerLayer == 0)
         PriorityPerLayer = BasePriorityPerLayer;
     if (PriorityLists) {
-        for (int i = PriorityCapacity - 1; i >= 0; i--)
+        for (int i = s_PriorityCapacity - 1; i >= 0; i--)
             PriorityLists[i].Dispose();
-        if (PriorityCapacity != PriorityPerLayer)
+        if (s_PriorityCapacity != PriorityPerLayer)
             ResizePriorityLists(PriorityPerLayer);
     }
     else {
@@ -157,7 +159,7 @@ void Scene::InitPriorityLists() {
             Log::Print(LOG_ERROR, "Out of memory for priority lists!");
             exit(-1);
         }
-        PriorityCapacity = PriorityPerLayer;
+        s_PriorityCapacity = PriorityPerLayer;
     }
     for (int i = PriorityPerLayer - 1; i >= 0; i--)
         PriorityLists[i].Init();
@@ -175,7 +177,7 @@ void Scene::SetPriorityPerLayer(int count) {
             PriorityLists[i].Dispose();
     }
     else if (count > PriorityPerLayer) {
-        if (count > PriorityCapacity || !PriorityLists)
+        if (count > s_PriorityCapacity || !PriorityLists)
             ResizePriorityLists(count);
         for (int i = PriorityPerLayer; i < count; i++) {
             PriorityLists[i].Dispose();
@@ -198,11 +200,11 @@ void Scene::ClearPriorityLists() {
 
 void Scene::FreePriorityLists() {
     if (PriorityLists) {
-        for (int i = PriorityCapacity - 1; i >= 0; i--)
+        for (int i = s_PriorityCapacity - 1; i >= 0; i--)
             PriorityLists[i].Dispose();
         Memory::Free(PriorityLists);
     }
     PriorityLists = nullptr;
-    PriorityCapacity = 0;
+    s_PriorityCapacity = 0;
     PriorityPerLayer = 0;
 }

@@ -13,8 +13,8 @@ namespace {
 
 // Made once per run by AddStaticClass; the entity is reached only through
 // the script global "global" and here.
-ObjectList* StaticObjectList = nullptr;
-Entity* StaticObject = nullptr;
+ObjectList* s_StaticObjectList = nullptr;
+Entity* s_StaticObject = nullptr;
 
 void ZeroPosition(Entity* entity) {
     entity->X = entity->Y = 0.0f;
@@ -90,23 +90,23 @@ ObjectList* Scene::GetStaticObjectList(const char* name) {
 // ==== the "Static" class and managers ============================================================
 
 void Scene::AddStaticClass() {
-    StaticObjectList = NewObjectList("Static");
-    if (!StaticObjectList->SpawnFunction)
+    s_StaticObjectList = NewObjectList("Static");
+    if (!s_StaticObjectList->SpawnFunction)
         return;
-    Entity* entity = StaticObjectList->Spawn();
+    Entity* entity = s_StaticObjectList->Spawn();
     if (entity) {
         ZeroPosition(entity);
         entity->Persistence = Persistence_GAME;
-        entity->List = StaticObjectList;
+        entity->List = s_StaticObjectList;
         ObjInstance* instance = static_cast<ScriptEntity*>(entity)->Instance;
         ScriptManager::Globals->Put("global", ObjectVal((Obj*)instance));
     }
-    StaticObject = entity;
+    s_StaticObject = entity;
 }
 
 void Scene::CallGameStart() {
-    if (StaticObject)
-        StaticObject->GameStart();
+    if (s_StaticObject)
+        s_StaticObject->GameStart();
 }
 
 void Scene::SpawnStaticObject(const char* name) {
@@ -120,7 +120,7 @@ void Scene::AddManagers() {
 }
 
 Entity* Scene::GetStaticObject() {
-    return StaticObject;
+    return s_StaticObject;
 }
 
 // ==== disposal ===================================================================================
@@ -128,11 +128,11 @@ Entity* Scene::GetStaticObject() {
 // The collector frees the entity with its instance; the global it was
 // stored in goes with the script runtime.
 void Scene::ReleaseStaticObject() {
-    if (!StaticObject)
+    if (!s_StaticObject)
         return;
-    StaticObject->Active = 0;
-    StaticObject->Removed = true;
-    StaticObject = nullptr;
+    s_StaticObject->Active = 0;
+    s_StaticObject->Removed = true;
+    s_StaticObject = nullptr;
 }
 
 void Scene::FreeObjectLists() {
@@ -149,6 +149,6 @@ void Scene::FreeObjectLists() {
     // Its lists are those of ObjectLists: only the map itself is freed.
     delete StaticObjectLists;
     StaticObjectLists = nullptr;
-    delete StaticObjectList;
-    StaticObjectList = nullptr;
+    delete s_StaticObjectList;
+    s_StaticObjectList = nullptr;
 }

@@ -18,7 +18,7 @@ namespace {
 const size_t FunctionsMax = 256;
 
 // The class whose body is being compiled; its members read it by name.
-Token ClassNameToken;
+Token s_ClassNameToken;
 
 Local ModuleConstant(Token name, VMValue value) {
     Local local;
@@ -293,8 +293,8 @@ void Compiler::GetClassDeclaration() {
         MarkInitialized();
     }
 
-    Token enclosingClass = ClassNameToken;
-    ClassNameToken = name;
+    Token enclosingClass = s_ClassNameToken;
+    s_ClassNameToken = name;
     std::string className(name.Start, (size_t)name.Length);
     ConsumeToken(TOKEN_LEFT_BRACE, "Expect '{' before class body.");
     while (!CheckToken(TOKEN_RIGHT_BRACE) && !CheckToken(TOKEN_EOF)) {
@@ -303,11 +303,11 @@ void Compiler::GetClassDeclaration() {
             continue;
         }
         MatchToken(TOKEN_EVENT);
-        NamedVariable(ClassNameToken, false);
+        NamedVariable(s_ClassNameToken, false);
         GetMethod(className);
     }
     ConsumeToken(TOKEN_RIGHT_BRACE, "Expect '}' after class body.");
-    ClassNameToken = enclosingClass;
+    s_ClassNameToken = enclosingClass;
 }
 
 void Compiler::GetMethod(const std::string& className) {
@@ -324,7 +324,7 @@ void Compiler::GetPropertyDeclaration(const std::string&) {
     do {
         ConsumeToken(TOKEN_IDENTIFIER, "Expected property name.");
         Token property = parser.Previous;
-        NamedVariable(ClassNameToken, false);
+        NamedVariable(s_ClassNameToken, false);
         if (MatchToken(TOKEN_ASSIGNMENT))
             GetExpression();
         else

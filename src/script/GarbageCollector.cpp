@@ -38,6 +38,15 @@ void GrayObjects(HashMap<VMValue>* table) {
         table->ForAll(GarbageCollector::GrayHashMapItem);
 }
 
+// Marks live only within a collection: the sweep clears every one it keeps.
+bool NoObjectMarked() {
+    for (Obj* object = GarbageCollector::RootObject; object; object = object->Next) {
+        if (object->IsDark)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 Obj* GarbageCollector::RootObject = nullptr;
@@ -139,6 +148,8 @@ void GarbageCollector::BlackenObject(Obj* object) {
 void GarbageCollector::GrayThreads() {
     for (int i = 0; i < ScriptManager::ThreadCount && i < THREAD_COUNT_MAX; i++) {
         VMThread* thread = &ScriptManager::Threads[i];
+        QUERN_ASSERT(thread->StackTop >= thread->Stack && thread->StackTop <= thread->Stack + STACK_SIZE_MAX);
+        QUERN_ASSERT(thread->FrameCount >= 0 && thread->FrameCount <= FRAMES_MAX);
         for (VMValue* slot = thread->Stack; slot < thread->StackTop; slot++)
             GrayValue(*slot);
         for (int32_t frame = 0; frame < thread->FrameCount; frame++)
@@ -196,8 +207,10 @@ void GarbageCollector::GrayRoots() {
 
 // Objects grayed while this runs are appended and reached in turn.
 void GarbageCollector::Blacken() {
-    for (size_t i = 0; i < GrayList.size(); i++)
+    for (size_t i = 0; i < GrayList.size(); i++) {
+        QUERN_ASSERT(GrayList[i]->IsDark);
         BlackenObject(GrayList[i]);
+    }
 }
 
 // ==== sweeping ====================================================================================
@@ -217,6 +230,7 @@ void GarbageCollector::FreeValue(VMValue value) {
 void GarbageCollector::Sweep(int seen[], int freed[]) {
     Obj** link = &RootObject;
     while (Obj* object = *link) {
+        QUERN_ASSERT(object->Next != object);
         uint32_t type = object->Type;
         bool counted = type < OBJ_TYPE_COUNT;
         if (counted)
@@ -236,6 +250,7 @@ void GarbageCollector::Sweep(int seen[], int freed[]) {
 // ==== collection ==================================================================================
 
 void GarbageCollector::Collect() {
+    QUERN_ASSERT(NoObjectMarked());
     GrayList.clear();
     double start = Clock::GetTicks();
     GrayRoots();

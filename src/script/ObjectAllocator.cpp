@@ -22,25 +22,25 @@ struct FreeBlock {
 };
 
 // Index 0 is unused: class 0 marks a block of its own.
-FreeBlock* FreeLists[ClassCount + 1];
-std::vector<void*> Slabs;
+FreeBlock* s_FreeLists[ClassCount + 1];
+std::vector<void*> s_Slabs;
 // The part of the newest slab that no block has taken yet.
-char* SlabCursor = nullptr;
-char* SlabEnd = nullptr;
+char* s_SlabCursor = nullptr;
+char* s_SlabEnd = nullptr;
 
 // A block cut from the newest slab; the rest of a slab too short for it is
 // left unused.
 void* CutBlock(size_t size) {
-    if ((size_t)(SlabEnd - SlabCursor) < size) {
+    if ((size_t)(s_SlabEnd - s_SlabCursor) < size) {
         char* slab = (char*)Memory::Malloc(ObjectAllocator::SlabSize);
         if (!slab)
             return nullptr;
-        Slabs.push_back(slab);
-        SlabCursor = slab;
-        SlabEnd = slab + ObjectAllocator::SlabSize;
+        s_Slabs.push_back(slab);
+        s_SlabCursor = slab;
+        s_SlabEnd = slab + ObjectAllocator::SlabSize;
     }
-    void* block = SlabCursor;
-    SlabCursor += size;
+    void* block = s_SlabCursor;
+    s_SlabCursor += size;
     return block;
 }
 
@@ -52,9 +52,9 @@ void* ObjectAllocator::Allocate(size_t size, uint8_t* sizeClass) {
         return Memory::TrackedMalloc("AllocateObject", size);
     }
     int index = size > 0 ? (int)((size + SizeStep - 1) / SizeStep) : 1;
-    FreeBlock* block = FreeLists[index];
+    FreeBlock* block = s_FreeLists[index];
     if (block) {
-        FreeLists[index] = block->Next;
+        s_FreeLists[index] = block->Next;
         *sizeClass = (uint8_t)index;
         return block;
     }
@@ -69,15 +69,15 @@ void ObjectAllocator::Free(void* block, uint8_t sizeClass) {
         return;
     }
     FreeBlock* freed = (FreeBlock*)block;
-    freed->Next = FreeLists[sizeClass];
-    FreeLists[sizeClass] = freed;
+    freed->Next = s_FreeLists[sizeClass];
+    s_FreeLists[sizeClass] = freed;
 }
 
 void ObjectAllocator::Dispose() {
-    for (void* slab : Slabs)
+    for (void* slab : s_Slabs)
         Memory::Free(slab);
-    Slabs.clear();
-    SlabCursor = SlabEnd = nullptr;
-    for (FreeBlock*& list : FreeLists)
+    s_Slabs.clear();
+    s_SlabCursor = s_SlabEnd = nullptr;
+    for (FreeBlock*& list : s_FreeLists)
         list = nullptr;
 }

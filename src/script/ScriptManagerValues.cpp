@@ -26,11 +26,11 @@ namespace {
 // How deep this OS thread holds the global lock. A Lock that finds one
 // thread running takes nothing; counting what was really taken keeps every
 // Unlock balanced even when a script thread starts or ends in between.
-thread_local int LockDepth = 0;
+thread_local int s_LockDepth = 0;
 
 // Which script-thread records are serving an OS thread; record 0 is the
 // engine's and always in use.
-bool ThreadInUse[THREAD_COUNT_MAX] = {true};
+bool s_ThreadInUse[THREAD_COUNT_MAX] = {true};
 
 HashMap<VMValue>* TargetTable(ObjClass* klass, HashMap<VMValue>* global) {
     return klass ? klass->Methods : global;
@@ -79,18 +79,18 @@ void CloseStream(ObjStream* stream) {
 // ---- threads and the global lock ------------------------------------------------------
 
 bool ScriptManager::Lock() {
-    if ((ThreadCount <= 1 && LockDepth == 0) || !GlobalLock)
+    if ((ThreadCount <= 1 && s_LockDepth == 0) || !GlobalLock)
         return true;
     if (SDL_LockMutex((SDL_mutex*)GlobalLock) != 0)
         return false;
-    LockDepth++;
+    s_LockDepth++;
     return true;
 }
 
 void ScriptManager::Unlock() {
-    if (LockDepth == 0 || !GlobalLock)
+    if (s_LockDepth == 0 || !GlobalLock)
         return;
-    LockDepth--;
+    s_LockDepth--;
     SDL_UnlockMutex((SDL_mutex*)GlobalLock);
 }
 
@@ -99,8 +99,8 @@ int ScriptManager::AcquireThread() {
         SDL_LockMutex((SDL_mutex*)GlobalLock);
     int id = -1;
     for (int i = 1; i < THREAD_COUNT_MAX && id < 0; i++) {
-        if (!ThreadInUse[i]) {
-            ThreadInUse[i] = true;
+        if (!s_ThreadInUse[i]) {
+            s_ThreadInUse[i] = true;
             ThreadCount++;
             id = i;
         }
@@ -115,8 +115,8 @@ void ScriptManager::ReleaseThread(int id) {
         return;
     if (GlobalLock)
         SDL_LockMutex((SDL_mutex*)GlobalLock);
-    if (ThreadInUse[id]) {
-        ThreadInUse[id] = false;
+    if (s_ThreadInUse[id]) {
+        s_ThreadInUse[id] = false;
         ThreadCount--;
     }
     if (GlobalLock)
@@ -183,7 +183,7 @@ void ScriptManager::ResetThreads() {
     for (int i = 0; i < THREAD_COUNT_MAX; i++) {
         Threads[i].Reset();
         Threads[i].ID = (uint32_t)i;
-        ThreadInUse[i] = i == 0;
+        s_ThreadInUse[i] = i == 0;
     }
     ThreadCount = 1;
 }

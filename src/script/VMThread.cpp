@@ -45,8 +45,8 @@ int ShowErrorDialog(const char* text, bool fatal) {
     return choice;
 }
 
-char TokenBuffer[256];
-char NameBuffer[256];
+char s_TokenBuffer[256];
+char s_NameBuffer[256];
 
 int LineOf(ObjFunction* function, uint8_t* ip, uint8_t* start) {
     return function->Chunk.LineAt((int)(ip - start)) & 0xFFFF;
@@ -142,6 +142,8 @@ bool VMThread::PushFrame(ObjFunction* function) {
         ThrowRuntimeError(true, "Frame overflow. (Count %d / %d)", FRAMES_MAX, FRAMES_MAX);
         return false;
     }
+    // Every caller has the callee's slot and its arguments on the stack.
+    QUERN_ASSERT(FrameCount >= 0 && StackTop - Stack >= function->Arity + 1);
     CallFrame* frame = &Frames[FrameCount++];
     frame->Function = function;
     frame->IP = frame->IPStart = function->Chunk.Code;
@@ -340,16 +342,16 @@ std::string VMThread::GetFunctionName(ObjFunction* function) {
 const char* VMThread::GetVariableOrMethodName(uint32_t hash) {
     HashMap<char*>* tokens = ScriptManager::Tokens;
     if (tokens && tokens->Exists(hash))
-        snprintf(NameBuffer, sizeof(NameBuffer), "\"%s\"", tokens->Get(hash));
+        snprintf(s_NameBuffer, sizeof(s_NameBuffer), "\"%s\"", tokens->Get(hash));
     else
-        snprintf(NameBuffer, sizeof(NameBuffer), "$[%08X]", hash);
-    return NameBuffer;
+        snprintf(s_NameBuffer, sizeof(s_NameBuffer), "$[%08X]", hash);
+    return s_NameBuffer;
 }
 
 const char* VMThread::GetToken(uint32_t hash) {
     HashMap<char*>* tokens = ScriptManager::Tokens;
     if (tokens && tokens->Exists(hash))
         return tokens->Get(hash);
-    snprintf(TokenBuffer, sizeof(TokenBuffer), "%X", hash);
-    return TokenBuffer;
+    snprintf(s_TokenBuffer, sizeof(s_TokenBuffer), "%X", hash);
+    return s_TokenBuffer;
 }

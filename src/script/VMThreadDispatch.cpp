@@ -19,22 +19,6 @@
 #include "script/ScriptManager.h"
 #include "script/VMThread.h"
 
-// GCC and Clang can jump through a table of label addresses; any other
-// compiler takes the portable switch.
-#ifndef QUERN_COMPUTED_GOTO
-#if defined(__GNUC__)
-#define QUERN_COMPUTED_GOTO 1
-#else
-#define QUERN_COMPUTED_GOTO 0
-#endif
-#endif
-
-#if defined(__GNUC__)
-#define QUERN_ALWAYS_INLINE inline __attribute__((always_inline))
-#else
-#define QUERN_ALWAYS_INLINE inline
-#endif
-
 // Merging the identical dispatch tails of the instructions back into one
 // jump would undo the table dispatch.
 #if QUERN_COMPUTED_GOTO && defined(__GNUC__) && !defined(__clang__)
@@ -273,6 +257,8 @@ QUERN_ALWAYS_INLINE bool OperateOn(uint8_t op, VMValue a, VMValue b, VMValue* re
 }  // namespace
 
 void VMThread::RunInstructionSet() {
+    // Runs start with a frame entered above the one the run returns to.
+    QUERN_ASSERT(FrameCount > ReturnFrame && ReturnFrame >= 0 && FrameCount <= FRAMES_MAX);
     VMValue* const stackEnd = Stack + STACK_SIZE_MAX;
     CallFrame* frame;
     uint8_t* ip;
@@ -1009,6 +995,7 @@ void VMThread::RunInstructionSet() {
         StackTop = sp;
         int result = GetOpcodeFunc(*ip)(this, frame);
         if (QUERN_UNLIKELY(result < 0)) {
+            QUERN_ASSERT(result != -1 || FrameCount == ReturnFrame);
             if (result != -1)
                 Log::Print(LOG_ERROR, "Error Code: %d!", result);
             return;

@@ -1201,6 +1201,9 @@ OPFUNC(OP_RETURN) {
     VMValue result = thread->Pop();
     thread->ReturnValue = result;
     thread->FrameCount--;
+    // Frames are entered and left one at a time, so the run's own frame
+    // count is met exactly, never passed.
+    QUERN_ASSERT(thread->FrameCount >= thread->ReturnFrame);
     if (thread->FrameCount == thread->ReturnFrame)
         return -1;
     thread->StackTop = frame->Slots;

@@ -16,7 +16,7 @@ namespace {
 // Decides whether a must come before b.
 class SortOrder {
 public:
-    SortOrder(ObjFunction* comparator, uint32_t threadID) : comparator(comparator), threadID(threadID) {}
+    SortOrder(ObjFunction* compare, uint32_t thread) : comparator(compare), threadID(thread) {}
 
     bool Before(VMValue a, VMValue b) const { return comparator ? CallComparator(a, b) : NumberBefore(a, b); }
 

@@ -21,7 +21,8 @@ namespace {
 // token count, whatever the sizes claim.
 class JSONReader {
 public:
-    JSONReader(const char* text, JSONToken* tokens, int count) : text(text), tokens(tokens), count(count) {}
+    JSONReader(const char* source, JSONToken* parsed, int parsedCount)
+        : text(source), tokens(parsed), count(parsedCount) {}
 
     void FillMap(ObjMap* map, int index, int depth);
 

@@ -149,7 +149,7 @@ VMValue Matrix_Perspective(int argCount, VMValue* args, uint32_t threadID) {
     float near = LOCAL::GetDecimal(args, 3, threadID);
     float far = LOCAL::GetDecimal(args, 4, threadID);
     Matrix4x4 m;
-    Matrix4x4::Perspective(&m, fov * (float)M_PI / 180.0f, aspect, near, far);
+    Matrix4x4::Perspective(&m, fov * (float)Math::Pi / 180.0f, aspect, near, far);
     return SetMatrix(array, m);
 }
 

@@ -18,17 +18,17 @@ namespace {
 
 // ==== the client ===================================================================================
 
-WebSocketClient* Client = nullptr;
+WebSocketClient* s_Client = nullptr;
 
 // Sends the close frame that is queued and releases the connection; a
 // client nobody polls any more would otherwise keep its socket forever.
 void ReleaseClient() {
-    if (!Client)
+    if (!s_Client)
         return;
-    Client->Close();
-    Client->Poll(0);
-    delete Client;
-    Client = nullptr;
+    s_Client->Close();
+    s_Client->Poll(0);
+    delete s_Client;
+    s_Client = nullptr;
 }
 
 bool CheckNoArguments(int argCount, uint32_t threadID) {
@@ -82,8 +82,8 @@ VMValue SocketClient_Open(int argCount, VMValue* args, uint32_t threadID) {
     if (!url)
         return NullVal();
     ReleaseClient();
-    Client = WebSocketClient::New(url);
-    return IntegerVal(Client ? 1 : 0);
+    s_Client = WebSocketClient::New(url);
+    return IntegerVal(s_Client ? 1 : 0);
 }
 
 VMValue SocketClient_Close(int argCount, VMValue*, uint32_t threadID) {
@@ -95,41 +95,41 @@ VMValue SocketClient_Close(int argCount, VMValue*, uint32_t threadID) {
 VMValue SocketClient_IsOpen(int argCount, VMValue*, uint32_t threadID) {
     if (!CheckNoArguments(argCount, threadID))
         return NullVal();
-    return IntegerVal(Client && Client->ReadyState == WebSocketClient::OPEN ? 1 : 0);
+    return IntegerVal(s_Client && s_Client->ReadyState == WebSocketClient::OPEN ? 1 : 0);
 }
 
 VMValue SocketClient_Poll(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
     int timeout = LOCAL::GetInteger(args, 0, threadID);
-    if (!Client)
+    if (!s_Client)
         return IntegerVal(0);
-    Client->Poll(timeout);
+    s_Client->Poll(timeout);
     return IntegerVal(1);
 }
 
 VMValue SocketClient_BytesToRead(int argCount, VMValue*, uint32_t threadID) {
     if (!CheckNoArguments(argCount, threadID))
         return NullVal();
-    return IntegerVal(Client ? (int)Client->BytesToRead() : 0);
+    return IntegerVal(s_Client ? (int)s_Client->BytesToRead() : 0);
 }
 
 VMValue SocketClient_ReadDecimal(int argCount, VMValue*, uint32_t threadID) {
-    if (!CheckNoArguments(argCount, threadID) || !Client)
+    if (!CheckNoArguments(argCount, threadID) || !s_Client)
         return NullVal();
-    return DecimalVal(Client->ReadFloat());
+    return DecimalVal(s_Client->ReadFloat());
 }
 
 VMValue SocketClient_ReadInteger(int argCount, VMValue*, uint32_t threadID) {
-    if (!CheckNoArguments(argCount, threadID) || !Client)
+    if (!CheckNoArguments(argCount, threadID) || !s_Client)
         return NullVal();
-    return IntegerVal(Client->ReadSint32());
+    return IntegerVal(s_Client->ReadSint32());
 }
 
 VMValue SocketClient_ReadString(int argCount, VMValue*, uint32_t threadID) {
-    if (!CheckNoArguments(argCount, threadID) || !Client)
+    if (!CheckNoArguments(argCount, threadID) || !s_Client)
         return NullVal();
-    char* text = Client->ReadString();
+    char* text = s_Client->ReadString();
     VMValue result = LOCAL::ReturnString(text);
     free(text);
     return result;
@@ -139,13 +139,13 @@ VMValue SocketClient_WriteDecimal(int argCount, VMValue* args, uint32_t threadID
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
     float value = LOCAL::GetDecimal(args, 0, threadID);
-    if (Client) {
+    if (s_Client) {
         uint8_t bytes[4];
         uint32_t bits;
         memcpy(&bits, &value, 4);
         for (int i = 0; i < 4; i++)
             bytes[i] = (uint8_t)(bits >> (8 * i));
-        Client->SendBinary(bytes, 4);
+        s_Client->SendBinary(bytes, 4);
     }
     return NullVal();
 }
@@ -154,11 +154,11 @@ VMValue SocketClient_WriteInteger(int argCount, VMValue* args, uint32_t threadID
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
     uint32_t value = (uint32_t)LOCAL::GetInteger(args, 0, threadID);
-    if (Client) {
+    if (s_Client) {
         uint8_t bytes[4];
         for (int i = 0; i < 4; i++)
             bytes[i] = (uint8_t)(value >> (8 * i));
-        Client->SendBinary(bytes, 4);
+        s_Client->SendBinary(bytes, 4);
     }
     return NullVal();
 }
@@ -167,8 +167,8 @@ VMValue SocketClient_WriteString(int argCount, VMValue* args, uint32_t threadID)
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
     char* text = LOCAL::GetString(args, 0, threadID);
-    if (text && Client)
-        Client->SendText(text);
+    if (text && s_Client)
+        s_Client->SendText(text);
     return NullVal();
 }
 

@@ -192,7 +192,7 @@ const char* ParseDirective(const char* at, Directive* directive) {
 // fetch moves on, even one that fails.
 class Arguments {
 public:
-    Arguments(VMValue* values, int count, uint32_t threadID) : values(values), count(count), threadID(threadID) {}
+    Arguments(VMValue* args, int argCount, uint32_t thread) : values(args), count(argCount), threadID(thread) {}
 
     int32_t TakeInteger() {
         VMValue* value = Take();

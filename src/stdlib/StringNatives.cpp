@@ -91,21 +91,19 @@ VMValue String_Split(int argCount, VMValue* args, uint32_t threadID) {
     char *text, *delimiters;
     if (!GetTwoStrings(args, threadID, &text, &delimiters))
         return NullVal();
-    char* copy = StringUtils::Duplicate(text);
-    if (!copy)
-        return NullVal();
     ScriptLock lock;
     VMValue result = NullVal();
     if (lock.Held()) {
         ObjArray* array = NewArray();
-        // The reentrant form: script threads may split at the same time.
-        char* position = nullptr;
-        for (char* piece = strtok_r(copy, delimiters, &position); piece;
-             piece = strtok_r(nullptr, delimiters, &position))
-            array->Values->push_back(ObjectVal(CopyString(piece)));
+        // The pieces are the runs between delimiter bytes, as strtok finds
+        // them; empty pieces are skipped.
+        for (const char* piece = text + strspn(text, delimiters); *piece; piece += strspn(piece, delimiters)) {
+            size_t length = strcspn(piece, delimiters);
+            array->Values->push_back(ObjectVal(CopyString(piece, (uint32_t)length)));
+            piece += length;
+        }
         result = ObjectVal(array);
     }
-    Memory::Free(copy);
     return result;
 }
 

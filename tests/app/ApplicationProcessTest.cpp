@@ -2,11 +2,12 @@
 // shutdown, run headless.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <unistd.h>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/EngineProcess.h"
@@ -42,7 +43,7 @@ TEST(ApplicationProcess, StartsWithoutGameDataRunsAndQuitsCleanly) {
     ASSERT_TRUE(engine.WaitForText("stdout.txt", "Current Platform: Linux"));
     std::string trace;
     for (int i = 0; i < 500 && ReadTrace(engine.FileText("frametrace.txt")).size() < 8; i++)
-        usleep(10000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     engine.Signal(SIGTERM);
     EXPECT_EQ(engine.Wait(), 0);
 

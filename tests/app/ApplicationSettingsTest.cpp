@@ -2,8 +2,8 @@
 // game data in Resources/ or in a data pack.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
-#include <sys/stat.h>
 
 #include "app/Application.h"
 #include "core/text/INI.h"
@@ -23,8 +23,7 @@ class ApplicationSettingsTest : public LogFixture {
 protected:
     void SetUp() override {
         LogFixture::SetUp();
-        mkdir("Resources", 0755);
-        mkdir("Resources/Game", 0755);
+        std::filesystem::create_directories("Resources/Game");
         InputManager::InitStringLookup();
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);  // SDL's key map
     }

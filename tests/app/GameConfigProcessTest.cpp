@@ -5,8 +5,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "support/EngineProcess.h"
@@ -59,8 +59,7 @@ TEST(GameConfigProcess, GameDataComesFromTheFolderThePackOrTheModpack) {
         TempDir dir(false);
         std::string ini = "[dev]\nlogLevel=-1\n";
         if (layout.loose) {
-            mkdir(dir.File("Resources").c_str(), 0755);
-            mkdir(dir.File("Resources/Game").c_str(), 0755);
+            std::filesystem::create_directories(dir.File("Resources/Game"));
             WriteWholeFile(dir.File("Resources/GameConfig.xml"), GameConfig("Loose"));
             WriteWholeFile(dir.File("Resources/Game/SceneConfig.xml"), SceneList);
         }
@@ -111,8 +110,7 @@ TEST(GameConfigProcess, ASyntaxErrorInAConfigurationFileEndsTheProcess) {
             MakePack(dir.File("Data.quern"), {{c.file, c.text, true}});
         }
         else {
-            mkdir(dir.File("Resources").c_str(), 0755);
-            mkdir(dir.File("Resources/Game").c_str(), 0755);
+            std::filesystem::create_directories(dir.File("Resources/Game"));
             WriteWholeFile(dir.File("Resources/") + c.file, c.text);
         }
         EngineProcess engine(dir.Path());

@@ -8,7 +8,7 @@ namespace {
 
 struct CloseProbe : Stream {
     int* closed;
-    explicit CloseProbe(int* closed) : closed(closed) {}
+    explicit CloseProbe(int* counter) : closed(counter) {}
     void Close() override {
         (*closed)++;
         delete this;

@@ -154,6 +154,35 @@ TEST(StringUtils, SearchAndPrefixes) {
     EXPECT_FALSE(StringUtils::StartsWith("ab", "abc"));
 }
 
+// Only ASCII letters fold; other bytes, high ones included, compare as
+// unsigned bytes like strcmp.
+TEST(StringUtils, ComparingIgnoringCase) {
+    struct Case {
+        const char* a;
+        const char* b;
+        size_t n;  // SIZE_MAX: the whole strings
+        int sign;
+    };
+    const Case cases[] = {
+        {"Upgrade", "upgrade", SIZE_MAX, 0},
+        {"WebSocket", "WEBSOCKET", SIZE_MAX, 0},
+        {"abc", "abd", SIZE_MAX, -1},
+        {"ab", "abc", SIZE_MAX, -1},
+        {"abc", "ab", SIZE_MAX, 1},
+        {"[", "A", SIZE_MAX, -1},        // letters fold to lower case
+        {"\xC9", "\xE9", SIZE_MAX, -1},  // no folding outside ASCII
+        {"\xE9", "a", SIZE_MAX, 1},
+        {"ABCx", "abcY", 3, 0},
+        {"ab", "abc", 2, 0},
+        {"x", "y", 0, 0},
+    };
+    for (const Case& c : cases) {
+        int result = c.n == SIZE_MAX ? StringUtils::CompareIgnoreCase(c.a, c.b)
+                                     : StringUtils::CompareIgnoreCase(c.a, c.b, c.n);
+        EXPECT_EQ((result > 0) - (result < 0), c.sign) << c.a << " / " << c.b << " / " << c.n;
+    }
+}
+
 TEST(StringUtils, CreatingAndResizing) {
     char data[] = {'a', 0, 'b'};
     char* made = StringUtils::Create(data, 3);

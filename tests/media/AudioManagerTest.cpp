@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "core/math/Math.h"
 #include "media/AudioManager.h"
 #include "media/AudioPlayback.h"
 #include "media/ISound.h"
@@ -232,7 +233,7 @@ TEST_F(AudioManagerTest, LowPassFilterFollowsTheBiquad) {
     std::vector<int16_t> wet = Mix();
 
     // The usual normalised low-pass at 1/64 of the rate with Q 1.
-    double w = 2 * M_PI / 64, alpha = sin(w) / 2, norm = 1 + alpha;
+    double w = 2 * Math::Pi / 64, alpha = sin(w) / 2, norm = 1 + alpha;
     double c0 = (1 - cos(w)) / 2 / norm, c1 = (1 - cos(w)) / norm, c2 = c0;
     double d1 = -2 * cos(w) / norm, d2 = (1 - alpha) / norm;
     int worst = 0;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -51,9 +51,7 @@ protected:
         RecordingRenderer::Fill(&Graphics::Internal);
         Graphics::MaxTextureWidth = Graphics::MaxTextureHeight = 256;
         Graphics::Init();
-        mkdir("Resources", 0755);
-        mkdir("Resources/Sprites", 0755);
-        mkdir("Resources/Sprites/Player", 0755);
+        std::filesystem::create_directories("Resources/Sprites/Player");
         CaptureOutput();
         ResourceManager::Init(nullptr);
         CapturedOutput();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/math/Math.h"
 #include "render/Clipper.h"
 
 namespace {
@@ -165,7 +166,7 @@ TEST(ClipperTest, DegenerateAndOverfullPolygonsGiveNothing) {
 
     std::vector<VertexAttribute> circle;
     for (int i = 0; i < 16; i++) {
-        double angle = i * 2 * M_PI / 16;
+        double angle = i * 2 * Math::Pi / 16;
         circle.push_back(At(8 * cos(angle), 8 * sin(angle), 5 + 4 * cos(angle), (uint32_t)i));
     }
     EXPECT_EQ(Clip({Near, Far}, circle).size(), 16u);

@@ -8,6 +8,7 @@
 
 #include "app/Application.h"
 #include "core/hash/HashMap.h"
+#include "core/math/Math.h"
 #include "core/text/INI.h"
 #include "render/Graphics.h"
 #include "render/software/SoftwareRenderer.h"
@@ -273,7 +274,7 @@ void Transform(Matrix4x4* m, float x, float y, float z, float* out) {
 }
 
 TEST_F(GraphicsTest, TheMatrixStackTransformsInPlaceAndRestores) {
-    const float quarter = (float)M_PI / 2;
+    const float quarter = (float)Math::Pi / 2;
     float p[3];
     Graphics::Save();
     // About x first, then y: (0, 0, 1) turns onto x, which x leaves alone.

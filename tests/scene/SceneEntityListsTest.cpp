@@ -7,6 +7,7 @@
 #include "core/hash/CombinedHash.h"
 #include "core/hash/HashMap.h"
 #include "scene/Entity.h"
+#include "scene/EntityLinks.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/Scene.h"
 
@@ -184,5 +185,16 @@ TEST_F(SceneEntityLists, AnEntityWithoutAClassListAborts) {
     Entity orphan;
     EXPECT_DEATH(Scene::AddDynamic(nullptr, &orphan), "");
 }
+
+#if QUERN_ASSERTS_ENABLED
+// Unlinking through the wrong list would cut the other list short.
+TEST_F(SceneEntityLists, UnlinkingFromAListTheEntityIsNotInIsCaught) {
+    Entity *first = nullptr, *last = nullptr, *otherFirst = nullptr, *otherLast = nullptr;
+    AppendEntity<&Entity::PrevEntity, &Entity::NextEntity>(first, last, &e[0]);
+    AppendEntity<&Entity::PrevEntity, &Entity::NextEntity>(otherFirst, otherLast, &e[1]);
+    EXPECT_DEATH((UnlinkEntity<&Entity::PrevEntity, &Entity::NextEntity>(first, last, &e[1])),
+                 "assertion failed: .*first == entity");
+}
+#endif
 
 }  // namespace

@@ -3,8 +3,8 @@
 // populated scene.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
-#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -55,8 +55,7 @@ protected:
 
     // Compiles the classes (plus "Static" when asked) and opens them.
     void Build(bool withStatic) {
-        mkdir(dir.File("src").c_str(), 0755);
-        mkdir(dir.File("src/Objects").c_str(), 0755);
+        std::filesystem::create_directories(dir.File("src/Objects"));
         for (const auto& source : BaseClasses)
             WriteWholeFile(dir.File(std::string("src/Objects/") + source.first + ".qsl"), source.second);
         if (withStatic)

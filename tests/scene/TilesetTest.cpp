@@ -1,7 +1,7 @@
 // Tilesets over sprite sheets and the stepping of animated tiles.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -201,8 +201,7 @@ class TilesetSheetTest : public LogFixture {};
 TEST_F(TilesetSheetTest, ATileOfAnotherTilesetBringsItsSheetAlong) {
     RecordingRenderer::Fill(&Graphics::Internal);
     Graphics::Init();
-    mkdir("Resources", 0755);
-    mkdir("Resources/Sprites", 0755);
+    std::filesystem::create_directories("Resources/Sprites");
     ResourceManager::Init(nullptr);
     Magick("-size 64x64 xc:red Resources/Sprites/A.gif");
     Magick("-size 32x32 xc:blue Resources/Sprites/B.gif");

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sys/stat.h>
+#include <filesystem>
 
 #include "app/Application.h"
 #include "core/text/INI.h"
@@ -57,8 +57,7 @@ protected:
     void SetUp() override {
         ScriptTest::SetUp();
         Application::Settings = INI::New("config.ini");
-        mkdir("Resources", 0755);
-        mkdir("Resources/Objects", 0755);
+        std::filesystem::create_directories("Resources/Objects");
     }
     void TearDown() override {
         SourceFileMap::Dispose();
@@ -253,8 +252,7 @@ TEST_F(ScriptManagerTest, CallFunctionRunsGlobalFunctionsOnly) {
 
 TEST(ScriptStartUp, TheEngineRunsInitQslAtSceneStart) {
     TempDir dir(false);
-    mkdir((dir.Path() + "/Resources").c_str(), 0755);
-    mkdir((dir.Path() + "/Resources/Objects").c_str(), 0755);
+    std::filesystem::create_directories(dir.Path() + "/Resources/Objects");
     std::string bytes;
     {
         // Built with a runtime of its own, then released.

@@ -1,7 +1,7 @@
 #include "support/AudioFixture.h"
 
 #include <cstdlib>
-#include <sys/stat.h>
+#include <filesystem>
 
 #include "app/Application.h"
 #include "core/text/INI.h"
@@ -15,7 +15,7 @@ void AudioFixture::SetUp() {
     Application::Settings = INI::New("config.ini");
     AudioManager::MasterVolume = AudioManager::MusicVolume = AudioManager::SoundVolume = 1.0f;
     AudioManager::LowPassFilter = 0.0f;
-    mkdir("Resources", 0755);
+    std::filesystem::create_directory("Resources");
     CaptureOutput();
     ResourceManager::Init(nullptr);
     CapturedOutput();

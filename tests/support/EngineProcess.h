@@ -5,13 +5,14 @@
 
 #include <string>
 #include <vector>
-#include <sys/types.h>
+
+#include "platform/PlatformProcess.h"
 
 class EngineProcess {
 public:
     // Starts the engine; frametrace preloads the tracing library writing
     // to <folder>/frametrace.txt.
-    EngineProcess(const std::string& folder, const std::vector<std::string>& args = {},
+    EngineProcess(const std::string& workFolder, const std::vector<std::string>& args = {},
                   bool frametrace = false);
     ~EngineProcess();
 
@@ -26,8 +27,12 @@ public:
 
 private:
     std::string folder;
-    pid_t pid = -1;
+    Platform::Process process;
     int status = -1;
+
+    // Reaps the engine if it has ended within the time; status then holds
+    // how.
+    bool Ended(int timeoutMs);
 };
 
 #endif

@@ -1,6 +1,6 @@
 #include "support/LogFixture.h"
 
-#include <unistd.h>
+#include "platform/PlatformProcess.h"
 
 void ResetLog(int level) {
     Log::Close();
@@ -11,7 +11,7 @@ void ResetLog(int level) {
 
 void LogToStderr() {
     ResetLog();
-    dup2(2, 1);
+    Platform::RedirectDescriptor(2, 1);
 }
 
 // ---- OutputCapture ----------------------------------------------------------------------
@@ -26,12 +26,12 @@ void FlushFor(int fd) {
 
 }  // namespace
 
-OutputCapture::OutputCapture(int fd) : fd(fd) {
+OutputCapture::OutputCapture(int descriptor) : fd(descriptor) {
     FlushFor(fd);
     file = tmpfile();
-    saved = file ? dup(fd) : -1;
+    saved = file ? Platform::DuplicateDescriptor(fd) : -1;
     if (saved >= 0)
-        dup2(fileno(file), fd);
+        Platform::RedirectDescriptor(fileno(file), fd);
 }
 
 OutputCapture::~OutputCapture() {
@@ -44,8 +44,8 @@ std::string OutputCapture::Take() {
     std::string text;
     if (saved >= 0) {
         FlushFor(fd);
-        dup2(saved, fd);
-        close(saved);
+        Platform::RedirectDescriptor(saved, fd);
+        Platform::CloseDescriptor(saved);
         saved = -1;
         rewind(file);
         char buffer[4096];

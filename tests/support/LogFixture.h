@@ -24,7 +24,7 @@ void LogToStderr();
 // told otherwise) into a hidden file until Take, or until it goes.
 class OutputCapture {
 public:
-    explicit OutputCapture(int fd = 1);
+    explicit OutputCapture(int descriptor = 1);
     ~OutputCapture();
     OutputCapture(const OutputCapture&) = delete;
     OutputCapture& operator=(const OutputCapture&) = delete;

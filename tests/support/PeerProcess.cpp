@@ -2,46 +2,24 @@
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 PeerProcess::PeerProcess(const std::string& script, const std::vector<std::string>& args) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        return;
-    std::string path = QUERN_SOURCE_DIR "/tests/" + script;
-    pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        std::vector<char*> argv;
-        argv.push_back((char*)"/usr/bin/python3");
-        argv.push_back((char*)path.c_str());
-        for (const std::string& arg : args)
-            argv.push_back((char*)arg.c_str());
-        argv.push_back(nullptr);
-        execv("/usr/bin/python3", argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    output = fds[0];
+    std::vector<std::string> arguments = {QUERN_SOURCE_DIR "/tests/" + script};
+    arguments.insert(arguments.end(), args.begin(), args.end());
+    Platform::ProcessSetup setup;
+    setup.OutputToPipe = true;
+    Platform::StartProcess("/usr/bin/python3", arguments, setup, &process);
 }
 
 PeerProcess::~PeerProcess() {
-    if (output >= 0)
-        close(output);
-    if (pid <= 0)
+    Platform::CloseProcessOutput(&process);
+    if (process.ID <= 0)
         return;
-    kill(pid, SIGTERM);
-    for (int waited = 0; waited < 100; waited++) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Platform::SignalProcess(process, SIGTERM);
+    if (!Platform::WaitProcess(&process, 1000)) {
+        Platform::KillProcess(process);
+        Platform::WaitProcess(&process, -1);
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
 }
 
 bool PeerProcess::ReadLine(std::string* line, double seconds) {
@@ -54,13 +32,12 @@ bool PeerProcess::ReadLine(std::string* line, double seconds) {
             return true;
         }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (output < 0 || left.count() <= 0)
+        if (process.Output < 0 || left.count() <= 0)
             return false;
-        pollfd watched = {output, POLLIN, 0};
-        if (poll(&watched, 1, (int)left.count()) <= 0)
-            continue;
         char buffer[512];
-        ssize_t got = read(output, buffer, sizeof buffer);
+        long got = Platform::ReadProcessOutput(process, buffer, sizeof buffer, (int)left.count());
+        if (got == Platform::ProcessOutputTimedOut)
+            continue;
         if (got <= 0)
             return false;
         pending.append(buffer, (size_t)got);

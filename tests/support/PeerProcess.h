@@ -5,7 +5,8 @@
 
 #include <string>
 #include <vector>
-#include <sys/types.h>
+
+#include "platform/PlatformProcess.h"
 
 class PeerProcess {
 public:
@@ -21,8 +22,7 @@ public:
     bool ReadLine(std::string* line, double seconds);
 
 private:
-    pid_t pid = -1;
-    int output = -1;
+    Platform::Process process;
     std::string pending;
 };
 

@@ -3,18 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "support/TempDir.h"
 
 std::string RunPython(const std::string& script) {
-    char path[] = "/tmp/quern-python-XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) {
-        ADD_FAILURE() << "cannot make a script file";
-        return "";
-    }
-    close(fd);
+    TempDir folder(false);
+    std::string path = folder.File("script.py");
     WriteWholeFile(path, script);
     std::string command = std::string("/usr/bin/python3 ") + path;
     FILE* pipe = popen(command.c_str(), "r");
@@ -31,6 +25,5 @@ std::string RunPython(const std::string& script) {
     else {
         ADD_FAILURE() << "cannot run python3";
     }
-    unlink(path);
     return output;
 }

@@ -1,33 +1,25 @@
 #include "support/QslcProcess.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <dirent.h>
+#include <cstdio>
+#include <filesystem>
 #include <sstream>
-#include <sys/wait.h>
 
+#include "platform/PlatformProcess.h"
 #include "support/TempDir.h"
-
-namespace {
-
-std::string Quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-}  // namespace
 
 QslcResult RunQslc(const std::string& folder, const std::vector<std::string>& args) {
     std::string out = folder + "/qslc.stdout", err = folder + "/qslc.stderr";
-    std::string command = "cd " + Quoted(folder) + " && " + Quoted(QUERN_QSLC_TOOL);
-    for (const std::string& arg : args)
-        command += " " + Quoted(arg);
-    command += " >" + Quoted(out) + " 2>" + Quoted(err) + " </dev/null";
-    int status = std::system(command.c_str());
+    Platform::ProcessSetup setup;
+    setup.WorkingDirectory = folder;
+    setup.OutputFile = out;
+    setup.ErrorFile = err;
+    Platform::Process process;
     QslcResult result;
-    result.Status = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.Status = -1;
+    if (Platform::StartProcess(QUERN_QSLC_TOOL, args, setup, &process) && Platform::WaitProcess(&process, -1) &&
+        !process.Signal)
+        result.Status = process.ExitCode;
     result.Stdout = ReadWholeFile(out);
     result.Stderr = ReadWholeFile(err);
     std::remove(out.c_str());
@@ -57,13 +49,11 @@ std::vector<std::string> PrintedLines(const std::string& stdoutText) {
 
 std::vector<std::string> ScriptFilesIn(const std::string& folder) {
     std::vector<std::string> files;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".qsl") == 0)
-                files.push_back(name);
-        }
-        closedir(dir);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::string name = entry.path().filename().string();
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".qsl") == 0)
+            files.push_back(name);
     }
     std::sort(files.begin(), files.end());
     return files;

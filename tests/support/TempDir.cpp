@@ -1,18 +1,18 @@
 #include "support/TempDir.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 #include <vector>
+
+#include "platform/PlatformFiles.h"
+#include "platform/PlatformProcess.h"
 
 namespace {
 
 struct MadeFolder {
     std::string Path;
-    pid_t Owner;
+    int Owner;
 };
 
 // Folders made and not yet removed. A process that ends inside a test (the
@@ -27,7 +27,7 @@ std::vector<MadeFolder>& LiveFolders() {
 void RemoveFoldersLeftAtExit() {
     std::error_code ignored;
     for (const MadeFolder& folder : LiveFolders()) {
-        if (folder.Owner == getpid())
+        if (folder.Owner == Platform::CurrentProcessId())
             std::filesystem::remove_all(folder.Path, ignored);
     }
 }
@@ -36,7 +36,7 @@ void Remember(const std::string& path) {
     static bool registered = false;
     if (!registered)
         registered = std::atexit(RemoveFoldersLeftAtExit) == 0;
-    LiveFolders().push_back({path, getpid()});
+    LiveFolders().push_back({path, Platform::CurrentProcessId()});
 }
 
 void Forget(const std::string& path) {
@@ -52,9 +52,11 @@ void Forget(const std::string& path) {
 }  // namespace
 
 TempDir::TempDir(bool enter) {
-    char pattern[] = "/tmp/quern-test-XXXXXX";
-    path = mkdtemp(pattern);
-    Remember(path);
+    char made[64];
+    if (Platform::CreateTempDirectory("/tmp/quern-test-", made, sizeof made)) {
+        path = made;
+        Remember(path);
+    }
     if (enter) {
         previous = std::filesystem::current_path().string();
         std::filesystem::current_path(path);

@@ -1,6 +1,6 @@
 #include "support/TileShapes.h"
 
-#include <sys/stat.h>
+#include <filesystem>
 
 #include "app/Application.h"
 #include "core/text/INI.h"
@@ -81,7 +81,7 @@ void ExpectAllVariants(const TileConfig* plane, int tileCount, int tile, const T
 void TileCollisionFixture::SetUp() {
     LogFixture::SetUp();
     Application::Settings = INI::New("config.ini");
-    mkdir("Resources", 0755);
+    std::filesystem::create_directory("Resources");
     ResourceManager::Init(nullptr);
 }
 

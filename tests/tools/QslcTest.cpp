@@ -2,8 +2,8 @@
 // files that `qslc build` writes, loaded back by the script manager.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "app/Application.h"
@@ -191,8 +191,7 @@ TEST(QslcTest, RunCallsUpdateOncePerFrame) {
 class QslcBuildTest : public ScriptTest {};
 
 TEST_F(QslcBuildTest, BuildsFilesTheEngineLoads) {
-    mkdir(dir.File("src").c_str(), 0755);
-    mkdir(dir.File("src/Objects").c_str(), 0755);
+    std::filesystem::create_directories(dir.File("src/Objects"));
     WriteWholeFile(dir.File("src/init.qsl"), "var started = \"yes\";\nclass Helper {}\n");
     WriteWholeFile(dir.File("src/Objects/Player.qsl"),
                    "class Player { Jump() { return 1; } }\n");

@@ -2,13 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <vector>
 
-#include "core/Memory.h"
 #include "core/io/ResourceManager.h"
+#include "core/Memory.h"
+#include "platform/PlatformProcess.h"
 #include "support/PythonTool.h"
 #include "support/TempDir.h"
 
@@ -19,18 +20,26 @@ struct ToolRun {
     std::string out;
 };
 
+// The arguments are separated by spaces; standard error is read with the
+// output.
 ToolRun RunTool(const std::string& args) {
-    std::string command = std::string(QUERN_PACK_TOOL) + " " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
+    std::vector<std::string> words;
+    std::istringstream split(args);
+    for (std::string word; split >> word;)
+        words.push_back(word);
+    Platform::ProcessSetup setup;
+    setup.OutputToPipe = setup.ErrorToOutput = true;
+    Platform::Process tool;
     ToolRun run{-1, ""};
-    if (!pipe)
+    if (!Platform::StartProcess(QUERN_PACK_TOOL, words, setup, &tool))
         return run;
     char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, got);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    long got;
+    while ((got = Platform::ReadProcessOutput(tool, buffer, sizeof buffer, -1)) > 0)
+        run.out.append(buffer, (size_t)got);
+    Platform::CloseProcessOutput(&tool);
+    Platform::WaitProcess(&tool, -1);
+    run.status = tool.Signal ? -1 : tool.ExitCode;
     return run;
 }
 
@@ -56,8 +65,8 @@ protected:
     };
 
     void SetUp() override {
-        for (const char* folder : {"game", "game/Game", "game/Sprites", "game/Sprites/Player", "game/Music"})
-            mkdir(folder, 0755);
+        for (const char* folder : {"game/Game", "game/Sprites/Player", "game/Music"})
+            std::filesystem::create_directories(folder);
         std::string noise;
         unsigned seed = 1;
         for (int i = 0; i < 3000; i++) {

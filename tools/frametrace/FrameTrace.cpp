@@ -5,13 +5,15 @@
 //   <CLOCK_MONOTONIC ns> show
 // With QUERN_TITLETRACE naming a second file, each window title set is
 // appended there as one line, leaving the frame trace as it is.
-#include <dlfcn.h>
+#include "Prelude.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include <SDL2/SDL.h>
+
+#include "platform/PlatformSymbols.h"
+#include "platform/PlatformTime.h"
 
 namespace {
 
@@ -27,10 +29,12 @@ FILE* Output() {
     return file;
 }
 
+// The platform counter runs in nanoseconds of the monotonic clock, the
+// clock the tests that read the trace compare with.
 unsigned long long Now() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (unsigned long long)now.tv_sec * 1000000000ull + (unsigned long long)now.tv_nsec;
+    uint64_t now = 0;
+    Platform::QueryPerformanceCounter(&now);
+    return (unsigned long long)now;
 }
 
 FILE* TitleOutput() {
@@ -47,7 +51,7 @@ FILE* TitleOutput() {
 
 template <typename Fn>
 Fn Next(const char* name) {
-    return (Fn)dlsym(RTLD_NEXT, name);
+    return (Fn)Platform::FindNextSymbol(name);
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
-#include <sys/stat.h>
 #include <zlib.h>
 
 #include "core/hash/CRC32.h"
@@ -40,9 +40,8 @@ std::string TrimSeparators(std::string folder) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-    struct stat first, second;
-    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
 }
 
 std::string Normalise(const std::string& path) {
@@ -88,18 +87,19 @@ std::string Encode(const PackFile& file, std::string data, const PackOptions& op
 }
 
 bool ReadFile(const PackFile& file, std::string* data, std::string* error) {
-    struct stat info;
-    if (stat(file.Path.c_str(), &info) != 0) {
+    std::error_code failure;
+    uint64_t size = std::filesystem::file_size(file.Path, failure);
+    if (failure) {
         *error = "cannot read " + file.Path;
         return false;
     }
-    if ((uint64_t)info.st_size > MaxEntrySize) {
+    if (size > MaxEntrySize) {
         *error = file.Path + " is too large for a pack entry (4 GiB - 2 bytes at most)";
         return false;
     }
     char* bytes = nullptr;
     size_t length = File::ReadAllBytes(file.Path.c_str(), &bytes);
-    if (!bytes || length != (size_t)info.st_size) {
+    if (!bytes || length != size) {
         Memory::Free(bytes);
         *error = "cannot read " + file.Path;
         return false;

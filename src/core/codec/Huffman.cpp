@@ -19,7 +19,7 @@ const unsigned SymbolCount = 512;
 
 class BitReader {
 public:
-    BitReader(const uint8_t* data, unsigned size) : data(data), size(size) {}
+    BitReader(const uint8_t* bytes, unsigned length) : data(bytes), size(length) {}
 
     // False when the next word is not all there.
     bool Next(unsigned* bit) {

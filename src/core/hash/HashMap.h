@@ -30,8 +30,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "core/Memory.h"
 #include "core/hash/Murmur.h"
+#include "core/Memory.h"
 
 // Turns a string key into a key. Murmur, CRC32 and CombinedHash offer one.
 typedef uint32_t (*HashFunction)(const void* data, uint32_t length);

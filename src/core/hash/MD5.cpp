@@ -51,12 +51,14 @@ void ProcessBlock(MD5State& state, const uint8_t* block) {
     for (int i = 0; i < 64; i++) {
         uint32_t f;
         int g;
+        // clang-format off
         switch (i / 16) {
         case 0: f = (b & c) | (~b & d); g = i; break;
         case 1: f = (d & b) | (~d & c); g = (5 * i + 1) % 16; break;
         case 2: f = b ^ c ^ d; g = (3 * i + 5) % 16; break;
         default: f = c ^ (b | ~d); g = (7 * i) % 16; break;
         }
+        // clang-format on
         uint32_t rotated = RotateLeft(a + f + Sines[i] + words[g], Shifts[i / 16][i % 4]);
         a = d;
         d = c;

@@ -33,12 +33,14 @@ void ProcessBlock(uint32_t state[5], const uint8_t* block) {
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
     for (int i = 0; i < 80; i++) {
         uint32_t f, k;
+        // clang-format off
         switch (i / 20) {
         case 0: f = (b & c) | (~b & d); k = 0x5A827999; break;
         case 1: f = b ^ c ^ d; k = 0x6ED9EBA1; break;
         case 2: f = (b & c) | (b & d) | (c & d); k = 0x8F1BBCDC; break;
         default: f = b ^ c ^ d; k = 0xCA62C1D6; break;
         }
+        // clang-format on
         uint32_t next = RotateLeft(a, 5) + f + e + k + words[i];
         e = d;
         d = c;

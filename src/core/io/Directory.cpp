@@ -101,7 +101,8 @@ std::vector<char*> Directory::GetFiles(const char* directory, const char* patter
     return list;
 }
 
-void Directory::GetDirectories(std::vector<char*>* list, const char* directory, const char* pattern, bool recursive) {
+void Directory::GetDirectories(std::vector<char*>* list, const char* directory, const char* pattern,
+                               bool recursive) {
     List(LIST_DIRECTORIES, list, directory, pattern, recursive);
 }
 

@@ -21,7 +21,8 @@ public:
     // comes from calloc and is released by the caller with free.
     static void GetFiles(std::vector<char*>* list, const char* directory, const char* pattern, bool recursive);
     static std::vector<char*> GetFiles(const char* directory, const char* pattern, bool recursive);
-    static void GetDirectories(std::vector<char*>* list, const char* directory, const char* pattern, bool recursive);
+    static void GetDirectories(std::vector<char*>* list, const char* directory, const char* pattern,
+                               bool recursive);
     static std::vector<char*> GetDirectories(const char* directory, const char* pattern, bool recursive);
 };
 

@@ -3,10 +3,10 @@
 #include "core/io/FileStream.h"
 
 #include <cstring>
-#include <sys/types.h>
 
 #include "core/io/Directory.h"
 #include "core/Log.h"
+#include "platform/PlatformFiles.h"
 
 const char* FileStream::SaveFolder = "%appdata%/PelioMorrow/Saves";
 
@@ -56,8 +56,7 @@ FileStream* FileStream::New(const char* path, uint32_t mode) {
     uint32_t access = mode & 15;
     if (!path || access > APPEND_ACCESS)
         return nullptr;
-    FILE* handle = (mode & SAVE_DATA) ? OpenSaveFile(path, AccessModes[access])
-                                      : fopen(path, AccessModes[access]);
+    FILE* handle = (mode & SAVE_DATA) ? OpenSaveFile(path, AccessModes[access]) : fopen(path, AccessModes[access]);
     if (!handle)
         return nullptr;
     FileStream* stream = new FileStream();
@@ -67,10 +66,10 @@ FileStream* FileStream::New(const char* path, uint32_t mode) {
 
 void FileStream::Attach(FILE* handle) {
     Handle = handle;
-    fseeko(Handle, 0, SEEK_END);
-    off_t size = ftello(Handle);
+    Platform::SeekFile(Handle, 0, SEEK_END);
+    int64_t size = Platform::TellFile(Handle);
     Size = size > 0 ? (size_t)size : 0;
-    fseeko(Handle, 0, SEEK_SET);
+    Platform::SeekFile(Handle, 0, SEEK_SET);
 }
 
 void FileStream::Close() {
@@ -81,19 +80,19 @@ void FileStream::Close() {
 }
 
 void FileStream::Seek(int64_t offset) {
-    fseeko(Handle, (off_t)offset, SEEK_SET);
+    Platform::SeekFile(Handle, offset, SEEK_SET);
 }
 
 void FileStream::SeekEnd(int64_t offset) {
-    fseeko(Handle, (off_t)offset, SEEK_END);
+    Platform::SeekFile(Handle, offset, SEEK_END);
 }
 
 void FileStream::Skip(int64_t offset) {
-    fseeko(Handle, (off_t)offset, SEEK_CUR);
+    Platform::SeekFile(Handle, offset, SEEK_CUR);
 }
 
 size_t FileStream::Position() {
-    off_t position = ftello(Handle);
+    int64_t position = Platform::TellFile(Handle);
     return position > 0 ? (size_t)position : 0;
 }
 

@@ -11,15 +11,15 @@
 
 #include "app/Application.h"
 #include "core/hash/CRC32.h"
-#include "core/io/File.h"
 #include "core/hash/HashMap.h"
-#include "core/text/INI.h"
-#include "core/Log.h"
-#include "core/Memory.h"
+#include "core/io/File.h"
 #include "core/io/PackScrambler.h"
 #include "core/io/SDLStream.h"
-#include "core/StringUtils.h"
 #include "core/io/ZLibStream.h"
+#include "core/Log.h"
+#include "core/Memory.h"
+#include "core/StringUtils.h"
+#include "core/text/INI.h"
 
 HashMap<ResourceRegistryItem>* ResourceManager::ResourceRegistry = nullptr;
 StreamNode* ResourceManager::StreamNodeHead = nullptr;
@@ -36,7 +36,7 @@ const size_t EntrySize = 32;
 const uint64_t MaxResourceSize = 0xFFFFFFFEull;
 
 // The pack streams are shared by every lookup: one seek and read at a time.
-std::mutex PackLock;
+std::mutex s_PackLock;
 
 uint32_t ReadLE(const uint8_t* p, int bytes) {
     uint32_t value = 0;
@@ -285,7 +285,7 @@ int ResourceManager::Load(const char* packFile) {
         return 0;
     }
 
-    std::lock_guard<std::mutex> lock(PackLock);
+    std::lock_guard<std::mutex> lock(s_PackLock);
     stream->Skip(3);
     PushStream(stream);
     unsigned count = stream->ReadUInt16();
@@ -296,7 +296,7 @@ int ResourceManager::Load(const char* packFile) {
 }
 
 void ResourceManager::Dispose() {
-    std::lock_guard<std::mutex> lock(PackLock);
+    std::lock_guard<std::mutex> lock(s_PackLock);
     while (StreamNodeHead) {
         StreamNode* node = StreamNodeHead;
         StreamNodeHead = node->Next;
@@ -323,7 +323,7 @@ bool ResourceManager::LoadResource(const char* path, unsigned char** data, unsig
     bool loaded = false;
     bool fromPack = false;
     {
-        std::lock_guard<std::mutex> lock(PackLock);
+        std::lock_guard<std::mutex> lock(s_PackLock);
         ResourceRegistryItem item;
         if (FindEntry(keyText, &item)) {
             int result = LoadEntry(item, keyText, data, size);
@@ -345,7 +345,7 @@ bool ResourceManager::ResourceExists(const char* path) {
         return false;
     bool found;
     {
-        std::lock_guard<std::mutex> lock(PackLock);
+        std::lock_guard<std::mutex> lock(s_PackLock);
         ResourceRegistryItem item;
         found = FindEntry(keyText, &item);
     }

@@ -23,8 +23,8 @@ class Stream;
 
 struct ResourceRegistryItem {
     Stream* Source;
-    uint64_t Offset;          // from the start of the pack file
-    uint64_t Size;            // uncompressed
+    uint64_t Offset;  // from the start of the pack file
+    uint64_t Size;    // uncompressed
     uint32_t DataFlag;
     uint64_t CompressedSize;  // bytes stored in the pack
 };

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/io/ZLibStream.h"
 #include "core/Log.h"
 #include "core/Memory.h"
-#include "core/io/ZLibStream.h"
 
 // ---- primitives -------------------------------------------------------------
 

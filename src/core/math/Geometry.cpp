@@ -73,8 +73,7 @@ void DestroyAll(GEOSSession& geos, std::vector<GEOSGeometry*>& geometries) {
     geometries.clear();
 }
 
-GEOSGeometry* MakePolygon(GEOSSession& geos, const Polygon2D& outline,
-                          const std::vector<Polygon2D>& holes) {
+GEOSGeometry* MakePolygon(GEOSSession& geos, const Polygon2D& outline, const std::vector<Polygon2D>& holes) {
     GEOSGeometry* shell = MakeRing(geos, outline);
     if (!shell)
         return nullptr;
@@ -173,10 +172,14 @@ bool ToPaths(const std::vector<Polygon2D>& polygons, ClipperLib::Paths& paths) {
 
 ClipperLib::PolyFillType ToFillType(unsigned fillRule) {
     switch (fillRule) {
-    case GeoFillRule_NonZero: return ClipperLib::pftNonZero;
-    case GeoFillRule_Positive: return ClipperLib::pftPositive;
-    case GeoFillRule_Negative: return ClipperLib::pftNegative;
-    default: return ClipperLib::pftEvenOdd;
+    case GeoFillRule_NonZero:
+        return ClipperLib::pftNonZero;
+    case GeoFillRule_Positive:
+        return ClipperLib::pftPositive;
+    case GeoFillRule_Negative:
+        return ClipperLib::pftNegative;
+    default:
+        return ClipperLib::pftEvenOdd;
     }
 }
 
@@ -191,10 +194,10 @@ void AppendPaths(const ClipperLib::Paths& paths, std::vector<Polygon2D>& out) {
     }
 }
 
-bool Clip(unsigned clipType, unsigned fillRule, const ClipperLib::Paths& subjects,
-          const ClipperLib::Paths& clips, ClipperLib::Paths& solution) {
-    const ClipperLib::ClipType types[] = {ClipperLib::ctIntersection, ClipperLib::ctUnion,
-                                          ClipperLib::ctDifference, ClipperLib::ctXor};
+bool Clip(unsigned clipType, unsigned fillRule, const ClipperLib::Paths& subjects, const ClipperLib::Paths& clips,
+          ClipperLib::Paths& solution) {
+    const ClipperLib::ClipType types[] = {ClipperLib::ctIntersection, ClipperLib::ctUnion, ClipperLib::ctDifference,
+                                          ClipperLib::ctXor};
     ClipperLib::PolyFillType fill = ToFillType(fillRule);
     // Clipper reports its own failures by throwing; none may leave this file.
     try {
@@ -202,7 +205,8 @@ bool Clip(unsigned clipType, unsigned fillRule, const ClipperLib::Paths& subject
         clipper.AddPaths(subjects, ClipperLib::ptSubject, true);
         clipper.AddPaths(clips, ClipperLib::ptClip, true);
         return clipper.Execute(types[clipType], solution, fill, fill);
-    } catch (const std::exception& error) {
+    }
+    catch (const std::exception& error) {
         Log::Print(LOG_ERROR, "Geometry::Intersect error: %s", error.what());
         return false;
     }
@@ -210,8 +214,7 @@ bool Clip(unsigned clipType, unsigned fillRule, const ClipperLib::Paths& subject
 
 }  // namespace
 
-std::vector<Polygon2D>* Geometry::Intersect(unsigned clipType, unsigned fillRule,
-                                            std::vector<Polygon2D> subjects,
+std::vector<Polygon2D>* Geometry::Intersect(unsigned clipType, unsigned fillRule, std::vector<Polygon2D> subjects,
                                             std::vector<Polygon2D> clips) {
     std::vector<Polygon2D>* result = new std::vector<Polygon2D>();
     if (clipType > GeoBooleanOp_ExclusiveOr)

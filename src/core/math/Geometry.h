@@ -53,8 +53,7 @@ public:
     // (GeoBooleanOp_* and GeoFillRule_*). Coordinates come back on the 1/128
     // grid. An unknown clipType, or a coordinate that is not finite or beyond
     // MaxCoordinate, gives an empty array; never null. The caller deletes it.
-    static std::vector<Polygon2D>* Intersect(unsigned clipType, unsigned fillRule,
-                                             std::vector<Polygon2D> subjects,
+    static std::vector<Polygon2D>* Intersect(unsigned clipType, unsigned fillRule, std::vector<Polygon2D> subjects,
                                              std::vector<Polygon2D> clips);
 };
 

@@ -32,7 +32,7 @@ namespace {
 // entries of the tangent tables and the last arc-sine entries depend on it.
 const double TablePi = 3.1415927;
 
-uint32_t RandState = 1;
+uint32_t s_RandState = 1;
 
 // ---- table construction -------------------------------------------------------
 
@@ -143,12 +143,12 @@ void Math::CalculateTrigAngles() {
 // ---- 15-bit generator -----------------------------------------------------------
 
 void Math::SeedRand(uint32_t seed) {
-    RandState = seed;
+    s_RandState = seed;
 }
 
 int Math::Rand() {
-    RandState = RandState * 214013u + 2531011u;
-    return (int)((RandState >> 16) & 0x7FFF);
+    s_RandState = s_RandState * 214013u + 2531011u;
+    return (int)((s_RandState >> 16) & 0x7FFF);
 }
 
 // ---- float functions ------------------------------------------------------------

@@ -10,6 +10,8 @@ class Math {
 public:
     // Largest value Rand returns.
     static constexpr int RandMax = 32767;
+    // Pi to the precision of a double.
+    static constexpr double Pi = 3.14159265358979323846;
 
     // Angle tables hold the function value scaled by the table size; the arc
     // tables map i / (size - 1) to an angle in steps of the same turn.

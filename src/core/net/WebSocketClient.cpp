@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <strings.h>
 
 #include "core/codec/Base64.h"
-#include "core/math/Math.h"
 #include "core/hash/SHA1.h"
+#include "core/math/Math.h"
+#include "core/StringUtils.h"
 #include "platform/PlatformRandom.h"
 #include "platform/PlatformTime.h"
 
@@ -174,9 +174,9 @@ void ReadHeader(char* line, const std::string& expectedAccept, HandshakeAnswer& 
     size_t length = strlen(value);
     while (length && (value[length - 1] == ' ' || value[length - 1] == '\t'))
         value[--length] = 0;
-    if (strcasecmp(line, "Upgrade") == 0)
-        answer.Upgrade = strcasecmp(value, "websocket") == 0;
-    else if (strcasecmp(line, "Sec-WebSocket-Accept") == 0)
+    if (StringUtils::CompareIgnoreCase(line, "Upgrade") == 0)
+        answer.Upgrade = StringUtils::CompareIgnoreCase(value, "websocket") == 0;
+    else if (StringUtils::CompareIgnoreCase(line, "Sec-WebSocket-Accept") == 0)
         answer.Accepted = expectedAccept == value;
 }
 
@@ -254,8 +254,8 @@ bool Handshake(Platform::SocketHandle socket, const char* url, const WebSocketUR
 Platform::SocketHandle Connect(const char* url, const WebSocketURL& parsed) {
     Platform::SocketHandle socket;
     const char* resolveError;
-    Platform::ConnectStatus status =
-        Platform::SocketConnect(parsed.Host.c_str(), parsed.Port, WebSocketClient::TimeoutMs, &socket, &resolveError);
+    Platform::ConnectStatus status = Platform::SocketConnect(parsed.Host.c_str(), parsed.Port,
+                                                             WebSocketClient::TimeoutMs, &socket, &resolveError);
     if (status == Platform::ConnectStatus::NotResolved)
         fprintf(stderr, "getaddrinfo: %s\n", resolveError);
     else if (status == Platform::ConnectStatus::TimedOut)
@@ -280,14 +280,18 @@ bool WebSocketClient::ParseURL(const char* url, WebSocketURL& out) {
     char host[512] = "", path[512] = "";
     int port = 80;
     if (sscanf(url, "ws://%511[^:/]:%d/%511s", host, &port, path) == 3) {
-    } else if (sscanf(url, "ws://%511[^:/]/%511s", host, path) == 2) {
+    }
+    else if (sscanf(url, "ws://%511[^:/]/%511s", host, path) == 2) {
         port = 80;
-    } else if (sscanf(url, "ws://%511[^:/]:%d", host, &port) == 2) {
+    }
+    else if (sscanf(url, "ws://%511[^:/]:%d", host, &port) == 2) {
         path[0] = 0;
-    } else if (sscanf(url, "ws://%511[^:/]", host) == 1) {
+    }
+    else if (sscanf(url, "ws://%511[^:/]", host) == 1) {
         port = 80;
         path[0] = 0;
-    } else {
+    }
+    else {
         return false;
     }
     if (port < 1 || port > 65535)
@@ -337,11 +341,13 @@ bool WebSocketClient::QueueFrame(int opcode, const void* data, size_t length) {
     header[size++] = (uint8_t)(0x80 | (opcode & 0x0F));
     if (length <= 125) {
         header[size++] = (uint8_t)(0x80 | length);
-    } else if (length <= 0xFFFF) {
+    }
+    else if (length <= 0xFFFF) {
         header[size++] = 0x80 | 126;
         for (int shift = 8; shift >= 0; shift -= 8)
             header[size++] = (uint8_t)(length >> shift);
-    } else {
+    }
+    else {
         header[size++] = 0x80 | 127;
         for (int shift = 56; shift >= 0; shift -= 8)
             header[size++] = (uint8_t)((uint64_t)length >> shift);
@@ -524,7 +530,8 @@ WebSocketClient::Frame WebSocketClient::ParseFrame() {
         PartialMessageSize = final ? 0 : PartialMessageSize + length;
         if (final)
             frame = Frame::MessageDone;
-    } else {
+    }
+    else {
         HandleControlFrame(opcode, payload, length);
     }
     ReceiveBuffer.Consume(header + length);
@@ -557,9 +564,12 @@ size_t WebSocketClient::BytesToRead() {
     }
     for (;;) {
         switch (ParseFrame()) {
-        case Frame::Handled: continue;
-        case Frame::MessageDone: return ReceivedData.Size();
-        default: return 0;
+        case Frame::Handled:
+            continue;
+        case Frame::MessageDone:
+            return ReceivedData.Size();
+        default:
+            return 0;
         }
     }
 }
@@ -576,7 +586,8 @@ void WebSocketClient::Dispatch(void (*callback)(void*, unsigned)) {
         if (frame == Frame::MessageDone) {
             callback(ReceivedData.Data(), (unsigned)ReceivedData.Size());
             ReceivedData.Clear();
-        } else if (frame != Frame::Handled) {
+        }
+        else if (frame != Frame::Handled) {
             return;
         }
     }

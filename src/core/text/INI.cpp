@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/io/SDLStream.h"
 #include "core/Log.h"
 #include "core/Memory.h"
-#include "core/io/SDLStream.h"
 #include "core/StringUtils.h"
 
 // ---- sections and properties ------------------------------------------------

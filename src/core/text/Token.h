@@ -7,10 +7,10 @@
 
 struct Token {
     int32_t Type;
-    char* Start;     // not NUL-terminated; for an error token, the message
+    char* Start;  // not NUL-terminated; for an error token, the message
     int32_t Length;
-    int32_t Line;    // from 1
-    int32_t Pos;     // column of the first byte, from 1
+    int32_t Line;  // from 1
+    int32_t Pos;   // column of the first byte, from 1
 };
 
 #endif

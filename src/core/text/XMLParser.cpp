@@ -6,21 +6,21 @@
 #include <cstring>
 
 #include "core/hash/HashMap.h"
+#include "core/hash/Murmur.h"
+#include "core/io/MemoryStream.h"
+#include "core/io/ResourceStream.h"
 #include "core/Log.h"
 #include "core/Memory.h"
-#include "core/io/MemoryStream.h"
-#include "core/hash/Murmur.h"
-#include "core/io/ResourceStream.h"
 #include "core/StringUtils.h"
 
 namespace {
 
 struct Scanner {
     int Line;
-    char* Start;            // first byte of the token being scanned
-    char* Current;          // the cursor
-    char* LineStart;        // first byte of the cursor's line
-    char* TokenLineStart;   // first byte of the line of the last token
+    char* Start;           // first byte of the token being scanned
+    char* Current;         // the cursor
+    char* LineStart;       // first byte of the cursor's line
+    char* TokenLineStart;  // first byte of the line of the last token
     char* SourceStart;
 };
 
@@ -31,9 +31,9 @@ struct Parser {
     bool PanicMode;
 };
 
-Scanner scanner;
-Parser parser;
-XMLNode* XMLCurrent = nullptr;
+Scanner s_Scanner;
+Parser s_Parser;
+XMLNode* s_XMLCurrent = nullptr;
 
 // ---- scanning ---------------------------------------------------------------------
 //
@@ -60,17 +60,17 @@ bool IsIdentifierPart(char c) {
 }
 
 void NewLine(char* next) {
-    scanner.Line++;
-    scanner.LineStart = next;
+    s_Scanner.Line++;
+    s_Scanner.LineStart = next;
 }
 
 Token MakeToken(int type) {
     Token token;
     token.Type = type;
-    token.Start = scanner.Start;
-    token.Length = (int32_t)(scanner.Current - scanner.Start);
-    token.Line = scanner.Line;
-    token.Pos = (int32_t)(scanner.Start - scanner.LineStart) + 1;
+    token.Start = s_Scanner.Start;
+    token.Length = (int32_t)(s_Scanner.Current - s_Scanner.Start);
+    token.Line = s_Scanner.Line;
+    token.Pos = (int32_t)(s_Scanner.Start - s_Scanner.LineStart) + 1;
     return token;
 }
 
@@ -79,20 +79,20 @@ Token ErrorToken(const char* message) {
     token.Type = XML_TOKEN_ERROR;
     token.Start = (char*)message;
     token.Length = (int32_t)strlen(message);
-    token.Line = scanner.Line;
-    token.Pos = (int32_t)(scanner.Current - scanner.LineStart);
+    token.Line = s_Scanner.Line;
+    token.Pos = (int32_t)(s_Scanner.Current - s_Scanner.LineStart);
     return token;
 }
 
 void SkipWhitespace() {
     for (;;) {
-        char c = *scanner.Current;
+        char c = *s_Scanner.Current;
         if (c == ' ' || c == '\t' || c == '\r') {
-            scanner.Current++;
+            s_Scanner.Current++;
         }
         else if (c == '\n') {
-            scanner.Current++;
-            NewLine(scanner.Current);
+            s_Scanner.Current++;
+            NewLine(s_Scanner.Current);
         }
         else {
             return;
@@ -101,41 +101,41 @@ void SkipWhitespace() {
 }
 
 Token ScanNumber(char first) {
-    if (first == '0' && (*scanner.Current == 'x' || *scanner.Current == 'X')) {
-        scanner.Current++;
-        while (IsHexDigit(*scanner.Current))
-            scanner.Current++;
+    if (first == '0' && (*s_Scanner.Current == 'x' || *s_Scanner.Current == 'X')) {
+        s_Scanner.Current++;
+        while (IsHexDigit(*s_Scanner.Current))
+            s_Scanner.Current++;
         return MakeToken(XML_TOKEN_NUMBER);
     }
-    while (IsDigit(*scanner.Current))
-        scanner.Current++;
-    if (scanner.Current[0] == '.' && IsDigit(scanner.Current[1])) {
-        scanner.Current++;
-        while (IsDigit(*scanner.Current))
-            scanner.Current++;
+    while (IsDigit(*s_Scanner.Current))
+        s_Scanner.Current++;
+    if (s_Scanner.Current[0] == '.' && IsDigit(s_Scanner.Current[1])) {
+        s_Scanner.Current++;
+        while (IsDigit(*s_Scanner.Current))
+            s_Scanner.Current++;
     }
     return MakeToken(XML_TOKEN_NUMBER);
 }
 
 Token ScanIdentifier() {
-    while (IsIdentifierPart(*scanner.Current))
-        scanner.Current++;
+    while (IsIdentifierPart(*s_Scanner.Current))
+        s_Scanner.Current++;
     return MakeToken(XML_TOKEN_IDENTIFIER);
 }
 
 // Escapes are not decoded; a backslash only keeps the byte after it from
 // ending the string (but never steps over the terminating NUL).
 Token ScanString() {
-    while (*scanner.Current != '"' && *scanner.Current) {
-        if (*scanner.Current == '\\' && scanner.Current[1])
-            scanner.Current++;
-        if (*scanner.Current == '\n')
-            NewLine(scanner.Current + 1);
-        scanner.Current++;
+    while (*s_Scanner.Current != '"' && *s_Scanner.Current) {
+        if (*s_Scanner.Current == '\\' && s_Scanner.Current[1])
+            s_Scanner.Current++;
+        if (*s_Scanner.Current == '\n')
+            NewLine(s_Scanner.Current + 1);
+        s_Scanner.Current++;
     }
-    if (!*scanner.Current)
+    if (!*s_Scanner.Current)
         return ErrorToken("Unterminated string.");
-    scanner.Current++;
+    s_Scanner.Current++;
     Token token = MakeToken(XML_TOKEN_STRING);
     token.Start++;
     token.Length -= 2;
@@ -144,35 +144,44 @@ Token ScanString() {
 
 Token ScanToken() {
     SkipWhitespace();
-    scanner.Start = scanner.Current;
-    scanner.TokenLineStart = scanner.LineStart;
-    if (!*scanner.Current)
+    s_Scanner.Start = s_Scanner.Current;
+    s_Scanner.TokenLineStart = s_Scanner.LineStart;
+    if (!*s_Scanner.Current)
         return MakeToken(XML_TOKEN_EOF);
 
-    char c = *scanner.Current++;
+    char c = *s_Scanner.Current++;
     if (IsDigit(c))
         return ScanNumber(c);
     if (IsIdentifierStart(c))
         return ScanIdentifier();
     switch (c) {
-    case '<': return MakeToken(XML_TOKEN_LESS);
-    case '>': return MakeToken(XML_TOKEN_GREATER);
-    case '!': return MakeToken(XML_TOKEN_EXCLAMATION);
-    case '?': return MakeToken(XML_TOKEN_QUESTION);
-    case '-': return MakeToken(XML_TOKEN_DASH);
-    case '/': return MakeToken(XML_TOKEN_SLASH);
-    case '=': return MakeToken(XML_TOKEN_EQUALS);
-    case '"': return ScanString();
-    default: return ErrorToken("Unexpected character.");
+    case '<':
+        return MakeToken(XML_TOKEN_LESS);
+    case '>':
+        return MakeToken(XML_TOKEN_GREATER);
+    case '!':
+        return MakeToken(XML_TOKEN_EXCLAMATION);
+    case '?':
+        return MakeToken(XML_TOKEN_QUESTION);
+    case '-':
+        return MakeToken(XML_TOKEN_DASH);
+    case '/':
+        return MakeToken(XML_TOKEN_SLASH);
+    case '=':
+        return MakeToken(XML_TOKEN_EQUALS);
+    case '"':
+        return ScanString();
+    default:
+        return ErrorToken("Unexpected character.");
     }
 }
 
 // ---- parsing ----------------------------------------------------------------------
 
 [[noreturn]] void SyntaxError(const char* message) {
-    parser.HadError = true;
-    Log::Print(LOG_ERROR, "%s\n\n%d\n\n%s\n", message, (int)(scanner.Current - scanner.SourceStart),
-               scanner.SourceStart);
+    s_Parser.HadError = true;
+    Log::Print(LOG_ERROR, "%s\n\n%d\n\n%s\n", message, (int)(s_Scanner.Current - s_Scanner.SourceStart),
+               s_Scanner.SourceStart);
     exit(-1);
 }
 
@@ -184,14 +193,14 @@ Token ScanToken() {
 // Error tokens never reach the grammar: unexpected bytes are skipped, and an
 // unterminated string leaves the cursor at the end of the text.
 void Advance() {
-    parser.Previous = parser.Current;
+    s_Parser.Previous = s_Parser.Current;
     do
-        parser.Current = ScanToken();
-    while (parser.Current.Type == XML_TOKEN_ERROR);
+        s_Parser.Current = ScanToken();
+    while (s_Parser.Current.Type == XML_TOKEN_ERROR);
 }
 
 bool Check(int type) {
-    return parser.Current.Type == type;
+    return s_Parser.Current.Type == type;
 }
 
 bool Match(int type) {
@@ -217,7 +226,7 @@ XMLNode* NewNode(XMLNode* parent) {
 
 void ReadAttributes(XMLNode* node) {
     while (Check(XML_TOKEN_IDENTIFIER)) {
-        Token name = parser.Current;
+        Token name = s_Parser.Current;
         Advance();
         Consume(XML_TOKEN_EQUALS, "Missing '=' after attribute name.");
         if (!Check(XML_TOKEN_STRING))
@@ -226,7 +235,7 @@ void ReadAttributes(XMLNode* node) {
         if (!key)
             OutOfMemory();
         node->Attributes.KeyVector.push_back(key);
-        node->Attributes.ValueMap->Put(Murmur::EncryptData(name.Start, (uint32_t)name.Length), parser.Current);
+        node->Attributes.ValueMap->Put(Murmur::EncryptData(name.Start, (uint32_t)name.Length), s_Parser.Current);
         Advance();
     }
 }
@@ -234,7 +243,7 @@ void ReadAttributes(XMLNode* node) {
 // After "<?": the instruction's attributes land on the current node.
 void ProcessingInstruction() {
     Advance();
-    ReadAttributes(XMLCurrent);
+    ReadAttributes(s_XMLCurrent);
     Consume(XML_TOKEN_QUESTION, "Missing '?' after instruction tokens.");
     Consume(XML_TOKEN_GREATER, "Missing '>' after instruction.");
 }
@@ -259,20 +268,20 @@ void Comment() {
 // with no element open is ignored, so the root stays current.
 void EndTag() {
     Advance();
-    if (XMLCurrent->Parent)
-        XMLCurrent = XMLCurrent->Parent;
+    if (s_XMLCurrent->Parent)
+        s_XMLCurrent = s_XMLCurrent->Parent;
     Consume(XML_TOKEN_GREATER, "Missing '>' after end.");
 }
 
 void ElementStart() {
-    XMLNode* node = NewNode(XMLCurrent);
-    node->Name = parser.Current;
+    XMLNode* node = NewNode(s_XMLCurrent);
+    node->Name = s_Parser.Current;
     node->Name.Type = XML_TOKEN_ELEMENT;
-    XMLCurrent = node;
+    s_XMLCurrent = node;
     Advance();
     ReadAttributes(node);
     if (Match(XML_TOKEN_SLASH))
-        XMLCurrent = node->Parent;
+        s_XMLCurrent = node->Parent;
     Consume(XML_TOKEN_GREATER, "Missing '>' after start.");
 }
 
@@ -290,20 +299,20 @@ void AfterLess(bool allowEndTag) {
 // A text run starts at the current token and runs up to the next "<"; the
 // scanner then resumes at that "<", recounting the lines in between.
 void TextRun() {
-    Token first = parser.Current;
+    Token first = s_Parser.Current;
     char* end = first.Start;
-    scanner.Line = first.Line;
-    scanner.LineStart = scanner.TokenLineStart;
+    s_Scanner.Line = first.Line;
+    s_Scanner.LineStart = s_Scanner.TokenLineStart;
     for (; *end && *end != '<'; end++)
         if (*end == '\n')
             NewLine(end + 1);
 
-    XMLNode* node = NewNode(XMLCurrent);
+    XMLNode* node = NewNode(s_XMLCurrent);
     node->Name = first;
     node->Name.Type = XML_TOKEN_TEXT;
     node->Name.Length = (int32_t)(end - first.Start);
 
-    scanner.Current = end;
+    s_Scanner.Current = end;
     Advance();
 }
 
@@ -313,11 +322,11 @@ void Prepare(MemoryStream* stream) {
     stream->WriteByte(0);
     stream->Seek(0);
     char* source = (char*)stream->Start;
-    scanner.Line = 1;
-    scanner.Start = scanner.Current = scanner.LineStart = scanner.TokenLineStart = source;
-    scanner.SourceStart = source;
-    parser.HadError = false;
-    parser.PanicMode = false;
+    s_Scanner.Line = 1;
+    s_Scanner.Start = s_Scanner.Current = s_Scanner.LineStart = s_Scanner.TokenLineStart = source;
+    s_Scanner.SourceStart = source;
+    s_Parser.HadError = false;
+    s_Parser.PanicMode = false;
 }
 
 void FreeNode(XMLNode* node) {
@@ -361,7 +370,7 @@ XMLNode* XMLParser::ParseFromStream(MemoryStream* stream) {
 
 XMLNode* XMLParser::Parse() {
     XMLNode* root = NewNode(nullptr);
-    XMLCurrent = root;
+    s_XMLCurrent = root;
     Advance();
     if (!Match(XML_TOKEN_LESS))
         SyntaxError("SXML_ERROR_XMLINVALID");
@@ -372,7 +381,7 @@ XMLNode* XMLParser::Parse() {
         else
             TextRun();
     }
-    XMLCurrent = nullptr;
+    s_XMLCurrent = nullptr;
     return root;
 }
 

@@ -14,13 +14,13 @@ class Matrix4x4;
 
 // Held in Texture::DriverData, tracked as "Texture::DriverData".
 struct GL_TextureData {
-    GLuint TextureID;   // for planar YUV the Y plane
+    GLuint TextureID;  // for planar YUV the Y plane
     GLuint TextureU;
     GLuint TextureV;
-    bool YUV;           // YV12 and IYUV own the two extra planes
-    bool Framebuffer;   // a render target
+    bool YUV;          // YV12 and IYUV own the two extra planes
+    bool Framebuffer;  // a render target
     GLuint FBO;
-    GLuint RBO;         // the render target's depth buffer
+    GLuint RBO;  // the render target's depth buffer
     GLenum TextureTarget;
     GLenum TextureStorageFormat;
     GLenum PixelDataFormat;

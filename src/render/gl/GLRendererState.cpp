@@ -184,8 +184,11 @@ void GL_UpdatePerspective(float fov, float aspect, float nearPlane, float farPla
 
 GLenum GL_GetBlendFactorFromQuernEnum(int factor) {
     static const GLenum factors[] = {
-        GL_ZERO,      GL_ONE,           GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA,
-        GL_ONE_MINUS_SRC_ALPHA, GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA,
+        GL_ZERO,      GL_ONE,
+        GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR,
+        GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA,
+        GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR,
+        GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA,
     };
     if (factor < 0 || factor >= (int)(sizeof factors / sizeof factors[0]))
         return GL_ZERO;

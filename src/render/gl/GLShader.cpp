@@ -6,9 +6,9 @@
 
 #include <GL/glew.h>
 
+#include "core/io/Stream.h"
 #include "core/Log.h"
 #include "core/math/Matrix4x4.h"
-#include "core/io/Stream.h"
 
 namespace {
 

@@ -23,7 +23,8 @@ const char* const YUVMainText =
 
 GLShader* Build(GLShaderLinkage& vsIn, GLShaderLinkage& vsOut, GLShaderLinkage& fsIn, GLShaderUniforms& vsUniforms,
                 GLShaderUniforms& fsUniforms) {
-    return new GLShader(GLShaderBuilder::Vertex(vsIn, vsOut, vsUniforms), GLShaderBuilder::Fragment(fsIn, fsUniforms));
+    return new GLShader(GLShaderBuilder::Vertex(vsIn, vsOut, vsUniforms),
+                        GLShaderBuilder::Fragment(fsIn, fsUniforms));
 }
 
 }  // namespace
@@ -94,8 +95,7 @@ GLShaderContainer* GLShaderContainer::MakeYUV() {
     vsUniforms.Matrices = true;
     fsUniforms.Color = fsUniforms.YUV = true;
     GLShaderContainer* container = new GLShaderContainer();
-    container->Textured =
-        new GLShader(GLShaderBuilder::Vertex(vsIn, vsOut, vsUniforms),
-                     GLShaderBuilder::Fragment(vsOut, fsUniforms, YUVMainText));
+    container->Textured = new GLShader(GLShaderBuilder::Vertex(vsIn, vsOut, vsUniforms),
+                                       GLShaderBuilder::Fragment(vsOut, fsUniforms, YUVMainText));
     return container;
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <filesystem>
 
 #include <memory>
 #include <sstream>
@@ -54,7 +54,7 @@ class InputControlsTest : public LogFixture {
 protected:
     void SetUp() override {
         LogFixture::SetUp();
-        mkdir("Resources", 0755);
+        std::filesystem::create_directory("Resources");
         InputManager::InitStringLookup();
     }
     void TearDown() override {

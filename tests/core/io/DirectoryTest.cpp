@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "core/io/Directory.h"
@@ -89,7 +88,7 @@ TEST(Directory, GetDirectoriesDescendsIntoEveryDirectory) {
 TEST(Directory, LinkedDirectoriesAreListedButNotWalked) {
     TempDir dir;
     MakeTree({"root/a.txt"});
-    ASSERT_EQ(symlink("..", "root/up"), 0);  // a loop back to the parent
+    std::filesystem::create_directory_symlink("..", "root/up");  // a loop back to the parent
 
     EXPECT_EQ(Take(Directory::GetFiles("root", "*", true)), Names{"root/a.txt"});
     EXPECT_EQ(Take(Directory::GetDirectories("root", "*", true)), Names{"root/up"});

@@ -2,10 +2,9 @@
 // and loose files under Resources/.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "app/Application.h"
@@ -31,7 +30,7 @@ protected:
     void SetUp() override {
         LogFixture::SetUp();
         Application::Settings = INI::New("config.ini");
-        mkdir("Resources", 0755);
+        std::filesystem::create_directory("Resources");
     }
     void TearDown() override {
         ResourceManager::Dispose();
@@ -42,11 +41,7 @@ protected:
 
     void WriteLoose(const std::string& path, const std::string& data) {
         std::string full = "Resources/" + path;
-        size_t slash = full.rfind('/');
-        std::string folder = full.substr(0, slash);
-        for (size_t at = 0; (at = folder.find('/', at + 1)) != std::string::npos;)
-            mkdir(folder.substr(0, at).c_str(), 0755);
-        mkdir(folder.c_str(), 0755);
+        std::filesystem::create_directories(full.substr(0, full.rfind('/')));
         WriteWholeFile(full, data);
     }
 
@@ -227,7 +222,7 @@ TEST_F(ResourceManagerTest, ShortReadsAndBadStreamsFailInsteadOfGivingGarbage) {
     EXPECT_EQ(log, "    ERROR: Could not inflate resource \"wrong.bin\"!\n");
 
     // The pack shrinks under the open stream.
-    ASSERT_EQ(truncate("Data.quern", (off_t)pack.size() - 100), 0);
+    std::filesystem::resize_file("Data.quern", pack.size() - 100);
     EXPECT_EQ(LoadLogged("last.bin", &log), "<none>");
     EXPECT_EQ(log, "    ERROR: Could not read resource \"last.bin\"!\n");
 }

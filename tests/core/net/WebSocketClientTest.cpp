@@ -1,23 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <memory>
-#include <netinet/in.h>
-#include <poll.h>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "core/codec/Base64.h"
-#include "core/math/Math.h"
 #include "core/hash/SHA1.h"
+#include "core/math/Math.h"
 #include "core/net/WebSocketClient.h"
+#include "platform/PlatformSocket.h"
 #include "support/LogFixture.h"
 #include "support/PeerProcess.h"
 
@@ -33,24 +29,16 @@ using Clock = std::chrono::steady_clock;
 class RawPeer {
 public:
     explicit RawPeer(int wantedPort = 0) {
-        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        int on = 1;
-        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons((uint16_t)wantedPort);
-        if (bind(listener, (sockaddr*)&address, sizeof address) != 0 || listen(listener, 4) != 0)
-            return;
-        socklen_t size = sizeof address;
-        getsockname(listener, (sockaddr*)&address, &size);
-        port = ntohs(address.sin_port);
+        int bound = 0;
+        listener = Platform::SocketBindLoopback(wantedPort, &bound);
+        if (listener != Platform::InvalidSocket && Platform::SocketListen(listener, 4))
+            port = bound;
     }
     ~RawPeer() {
         if (answering.joinable())
             answering.join();
         CloseConnection();
-        close(listener);
+        Platform::SocketClose(listener);
     }
 
     int Port() const { return port; }
@@ -60,10 +48,9 @@ public:
     // it; with hangUp the peer then ends its side of the connection.
     void Answer(std::function<Bytes(const std::string& request)> answer, bool hangUp = false) {
         answering = std::thread([this, answer, hangUp] {
-            pollfd watched = {listener, POLLIN, 0};
-            if (poll(&watched, 1, 5000) != 1)
+            if (Platform::SocketSelect(listener, true, false, 5000) != 1)
                 return;
-            connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            connection = Platform::SocketAccept(listener);
             while (request.find("\r\n\r\n") == std::string::npos) {
                 Bytes byte = Receive(1);
                 if (byte.empty())
@@ -72,7 +59,7 @@ public:
             }
             Send(answer(request));
             if (hangUp)
-                shutdown(connection, SHUT_WR);
+                Platform::SocketShutdownSend(connection);
         });
     }
     // The request the client sent, once the answer is out.
@@ -84,7 +71,9 @@ public:
 
     void Send(const Bytes& bytes) {
         for (size_t sent = 0; sent < bytes.size();) {
-            ssize_t result = send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            long result = Platform::SocketSend(connection, bytes.data() + sent, bytes.size() - sent);
+            if (result == Platform::SocketWouldBlock && Platform::SocketSelect(connection, false, true, 5000) == 1)
+                continue;
             if (result <= 0)
                 return;
             sent += (size_t)result;
@@ -95,11 +84,12 @@ public:
         Bytes bytes;
         auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         while (bytes.size() < count && Clock::now() < deadline) {
-            pollfd watched = {connection, POLLIN, 0};
-            if (poll(&watched, 1, 50) != 1)
+            if (Platform::SocketSelect(connection, true, false, 50) != 1)
                 continue;
             char buffer[4096];
-            ssize_t got = recv(connection, buffer, std::min(sizeof buffer, count - bytes.size()), 0);
+            long got = Platform::SocketReceive(connection, buffer, std::min(sizeof buffer, count - bytes.size()));
+            if (got == Platform::SocketWouldBlock)
+                continue;
             if (got <= 0)
                 break;
             bytes.append(buffer, (size_t)got);
@@ -108,20 +98,19 @@ public:
     }
     // Whether the client's end of the connection closed within the time.
     bool ClientClosed(int timeoutMs = 3000) {
-        pollfd watched = {connection, POLLIN, 0};
         char byte;
-        return poll(&watched, 1, timeoutMs) == 1 && recv(connection, &byte, 1, 0) == 0;
+        return Platform::SocketSelect(connection, true, false, timeoutMs) == 1 &&
+               Platform::SocketReceive(connection, &byte, 1) == 0;
     }
     void CloseConnection() {
-        if (connection >= 0)
-            close(connection);
-        connection = -1;
+        Platform::SocketClose(connection);
+        connection = Platform::InvalidSocket;
     }
 
 private:
-    int listener = -1;
+    Platform::SocketHandle listener = Platform::InvalidSocket;
     int port = 0;
-    int connection = -1;
+    Platform::SocketHandle connection = Platform::InvalidSocket;
     std::thread answering;
     std::string request;
 };
@@ -394,19 +383,17 @@ TEST(WebSocketHandshake, ASilentServerTimesOut) {
 TEST(WebSocketHandshake, AConnectThatHangsTimesOut) {
     // Linux drops connection attempts while a listener's queue is full;
     // a backlog of 0 holds one, taken here by a connection never accepted.
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, (sockaddr*)&address, sizeof address), 0);
-    ASSERT_EQ(listen(listener, 0), 0);
-    socklen_t size = sizeof address;
-    getsockname(listener, (sockaddr*)&address, &size);
-    int filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_EQ(connect(filler, (sockaddr*)&address, sizeof address), 0);
+    int port = 0;
+    Platform::SocketHandle listener = Platform::SocketBindLoopback(0, &port);
+    ASSERT_NE(listener, Platform::InvalidSocket);
+    ASSERT_TRUE(Platform::SocketListen(listener, 0));
+    Platform::SocketHandle filler;
+    const char* resolveError;
+    ASSERT_EQ(Platform::SocketConnect("127.0.0.1", port, 3000, &filler, &resolveError),
+              Platform::ConnectStatus::Connected);
 
     WebSocketClient::TimeoutMs = 300;
-    std::string url = "ws://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    std::string url = "ws://127.0.0.1:" + std::to_string(port);
     auto start = Clock::now();
     OutputCapture errors(2);
     EXPECT_EQ(WebSocketClient::New(url.c_str()), nullptr);
@@ -415,24 +402,20 @@ TEST(WebSocketHandshake, AConnectThatHangsTimesOut) {
     EXPECT_EQ(error, "ERROR: Timed out connecting to " + url + "\n");
     EXPECT_GE(seconds, 0.25);
     EXPECT_LT(seconds, 3.0);
-    close(filler);
-    close(listener);
+    Platform::SocketClose(filler);
+    Platform::SocketClose(listener);
 }
 
 TEST(WebSocketHandshake, ARefusedConnectionGivesNull) {
     // A bound socket that does not listen refuses connections.
-    int bound = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(bound, (sockaddr*)&address, sizeof address), 0);
-    socklen_t size = sizeof address;
-    getsockname(bound, (sockaddr*)&address, &size);
-    std::string url = "ws://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/chat";
+    int port = 0;
+    Platform::SocketHandle bound = Platform::SocketBindLoopback(0, &port);
+    ASSERT_NE(bound, Platform::InvalidSocket);
+    std::string url = "ws://127.0.0.1:" + std::to_string(port) + "/chat";
     auto start = Clock::now();
     EXPECT_EQ(WebSocketClient::New(url.c_str()), nullptr);
     EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 2.0);
-    close(bound);
+    Platform::SocketClose(bound);
 }
 
 TEST_F(WebSocketRawTest, FramesSentWithTheAnswerAreKept) {

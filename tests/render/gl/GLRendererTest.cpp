@@ -10,6 +10,7 @@
 
 #include "app/Application.h"
 #include "core/hash/HashMap.h"
+#include "core/math/Math.h"
 #include "core/math/Matrix4x4.h"
 #include "render/gl/GLRenderer.h"
 #include "render/gl/GLRendererInternal.h"
@@ -456,12 +457,12 @@ TEST_F(GLRendererTest, ProjectionsAreBuiltIntoTheCurrentViewsMatrices) {
     EXPECT_FLOAT_EQ(view.ProjectionMatrix->Values[10], -2.0f / 1000);
 
     // tan(fov / 2) = 1, aspect 2, near 1, far 3.
-    Graphics::UpdatePerspective((float)M_PI / 2, 2.0f, 1.0f, 3.0f);
+    Graphics::UpdatePerspective((float)Math::Pi / 2, 2.0f, 1.0f, 3.0f);
     const float expected[16] = {1, 0, 0, 0, 0, -2, 0, 0, 0, 0, -0.5f, -1, 0, 0, -1.5f, 0};
     for (int i = 0; i < 16; i++)
         EXPECT_NEAR(view.ProjectionMatrix->Values[i], expected[i], 1e-6) << i;
     Matrix4x4 made;
-    Graphics::MakePerspectiveMatrix(&made, (float)M_PI / 2, 1.0f, 3.0f, 2.0f);
+    Graphics::MakePerspectiveMatrix(&made, (float)Math::Pi / 2, 1.0f, 3.0f, 2.0f);
     EXPECT_TRUE(Matrix4x4::Equals(&made, view.BaseProjectionMatrix));
 
     delete view.ProjectionMatrix;

@@ -1,0 +1,153 @@
+#include "Prelude.h"
+
+#include "platform/PlatformProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/PlatformTime.h"
+
+namespace Platform {
+
+int CurrentProcessId() {
+    return (int)getpid();
+}
+
+int DuplicateDescriptor(int fd) {
+    return dup(fd);
+}
+
+bool RedirectDescriptor(int from, int to) {
+    return dup2(from, to) >= 0;
+}
+
+void CloseDescriptor(int fd) {
+    close(fd);
+}
+
+namespace {
+
+// Everything here runs in the child between fork and exec.
+[[noreturn]] void RunChild(const std::string& program, char* const argv[], const ProcessSetup& setup,
+                           int pipeWrite) {
+    if (!setup.WorkingDirectory.empty() && chdir(setup.WorkingDirectory.c_str()) != 0)
+        _exit(127);
+    if (!setup.OutputFile.empty()) {
+        int file = open(setup.OutputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (file >= 0)
+            dup2(file, 1);
+    }
+    if (pipeWrite >= 0)
+        dup2(pipeWrite, 1);
+    if (setup.ErrorToOutput) {
+        dup2(1, 2);
+    } else if (!setup.ErrorFile.empty()) {
+        int file = open(setup.ErrorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (file >= 0)
+            dup2(file, 2);
+    }
+    for (const auto& change : setup.Environment) {
+        if (change.second)
+            setenv(change.first.c_str(), change.second, 1);
+        else
+            unsetenv(change.first.c_str());
+    }
+    execv(program.c_str(), argv);
+    _exit(127);
+}
+
+// Reaps the child if it has ended; blocking waits for it.
+bool Reap(Process* process, bool blocking) {
+    int status = 0;
+    pid_t reaped;
+    do
+        reaped = waitpid(process->ID, &status, blocking ? 0 : WNOHANG);
+    while (reaped < 0 && errno == EINTR);
+    if (reaped != process->ID)
+        return false;
+    process->Ended = true;
+    process->ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    process->Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return true;
+}
+
+}  // namespace
+
+bool StartProcess(const std::string& program, const std::vector<std::string>& args, const ProcessSetup& setup,
+                  Process* process) {
+    *process = Process();
+    std::vector<char*> argv;
+    argv.push_back((char*)program.c_str());
+    for (const std::string& arg : args)
+        argv.push_back((char*)arg.c_str());
+    argv.push_back(nullptr);
+    int fds[2] = {-1, -1};
+    if (setup.OutputToPipe && pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    pid_t pid = fork();
+    if (pid == 0)
+        RunChild(program, argv.data(), setup, fds[1]);
+    if (fds[1] >= 0)
+        close(fds[1]);
+    if (pid < 0) {
+        if (fds[0] >= 0)
+            close(fds[0]);
+        return false;
+    }
+    process->ID = pid;
+    process->Output = fds[0];
+    return true;
+}
+
+bool WaitProcess(Process* process, int timeoutMs) {
+    if (process->Ended || process->ID < 0)
+        return process->Ended;
+    if (timeoutMs < 0)
+        return Reap(process, true);
+    for (int waited = 0;; waited += 10) {
+        if (Reap(process, false))
+            return true;
+        if (waited >= timeoutMs)
+            return false;
+        SleepNanoseconds(10000000ull);
+    }
+}
+
+void SignalProcess(const Process& process, int signal) {
+    if (process.ID > 0 && !process.Ended)
+        kill(process.ID, signal);
+}
+
+void KillProcess(const Process& process) {
+    SignalProcess(process, SIGKILL);
+}
+
+long ReadProcessOutput(const Process& process, void* buffer, size_t size, int timeoutMs) {
+    if (process.Output < 0)
+        return ProcessOutputError;
+    pollfd watched = {process.Output, POLLIN, 0};
+    int ready;
+    do
+        ready = poll(&watched, 1, timeoutMs < 0 ? -1 : timeoutMs);
+    while (ready < 0 && errno == EINTR);
+    if (ready <= 0)
+        return ready == 0 ? ProcessOutputTimedOut : ProcessOutputError;
+    ssize_t got;
+    do
+        got = read(process.Output, buffer, size);
+    while (got < 0 && errno == EINTR);
+    return got < 0 ? ProcessOutputError : (long)got;
+}
+
+void CloseProcessOutput(Process* process) {
+    if (process->Output >= 0)
+        close(process->Output);
+    process->Output = -1;
+}
+
+}  // namespace Platform
