@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "core/Log.h"
 #include "core/io/MemoryStream.h"
+#include "core/Log.h"
 #include "script/GarbageCollector.h"
 #include "script/ScriptManager.h"
 #include "script/Serializer.h"

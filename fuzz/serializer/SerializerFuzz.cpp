@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "core/Log.h"
 #include "core/io/MemoryStream.h"
+#include "core/Log.h"
 #include "script/GarbageCollector.h"
 #include "script/ScriptManager.h"
 #include "script/Serializer.h"

@@ -2,9 +2,9 @@
 
 #include "core/MediaSource.h"
 
+#include "core/io/Stream.h"
 #include "core/Log.h"
 #include "core/Memory.h"
-#include "core/io/Stream.h"
 
 MediaSource* MediaSource::CreateSourceFromUrl(const char* url) {
     if (!url)

@@ -4,11 +4,11 @@
 
 #include <SDL2/SDL.h>
 
+#include "core/ColorUtils.h"
 #include "core/io/FileStream.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "media/GIF.h"
-#include "core/ColorUtils.h"
 
 namespace {
 

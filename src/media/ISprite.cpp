@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "core/io/FileStream.h"
+#include "core/io/ResourceStream.h"
 #include "core/Log.h"
 #include "core/Memory.h"
-#include "core/io/ResourceStream.h"
 #include "core/StringUtils.h"
 #include "media/ImageLoader.h"
 #include "render/Graphics.h"

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
+#include "core/io/Stream.h"
 #include "core/Log.h"
 #include "core/Memory.h"
-#include "core/io/Stream.h"
 #include "core/StringUtils.h"
 #include "media/Image.h"
 #include "media/ImageFormat.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/io/FileStream.h"
-#include "core/Memory.h"
 #include "core/io/ResourceStream.h"
+#include "core/Memory.h"
 #include "core/StringUtils.h"
 #include "media/ImageFormat.h"
 

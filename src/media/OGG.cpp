@@ -11,10 +11,10 @@
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
 
-#include "core/Log.h"
-#include "core/Memory.h"
 #include "core/io/ResourceStream.h"
 #include "core/io/Stream.h"
+#include "core/Log.h"
+#include "core/Memory.h"
 
 namespace {
 

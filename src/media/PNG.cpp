@@ -5,11 +5,11 @@
 #include <SDL2/SDL.h>
 #include <spng.h>
 
+#include "core/ColorUtils.h"
 #include "core/io/FileStream.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "media/PNG.h"
-#include "core/ColorUtils.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/Memory.h"
 #include "core/io/Stream.h"
+#include "core/Memory.h"
 
 uint32_t SoundFormat::LoadSamples(uint32_t) {
     return 0;

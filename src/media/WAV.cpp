@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "core/Log.h"
 #include "core/io/ResourceStream.h"
+#include "core/Log.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "app/Application.h"
 #include "core/hash/HashMap.h"
-#include "core/text/INI.h"
 #include "core/Log.h"
 #include "core/Memory.h"
+#include "core/text/INI.h"
 #include "render/gl/GLRenderer.h"
 #include "render/sdl2/SDL2Renderer.h"
 #include "render/software/SoftwareRenderer.h"

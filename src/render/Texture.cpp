@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/hash/ChainedHashMap.h"
 #include "core/ColorUtils.h"
+#include "core/hash/ChainedHashMap.h"
 #include "core/Memory.h"
 
 namespace {

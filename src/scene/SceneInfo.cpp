@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "core/hash/HashMap.h"
-#include "core/Memory.h"
 #include "core/hash/Murmur.h"
+#include "core/Memory.h"
 #include "core/StringUtils.h"
 #include "core/text/XMLParser.h"
 

@@ -6,8 +6,8 @@
 
 #include <string.h>
 
-#include "core/Log.h"
 #include "core/io/Stream.h"
+#include "core/Log.h"
 #include "scene/TileConfig.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include <string.h>
 
-#include "core/Log.h"
-#include "core/Memory.h"
 #include "core/io/ResourceManager.h"
 #include "core/io/ResourceStream.h"
+#include "core/Log.h"
+#include "core/Memory.h"
 #include "scene/TileConfig.h"
 
 namespace {

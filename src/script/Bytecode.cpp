@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/Log.h"
-#include "core/Memory.h"
 #include "core/hash/Murmur.h"
 #include "core/io/Stream.h"
+#include "core/Log.h"
+#include "core/Memory.h"
 #include "script/Opcodes.h"
 #include "script/Types.h"
 

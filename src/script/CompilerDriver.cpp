@@ -3,11 +3,11 @@
 #include "Prelude.h"
 
 #include "app/Application.h"
+#include "core/hash/Murmur.h"
 #include "core/io/FileStream.h"
-#include "core/text/INI.h"
 #include "core/Log.h"
 #include "core/Memory.h"
-#include "core/hash/Murmur.h"
+#include "core/text/INI.h"
 #include "script/Bytecode.h"
 #include "script/Chunk.h"
 #include "script/Compiler.h"

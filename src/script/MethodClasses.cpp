@@ -2,8 +2,8 @@
 
 #include "script/MethodClasses.h"
 
-#include "core/Memory.h"
 #include "core/hash/Murmur.h"
+#include "core/Memory.h"
 #include "core/StringUtils.h"
 #include "media/Image.h"
 #include "media/Material.h"

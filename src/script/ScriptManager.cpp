@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "core/hash/CombinedHash.h"
-#include "core/Log.h"
-#include "core/Memory.h"
 #include "core/hash/Murmur.h"
 #include "core/io/ResourceManager.h"
 #include "core/io/ResourceStream.h"
+#include "core/Log.h"
+#include "core/Memory.h"
 #include "scene/ObjectList.h"
 #include "scene/ScriptEntity.h"
 #include "script/GarbageCollector.h"

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/Log.h"
-#include "core/Memory.h"
 #include "core/hash/Murmur.h"
 #include "core/io/Stream.h"
+#include "core/Log.h"
+#include "core/Memory.h"
 #include "media/Material.h"
 #include "scene/Scene.h"
 #include "script/GarbageCollector.h"

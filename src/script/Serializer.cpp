@@ -4,9 +4,9 @@
 
 #include <cstring>
 
+#include "core/io/Stream.h"
 #include "core/Log.h"
 #include "core/Memory.h"
-#include "core/io/Stream.h"
 #include "core/StringUtils.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include "script/SourceFileMap.h"
 
-#include "core/Log.h"
 #include "core/hash/Murmur.h"
 #include "core/io/ResourceManager.h"
 #include "core/io/ResourceStream.h"
+#include "core/Log.h"
 
 HashMap<std::vector<uint32_t>*>* SourceFileMap::ClassMap = nullptr;
 bool SourceFileMap::Initialized = false;

@@ -6,8 +6,8 @@
 #include <new>
 
 #include "core/hash/FNV1A.h"
-#include "core/Memory.h"
 #include "core/hash/Murmur.h"
+#include "core/Memory.h"
 #include "script/GarbageCollector.h"
 #include "script/MethodClasses.h"
 #include "script/ObjectAllocator.h"

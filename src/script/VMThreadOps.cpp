@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "core/Log.h"
+#include "core/StringUtils.h"
 #include "scene/ObjectList.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/Scene.h"
 #include "scene/ScriptEntity.h"
-#include "core/StringUtils.h"
 #include "script/ScriptLock.h"
 #include "script/ScriptManager.h"
 #include "script/Values.h"

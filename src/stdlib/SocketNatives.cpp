@@ -8,8 +8,8 @@
 #include <SDL2/SDL.h>
 
 #include "core/io/FileStream.h"
-#include "core/net/HTTP.h"
 #include "core/Memory.h"
+#include "core/net/HTTP.h"
 #include "core/net/WebSocketClient.h"
 #include "script/ScriptManager.h"
 #include "stdlib/FileNatives.h"

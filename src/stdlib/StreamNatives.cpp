@@ -3,8 +3,8 @@
 #include "stdlib/StreamNatives.h"
 
 #include "core/io/FileStream.h"
-#include "core/Memory.h"
 #include "core/io/ResourceStream.h"
+#include "core/Memory.h"
 #include "script/ScriptLock.h"
 #include "script/ScriptManager.h"
 

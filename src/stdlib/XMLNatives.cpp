@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/hash/HashMap.h"
-#include "core/Memory.h"
-#include "core/io/MemoryStream.h"
 #include "core/hash/Murmur.h"
+#include "core/io/MemoryStream.h"
+#include "core/Memory.h"
 #include "core/text/XMLParser.h"
 #include "script/ScriptLock.h"
 

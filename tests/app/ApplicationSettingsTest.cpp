@@ -6,9 +6,9 @@
 #include <string>
 
 #include "app/Application.h"
-#include "core/text/INI.h"
-#include "core/io/ResourceManager.h"
 #include "core/input/InputManager.h"
+#include "core/io/ResourceManager.h"
+#include "core/text/INI.h"
 #include "media/AudioManager.h"
 #include "render/Graphics.h"
 #include "scene/Scene.h"

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "core/FontFace.h"
-#include "core/Memory.h"
 #include "core/io/MemoryStream.h"
+#include "core/Memory.h"
 #include "support/LogFixture.h"
 
 namespace {

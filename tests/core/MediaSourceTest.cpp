@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/io/Stream.h"
 #include "core/MediaSource.h"
 #include "core/Memory.h"
-#include "core/io/Stream.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/Application.h"
-#include "core/text/INI.h"
 #include "core/io/ResourceManager.h"
+#include "core/text/INI.h"
 #include "media/ISprite.h"
 #include "render/Graphics.h"
 #include "render/Texture.h"

@@ -10,8 +10,8 @@
 
 #include "app/Application.h"
 #include "core/hash/HashMap.h"
-#include "core/text/INI.h"
 #include "core/io/ResourceManager.h"
+#include "core/text/INI.h"
 #include "scene/Entity.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/Scene.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Memory.h"
 #include "core/io/ResourceManager.h"
+#include "core/Memory.h"
 #include "media/ISprite.h"
 #include "render/Graphics.h"
 #include "render/Texture.h"

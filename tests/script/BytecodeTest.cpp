@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/io/MemoryStream.h"
 #include "core/hash/Murmur.h"
+#include "core/io/MemoryStream.h"
 #include "script/Bytecode.h"
 #include "script/support/Assembler.h"
 #include "script/support/ScriptFixture.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Memory.h"
 #include "core/io/MemoryStream.h"
+#include "core/Memory.h"
 #include "script/Compiler.h"
 #include "script/GarbageCollector.h"
 #include "script/ScriptManager.h"

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/io/MemoryStream.h"
 #include "core/hash/Murmur.h"
-#include "media/IModel.h"
+#include "core/io/MemoryStream.h"
 #include "media/Image.h"
+#include "media/IModel.h"
 #include "media/Material.h"
 #include "scene/ResourceType.h"
 #include "scene/Scene.h"

@@ -7,10 +7,10 @@
 #include <filesystem>
 
 #include "app/Application.h"
-#include "core/text/INI.h"
-#include "core/io/MemoryStream.h"
 #include "core/hash/Murmur.h"
+#include "core/io/MemoryStream.h"
 #include "core/io/ResourceManager.h"
+#include "core/text/INI.h"
 #include "script/Bytecode.h"
 #include "script/GarbageCollector.h"
 #include "script/SourceFileMap.h"

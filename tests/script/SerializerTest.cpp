@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/io/MemoryStream.h"
 #include "core/hash/Murmur.h"
+#include "core/io/MemoryStream.h"
 #include "script/GarbageCollector.h"
 #include "script/Serializer.h"
 #include "script/support/ScriptFixture.h"

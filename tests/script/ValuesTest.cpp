@@ -10,8 +10,8 @@
 #include "media/Material.h"
 #include "script/GarbageCollector.h"
 #include "script/MethodClasses.h"
-#include "script/Values.h"
 #include "script/support/ScriptFixture.h"
+#include "script/Values.h"
 
 namespace {
 

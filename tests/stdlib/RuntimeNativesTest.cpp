@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/io/MemoryStream.h"
 #include "core/hash/Murmur.h"
+#include "core/io/MemoryStream.h"
 #include "script/support/Assembler.h"
 #include "script/support/ScriptFixture.h"
 #include "stdlib/RuntimeNatives.h"

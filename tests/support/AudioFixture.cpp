@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "app/Application.h"
-#include "core/text/INI.h"
 #include "core/io/ResourceManager.h"
+#include "core/text/INI.h"
 #include "media/AudioManager.h"
 #include "media/ISound.h"
 #include "support/PythonTool.h"

@@ -1,9 +1,9 @@
 #include "support/StreamHelpers.h"
 
 #include "core/io/FileStream.h"
-#include "core/Memory.h"
 #include "core/io/MemoryStream.h"
 #include "core/io/SDLStream.h"
+#include "core/Memory.h"
 #include "support/TempDir.h"
 
 const char* StreamKindName(StreamKind kind) {

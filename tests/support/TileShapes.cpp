@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "app/Application.h"
-#include "core/text/INI.h"
 #include "core/io/ResourceManager.h"
+#include "core/text/INI.h"
 #include "scene/Scene.h"
 #include "scene/TileConfig.h"
 

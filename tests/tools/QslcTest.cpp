@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/Application.h"
-#include "core/text/INI.h"
 #include "core/hash/Murmur.h"
 #include "core/io/ResourceManager.h"
+#include "core/text/INI.h"
 #include "script/ScriptManager.h"
 #include "script/SourceFileMap.h"
 #include "script/support/ScriptFixture.h"

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "Qslc.h"
 #include "app/Application.h"
 #include "core/Clock.h"
 #include "core/Log.h"
 #include "core/math/Math.h"
+#include "Qslc.h"
 #include "script/Compiler.h"
 #include "script/GarbageCollector.h"
 #include "script/ScriptManager.h"

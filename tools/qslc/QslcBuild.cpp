@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "Qslc.h"
 #include "core/hash/CombinedHash.h"
 #include "core/io/FileStream.h"
 #include "core/Memory.h"
+#include "Qslc.h"
 #include "script/Bytecode.h"
 #include "script/Compiler.h"
 #include "script/Opcodes.h"

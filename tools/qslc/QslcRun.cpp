@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "Qslc.h"
-#include "core/Memory.h"
 #include "core/io/MemoryStream.h"
+#include "core/Memory.h"
+#include "Qslc.h"
 #include "script/Compiler.h"
 #include "script/ScriptManager.h"
 

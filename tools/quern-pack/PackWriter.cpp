@@ -13,8 +13,8 @@
 #include "core/hash/CRC32.h"
 #include "core/io/Directory.h"
 #include "core/io/File.h"
-#include "core/Memory.h"
 #include "core/io/PackScrambler.h"
+#include "core/Memory.h"
 #include "core/StringUtils.h"
 
 namespace {

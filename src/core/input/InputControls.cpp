@@ -14,11 +14,11 @@
 #include "Prelude.h"
 
 #include "app/Application.h"
+#include "core/input/InputBind.h"
+#include "core/input/InputManager.h"
 #include "core/Log.h"
 #include "core/StringUtils.h"
 #include "core/text/XMLParser.h"
-#include "core/input/InputBind.h"
-#include "core/input/InputManager.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/hash/CRC32.h"
 #include "core/hash/CombinedHash.h"
+#include "core/hash/CRC32.h"
 #include "core/hash/FNV1A.h"
 #include "core/hash/MD5.h"
 #include "core/hash/Murmur.h"

@@ -9,8 +9,8 @@
 
 #include "core/hash/CRC32.h"
 #include "core/hash/HashMap.h"
-#include "core/Memory.h"
 #include "core/hash/Murmur.h"
+#include "core/Memory.h"
 #include "support/LogFixture.h"
 #include "support/TempDir.h"
 

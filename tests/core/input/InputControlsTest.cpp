@@ -10,9 +10,9 @@
 #include <SDL2/SDL.h>
 
 #include "app/Application.h"
-#include "core/io/ResourceManager.h"
 #include "core/input/InputBind.h"
 #include "core/input/InputManager.h"
+#include "core/io/ResourceManager.h"
 #include "support/LogFixture.h"
 #include "support/SyntheticInput.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/Application.h"
-#include "core/text/INI.h"
-#include "core/Memory.h"
 #include "core/io/ResourceManager.h"
+#include "core/Memory.h"
+#include "core/text/INI.h"
 #include "support/LogFixture.h"
 #include "support/PackMaker.h"
 

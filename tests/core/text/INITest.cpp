@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/text/INI.h"
 #include "core/io/MemoryStream.h"
+#include "core/text/INI.h"
 #include "support/PythonTool.h"
 #include "support/StreamHelpers.h"
 #include "support/TempDir.h"

@@ -7,10 +7,10 @@
 #include <sstream>
 #include <string>
 
-#include "core/io/File.h"
 #include "core/hash/HashMap.h"
-#include "core/Memory.h"
+#include "core/io/File.h"
 #include "core/io/MemoryStream.h"
+#include "core/Memory.h"
 #include "core/text/XMLParser.h"
 #include "support/LogFixture.h"
 #include "support/PythonTool.h"

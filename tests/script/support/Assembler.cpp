@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/Memory.h"
 #include "core/hash/Murmur.h"
+#include "core/Memory.h"
 #include "script/ScriptManager.h"
 
 uint32_t NameHash(const char* name) {
