@@ -252,7 +252,7 @@ bool ReadLayer(SceneInput& input, SceneFile& file) {
     uint8_t drawGroup = input.Byte();
     int width = input.UInt16(), height = input.UInt16();
     int16_t relative = (int16_t)input.UInt16(), constant = (int16_t)input.UInt16();
-    if (input.Failed || !SceneLayer::CanMake(name.c_str(), width, height, file.Cells))
+    if (input.Failed || !SceneLayer::CanMake(name.c_str(), width, height, file.Layers.size(), file.Cells))
         return false;
 
     file.Layers.push_back(SceneLayer(width, height));

@@ -68,7 +68,12 @@ void SceneLayer::Dispose() {
     ScrollIndexes = nullptr;
 }
 
-bool SceneLayer::CanMake(const char* name, int64_t width, int64_t height, size_t cellsBefore) {
+bool SceneLayer::CanMake(const char* name, int64_t width, int64_t height, size_t layersBefore, size_t cellsBefore) {
+    if (layersBefore >= SCENE_MAX_LAYERS) {
+        Log::Print(LOG_ERROR, "Layer \"%s\" is one more than the %d layers a scene may have!", name,
+                   (int)SCENE_MAX_LAYERS);
+        return false;
+    }
     if (width < 0 || height < 0) {
         Log::Print(LOG_ERROR, "Layer \"%s\" has a negative size!", name);
         return false;

@@ -33,6 +33,8 @@ enum {
     // 64 MiB per array, 256 MiB per scene.
     SCENE_LAYER_MAX_CELLS = 1 << 24,
     SCENE_MAX_LAYER_CELLS = 1 << 26,
+    // Layers of one scene read from a file.
+    SCENE_MAX_LAYERS = 1024,
     SCENE_LAYER_DEFORM_LINES = 1024,
     // Pixel lines of ScrollIndexes per tile of ScrollIndexCount.
     SCENE_LAYER_LINES_PER_TILE = 16,
@@ -117,9 +119,9 @@ public:
     // the scroll bands, runs and indexes, and both tile arrays.
     void Dispose();
 
-    // Whether a scene file may make a layer of width x height tiles next to
-    // layers holding cellsBefore padded cells; logs why not.
-    static bool CanMake(const char* name, int64_t width, int64_t height, size_t cellsBefore);
+    // Whether a scene file may add a layer of width x height tiles to the
+    // layers before it, which hold cellsBefore padded cells; logs why not.
+    static bool CanMake(const char* name, int64_t width, int64_t height, size_t layersBefore, size_t cellsBefore);
     // PaddedWidth x PaddedHeight.
     size_t PaddedCells() const;
     // Copies Width x Height words, row after row, to the start of the rows

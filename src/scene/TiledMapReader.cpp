@@ -105,10 +105,11 @@ void SetLayerFields(SceneLayer& layer, XMLNode* node, const std::string& name, H
         layer.Blending = true;
         layer.Opacity = (float)TiledNode::Number(node, "opacity");
     }
-    layer.ScrollInfoCount = 1;
     layer.ScrollInfos = (ScrollInfo*)Memory::Calloc(1, sizeof(ScrollInfo));
-    if (layer.ScrollInfos)
+    if (layer.ScrollInfos) {
+        layer.ScrollInfoCount = 1;
         layer.ScrollInfos[0].Relative = 256;
+    }
 }
 
 HashMap<VMValue>* ReadLayerProperties(XMLNode* layer) {
@@ -265,7 +266,7 @@ bool TiledMapReader::Read(const char* path, const char* folder) {
 bool TiledMapReader::ParseLayer(XMLNode* node) {
     std::string name = TiledNode::Text(node, "name");
     int64_t width = TiledNode::Integer64(node, "width"), height = TiledNode::Integer64(node, "height");
-    if (!SceneLayer::CanMake(name.c_str(), width, height, SceneLayerCells()))
+    if (!SceneLayer::CanMake(name.c_str(), width, height, Scene::Layers.size(), SceneLayerCells()))
         return false;
     XMLNode* data = FindData(node);
     if (!data) {

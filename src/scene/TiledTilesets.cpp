@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
 #include "core/text/XMLParser.h"
@@ -60,6 +61,10 @@ int FrameDuration(XMLNode* frame) {
 // Image paths of a TSX file are relative to the TSX file.
 void TiledMapReader::LoadTileset(XMLNode* node, const char* folder) {
     int firstGid = TiledNode::Integer(node, "firstgid");
+    if (firstGid < 0) {
+        Log::Print(LOG_ERROR, "Tileset with the first tile id %d is skipped!", firstGid);
+        return;
+    }
     XMLNode* document = nullptr;
     std::string imageFolder = folder;
     if (TiledNode::Has(node, "source")) {

@@ -479,6 +479,28 @@ TEST_F(TiledSmallMapTest, MapsWithoutATileSizeOrInfiniteOnesAreRefused) {
     EXPECT_NE(NewLog().find("Could not parse from resource \"missing.tmx\""), std::string::npos);
 }
 
+TEST_F(TiledSmallMapTest, AMapHoldsAtMost1024Layers) {
+    OpenData();
+    std::string layer = Layer("L", 1, 1, Data(Encode({1}, false))), body;
+    for (int i = 0; i < 1025; i++)
+        body += layer;
+    EXPECT_FALSE(ReadMap(SmallMap(body)));
+    EXPECT_NE(NewLog().find("is one more than the 1024 layers a scene may have!"), std::string::npos);
+    EXPECT_EQ(Scene::Layers.size(), 1024u);
+}
+
+TEST_F(TiledSmallMapTest, ATilesetWithANegativeFirstIdIsSkipped) {
+    OpenData();
+    std::string map = R"(<map tilewidth="16" tileheight="16">
+ <tileset firstgid="-5"><image source="tiles.png"/>
+  <tile id="1"><animation><frame tileid="0" duration="16"/></animation></tile></tileset>
+</map>
+)";
+    ASSERT_TRUE(ReadMap(map));
+    EXPECT_TRUE(Scene::Tilesets.empty());
+    EXPECT_NE(NewLog().find("Tileset with the first tile id -5 is skipped!"), std::string::npos);
+}
+
 // Groups nest as deep as a file likes without the reader recursing.
 TEST_F(TiledSmallMapTest, DeeplyNestedGroupsAreWalkedInOrder) {
     OpenData();
