@@ -91,3 +91,10 @@ void TileSheet::AddTiles(const Tileset& tileset, int count, int tilesetIndex) {
                          -(tileset.TileHeight / 2), 0);
     }
 }
+
+void TileSheet::FreeAll() {
+    for (Tileset& tileset : Scene::Tilesets)
+        delete tileset.Sprite;
+    Scene::Tilesets.clear();
+    Scene::TileSpriteInfos.clear();
+}

@@ -32,6 +32,9 @@ public:
     // Appends one entry per tile of the tileset's grid, row after row from
     // the top left, each a frame centred on its tile.
     static void AddTiles(const Tileset& tileset, int count, int tilesetIndex);
+    // Frees every tileset's sprite and empties the tilesets and the tile
+    // entries.
+    static void FreeAll();
 };
 
 #endif

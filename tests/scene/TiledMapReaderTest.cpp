@@ -97,6 +97,7 @@ protected:
         std::filesystem::copy_file(Fixtures + "/" + from, dir.File(to));
     }
 
+    Reference PrepareIsland();
     void ExpectTilesets(Reference& reference, const std::string& folder);
     void ExpectAnimations(Reference& reference);
     void ExpectLayers(Reference& reference);
@@ -237,23 +238,27 @@ void TiledMapReaderTest::ExpectObjects(Reference& reference, const std::set<std:
     EXPECT_EQ(StaticEntities().size(), spawned);
 }
 
-// The map sits in a folder of its own and names its tileset from there;
-// the tileset's image is relative to the tileset file.
-void MoveIslandTileset(const std::string& map) {
-    std::string text = ReadWholeFile(map);
-    size_t at = text.find("source=\"beach_tileset.tsx\"");
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, 26, "source=\"../Tilesets/beach_tileset.tsx\"");
-    WriteWholeFile(map, text);
-}
-
-TEST_F(TiledMapReaderTest, IslandWithItsTilesetInAnotherFolder) {
+// The island with a script class for its "Exit" object; the map sits in a
+// folder of its own and names its tileset from there, and the tileset's
+// image is relative to the tileset file. The reference is made from the
+// loose files.
+Reference TiledMapReaderTest::PrepareIsland() {
     CompileClasses({{"Exit", "class Exit { }\n"}});
     Copy("rpg/island.tmx", "Resources/Maps/island.tmx");
     Copy("rpg/beach_tileset.tsx", "Resources/Tilesets/beach_tileset.tsx");
     Copy("rpg/beach_tileset.png", "Resources/Tilesets/beach_tileset.png");
-    MoveIslandTileset(dir.File("Resources/Maps/island.tmx"));
-    Reference reference = ReadReference(dir.File("Resources/Maps/island.tmx"));
+    std::string map = dir.File("Resources/Maps/island.tmx");
+    std::string text = ReadWholeFile(map);
+    size_t at = text.find("source=\"beach_tileset.tsx\"");
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos)
+        text.replace(at, 26, "source=\"../Tilesets/beach_tileset.tsx\"");
+    WriteWholeFile(map, text);
+    return ReadReference(map);
+}
+
+TEST_F(TiledMapReaderTest, IslandWithItsTilesetInAnotherFolder) {
+    Reference reference = PrepareIsland();
     ASSERT_EQ(reference.Of("ANIM").size(), 2u);
     OpenData();
     ASSERT_TRUE(TiledMapReader::Read("Maps/island.tmx", "Maps/"));
@@ -264,12 +269,7 @@ TEST_F(TiledMapReaderTest, IslandWithItsTilesetInAnotherFolder) {
 }
 
 TEST_F(TiledMapReaderTest, IslandFromADataPack) {
-    CompileClasses({{"Exit", "class Exit { }\n"}});
-    Copy("rpg/island.tmx", "Resources/Maps/island.tmx");
-    Copy("rpg/beach_tileset.tsx", "Resources/Tilesets/beach_tileset.tsx");
-    Copy("rpg/beach_tileset.png", "Resources/Tilesets/beach_tileset.png");
-    MoveIslandTileset(dir.File("Resources/Maps/island.tmx"));
-    Reference reference = ReadReference(dir.File("Resources/Maps/island.tmx"));
+    Reference reference = PrepareIsland();
     PackResources();
     ASSERT_FALSE(std::filesystem::exists(dir.File("Resources")));
     OpenData();

@@ -10,6 +10,7 @@
 #include "render/Graphics.h"
 #include "scene/Scene.h"
 #include "scene/ScriptEntity.h"
+#include "scene/TileSheet.h"
 #include "script/SourceFileMap.h"
 #include "support/PackMaker.h"
 #include "support/QslcProcess.h"
@@ -68,10 +69,7 @@ void SceneReaderTest::ClearScene() {
     for (SceneLayer& layer : Scene::Layers)
         layer.Dispose();
     Scene::Layers.clear();
-    for (Tileset& tileset : Scene::Tilesets)
-        delete tileset.Sprite;
-    Scene::Tilesets.clear();
-    Scene::TileSpriteInfos.clear();
+    TileSheet::FreeAll();
     delete Scene::Properties;
     Scene::Properties = nullptr;
     Scene::TileWidth = Scene::TileHeight = 16;
