@@ -319,6 +319,32 @@ TEST_F(QuernSceneReaderTest, DamagedFilesChangeNothing) {
     EXPECT_NE(NewLog().find("Scene file holds a damaged compressed block!"), std::string::npos);
 }
 
+// Bytes changed at random anywhere in a file: whatever the reader makes of
+// them, it stays within the data (run under the sanitizer build).
+TEST_F(QuernSceneReaderTest, RandomDamageNeverLeadsOutOfTheData) {
+    OpenData();
+    std::string good = WriteScene(R"({
+      'layers': [{'name': 'L', 'width': 5, 'height': 3, 'scroll_infos': [(256, 0, 0), (1, 2, 1)],
+                  'scroll_indexes': bytes([1, 0] * 40), 'tiles': list(range(15))},
+                 {'name': 'M', 'width': 2, 'height': 2, 'tiles': [0xFFFFFFFF, 7, 8, 9]}],
+      'classes': [('Ghost', [('Label', 8), ('Spot', 9)])],
+      'entities': [{'class': 'Ghost', 'x': 1, 'y': 2, 'properties': [('Label', 8, 'abc'), ('Spot', 9, (1, 2))]}]})");
+    uint32_t state = 12345;
+    int read = 0;
+    for (int round = 0; round < 3000; round++) {
+        std::string bytes = good;
+        for (int changes = 1 + round % 4; changes > 0; changes--) {
+            state = state * 214013 + 2531011;
+            bytes[(state >> 8) % bytes.size()] = (char)(state >> 24);
+        }
+        read += ReadBytes(bytes);
+        ClearScene();
+        Scene::FreePriorityLists();
+    }
+    EXPECT_GT(read, 0);
+    EXPECT_LT(read, 3000);
+}
+
 TEST_F(QuernSceneReaderTest, StringLengthsPastTheDataAreRefused) {
     OpenData();
     std::string bytes = WriteScene(R"({'classes': [('Crate', [('Label', 8)])],
