@@ -71,8 +71,8 @@ VMValue TiledMapReader::ParseProperty(XMLNode* property) {
     return text ? NewText(XMLParser::TokenToStdString(text->Name)) : NullVal();
 }
 
-// Points are "x,y" pieces parted by runs of spaces, read up to the first
-// piece that is not two numbers.
+// Points are "x,y" pairs parted by runs of spaces, read up to the first
+// pair that is not two numbers.
 VMValue TiledMapReader::ParsePolyPoints(XMLNode* element) {
     if (!TiledNode::Has(element, "points"))
         return NullVal();
@@ -82,9 +82,9 @@ VMValue TiledMapReader::ParsePolyPoints(XMLNode* element) {
     size_t start = points.find_first_not_of(' ');
     while (start != std::string::npos) {
         size_t end = points.find(' ', start);
-        std::string piece = points.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string pair = points.substr(start, end == std::string::npos ? std::string::npos : end - start);
         float x, y;
-        if (sscanf(piece.c_str(), "%f,%f", &x, &y) != 2)
+        if (sscanf(pair.c_str(), "%f,%f", &x, &y) != 2)
             break;
         array->Values->push_back(NewPoint(x, y));
         start = points.find_first_not_of(' ', end);

@@ -54,24 +54,24 @@ def value(kind, item):
     return b''
 
 
-def layer(spec):
-    out = string(spec['name'])
-    out += struct.pack('<BBHHhh', spec.get('behavior', 0), spec.get('group', 0), spec['width'], spec['height'],
-                       spec.get('relative', 256), spec.get('constant', 0))
-    infos = spec.get('scroll_infos', [])
-    out += struct.pack('<H', spec.get('scroll_count', len(infos)))
+def layer(fields):
+    out = string(fields['name'])
+    out += struct.pack('<BBHHhh', fields.get('behavior', 0), fields.get('group', 0), fields['width'], fields['height'],
+                       fields.get('relative', 256), fields.get('constant', 0))
+    infos = fields.get('scroll_infos', [])
+    out += struct.pack('<H', fields.get('scroll_count', len(infos)))
     for relative, constant, deforms in infos:
         out += struct.pack('<hhBB', relative, constant, deforms, 0)
-    out += block(spec.get('scroll_indexes', b''), spec.get('scroll_size'), spec.get('scroll_block'))
-    tiles = b''.join(struct.pack('<I', word & 0xFFFFFFFF) for word in spec.get('tiles', []))
-    out += block(tiles, spec.get('tile_size'), spec.get('tile_block'))
+    out += block(fields.get('scroll_indexes', b''), fields.get('scroll_size'), fields.get('scroll_block'))
+    tiles = b''.join(struct.pack('<I', word & 0xFFFFFFFF) for word in fields.get('tiles', []))
+    out += block(tiles, fields.get('tile_size'), fields.get('tile_block'))
     return out
 
 
-def entity(spec):
-    out = NO_CLASS if spec['class'] is None else digest(spec['class'])
-    properties = spec.get('properties', [])
-    out += struct.pack('<IIBB', fixed(spec['x']), fixed(spec['y']), spec.get('filter', 0), len(properties))
+def entity(fields):
+    out = NO_CLASS if fields['class'] is None else digest(fields['class'])
+    properties = fields.get('properties', [])
+    out += struct.pack('<IIBB', fixed(fields['x']), fixed(fields['y']), fields.get('filter', 0), len(properties))
     for name, kind, item in properties:
         out += digest(name) + bytes([kind]) + value(kind, item)
     return out
@@ -85,7 +85,7 @@ def write(scene):
     out += b'\0'
     layers = scene.get('layers', [])
     out += bytes([scene.get('layer_count', len(layers))])
-    out += b''.join(layer(spec) for spec in layers)
+    out += b''.join(layer(fields) for fields in layers)
     classes = scene.get('classes', [])
     out += struct.pack('<H', scene.get('class_count', len(classes)))
     for name, properties in classes:
@@ -94,5 +94,5 @@ def write(scene):
             out += string(property_name) + bytes([kind])
     entities = scene.get('entities', [])
     out += struct.pack('<H', scene.get('entity_count', len(entities)))
-    out += b''.join(entity(spec) for spec in entities)
+    out += b''.join(entity(fields) for fields in entities)
     return out
