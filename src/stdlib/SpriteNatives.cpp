@@ -89,12 +89,9 @@ VMValue ImageSize(int argCount, VMValue* args, uint32_t threadID, bool width) {
     return IntegerVal((int)(width ? texture->Width : texture->Height));
 }
 
-// The largest texture side scripts may ask for: the renderer's, or a
-// conservative one before a renderer has said.
-int MaxTextureSide(bool width) {
-    int side = width ? Graphics::MaxTextureWidth : Graphics::MaxTextureHeight;
-    return side > 0 ? side : 8192;
-}
+// The largest side of a script texture: a memory texture this size already
+// takes 256 MiB, and every renderer draws one at least this large.
+const int MaxTextureSide = 8192;
 
 int AddGameTexture(GameTexture* texture) {
     for (size_t i = 0; i < Scene::TextureList.size(); i++) {
@@ -242,8 +239,8 @@ VMValue Texture_Create(int argCount, VMValue* args, uint32_t threadID) {
     int width = LOCAL::GetInteger(args, 0, threadID);
     int height = LOCAL::GetInteger(args, 1, threadID);
     int scope = LOCAL::GetInteger(args, 2, threadID);
-    if (!LOCAL::CheckRange(width, 1, MaxTextureSide(true), "Texture width", threadID) ||
-        !LOCAL::CheckRange(height, 1, MaxTextureSide(false), "Texture height", threadID))
+    if (!LOCAL::CheckRange(width, 1, MaxTextureSide, "Texture width", threadID) ||
+        !LOCAL::CheckRange(height, 1, MaxTextureSide, "Texture height", threadID))
         return NullVal();
     GameTexture* texture = new GameTexture((uint32_t)width, (uint32_t)height, scope);
     if (!texture->GetTexture()) {

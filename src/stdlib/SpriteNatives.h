@@ -36,7 +36,7 @@ VMValue Image_GetHeight(int argCount, VMValue* args, uint32_t threadID);
 
 // ---- Texture ---------------------------------------------------------------------------------------
 // (width, height, unload scope): a handle to a blank texture; width and
-// height lie in 1 to the largest texture side the renderer takes.
+// height lie in 1 to 8192.
 VMValue Texture_Create(int argCount, VMValue* args, uint32_t threadID);
 // (destination, source): the overlap of the two, row by row from the top left.
 VMValue Texture_Copy(int argCount, VMValue* args, uint32_t threadID);
