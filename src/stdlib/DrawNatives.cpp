@@ -32,6 +32,21 @@ bool GetShape(int argCount, VMValue* args, uint32_t threadID, int count, float* 
     return true;
 }
 
+VMValue DrawShape(int argCount, VMValue* args, uint32_t threadID, void (*draw)(float, float, float, float)) {
+    float v[4];
+    if (GetShape(argCount, args, threadID, 4, v))
+        draw(v[0], v[1], v[2], v[3]);
+    return NullVal();
+}
+
+VMValue DrawShape(int argCount, VMValue* args, uint32_t threadID,
+                  void (*draw)(float, float, float, float, float, float)) {
+    float v[6];
+    if (GetShape(argCount, args, threadID, 6, v))
+        draw(v[0], v[1], v[2], v[3], v[4], v[5]);
+    return NullVal();
+}
+
 int GetTruncated(VMValue* args, int index, uint32_t threadID) {
     return Math::ToInt32(LOCAL::GetDecimal(args, index, threadID));
 }
@@ -283,10 +298,7 @@ float SnapSpriteRotation(int flags, int angle) {
 // ==== shapes =======================================================================================
 
 VMValue Draw_Line(int argCount, VMValue* args, uint32_t threadID) {
-    float v[4];
-    if (GetShape(argCount, args, threadID, 4, v))
-        Graphics::StrokeLine(v[0], v[1], v[2], v[3]);
-    return NullVal();
+    return DrawShape(argCount, args, threadID, Graphics::StrokeLine);
 }
 
 VMValue Draw_Circle(int argCount, VMValue* args, uint32_t threadID) {
@@ -307,45 +319,27 @@ VMValue Draw_CircleStroke(int argCount, VMValue* args, uint32_t threadID) {
 }
 
 VMValue Draw_Ellipse(int argCount, VMValue* args, uint32_t threadID) {
-    float v[4];
-    if (GetShape(argCount, args, threadID, 4, v))
-        Graphics::FillEllipse(v[0], v[1], v[2], v[3]);
-    return NullVal();
+    return DrawShape(argCount, args, threadID, Graphics::FillEllipse);
 }
 
 VMValue Draw_EllipseStroke(int argCount, VMValue* args, uint32_t threadID) {
-    float v[4];
-    if (GetShape(argCount, args, threadID, 4, v))
-        Graphics::StrokeEllipse(v[0], v[1], v[2], v[3]);
-    return NullVal();
+    return DrawShape(argCount, args, threadID, Graphics::StrokeEllipse);
 }
 
 VMValue Draw_Triangle(int argCount, VMValue* args, uint32_t threadID) {
-    float v[6];
-    if (GetShape(argCount, args, threadID, 6, v))
-        Graphics::FillTriangle(v[0], v[1], v[2], v[3], v[4], v[5]);
-    return NullVal();
+    return DrawShape(argCount, args, threadID, Graphics::FillTriangle);
 }
 
 VMValue Draw_TriangleStroke(int argCount, VMValue* args, uint32_t threadID) {
-    float v[6];
-    if (GetShape(argCount, args, threadID, 6, v))
-        Graphics::StrokeTriangle(v[0], v[1], v[2], v[3], v[4], v[5]);
-    return NullVal();
+    return DrawShape(argCount, args, threadID, Graphics::StrokeTriangle);
 }
 
 VMValue Draw_Rectangle(int argCount, VMValue* args, uint32_t threadID) {
-    float v[4];
-    if (GetShape(argCount, args, threadID, 4, v))
-        Graphics::FillRectangle(v[0], v[1], v[2], v[3]);
-    return NullVal();
+    return DrawShape(argCount, args, threadID, Graphics::FillRectangle);
 }
 
 VMValue Draw_RectangleStroke(int argCount, VMValue* args, uint32_t threadID) {
-    float v[4];
-    if (GetShape(argCount, args, threadID, 4, v))
-        Graphics::StrokeRectangle(v[0], v[1], v[2], v[3]);
-    return NullVal();
+    return DrawShape(argCount, args, threadID, Graphics::StrokeRectangle);
 }
 
 // ==== software-only shapes =========================================================================

@@ -138,6 +138,24 @@ float LineWidth(const Font& font, const char* text) {
     return width;
 }
 
+// The font, text and position every drawing native starts with; false
+// (nothing to draw) after a report or for an empty font slot.
+struct TextCall {
+    Font Glyphs;
+    const char* Chars;
+    float X;
+    float Y;
+};
+
+bool GetTextCall(VMValue* args, uint32_t threadID, TextCall* call) {
+    if (!GetFont(args, 0, threadID, &call->Glyphs))
+        return false;
+    call->Chars = LOCAL::GetString(args, 1, threadID);
+    call->X = LOCAL::GetDecimal(args, 2, threadID);
+    call->Y = LOCAL::GetDecimal(args, 3, threadID);
+    return call->Chars != nullptr;
+}
+
 int GetMaxLines(int argCount, VMValue* args, int index, uint32_t threadID) {
     return argCount > index ? LOCAL::GetInteger(args, index, threadID) : INT_MAX;
 }
@@ -173,19 +191,14 @@ VMValue Draw_SetTextLineAscent(int argCount, VMValue* args, uint32_t threadID) {
 // ==== drawing ======================================================================================
 
 VMValue Draw_Text(int argCount, VMValue* args, uint32_t threadID) {
-    if (!LOCAL::CheckArgCount(argCount, 4, threadID))
+    TextCall call;
+    if (!LOCAL::CheckArgCount(argCount, 4, threadID) || !GetTextCall(args, threadID, &call))
         return NullVal();
-    Font font;
-    if (!GetFont(args, 0, threadID, &font))
-        return NullVal();
-    const char* text = LOCAL::GetString(args, 1, threadID);
-    float x = LOCAL::GetDecimal(args, 2, threadID);
-    float penY = LOCAL::GetDecimal(args, 3, threadID);
-    if (!text)
-        return NullVal();
-    for (const char* line = text; *line;) {
+    const Font& font = call.Glyphs;
+    float penY = call.Y;
+    for (const char* line = call.Chars; *line;) {
         float shift = LineWidth(font, line) * s_TextAlign;
-        float penX = x - (float)Glyph(font, *line).OffsetX;
+        float penX = call.X - (float)Glyph(font, *line).OffsetX;
         for (; *line && *line != '\n'; line++) {
             DrawGlyph(font, *line, penX - shift, penY - BaselineShift(font));
             penX += Advance(font, *line);
@@ -199,54 +212,44 @@ VMValue Draw_Text(int argCount, VMValue* args, uint32_t threadID) {
 }
 
 VMValue Draw_TextWrapped(int argCount, VMValue* args, uint32_t threadID) {
-    if (!LOCAL::CheckAtLeastArgCount(argCount, 5, threadID))
+    TextCall call;
+    if (!LOCAL::CheckAtLeastArgCount(argCount, 5, threadID) || !GetTextCall(args, threadID, &call))
         return NullVal();
-    Font font;
-    if (!GetFont(args, 0, threadID, &font))
-        return NullVal();
-    const char* text = LOCAL::GetString(args, 1, threadID);
-    float x = LOCAL::GetDecimal(args, 2, threadID);
-    float penY = LOCAL::GetDecimal(args, 3, threadID);
     float maxWidth = LOCAL::GetDecimal(args, 4, threadID);
     int maxLines = GetMaxLines(argCount, args, 5, threadID);
-    if (!text)
-        return NullVal();
+    float penY = call.Y;
     bool first = true;
-    ScanWrapped(font, text, maxWidth, maxLines, [&](size_t start, size_t end) {
+    ScanWrapped(call.Glyphs, call.Chars, maxWidth, maxLines, [&](size_t start, size_t end) {
         if (!first)
-            penY += LineHeight(font);
+            penY += LineHeight(call.Glyphs);
         first = false;
-        DrawWrappedLine(font, text, start, end, x, penY);
+        DrawWrappedLine(call.Glyphs, call.Chars, start, end, call.X, penY);
     });
     return NullVal();
 }
 
 VMValue Draw_TextEllipsis(int argCount, VMValue* args, uint32_t threadID) {
-    if (!LOCAL::CheckArgCount(argCount, 5, threadID))
+    TextCall call;
+    if (!LOCAL::CheckArgCount(argCount, 5, threadID) || !GetTextCall(args, threadID, &call))
         return NullVal();
-    Font font;
-    if (!GetFont(args, 0, threadID, &font))
-        return NullVal();
-    const char* text = LOCAL::GetString(args, 1, threadID);
-    float penX = LOCAL::GetDecimal(args, 2, threadID);
-    float y = LOCAL::GetDecimal(args, 3, threadID);
     float maxWidth = LOCAL::GetDecimal(args, 4, threadID);
-    if (!text)
-        return NullVal();
+    const Font& font = call.Glyphs;
+    const char* text = call.Chars;
     int64_t total = 0;
     for (const char* c = text; *c; c++)
         total += Glyph(font, *c).ID;
     bool cut = maxWidth < (float)total;
     float dot = (float)Glyph(font, '.').ID;
+    float penX = call.X;
     for (; *text; text++) {
         float advance = (float)Glyph(font, *text).ID;
         if (cut && penX + advance + 3.0f * dot > maxWidth)
             break;
-        DrawGlyph(font, *text, penX, y);
+        DrawGlyph(font, *text, penX, call.Y);
         penX += advance;
     }
     for (int i = 0; *text && i < 3; i++)
-        DrawGlyph(font, '.', penX + dot * (float)i, y);
+        DrawGlyph(font, '.', penX + dot * (float)i, call.Y);
     return NullVal();
 }
 

@@ -24,6 +24,7 @@
 #include "stdlib/DrawTextNatives.h"
 #include "stdlib/SpriteNatives.h"
 #include "support/RecordingRenderer.h"
+#include "support/SceneResources.h"
 
 namespace {
 
@@ -55,24 +56,7 @@ protected:
         RecordingRenderer::Take();
     }
     void TearDown() override {
-        for (ResourceType* entry : Scene::SpriteList) {
-            if (entry)
-                delete entry->AsSprite;
-            delete entry;
-        }
-        for (ResourceType* entry : Scene::ImageList) {
-            if (entry)
-                delete entry->AsImage;
-            delete entry;
-        }
-        for (GameTexture* texture : Scene::TextureList)
-            delete texture;
-        for (Animator* animator : Scene::AnimatorList)
-            delete animator;
-        Scene::SpriteList.clear();
-        Scene::ImageList.clear();
-        Scene::TextureList.clear();
-        Scene::AnimatorList.clear();
+        FreeSceneResources();
         Scene::TileSpriteInfos.clear();
         Graphics::Dispose();
         ScriptTest::TearDown();

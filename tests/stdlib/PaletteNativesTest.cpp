@@ -20,6 +20,7 @@
 #include "support/ImageMagick.h"
 #include "support/PythonTool.h"
 #include "support/RecordingRenderer.h"
+#include "support/SceneResources.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -72,12 +73,7 @@ protected:
         Fill(0x11111111u);
     }
     void TearDown() override {
-        for (ResourceType* entry : Scene::ImageList) {
-            if (entry)
-                delete entry->AsImage;
-            delete entry;
-        }
-        Scene::ImageList.clear();
+        FreeSceneResources();
         ResourceManager::Dispose();
         Graphics::Dispose();
         ScriptTest::TearDown();
