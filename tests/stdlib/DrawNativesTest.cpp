@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <SDL2/SDL_pixels.h>
 
+#include "core/Memory.h"
 #include "media/Image.h"
 #include "media/ISprite.h"
 #include "render/GameTexture.h"
@@ -89,7 +91,9 @@ protected:
         sprite->Animations[0].Flags = 2;
         AnimFrame& boxed = sprite->Animations[0].Frames[1];
         boxed.BoxCount = 1;
-        boxed.Boxes = new int32_t[4]{-8, -16, 8, 0};
+        boxed.Boxes = (int32_t*)Memory::Malloc(4 * sizeof(int32_t));
+        const int32_t box[4] = {-8, -16, 8, 0};
+        memcpy(boxed.Boxes, box, sizeof box);
         sprite->AddAnimation("Walk", 1, 0, 1);
         sprite->AddFrame(1, 2, 0, 16, 16, 16, 0, 0, 7);
         sprite->Animations[1].Flags = 1;
