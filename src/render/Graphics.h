@@ -295,6 +295,9 @@ public:
     static void FillRectangle(float x, float y, float width, float height);
     static void DrawTexture(Texture* texture, float sx, float sy, float sw, float sh, float x, float y, float w,
                             float h);
+    // Draws one tile layer of the scene as seen by a view; useCustomFunctions
+    // lets a layer with a script render function draw through it.
+    static void DrawSceneLayer(SceneLayer* layer, View* view, int viewIndex, bool useCustomFunctions);
 
 private:
     static void LinkTexture(Texture* texture);

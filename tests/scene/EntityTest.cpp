@@ -244,7 +244,10 @@ TEST_F(EntityAnimation, NothingStepsWithoutAValidAnimation) {
 
 // ==== copying ====
 
-TEST(Entity, CopyFieldsKeepsLinksAndTheFourExceptions) {
+// Removed and the draw-group bookkeeping stay the destination's own: a copy
+// onto a live entity must not mark it removed, nor claim a place in a group
+// that it does not hold.
+TEST(Entity, CopyFieldsKeepsLinksLifeAndDrawGroupPlace) {
     Entity source, destination, neighbour;
     ObjectList list("Thing");
     source.X = 12;
@@ -257,6 +260,9 @@ TEST(Entity, CopyFieldsKeepsLinksAndTheFourExceptions) {
     source.TileCollisions = TILECOLLISION_UP;
     source.List = &list;
     source.NextEntity = &neighbour;
+    source.PriorityListIndex = 5;
+    source.PriorityOld = 3;
+    source.DepthOld = -2;
     destination.NextSceneEntity = &neighbour;
 
     source.CopyFields(&destination);
@@ -264,7 +270,10 @@ TEST(Entity, CopyFieldsKeepsLinksAndTheFourExceptions) {
     EXPECT_EQ(destination.Priority, 3);
     EXPECT_EQ(destination.Depth, -2.0f);
     EXPECT_EQ(destination.Sprite, 4);
-    EXPECT_TRUE(destination.Removed);
+    EXPECT_FALSE(destination.Removed);
+    EXPECT_EQ(destination.PriorityListIndex, -1);
+    EXPECT_EQ(destination.PriorityOld, -1);
+    EXPECT_EQ(destination.DepthOld, 0.0f);
     EXPECT_FALSE(destination.Created);
     EXPECT_FALSE(destination.PostCreated);
     EXPECT_EQ(destination.Direction, FLIP_NONE);
