@@ -257,6 +257,9 @@ public:
     static void Add(Entity** first, Entity** last, int* count, Entity* entity);
     static void AddStatic(ObjectList* list, Entity* entity);
     static void AddDynamic(ObjectList* list, Entity* entity);
+    // Unlinks the entity from the given list and takes it out of the scene;
+    // nothing for null or an entity already removed.
+    static void Remove(Entity** first, Entity** last, int* count, Entity* entity);
     static void AddToScene(Entity* entity);
     static void RemoveFromScene(Entity* entity);
     // Takes the entity out of its class list, every registry, every draw

@@ -35,6 +35,14 @@ void Scene::AddDynamic(ObjectList*, Entity* entity) {
     Add(&DynamicObjectFirst, &DynamicObjectLast, &DynamicObjectCount, entity);
 }
 
+void Scene::Remove(Entity** first, Entity** last, int* count, Entity* entity) {
+    if (!entity || entity->Removed)
+        return;
+    UnlinkEntity<&Entity::PrevEntity, &Entity::NextEntity>(*first, *last, entity);
+    (*count)--;
+    RemoveObject(entity);
+}
+
 void Scene::AddToScene(Entity* entity) {
     AppendEntity<&Entity::PrevSceneEntity, &Entity::NextSceneEntity>(ObjectFirst, ObjectLast, entity);
     ObjectCount++;
