@@ -47,11 +47,6 @@ public:
 
 class SceneLoading : public SceneScriptTest {
 protected:
-    void SetUp() override {
-        SceneScriptTest::SetUp();
-        Graphics::NoInternalTextures = true;
-    }
-
     Probe* AddProbe() {
         ObjectList* list = new ObjectList("Probe");
         Scene::InitObjectListsAndRegistries();
