@@ -68,8 +68,12 @@ ScriptEntity* SceneScriptTest::Place(const char* className, float x, float y, in
 }
 
 std::vector<std::string> SceneScriptTest::Events() {
+    return EventsIn(NewLog());
+}
+
+std::vector<std::string> SceneScriptTest::EventsIn(const std::string& log) {
     std::vector<std::string> events;
-    std::istringstream lines(NewLog());
+    std::istringstream lines(log);
     std::string line;
     while (std::getline(lines, line)) {
         size_t at = line.find('@');
