@@ -103,7 +103,10 @@ const LinkedField LinkedFields[] = {
 #undef QUERN_INT_FIELD
 #undef QUERN_FLOAT_FIELD
 
-enum { LINKED_FIELD_COUNT = sizeof LinkedFields / sizeof LinkedFields[0] };
+enum {
+    LINKED_FIELD_COUNT = sizeof LinkedFields / sizeof LinkedFields[0],
+    CLASS_CHAIN_MAX = 256,
+};
 
 // Name hashes, made once for the whole run by the first Link.
 struct NameHashes {
@@ -182,15 +185,23 @@ void ScriptEntity::LinkFields() {
 bool ScriptEntity::GetCallableValue(uint32_t hash, VMValue& out) {
     if (!Instance)
         return false;
-    if (Instance->Fields->Exists(hash)) {
-        out = Instance->Fields->Get(hash);
+    // One probe: most events find nothing in the instance's own fields.
+    int slot = Instance->Fields->FindSlot(hash);
+    if (slot >= 0) {
+        out = Instance->Fields->Data[slot].Data;
         return true;
     }
-    VMValue method = ScriptManager::GetClassMethod(Instance->Class, hash);
-    if (IsNull(method))
-        return false;
-    out = method;
-    return true;
+    // The class chain, one probe per class; a chain that loops ends.
+    ObjClass* klass = Instance->Class;
+    for (int depth = 0; klass && depth < CLASS_CHAIN_MAX; depth++) {
+        slot = klass->Methods->FindSlot(hash);
+        if (slot >= 0) {
+            out = klass->Methods->Data[slot].Data;
+            return !IsNull(out);
+        }
+        klass = ScriptManager::GetClassParent(klass);
+    }
+    return false;
 }
 
 ObjFunction* ScriptEntity::GetCallableFunction(uint32_t hash) {
