@@ -308,7 +308,8 @@ void Scene::SetTileCount(unsigned count) {
         return;
     }
     for (TileConfig*& plane : TileCfg) {
-        TileConfig* resized = (TileConfig*)Memory::TrackedCalloc("Scene::TileCfg", (size_t)count * 4, sizeof(TileConfig));
+        TileConfig* resized =
+            (TileConfig*)Memory::TrackedCalloc("Scene::TileCfg", (size_t)count * 4, sizeof(TileConfig));
         if (!resized) {
             Log::Print(LOG_ERROR, "Out of memory for tile collisions!");
             return;

@@ -89,10 +89,10 @@ bool IsCulled(const Entity* entity, float vx, float vy, float width, float heigh
 }
 
 bool HasBox(const Entity* entity) {
-    bool horizontal = entity->RenderRegionLeft != 0.0f || entity->RenderRegionRight != 0.0f ||
-                      entity->RenderRegionW != 0.0f;
-    bool vertical = entity->RenderRegionTop != 0.0f || entity->RenderRegionBottom != 0.0f ||
-                    entity->RenderRegionH != 0.0f;
+    bool horizontal =
+        entity->RenderRegionLeft != 0.0f || entity->RenderRegionRight != 0.0f || entity->RenderRegionW != 0.0f;
+    bool vertical =
+        entity->RenderRegionTop != 0.0f || entity->RenderRegionBottom != 0.0f || entity->RenderRegionH != 0.0f;
     return horizontal && vertical;
 }
 
@@ -126,7 +126,8 @@ void AddRenderSample(ObjectList* list, double duration) {
     if (!list || list->RenderCount >= TIMING_SAMPLES_MAX)
         return;
     double count = list->RenderCount;
-    list->AverageRenderTime = count == 0.0 ? duration : list->AverageRenderTime + (duration - list->AverageRenderTime) / (count + 1.0);
+    list->AverageRenderTime =
+        count == 0.0 ? duration : list->AverageRenderTime + (duration - list->AverageRenderTime) / (count + 1.0);
     list->RenderCount = count + 1.0;
 }
 
@@ -360,7 +361,8 @@ void Scene::ResetViews() {
 
 bool Scene::CheckPosOnScreen(float x, float y, float w, float h) {
     for (const View& view : Views) {
-        if (view.Active && x + w >= view.X && y + h >= view.Y && x < view.X + view.Width && y < view.Y + view.Height)
+        if (view.Active && x + w >= view.X && y + h >= view.Y && x < view.X + view.Width &&
+            y < view.Y + view.Height)
             return true;
     }
     return false;
@@ -374,8 +376,8 @@ void Scene::SetView(int index) {
     if (DrawsIntoTarget(view)) {
         int width, height;
         TargetSize(view, width, height);
-        if (width > 0 && height > 0 && (view.DrawTarget->Width != (uint32_t)width ||
-                                        view.DrawTarget->Height != (uint32_t)height))
+        if (width > 0 && height > 0 &&
+            (view.DrawTarget->Width != (uint32_t)width || view.DrawTarget->Height != (uint32_t)height))
             RecreateDrawTarget(view, width, height);
     }
     if (DrawsIntoTarget(view)) {

@@ -76,17 +76,30 @@ bool TestInRange(Entity* entity) {
     Span y = RegionSpan(entity->Y, entity->UpdateRegionTop, entity->UpdateRegionBottom, entity->OnScreenHitboxH);
     bool inRange;
     switch (entity->Activity) {
-    case ACTIVE_NEVER: inRange = false; break;
+    case ACTIVE_NEVER:
+        inRange = false;
+        break;
     case ACTIVE_ALWAYS:
-    case ACTIVE_NORMAL: inRange = true; break;
-    case ACTIVE_PAUSED: inRange = Scene::Paused; break;
-    case ACTIVE_BOUNDS: inRange = (!x.Bounded && !y.Bounded) || InBounds(x, y, true, true); break;
-    case ACTIVE_XBOUNDS: inRange = !x.Bounded || InBounds(x, y, true, false); break;
-    case ACTIVE_YBOUNDS: inRange = !y.Bounded || InBounds(x, y, false, true); break;
+    case ACTIVE_NORMAL:
+        inRange = true;
+        break;
+    case ACTIVE_PAUSED:
+        inRange = Scene::Paused;
+        break;
+    case ACTIVE_BOUNDS:
+        inRange = (!x.Bounded && !y.Bounded) || InBounds(x, y, true, true);
+        break;
+    case ACTIVE_XBOUNDS:
+        inRange = !x.Bounded || InBounds(x, y, true, false);
+        break;
+    case ACTIVE_YBOUNDS:
+        inRange = !y.Bounded || InBounds(x, y, false, true);
+        break;
     case ACTIVE_RBOUNDS:
         inRange = TestedViews() > 0 && (!x.Bounded || !y.Bounded || InRadius(entity));
         break;
-    default: return entity->InRange != 0;
+    default:
+        return entity->InRange != 0;
     }
     entity->InRange = inRange ? 1 : 0;
     return inRange;

@@ -185,7 +185,8 @@ struct HitboxHashes {
 
 const HitboxHashes& Hitbox() {
     static const HitboxHashes hashes = {Murmur::EncryptString("HitboxLeft"), Murmur::EncryptString("HitboxTop"),
-                                        Murmur::EncryptString("HitboxRight"), Murmur::EncryptString("HitboxBottom")};
+                                        Murmur::EncryptString("HitboxRight"),
+                                        Murmur::EncryptString("HitboxBottom")};
     return hashes;
 }
 

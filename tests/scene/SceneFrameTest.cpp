@@ -65,7 +65,8 @@ TEST_F(SceneFrame, RestartStartsEveryEntityThenAFrameRunsThePassesInOrder) {
     second->X = 77;
     second->Persistence = Persistence_SCENE;
     Scene::Restart();
-    EXPECT_EQ(Events(), (Lines{"load", "init 0", "create 0 0", "postcreate 0", "scenerestart 0", "scenerestart 1"}));
+    EXPECT_EQ(Events(),
+              (Lines{"load", "init 0", "create 0 0", "postcreate 0", "scenerestart 0", "scenerestart 1"}));
     EXPECT_EQ(first->X, 10.0f);
     EXPECT_EQ(second->X, 77.0f);
     EXPECT_EQ(Scene::Frame, 0);
@@ -117,8 +118,8 @@ TEST_F(SceneFrame, AClassGlobalUpdateRunsByTheClassActivity) {
         int Activity;
         bool Paused;
         bool Runs;
-    } cases[] = {{ACTIVE_ALWAYS, false, true}, {ACTIVE_ALWAYS, true, true},   {ACTIVE_NORMAL, false, true},
-                 {ACTIVE_NORMAL, true, false}, {ACTIVE_PAUSED, true, true},   {ACTIVE_PAUSED, false, false},
+    } cases[] = {{ACTIVE_ALWAYS, false, true}, {ACTIVE_ALWAYS, true, true},  {ACTIVE_NORMAL, false, true},
+                 {ACTIVE_NORMAL, true, false}, {ACTIVE_PAUSED, true, true},  {ACTIVE_PAUSED, false, false},
                  {ACTIVE_NEVER, false, false}, {ACTIVE_BOUNDS, false, false}};
     for (const Case& c : cases) {
         list->Activity = c.Activity;
@@ -181,8 +182,8 @@ TEST_F(SceneFrame, AnInactiveDynamicEntityLeavesTheSceneAtTheEndOfTheFrame) {
     Events();
 
     Scene::Update();
-    EXPECT_EQ(Events(),
-              (Lines{"global", "early 2", "update quitter 0", "update quitter 1", "update 2", "dispose quitter 1", "late 2"}));
+    EXPECT_EQ(Events(), (Lines{"global", "early 2", "update quitter 0", "update quitter 1", "update 2",
+                               "dispose quitter 1", "late 2"}));
     EXPECT_TRUE(leaving->Removed);
     EXPECT_EQ(Scene::DynamicObjectCount, 1);
     EXPECT_EQ(Scene::ObjectCount, 2);
@@ -234,14 +235,15 @@ TEST_F(SceneFrame, ChangeClassRefusesARemovedEntity) {
 }
 
 TEST_F(SceneFrame, EventsReachParentMethodsAndInstanceFieldsButCreateOnlyTheClassOwn) {
-    Build({{"Child", "event FieldUpdate() { print \"@field update\"; }\n"
-                     "class Base {\n"
-                     "    Create() { print \"@base create\"; }\n"
-                     "    Update() { print \"@base update \" + this.SlotID; }\n"
-                     "}\n"
-                     "class Child < Base {\n"
-                     "    PostCreate() { if (this.SlotID == 0) this.Update = FieldUpdate; }\n"
-                     "}\n"}});
+    Build({{"Child",
+            "event FieldUpdate() { print \"@field update\"; }\n"
+            "class Base {\n"
+            "    Create() { print \"@base create\"; }\n"
+            "    Update() { print \"@base update \" + this.SlotID; }\n"
+            "}\n"
+            "class Child < Base {\n"
+            "    PostCreate() { if (this.SlotID == 0) this.Update = FieldUpdate; }\n"
+            "}\n"}});
     Scene::InitPriorityLists();
     ScriptEntity* child = Place("Child", 0, 0, 0);
     Place("Child", 0, 0, 1);

@@ -144,10 +144,11 @@ TEST_F(SceneLoading, ResourcesAreFreedAfterTheEntitiesLeave) {
 }
 
 TEST_F(SceneLoading, TheFirstLoadMakesTheGlobalEntityAndSendsGameStartOnce) {
-    Build({{"Static", "class Static {\n"
-                      "    GameStart() { print \"@gamestart\"; }\n"
-                      "    OnSceneLoad() { print \"@static sceneload\"; }\n"
-                      "}\n"}});
+    Build({{"Static",
+            "class Static {\n"
+            "    GameStart() { print \"@gamestart\"; }\n"
+            "    OnSceneLoad() { print \"@static sceneload\"; }\n"
+            "}\n"}});
     Application::GameStart = true;
     Scene::LoadScene("Scenes/A.tmx");
     EXPECT_EQ(Events(), Lines{"gamestart"});
@@ -216,9 +217,9 @@ TEST_F(SceneLoading, SetTileCountKeepsRecordsPerFlipVariant) {
         for (int tile = 2; tile < 5; tile++) {
             EXPECT_EQ(block[tile].Floor[0], TILE_CONFIG_CLEAR);
             EXPECT_EQ(block[tile].Roof[15], TILE_CONFIG_CLEAR);
-            EXPECT_EQ(block[tile].FloorAngle + block[tile].RoofAngle + block[tile].BehaviorFlag +
-                          block[tile].IsCeiling,
-                      0);
+            EXPECT_EQ(
+                block[tile].FloorAngle + block[tile].RoofAngle + block[tile].BehaviorFlag + block[tile].IsCeiling,
+                0);
         }
     }
     Scene::SetTileCount(1);

@@ -101,7 +101,9 @@ protected:
         }
         return kept;
     }
-    static std::string Target(int view) { return "SetRenderTarget " + std::to_string(Scene::Views[view].DrawTarget->ID); }
+    static std::string Target(int view) {
+        return "SetRenderTarget " + std::to_string(Scene::Views[view].DrawTarget->ID);
+    }
 };
 
 TEST_F(SceneRender, EarlyPassThenEntitiesAndLayersByGroupThenLatePass) {
@@ -117,10 +119,11 @@ TEST_F(SceneRender, EarlyPassThenEntitiesAndLayersByGroupThenLatePass) {
     Scene::Views[0].X = 10.7f;
     Scene::Views[0].Y = -3.2f;
     Scene::Render();
-    EXPECT_EQ(Passes(), (Lines{Target(0), "RenderEarly B", "RenderEarly A", "Render B 10 -3", "SetBlendColor 1 1 1 0.5",
-                               "Render A 10 -3", "SetBlendColor 1 1 1 0.25", "RenderLate B", "RenderLate A",
-                               "SetRenderTarget 0", "DrawTexture " + std::to_string(Scene::Views[0].DrawTarget->ID) +
-                                                        " 0 0 320 240 0 0 320 240"}));
+    EXPECT_EQ(
+        Passes(),
+        (Lines{Target(0), "RenderEarly B", "RenderEarly A", "Render B 10 -3", "SetBlendColor 1 1 1 0.5",
+               "Render A 10 -3", "SetBlendColor 1 1 1 0.25", "RenderLate B", "RenderLate A", "SetRenderTarget 0",
+               "DrawTexture " + std::to_string(Scene::Views[0].DrawTarget->ID) + " 0 0 320 240 0 0 320 240"}));
     EXPECT_EQ(Scene::CurrentDrawGroup, -1);
     EXPECT_EQ(Graphics::CurrentView, nullptr);
 
@@ -128,8 +131,10 @@ TEST_F(SceneRender, EarlyPassThenEntitiesAndLayersByGroupThenLatePass) {
     // entities still do.
     Scene::DEV_NoObjectRender = true;
     Scene::Render();
-    EXPECT_EQ(Passes(), (Lines{Target(0), "SetBlendColor 1 1 1 0.5", "SetBlendColor 1 1 1 0.25", "SetRenderTarget 0",
-                               "DrawTexture " + std::to_string(Scene::Views[0].DrawTarget->ID) + " 0 0 320 240 0 0 320 240"}));
+    EXPECT_EQ(
+        Passes(),
+        (Lines{Target(0), "SetBlendColor 1 1 1 0.5", "SetBlendColor 1 1 1 0.25", "SetRenderTarget 0",
+               "DrawTexture " + std::to_string(Scene::Views[0].DrawTarget->ID) + " 0 0 320 240 0 0 320 240"}));
     Scene::DEV_NoObjectRender = false;
     Scene::TileViewRenderFlag = 0;
     Scene::Render();
@@ -213,8 +218,8 @@ TEST_F(SceneRender, ViewsDrawByPriorityAndThenIndex) {
     Scene::Views[2].OutputHeight = 120;
     Scene::Render();
     Lines passes = Passes();
-    EXPECT_EQ(passes.back(), "DrawTexture " + std::to_string(Scene::Views[2].DrawTarget->ID) +
-                                 " 0 0 320 240 160 0 160 120");
+    EXPECT_EQ(passes.back(),
+              "DrawTexture " + std::to_string(Scene::Views[2].DrawTarget->ID) + " 0 0 320 240 160 0 160 120");
 
     for (int view = 0; view < MAX_SCENE_VIEWS; view++)
         Scene::SetViewActive(view, false);
@@ -252,9 +257,8 @@ TEST_F(SceneRender, DrawTargetsAreRemadeOnlyWhenTheirSizeChanges) {
     Scene::RenderView(0, true);
     Scene::RenderView(0, true);
     Lines passes = Passes();
-    EXPECT_EQ(std::count_if(passes.begin(), passes.end(), [](const std::string& line) {
-                  return line.rfind("CreateTexture", 0) == 0;
-              }),
+    EXPECT_EQ(std::count_if(passes.begin(), passes.end(),
+                            [](const std::string& line) { return line.rfind("CreateTexture", 0) == 0; }),
               0);
     EXPECT_FALSE(Scene::PERF_ViewRender[0].RecreatedDrawTarget);
 

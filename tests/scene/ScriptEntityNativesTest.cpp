@@ -24,7 +24,8 @@ const char* const TesterSource =
     "    Hitbox() {\n"
     "        this.HitboxW = 16; this.HitboxOffX = 0;\n"
     "        this.HitboxLeft = -8; print \"@\" + this.HitboxW + \" \" + this.HitboxOffX;\n"
-    "        this.HitboxLeft = -12; print \"@\" + this.HitboxW + \" \" + this.HitboxOffX + \" \" + this.HitboxRight;\n"
+    "        this.HitboxLeft = -12; print \"@\" + this.HitboxW + \" \" + this.HitboxOffX + \" \" + "
+    "this.HitboxRight;\n"
     "        this.HitboxH = 10; this.HitboxOffY = 3; print \"@\" + this.HitboxBottom;\n"
     "        this.HitboxTop = \"x\"; print \"@\" + this.HitboxH + \" \" + this.HitboxOffY;\n"
     "    }\n"
@@ -40,7 +41,8 @@ const char* const TesterSource =
     "    }\n"
     "    Hitboxes() {\n"
     "        this.GetHitboxFromSprite(0, 0, 0, 0);\n"
-    "        print \"@\" + this.HitboxW + \" \" + this.HitboxH + \" \" + this.HitboxOffX + \" \" + this.HitboxOffY;\n"
+    "        print \"@\" + this.HitboxW + \" \" + this.HitboxH + \" \" + this.HitboxOffX + \" \" + "
+    "this.HitboxOffY;\n"
     "        var box = this.ReturnHitboxFromSprite(0, 0, 0, 0);\n"
     "        print \"@\" + box[0] + \" \" + box[1] + \" \" + box[2] + \" \" + box[3];\n"
     "        print \"@\" + this.ReturnHitboxFromSprite(0, 0, 0, 1);\n"
@@ -69,11 +71,14 @@ const char* const TesterSource =
     "    Views() {\n"
     "        this.SetViewVisibility(33, 0); this.SetViewVisibility(-1, 0);\n"
     "        this.SetViewOverride(2, 1);\n"
-    "        print \"@\" + this.InView(0, 10, 10, 1, 1) + \" \" + this.InView(8, 10, 10, 1, 1) + \" \" + this.InView(-1, 0, 0, 1, 1);\n"
+    "        print \"@\" + this.InView(0, 10, 10, 1, 1) + \" \" + this.InView(8, 10, 10, 1, 1) + \" \" + "
+    "this.InView(-1, 0, 0, 1, 1);\n"
     "    }\n"
     "    Misc() {\n"
-    "        print \"@\" + this.GetIDWithinClass() + \" \" + this.PropertyExists(\"Speed\") + \" \" + this.PropertyGet(\"Speed\");\n"
-    "        print \"@\" + this.PropertyGet(\"Missing\") + \" \" + this.PlaySound(0) + \" \" + this.LoopSound(0, 5);\n"
+    "        print \"@\" + this.GetIDWithinClass() + \" \" + this.PropertyExists(\"Speed\") + \" \" + "
+    "this.PropertyGet(\"Speed\");\n"
+    "        print \"@\" + this.PropertyGet(\"Missing\") + \" \" + this.PlaySound(0) + \" \" + this.LoopSound(0, "
+    "5);\n"
     "    }\n"
     "}\n";
 
@@ -111,8 +116,8 @@ protected:
 
 TEST_F(ScriptEntityNatives, HitboxEdgesReadAndMoveOneSideAtATime) {
     std::string log = Run(Place("Tester", 0, 0, 0), "Hitbox");
-    EXPECT_EQ(EventsIn(log), (Lines{"16.000000 0.000000", "20.000000 -2.000000 8.000000", "8.000000",
-                                    "10.000000 3.000000"}));
+    EXPECT_EQ(EventsIn(log),
+              (Lines{"16.000000 0.000000", "20.000000 -2.000000 8.000000", "8.000000", "10.000000 3.000000"}));
     EXPECT_EQ(Count(log, "Expected value to be of type Decimal; value was of type String."), 1);
 }
 
