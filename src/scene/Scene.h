@@ -342,6 +342,8 @@ public:
     static void UnloadTileCollisions();
 
 private:
+    // Frees the layers, both collision planes and the scene's properties.
+    static void FreeTileData();
     // Marks the "Static" entity removed so that the collector frees it.
     static void ReleaseStaticObject();
     // Deletes every class list and registry, their maps and the "Static"

@@ -64,12 +64,6 @@ void ForgetStaticClasses() {
 
 // ==== tiles ====
 
-void DisposeLayers() {
-    for (SceneLayer& layer : Scene::Layers)
-        layer.Dispose();
-    Scene::Layers.clear();
-}
-
 void RestoreLayerTiles() {
     for (SceneLayer& layer : Scene::Layers) {
         if (layer.Tiles && layer.TilesBackup)
@@ -217,11 +211,7 @@ void Scene::LoadScene(const char* path) {
     DisposeInScope(SCOPE_SCENE);
     ForgetStaticClasses();
     ClearPriorityLists();
-    DisposeLayers();
-    UnloadTileCollisions();
-    if (Properties)
-        Properties->Dispose();
-    Properties = nullptr;
+    FreeTileData();
     ScriptManager::ResetStack();
     ScriptManager::ForceGarbageCollection();
 

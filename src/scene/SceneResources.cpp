@@ -47,10 +47,13 @@ bool Place(ResourceList* list, const char* name, uint32_t hash, int unloadPolicy
     return Scene::GetResource(list, NewEntry(name, hash, unloadPolicy), index);
 }
 
-// A failed load gives its slot back.
+// A failed load gives its slot back; one it appended goes again, so that
+// failed names do not grow the list.
 int Fail(ResourceList* list, unsigned index) {
     delete (*list)[index];
     (*list)[index] = nullptr;
+    if (index + 1 == list->size())
+        list->pop_back();
     return -1;
 }
 
@@ -347,13 +350,17 @@ void DropResourceLists() {
     Scene::AnimatorList.clear();
 }
 
-void DisposeLayers() {
-    for (SceneLayer& layer : Scene::Layers)
-        layer.Dispose();
-    Scene::Layers.clear();
-}
-
 }  // namespace
+
+void Scene::FreeTileData() {
+    for (SceneLayer& layer : Layers)
+        layer.Dispose();
+    Layers.clear();
+    UnloadTileCollisions();
+    if (Properties)
+        Properties->Dispose();
+    Properties = nullptr;
+}
 
 // Entities are marked removed here and freed by the collector when the
 // script runtime goes.
@@ -367,13 +374,9 @@ void Scene::Dispose() {
     ObjectFirst = ObjectLast = nullptr;
     ObjectCount = 0;
     FreePriorityLists();
-    DisposeLayers();
+    FreeTileData();
     UnloadTilesets();
     FreeObjectLists();
-    UnloadTileCollisions();
-    if (Properties)
-        Properties->Dispose();
-    Properties = nullptr;
     ScriptManager::Dispose();
     SourceFileMap::Dispose();
     Compiler::Dispose();

@@ -227,6 +227,18 @@ float HitboxEdge(const Entity* entity, uint32_t hash) {
     return entity->HitboxOffY + entity->HitboxH / 2.0f;
 }
 
+// The natives that push another entity out of this one: (other, flag).
+template <typename Push>
+VMValue PushNative(int argCount, VMValue* args, uint32_t threadID, Push push) {
+    CheckCount(argCount, 3, threadID);
+    ScriptEntity* self = Receiver(argCount, args, threadID);
+    ScriptEntity* other = EntityArg(argCount, args, 1, threadID);
+    int flag = IntegerArg(argCount, args, 2, threadID);
+    if (!IsValidEntity(self) || !IsValidEntity(other))
+        return NullVal();
+    return IntegerVal(push(self, other, flag));
+}
+
 // ==== sounds ====
 
 VMValue PlayFromEntity(ScriptEntity* entity, ISound* sound, bool loop, int loopPoint, float pan, float speed,
@@ -446,23 +458,15 @@ VMValue ScriptEntity::VM_CollideWithObject(int argCount, VMValue* args, uint32_t
 }
 
 VMValue ScriptEntity::VM_SolidCollideWithObject(int argCount, VMValue* args, uint32_t threadID) {
-    CheckCount(argCount, 3, threadID);
-    ScriptEntity* self = Receiver(argCount, args, threadID);
-    ScriptEntity* other = EntityArg(argCount, args, 1, threadID);
-    int flag = IntegerArg(argCount, args, 2, threadID);
-    if (!IsValidEntity(self) || !IsValidEntity(other))
-        return NullVal();
-    return IntegerVal(self->SolidCollideWithObject(other, flag));
+    return PushNative(argCount, args, threadID, [](ScriptEntity* self, ScriptEntity* other, int flag) {
+        return self->SolidCollideWithObject(other, flag);
+    });
 }
 
 VMValue ScriptEntity::VM_TopSolidCollideWithObject(int argCount, VMValue* args, uint32_t threadID) {
-    CheckCount(argCount, 3, threadID);
-    ScriptEntity* self = Receiver(argCount, args, threadID);
-    ScriptEntity* other = EntityArg(argCount, args, 1, threadID);
-    int flag = IntegerArg(argCount, args, 2, threadID);
-    if (!IsValidEntity(self) || !IsValidEntity(other))
-        return NullVal();
-    return IntegerVal(self->TopSolidCollideWithObject(other, flag));
+    return PushNative(argCount, args, threadID, [](ScriptEntity* self, ScriptEntity* other, int flag) {
+        return (int)self->TopSolidCollideWithObject(other, flag);
+    });
 }
 
 VMValue ScriptEntity::VM_PropertyGet(int argCount, VMValue* args, uint32_t threadID) {

@@ -197,6 +197,19 @@ TEST_F(EntityAnimation, StepsThroughFramesAndLoopsOnce) {
     EXPECT_EQ(e.AnimationFrameDuration, 6);
 }
 
+// A loop-to frame the animation does not have (from a damaged sprite file
+// or a script) would leave the entity on a frame that does not exist.
+TEST_F(EntityAnimation, ALoopIndexPastTheFramesLoopsToFrameZero) {
+    for (int loop : {3, 99, -1}) {
+        e.ResetAnimation(0, 2);
+        e.AnimationLoopIndex = loop;
+        e.AnimationTimer = 7.0f;
+        e.Animate();
+        EXPECT_EQ(e.CurrentFrame, 0) << loop;
+        EXPECT_EQ(e.AnimationFrameDuration, 4) << loop;
+    }
+}
+
 TEST_F(EntityAnimation, SpeedIsScaledThenOffset) {
     e.SetAnimation(0, 2);  // duration 8
     e.AnimationSpeedMult = 0.5f;

@@ -51,14 +51,14 @@ TEST_F(SceneResources, ANameLoadsOnceAndFreedSlotsAreReused) {
 
     // A load that fails leaves its slot free for the next one.
     EXPECT_EQ(Scene::LoadImageResource("Images/None.png", SCOPE_SCENE), -1);
-    ASSERT_EQ(Scene::ImageList.size(), 2u);
-    EXPECT_EQ(Scene::ImageList[1], nullptr);
+    EXPECT_EQ(Scene::ImageList.size(), 1u);
     EXPECT_EQ(Scene::LoadImageResource("Images/B.png", SCOPE_GAME), 1);
-
     Scene::DisposeInScope(SCOPE_SCENE);
+    EXPECT_EQ(Scene::LoadImageResource("Images/None.png", SCOPE_SCENE), -1);
     EXPECT_EQ(Scene::ImageList[0], nullptr);
-    EXPECT_NE(Scene::ImageList[1], nullptr);
     EXPECT_EQ(Scene::LoadImageResource("Images/A.png", SCOPE_SCENE), 0);
+    EXPECT_EQ(Scene::ImageList.size(), 2u);
+
     EXPECT_EQ(Scene::GetImageResource(-1), nullptr);
     EXPECT_EQ(Scene::GetImageResource(2), nullptr);
     EXPECT_EQ(Scene::GetSpriteResource(0), nullptr);
@@ -112,8 +112,7 @@ TEST_F(SceneResources, SoundsMusicModelsFontsAndVideos) {
     EXPECT_EQ(Count("Could not read resource \"Models/Gone.qmdl\"!"), 1);
     EXPECT_EQ(Scene::LoadFontResource("Fonts/Gone.ttf", 12, SCOPE_SCENE), -1);
     EXPECT_EQ(Scene::LoadVideoResource("Videos/Any.mp4", SCOPE_SCENE), -1);
-    EXPECT_EQ(Scene::ModelList.size(), 1u);
-    EXPECT_EQ(Scene::ModelList[0], nullptr);
+    EXPECT_TRUE(Scene::ModelList.empty());
 
     Scene::DisposeInScope(SCOPE_SCENE);
     EXPECT_EQ(Scene::SoundList[0], nullptr);
