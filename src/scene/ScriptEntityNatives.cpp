@@ -131,6 +131,39 @@ const int32_t* FrameBox(ISprite* sprite, int animation, int frame, int box) {
     return found.Boxes + box * 4;
 }
 
+// The arguments of SetAnimation and ResetAnimation, with the checks of
+// the entity's sprite; false when the native is to do nothing.
+bool ReadAnimation(int argCount, VMValue* args, uint32_t threadID, const char* noSprite, ScriptEntity*& self,
+                   int& animation, int& frame) {
+    CheckCount(argCount, 3, threadID);
+    self = Receiver(argCount, args, threadID);
+    animation = IntegerArg(argCount, args, 1, threadID);
+    frame = IntegerArg(argCount, args, 2, threadID);
+    if (!IsValidEntity(self))
+        return false;
+    ISprite* sprite = Scene::GetSprite(self->Sprite);
+    if (!sprite) {
+        Raise(threadID, noSprite, self->Sprite);
+        return false;
+    }
+    return CheckAnimationBounds(sprite, animation, frame, threadID);
+}
+
+// The arguments (sprite, animation, frame, box) of the hitbox natives: box
+// is null for a box index the frame does not have. False when the native
+// is to return at once.
+bool ReadSpriteBox(int argCount, VMValue* args, uint32_t threadID, ScriptEntity*& self, const int32_t*& box) {
+    CheckCount(argCount, 5, threadID);
+    self = Receiver(argCount, args, threadID);
+    ISprite* sprite = SpriteArg(argCount, args, 1, threadID);
+    int animation = IntegerArg(argCount, args, 2, threadID), frame = IntegerArg(argCount, args, 3, threadID);
+    int index = IntegerArg(argCount, args, 4, threadID);
+    if (!IsValidEntity(self) || !sprite || !CheckAnimationBounds(sprite, animation, frame, threadID))
+        return false;
+    box = FrameBox(sprite, animation, frame, index);
+    return true;
+}
+
 // ==== registries and draw groups ====
 
 ObjectRegistry* FindRegistry(const char* name) {
@@ -319,46 +352,26 @@ VMValue ScriptEntity::VM_ApplyPhysics(int argCount, VMValue* args, uint32_t thre
 }
 
 VMValue ScriptEntity::VM_SetAnimation(int argCount, VMValue* args, uint32_t threadID) {
-    CheckCount(argCount, 3, threadID);
-    ScriptEntity* self = Receiver(argCount, args, threadID);
-    int animation = IntegerArg(argCount, args, 1, threadID), frame = IntegerArg(argCount, args, 2, threadID);
-    if (!IsValidEntity(self))
-        return NullVal();
-    ISprite* sprite = Scene::GetSprite(self->Sprite);
-    if (!sprite) {
-        Raise(threadID, "Sprite is not set!");
-        return NullVal();
-    }
-    if (CheckAnimationBounds(sprite, animation, frame, threadID))
+    ScriptEntity* self;
+    int animation, frame;
+    if (ReadAnimation(argCount, args, threadID, "Sprite is not set!", self, animation, frame))
         self->SetAnimation(animation, frame);
     return NullVal();
 }
 
 VMValue ScriptEntity::VM_ResetAnimation(int argCount, VMValue* args, uint32_t threadID) {
-    CheckCount(argCount, 3, threadID);
-    ScriptEntity* self = Receiver(argCount, args, threadID);
-    int animation = IntegerArg(argCount, args, 1, threadID), frame = IntegerArg(argCount, args, 2, threadID);
-    if (!IsValidEntity(self))
-        return NullVal();
-    ISprite* sprite = Scene::GetSprite(self->Sprite);
-    if (!sprite) {
-        Raise(threadID, "Sprite %d does not exist!", self->Sprite);
-        return NullVal();
-    }
-    if (CheckAnimationBounds(sprite, animation, frame, threadID))
+    ScriptEntity* self;
+    int animation, frame;
+    if (ReadAnimation(argCount, args, threadID, "Sprite %d does not exist!", self, animation, frame))
         self->ResetAnimation(animation, frame);
     return NullVal();
 }
 
 VMValue ScriptEntity::VM_GetHitboxFromSprite(int argCount, VMValue* args, uint32_t threadID) {
-    CheckCount(argCount, 5, threadID);
-    ScriptEntity* self = Receiver(argCount, args, threadID);
-    ISprite* sprite = SpriteArg(argCount, args, 1, threadID);
-    int animation = IntegerArg(argCount, args, 2, threadID), frame = IntegerArg(argCount, args, 3, threadID);
-    int box = IntegerArg(argCount, args, 4, threadID);
-    if (!IsValidEntity(self) || !sprite || !CheckAnimationBounds(sprite, animation, frame, threadID))
+    ScriptEntity* self;
+    const int32_t* found;
+    if (!ReadSpriteBox(argCount, args, threadID, self, found))
         return NullVal();
-    const int32_t* found = FrameBox(sprite, animation, frame, box);
     if (!found) {
         self->HitboxW = self->HitboxH = self->HitboxOffX = self->HitboxOffY = 0.0f;
         return NullVal();
@@ -371,15 +384,9 @@ VMValue ScriptEntity::VM_GetHitboxFromSprite(int argCount, VMValue* args, uint32
 }
 
 VMValue ScriptEntity::VM_ReturnHitboxFromSprite(int argCount, VMValue* args, uint32_t threadID) {
-    CheckCount(argCount, 5, threadID);
-    ScriptEntity* self = Receiver(argCount, args, threadID);
-    ISprite* sprite = SpriteArg(argCount, args, 1, threadID);
-    int animation = IntegerArg(argCount, args, 2, threadID), frame = IntegerArg(argCount, args, 3, threadID);
-    int box = IntegerArg(argCount, args, 4, threadID);
-    if (!IsValidEntity(self) || !sprite || !CheckAnimationBounds(sprite, animation, frame, threadID))
-        return NullVal();
-    const int32_t* found = FrameBox(sprite, animation, frame, box);
-    if (!found)
+    ScriptEntity* self;
+    const int32_t* found;
+    if (!ReadSpriteBox(argCount, args, threadID, self, found) || !found)
         return NullVal();
     ScriptLock lock;
     if (!lock.Held())

@@ -4,18 +4,16 @@
 // picture is put on the window.
 #include <gtest/gtest.h>
 
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/Application.h"
-#include "core/math/Matrix4x4.h"
 #include "render/Graphics.h"
 #include "render/Texture.h"
 #include "scene/Entity.h"
 #include "scene/Scene.h"
+#include "scene/SceneScriptFixture.h"
 #include "support/LogFixture.h"
 #include "support/RecordingRenderer.h"
 
@@ -44,21 +42,7 @@ class SceneRender : public LogFixture {
 protected:
     void SetUp() override {
         LogFixture::SetUp();
-        RecordingRenderer::Fill(&Graphics::Internal);
-        Graphics::GfxFunctions = &Graphics::Internal;
-        Application::WindowWidth = 320;
-        Application::WindowHeight = 240;
-        for (View& view : Scene::Views) {
-            view.Width = view.OutputWidth = 320.0f;
-            view.Height = view.OutputHeight = 240.0f;
-            view.Stride = 512;
-            view.UseDrawTarget = true;
-            view.DrawTarget = Graphics::CreateTexture(SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 320, 240);
-            view.ProjectionMatrix = Matrix4x4::Create();
-            view.BaseProjectionMatrix = Matrix4x4::Create();
-        }
-        Scene::ResetViews();
-        Scene::ObjectViewRenderFlag = Scene::TileViewRenderFlag = -1;
+        UseRecordedViews(320, 240, true);
         Scene::SetPriorityPerLayer(2);
         Scene::Tilesets.push_back(Tileset());
         RecordingRenderer::Take();

@@ -1,11 +1,15 @@
 #include "scene/SceneScriptFixture.h"
 
+#include <SDL2/SDL.h>
+
 #include <filesystem>
 #include <sstream>
 
 #include "app/Application.h"
 #include "core/hash/HashMap.h"
 #include "core/io/ResourceManager.h"
+#include "core/math/Math.h"
+#include "core/math/Matrix4x4.h"
 #include "core/text/INI.h"
 #include "render/Graphics.h"
 #include "scene/Scene.h"
@@ -13,19 +17,31 @@
 #include "support/QslcProcess.h"
 #include "support/RecordingRenderer.h"
 
-void SceneScriptTest::SetUp() {
-    ScriptTest::SetUp();
-    Application::Settings = INI::New("config.ini");
+void UseRecordedViews(int width, int height, bool drawTargets) {
     RecordingRenderer::Fill(&Graphics::Internal);
     Graphics::GfxFunctions = &Graphics::Internal;
-    Application::WindowWidth = 320;
-    Application::WindowHeight = 240;
+    Application::WindowWidth = width;
+    Application::WindowHeight = height;
     for (View& view : Scene::Views) {
-        view.Width = view.OutputWidth = 320.0f;
-        view.Height = view.OutputHeight = 240.0f;
+        view.Width = view.OutputWidth = (float)width;
+        view.Height = view.OutputHeight = (float)height;
+        view.Stride = Math::CeilPOT(width);
+        if (!drawTargets)
+            continue;
+        view.UseDrawTarget = true;
+        view.DrawTarget = Graphics::CreateTexture(SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                                  (uint32_t)width, (uint32_t)height);
+        view.ProjectionMatrix = Matrix4x4::Create();
+        view.BaseProjectionMatrix = Matrix4x4::Create();
     }
     Scene::ResetViews();
     Scene::ObjectViewRenderFlag = Scene::TileViewRenderFlag = -1;
+}
+
+void SceneScriptTest::SetUp() {
+    ScriptTest::SetUp();
+    Application::Settings = INI::New("config.ini");
+    UseRecordedViews(320, 240, false);
 }
 
 void SceneScriptTest::TearDown() {

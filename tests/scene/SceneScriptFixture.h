@@ -12,6 +12,11 @@
 #include "scene/ScriptEntity.h"
 #include "script/support/ScriptFixture.h"
 
+// Graphics to the recording renderer, a game window of width x height, and
+// every view of that size (with a draw target each when asked), view 0 the
+// only active one.
+void UseRecordedViews(int width, int height, bool drawTargets);
+
 class SceneScriptTest : public ScriptTest {
 protected:
     void SetUp() override;
