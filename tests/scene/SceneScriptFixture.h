@@ -32,7 +32,7 @@ protected:
     // What the scripts printed since the last call: the text after '@' of
     // every printed line that has one.
     std::vector<std::string> Events();
-    // The same for a piece of log text.
+    // The same for log text the test already read.
     static std::vector<std::string> EventsIn(const std::string& log);
     // A script global as an integer, -1 when it is none.
     int Global(const char* name);
