@@ -480,7 +480,7 @@ bool ArrayEnabled(GLuint index) {
 
 TEST_F(GLRendererTest, SwitchingProgramsSwitchesTheirAttributeArraysAndSamplerUnit) {
     GLShader* textured = GLRenderer::ShaderShape3D->Get(true);
-    Graphics::UseShader(textured);
+    Graphics::UseShader(textured, ShaderKind_Program);
     EXPECT_EQ(GetInteger(GL_CURRENT_PROGRAM), (GLint)textured->ProgramID);
     EXPECT_TRUE(ArrayEnabled(GL_SHADER_ATTRIB_UV));
     EXPECT_TRUE(ArrayEnabled(GL_SHADER_ATTRIB_COLOR));
@@ -502,13 +502,27 @@ TEST_F(GLRendererTest, SwitchingProgramsSwitchesTheirAttributeArraysAndSamplerUn
     // Back to the flat program: its sampler and unit 0, and only the
     // position array.
     GLShader* plain = GLRenderer::ShaderShape->Get();
-    Graphics::UseShader(plain);
+    Graphics::UseShader(plain, ShaderKind_Program);
     EXPECT_EQ(GetInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
     EXPECT_TRUE(ArrayEnabled(GL_SHADER_ATTRIB_POSITION));
     EXPECT_FALSE(ArrayEnabled(GL_SHADER_ATTRIB_UV));
     EXPECT_FALSE(ArrayEnabled(GL_SHADER_ATTRIB_COLOR));
+    Graphics::UseShader(nullptr, ShaderKind_Program);
+    EXPECT_EQ(GLRenderer::CurrentShader, plain);
+}
+
+TEST_F(GLRendererTest, AScriptArrayHandedToUseShaderIsNeverTakenForAProgram) {
+    GLShader* plain = GLRenderer::ShaderShape->Get();
+    // What Shader.Set passes: a script array, here any memory at all.
+    uint64_t array[16] = {};
+    Graphics::UseShader(array);
+    EXPECT_EQ(Graphics::CurrentShader, (void*)array);
+    EXPECT_EQ(Graphics::CurrentShaderKind, ShaderKind_ScriptArray);
+    EXPECT_EQ(GLRenderer::CurrentShader, plain);
+    EXPECT_EQ(GetInteger(GL_CURRENT_PROGRAM), (GLint)plain->ProgramID);
     Graphics::UseShader(nullptr);
     EXPECT_EQ(GLRenderer::CurrentShader, plain);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
 }  // namespace

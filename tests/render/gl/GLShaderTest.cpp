@@ -98,7 +98,7 @@ protected:
     }
 
     void Use(GLShader* shader) {
-        Graphics::UseShader(shader);
+        Graphics::UseShader(shader, ShaderKind_Program);
         static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         glUniformMatrix4fv(shader->LocProjectionMatrix, 1, GL_FALSE, identity);
         glUniformMatrix4fv(shader->LocModelViewMatrix, 1, GL_FALSE, identity);
@@ -208,7 +208,7 @@ TEST_F(GLShaderTest, ACompileFailureIsLoggedAndLeavesAnInertShader) {
     EXPECT_EQ(broken->FragmentProgramID, 0u);
     EXPECT_EQ(broken->LocPosition, -1);
     EXPECT_EQ(broken->LocColor, -1);
-    Graphics::UseShader(broken);
+    Graphics::UseShader(broken, ShaderKind_Program);
     delete broken;
 }
 
