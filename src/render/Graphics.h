@@ -23,6 +23,8 @@
 template <typename T>
 class HashMap;
 class ISprite;
+class SceneLayer;
+struct VMValue;
 struct SDL_Rect;
 struct SDL_Surface;
 struct Texture;
@@ -308,6 +310,21 @@ public:
     static void FillRectangle(float x, float y, float width, float height);
     static void DrawTexture(Texture* texture, float sx, float sy, float sw, float sh, float x, float y, float w,
                             float h);
+
+    // ---- tile layers (GraphicsTileLayers.cpp) ---------------------------------
+    // Draws one tile layer of the view in view coordinates. With
+    // useCustomFunctions, a layer that has a script render function runs it
+    // instead. Nothing while a view is drawn in software.
+    static void DrawSceneLayer(SceneLayer* layer, View* view, int index, bool useCustomFunctions);
+    // Runs a layer's render function on script thread 0, passing index when
+    // the function takes a parameter.
+    static void RunCustomSceneLayerFunction(VMValue function, int index);
+    // Lines scrolled in bands, or columns for a vertical-parallax layer.
+    static void DrawSceneLayer_HorizontalParallax(SceneLayer* layer, View* view);
+    // Does nothing: DrawSceneLayer_HorizontalParallax draws both directions.
+    static void DrawSceneLayer_VerticalParallax(SceneLayer* layer, View* view);
+    // The tile's sprite frame at (x, y).
+    static void DrawTile(int tile, int x, int y, bool flipX, bool flipY);
 
 private:
     static void LinkTexture(Texture* texture);
