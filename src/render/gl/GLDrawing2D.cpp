@@ -151,7 +151,7 @@ void GL_SetTexture(Texture* texture, GLShader* shader) {
     GL_TextureData* data = (GL_TextureData*)texture->DriverData;
     if (data->YUV)
         BindYUVPlanes(shader, data);
-    else if (shader == GLRenderer::ShaderShape->Get(true, true))
+    else if (shader == GLRenderer::ShaderShape->PalettizedTextured)
         GL_PreparePaletteShader();
     GL_BindTexture(texture, 0, 0);
 }

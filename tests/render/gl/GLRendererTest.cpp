@@ -114,6 +114,26 @@ TEST_F(GLRendererTest, InitLeavesBlendingDepthAndTheShapeProgramInGL) {
     EXPECT_EQ(gfx.ClearStencil, nullptr);
 }
 
+TEST_F(GLRendererTest, ProgramsAreCompiledTheFirstTimeTheyAreAskedFor) {
+    // Init needs the flat shape program alone.
+    EXPECT_NE(GLRenderer::ShaderShape->Base, nullptr);
+    for (GLShaderContainer* container : {GLRenderer::ShaderShape3D, GLRenderer::ShaderFogLinear,
+                                         GLRenderer::ShaderFogExp, GLRenderer::ShaderYUV}) {
+        EXPECT_EQ(container->Base, nullptr);
+        EXPECT_EQ(container->Textured, nullptr);
+        EXPECT_EQ(container->PalettizedTextured, nullptr);
+    }
+    EXPECT_EQ(GLRenderer::ShaderShape->Textured, nullptr);
+    GLShader* fog = GLRenderer::ShaderFogExp->Get(true, true);
+    ASSERT_NE(fog, nullptr);
+    EXPECT_EQ(GLRenderer::ShaderFogExp->PalettizedTextured, fog);
+    EXPECT_EQ(GLRenderer::ShaderFogExp->Get(true, true), fog);
+    EXPECT_EQ(GLRenderer::ShaderFogExp->Base, nullptr);
+    // The YUV container has its textured program only.
+    EXPECT_EQ(GLRenderer::ShaderYUV->Get(), nullptr);
+    EXPECT_NE(GLRenderer::ShaderYUV->Get(true), nullptr);
+}
+
 class GLRendererMultisampleTest : public GLTestWindow {
 protected:
     void SetUp() override {
