@@ -258,7 +258,8 @@ public:
     static bool ConvertTextureToRGBA(Texture* texture);
     // Maps the texture onto global palette paletteIndex (0..255).
     static bool ConvertTextureToPalette(Texture* texture, uint32_t paletteIndex);
-    // Releases the renderer's object, unlinks and frees the texture.
+    // Releases the renderer's object (through Internal when the hardware
+    // renderer made one), unlinks and frees the texture.
     static void DisposeTexture(Texture* texture);
     // Converts colours between 0xAARRGGBB and PreferredPixelFormat in place.
     static void ConvertFromARGBtoNative(uint32_t* colors, int count);

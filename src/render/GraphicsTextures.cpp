@@ -133,8 +133,12 @@ Texture* Graphics::CreateTextureFromSurface(SDL_Surface* surface) {
 void Graphics::DisposeTexture(Texture* texture) {
     if (!texture)
         return;
-    if (GfxFunctions->DisposeTexture)
-        GfxFunctions->DisposeTexture(texture);
+    // A renderer object is the hardware renderer's, even while a view is
+    // drawn in software: skipping it would leak it and leave the texture
+    // map pointing at freed memory.
+    GraphicsFunctions* owner = texture->DriverData ? &Internal : GfxFunctions;
+    if (owner->DisposeTexture)
+        owner->DisposeTexture(texture);
     UnlinkTexture(texture);
     texture->Dispose();
     Memory::Free(texture);

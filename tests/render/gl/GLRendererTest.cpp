@@ -322,6 +322,16 @@ TEST_F(GLRendererTest, TexturesFilterByInterpolationAndCannotBeLocked) {
     Graphics::SetTextureInterpolation(false);
 }
 
+TEST_F(GLRendererTest, TexturesDisposedDuringASoftwareViewReleaseTheirGLObjects) {
+    Texture* texture = Graphics::CreateTexture(SDL_PIXELFORMAT_ABGR8888, TEXTURE_ACCESS_STATIC, 2, 2);
+    GLuint name = texture->ID;
+    Graphics::SoftwareStart();
+    Graphics::DisposeTexture(texture);
+    Graphics::SoftwareEnd();
+    EXPECT_FALSE(glIsTexture(name));
+    EXPECT_FALSE(Graphics::TextureMap->Exists(name));
+}
+
 TEST_F(GLRendererTest, UploadsAndDisposalForgetTheTextureTheDrawsLastBound) {
     Texture* drawn = Graphics::CreateTexture(SDL_PIXELFORMAT_ABGR8888, TEXTURE_ACCESS_STATIC, 1, 1);
     Texture* other = Graphics::CreateTexture(SDL_PIXELFORMAT_ABGR8888, TEXTURE_ACCESS_STATIC, 1, 1);
