@@ -170,43 +170,42 @@ uint32_t TileAt(const SceneLayer* layer, int column, int row) {
     return layer->Tiles[column + (row << layer->WidthShift)];
 }
 
-// Lines [line, line + height) of tile row `row`, its top at rowTop on
-// screen, scrolled horizontally by the band's scroll info.
-void DrawLineBand(const LayerWalk& walk, const ScrollInfo& info, int row, int rowTop, int line, int height) {
-    SceneLayer* layer = walk.Layer;
-    int tileWidth = walk.TileWidth, tileHeight = walk.TileHeight;
-    int64_t scroll = ScrollOf(walk.Camera->X, layer->OffsetX, info.Relative, info.Constant);
-    int64_t firstColumn = FloorDiv(scroll, tileWidth) - 1;
-    int x = tileWidth / 2 - (int)FloorMod(scroll, tileWidth) - tileWidth;
-    int columns = WalkLimit(walk.Camera->Width, tileWidth, 3);
-    bool repeats = layer->Flags & FLAG_REPEAT_X;
-    for (int i = 0; i < columns; i++, x += tileWidth) {
-        int column;
-        if (!WrapCell(firstColumn + i, layer->Width, repeats, &column))
-            continue;
-        uint32_t word = TileAt(layer, column, row);
-        int sy = word & TILE_FLIPY_MASK ? tileHeight - height - line : line;
-        DrawTileSlice(walk, word, 0, sy, tileWidth, height, x, rowTop + tileHeight / 2);
-    }
+// One direction of the layer: the camera and offset along it, the tile
+// size, the layer's and the view's extent, and whether the layer repeats.
+struct LayerAxis {
+    float Camera;
+    int Offset;
+    int TileSize;
+    int Cells;
+    float ViewSize;
+    bool Repeats;
+};
+
+LayerAxis AxisX(const LayerWalk& walk) {
+    const SceneLayer* layer = walk.Layer;
+    return {walk.Camera->X, layer->OffsetX, walk.TileWidth, layer->Width, walk.Camera->Width,
+            (layer->Flags & FLAG_REPEAT_X) != 0};
 }
 
-// Columns [column, column + width) of tile column `layerColumn`, its left
-// edge at left on screen, scrolled vertically by the band's scroll info.
-void DrawColumnBand(const LayerWalk& walk, const ScrollInfo& info, int layerColumn, int left, int column, int width) {
-    SceneLayer* layer = walk.Layer;
-    int tileWidth = walk.TileWidth, tileHeight = walk.TileHeight;
-    int64_t scroll = ScrollOf(walk.Camera->Y, layer->OffsetY, info.Relative, info.Constant);
-    int64_t firstRow = FloorDiv(scroll, tileHeight) - 1;
-    int top = -(int)FloorMod(scroll, tileHeight) - tileHeight;
-    int rows = WalkLimit(walk.Camera->Height, tileHeight, 3);
-    bool repeats = layer->Flags & FLAG_REPEAT_Y;
-    for (int i = 0; i < rows; i++, top += tileHeight) {
-        int row;
-        if (!WrapCell(firstRow + i, layer->Height, repeats, &row))
-            continue;
-        uint32_t word = TileAt(layer, layerColumn, row);
-        int sx = word & TILE_FLIPX_MASK ? tileWidth - width - column : column;
-        DrawTileSlice(walk, word, sx, 0, width, tileHeight, left + tileWidth / 2, top + tileHeight / 2);
+LayerAxis AxisY(const LayerWalk& walk) {
+    const SceneLayer* layer = walk.Layer;
+    return {walk.Camera->Y, layer->OffsetY, walk.TileHeight, layer->Height, walk.Camera->Height,
+            (layer->Flags & FLAG_REPEAT_Y) != 0};
+}
+
+// Calls visit(cell, start) for every cell along the axis that the view
+// shows (and one more at each end) scrolled by (relative, constant), start
+// being the cell's first pixel on screen.
+template <typename Visit>
+void WalkAxis(const LayerAxis& axis, int relative, int constant, Visit visit) {
+    int64_t scroll = ScrollOf(axis.Camera, axis.Offset, relative, constant);
+    int64_t first = FloorDiv(scroll, axis.TileSize) - 1;
+    int start = -(int)FloorMod(scroll, axis.TileSize) - axis.TileSize;
+    int count = WalkLimit(axis.ViewSize, axis.TileSize, 3);
+    for (int i = 0; i < count; i++, start += axis.TileSize) {
+        int cell;
+        if (WrapCell(first + i, axis.Cells, axis.Repeats, &cell))
+            visit(cell, start);
     }
 }
 
@@ -226,40 +225,36 @@ void DrawBands(const SceneLayer* layer, int start, int tileSize, DrawBand drawBa
     }
 }
 
+// Horizontal parallax: the layer scrolls vertically as a whole; each band
+// of lines [line, line + height) of a tile row scrolls horizontally by its
+// scroll info. A vertically flipped tile takes its lines from the other end.
 void WalkRows(const LayerWalk& walk) {
-    SceneLayer* layer = walk.Layer;
-    int tileHeight = walk.TileHeight;
-    int64_t scroll = ScrollOf(walk.Camera->Y, layer->OffsetY, layer->RelativeY, layer->ConstantY);
-    int64_t firstRow = FloorDiv(scroll, tileHeight) - 1;
-    int rowTop = -(int)FloorMod(scroll, tileHeight) - tileHeight;
-    int rows = WalkLimit(walk.Camera->Height, tileHeight, 3);
-    bool repeats = layer->Flags & FLAG_REPEAT_Y;
-    for (int i = 0; i < rows; i++, rowTop += tileHeight) {
-        int row;
-        if (!WrapCell(firstRow + i, layer->Height, repeats, &row))
-            continue;
+    const SceneLayer* layer = walk.Layer;
+    int tileWidth = walk.TileWidth, tileHeight = walk.TileHeight;
+    WalkAxis(AxisY(walk), layer->RelativeY, layer->ConstantY, [&](int row, int top) {
         DrawBands(layer, row * tileHeight, tileHeight, [&](const ScrollInfo& info, int line, int height) {
-            DrawLineBand(walk, info, row, rowTop, line, height);
+            WalkAxis(AxisX(walk), info.Relative, info.Constant, [&](int column, int left) {
+                uint32_t word = TileAt(layer, column, row);
+                int sy = word & TILE_FLIPY_MASK ? tileHeight - height - line : line;
+                DrawTileSlice(walk, word, 0, sy, tileWidth, height, left + tileWidth / 2, top + tileHeight / 2);
+            });
         });
-    }
+    });
 }
 
+// Vertical parallax: the same with the axes exchanged.
 void WalkColumns(const LayerWalk& walk) {
-    SceneLayer* layer = walk.Layer;
-    int tileWidth = walk.TileWidth;
-    int64_t scroll = ScrollOf(walk.Camera->X, layer->OffsetX, layer->RelativeY, layer->ConstantY);
-    int64_t firstColumn = FloorDiv(scroll, tileWidth) - 1;
-    int left = -(int)FloorMod(scroll, tileWidth) - tileWidth;
-    int columns = WalkLimit(walk.Camera->Width, tileWidth, 3);
-    bool repeats = layer->Flags & FLAG_REPEAT_X;
-    for (int i = 0; i < columns; i++, left += tileWidth) {
-        int column;
-        if (!WrapCell(firstColumn + i, layer->Width, repeats, &column))
-            continue;
+    const SceneLayer* layer = walk.Layer;
+    int tileWidth = walk.TileWidth, tileHeight = walk.TileHeight;
+    WalkAxis(AxisX(walk), layer->RelativeY, layer->ConstantY, [&](int column, int left) {
         DrawBands(layer, column * tileWidth, tileWidth, [&](const ScrollInfo& info, int line, int width) {
-            DrawColumnBand(walk, info, column, left, line, width);
+            WalkAxis(AxisY(walk), info.Relative, info.Constant, [&](int row, int top) {
+                uint32_t word = TileAt(layer, column, row);
+                int sx = word & TILE_FLIPX_MASK ? tileWidth - width - line : line;
+                DrawTileSlice(walk, word, sx, 0, width, tileHeight, left + tileWidth / 2, top + tileHeight / 2);
+            });
         });
-    }
+    });
 }
 
 // The function's declared parameter count; a bound method's is its

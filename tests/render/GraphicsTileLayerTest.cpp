@@ -19,6 +19,7 @@
 #include "script/Compiler.h"
 #include "script/support/ScriptFixture.h"
 #include "support/RecordingRenderer.h"
+#include "support/TileScene.h"
 
 namespace {
 
@@ -61,11 +62,7 @@ protected:
         RecordingRenderer::Take();
     }
     void TearDown() override {
-        layer.Dispose();
-        for (TileConfig* plane : Scene::TileCfg)
-            Memory::Free(plane);
-        Scene::TileCfg.clear();
-        Scene::TileSpriteInfos.clear();
+        ReleaseTileScene(&layer);
         sprite.Spritesheets.clear();
         Graphics::Dispose();
         ScriptTest::TearDown();

@@ -36,18 +36,6 @@ namespace {
 
 const uint32_t Black = 0xFF000000;
 
-// GL's bytes R, G, B, A as 0xAARRGGBB.
-uint32_t FromGL(uint32_t abgr) {
-    return (abgr & 0xFF00FF00) | (abgr >> 16 & 0xFF) | (abgr & 0xFF) << 16;
-}
-
-Picture FromGLPixels(const std::vector<uint32_t>& pixels, int width, int height, bool opaque) {
-    Picture picture(width, height);
-    for (size_t i = 0; i < pixels.size(); i++)
-        picture.Pixels[i] = FromGL(pixels[i]) | (opaque ? 0xFF000000u : 0);
-    return picture;
-}
-
 class GLDrawingTest : public GLTestWindow {
 protected:
     TempDir dir;
@@ -74,17 +62,7 @@ protected:
         GLTestWindow::TearDown();
     }
 
-    // Clears the window to black, draws and reads the window back (the
-    // window has no alpha of its own).
-    Picture Draw(const std::function<void()>& drawing) {
-        DriverAllocations driver;
-        glClearColor(0, 0, 0, 1);
-        Graphics::Clear();
-        drawing();
-        std::vector<uint32_t> pixels((size_t)WindowWidth * WindowHeight);
-        Graphics::GfxFunctions->ReadFramebuffer(pixels.data(), WindowWidth, WindowHeight);
-        return FromGLPixels(pixels, WindowWidth, WindowHeight, true);
-    }
+    Picture Draw(const std::function<void()>& drawing) { return DrawWindow(drawing); }
 
     static Picture Pillow(const std::string& statements) {
         return PillowPicture(WindowWidth, WindowHeight, 0, statements);
@@ -421,7 +399,7 @@ Picture TargetPicture(Texture* texture) {
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
     GL_LastTexture = nullptr;
-    return FromGLPixels(pixels, (int)texture->Width, (int)texture->Height, false);
+    return PictureFromGL(pixels, (int)texture->Width, (int)texture->Height, false);
 }
 
 TEST_F(GLDrawingTest, RenderTargetsHoldWhatWasDrawnIntoThemTopRowFirst) {

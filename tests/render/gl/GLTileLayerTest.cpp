@@ -27,15 +27,12 @@
 #include "support/LogFixture.h"
 #include "support/Picture.h"
 #include "support/TempDir.h"
+#include "support/TileScene.h"
 
 namespace {
 
 const uint32_t Black = 0xFF000000;
 const int TileSize = 16;
-
-uint32_t FromGL(uint32_t abgr) {
-    return 0xFF000000u | (abgr & 0xFF00) | (abgr >> 16 & 0xFF) | (abgr & 0xFF) << 16;
-}
 
 int FloorDiv(int value, int divisor) {
     return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor);
@@ -85,11 +82,7 @@ protected:
     }
 
     void TearDown() override {
-        layer.Dispose();
-        for (TileConfig* plane : Scene::TileCfg)
-            Memory::Free(plane);
-        Scene::TileCfg.clear();
-        Scene::TileSpriteInfos.clear();
+        ReleaseTileScene(&layer);
         delete sprite;
         delete view->ProjectionMatrix;
         delete view->BaseProjectionMatrix;
@@ -133,18 +126,7 @@ protected:
             layer.ScrollIndexes[line] = (uint8_t)bandOfTileLine[(size_t)(line / 4) % bandOfTileLine.size()];
     }
 
-    Picture Draw(const std::function<void()>& drawing) {
-        DriverAllocations driver;
-        glClearColor(0, 0, 0, 1);
-        Graphics::Clear();
-        drawing();
-        std::vector<uint32_t> pixels((size_t)WindowWidth * WindowHeight);
-        Graphics::GfxFunctions->ReadFramebuffer(pixels.data(), WindowWidth, WindowHeight);
-        Picture picture(WindowWidth, WindowHeight);
-        for (size_t i = 0; i < pixels.size(); i++)
-            picture.Pixels[i] = FromGL(pixels[i]);
-        return picture;
-    }
+    Picture Draw(const std::function<void()>& drawing) { return DrawWindow(drawing); }
 
     // The tile pixel at layer pixel (x, y), or 0 where nothing is drawn.
     uint32_t LayerPixel(int x, int y) {
