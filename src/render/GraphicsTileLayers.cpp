@@ -160,8 +160,8 @@ void DrawTileSlice(const LayerWalk& walk, uint32_t word, int sx, int sy, int sw,
     if (!info)
         return;
     bool flipX = word & TILE_FLIPX_MASK, flipY = word & TILE_FLIPY_MASK;
-    Graphics::DrawSpritePart(info->Sprite, info->AnimationIndex, info->FrameIndex, sx, sy, sw, sh, x, y, flipX, flipY,
-                             1.0f, 1.0f, 0.0f, 0);
+    Graphics::DrawSpritePart(info->Sprite, info->AnimationIndex, info->FrameIndex, sx, sy, sw, sh, x, y, flipX,
+                             flipY, 1.0f, 1.0f, 0.0f, 0);
     if (walk.Plane)
         DrawCollisionOverlay(walk.Plane, {word, (float)(x - walk.TileWidth / 2), (float)(y - walk.TileHeight / 2)});
 }
@@ -183,14 +183,14 @@ struct LayerAxis {
 
 LayerAxis AxisX(const LayerWalk& walk) {
     const SceneLayer* layer = walk.Layer;
-    return {walk.Camera->X, layer->OffsetX, walk.TileWidth, layer->Width, walk.Camera->Width,
-            (layer->Flags & FLAG_REPEAT_X) != 0};
+    return {walk.Camera->X, layer->OffsetX,     walk.TileWidth,
+            layer->Width,   walk.Camera->Width, (layer->Flags & FLAG_REPEAT_X) != 0};
 }
 
 LayerAxis AxisY(const LayerWalk& walk) {
     const SceneLayer* layer = walk.Layer;
-    return {walk.Camera->Y, layer->OffsetY, walk.TileHeight, layer->Height, walk.Camera->Height,
-            (layer->Flags & FLAG_REPEAT_Y) != 0};
+    return {walk.Camera->Y, layer->OffsetY,      walk.TileHeight,
+            layer->Height,  walk.Camera->Height, (layer->Flags & FLAG_REPEAT_Y) != 0};
 }
 
 // Calls visit(cell, start) for every cell along the axis that the view

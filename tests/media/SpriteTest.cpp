@@ -303,8 +303,10 @@ TEST_F(SpriteTest, BuildsAnimationsAndFramesByCode) {
 
 TEST_F(SpriteTest, TheFrameCountFollowsEverySecondLoadAndLink) {
     Magick("-size 4x4 xc:red Resources/Sprites/Sheet.gif");
-    WriteSprite("Sprites/One.bin", "sprite(['Sheet.gif'], [], [('A', 1, 0, 0, [(0, 1, 0, 0, 0, 4, 4, 0, 0, [])] * 3)])");
-    WriteSprite("Sprites/Two.bin", "sprite(['Sheet.gif'], [], [('B', 1, 0, 0, [(0, 1, 0, 0, 0, 2, 2, 0, 0, [])] * 2)])");
+    WriteSprite("Sprites/One.bin",
+                "sprite(['Sheet.gif'], [], [('A', 1, 0, 0, [(0, 1, 0, 0, 0, 4, 4, 0, 0, [])] * 3)])");
+    WriteSprite("Sprites/Two.bin",
+                "sprite(['Sheet.gif'], [], [('B', 1, 0, 0, [(0, 1, 0, 0, 0, 2, 2, 0, 0, [])] * 2)])");
     ISprite* sprite = Load("Sprites/One.bin");
     EXPECT_EQ(sprite->FrameCount, 3);
     ASSERT_TRUE(sprite->LoadAnimation("Sprites/Two.bin"));

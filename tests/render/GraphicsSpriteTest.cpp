@@ -158,7 +158,8 @@ TEST_F(GraphicsSpriteTest, RangeCheckReportsMissingAnimationsAndFrames) {
         EXPECT_EQ(skip, c.skip) << c.animation << " " << c.frame;
         if (c.message && *c.message) {
             EXPECT_NE(log.find(c.message), std::string::npos) << log;
-        } else {
+        }
+        else {
             EXPECT_EQ(log, "");
         }
     }

@@ -95,11 +95,12 @@ TEST_F(GraphicsTileLayerTest, OneBandPerTileRowScrollsWithTheCamera) {
     SetTile(0, 0, 1);
     SetTile(1, 0, 2 | TILE_FLIPX_MASK);
     SetTile(2, 0, 0 | TILE_FLIPX_MASK | TILE_FLIPY_MASK);  // empty, whatever its flips
-    SetTile(3, 0, 4);                                     // its frame does not exist
+    SetTile(3, 0, 4);                                      // its frame does not exist
     SetTile(1, 1, 3 | TILE_FLIPY_MASK);
     view.X = 5;
     // Column 0 is 5 pixels left of the view's edge; its centre is at 3.
-    EXPECT_EQ(Drawn(), (Calls{Part(1, 0, 16, 3, 8), Part(2, 0, 16, 19, 8, true), Part(3, 0, 16, 19, 24, false, true)}));
+    EXPECT_EQ(Drawn(),
+              (Calls{Part(1, 0, 16, 3, 8), Part(2, 0, 16, 19, 8, true), Part(3, 0, 16, 19, 24, false, true)}));
 
     // A repeating layer wraps column -1 to the last column.
     layer.Flags = 2;

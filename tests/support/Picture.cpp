@@ -149,8 +149,8 @@ testing::AssertionResult PicturesMatchAwayFromEdges(const Picture& actual, const
         }
     }
     if (wrong)
-        return testing::AssertionFailure() << wrong << " pixels away from the edges differ;"
-                                           << Describe(actual, expected, firstX, firstY);
+        return testing::AssertionFailure()
+               << wrong << " pixels away from the edges differ;" << Describe(actual, expected, firstX, firstY);
     double drawn = Ink(actual, background), wanted = Ink(expected, background);
     if (drawn > wanted * 2 || drawn < wanted / 2)
         return testing::AssertionFailure() << "ink " << drawn << " where the reference has " << wanted;

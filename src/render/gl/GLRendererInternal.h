@@ -97,7 +97,8 @@ void GL_FillCircle(float x, float y, float radius);
 void GL_FillEllipse(float x, float y, float width, float height);
 void GL_FillTriangle(float x1, float y1, float x2, float y2, float x3, float y3);
 void GL_FillRectangle(float x, float y, float width, float height);
-void GL_DrawTextureSlot(Texture* texture, float sx, float sy, float sw, float sh, float x, float y, float w, float h);
+void GL_DrawTextureSlot(Texture* texture, float sx, float sy, float sw, float sh, float x, float y, float w,
+                        float h);
 void GL_DrawSprite(ISprite* sprite, int animation, int frame, int x, int y, bool flipX, bool flipY, float scaleW,
                    float scaleH, float rotation, unsigned paletteID);
 void GL_DrawSpritePart(ISprite* sprite, int animation, int frame, int sx, int sy, int sw, int sh, int x, int y,

@@ -31,7 +31,8 @@ void AddFogFunction(std::string& text, const GLShaderUniforms& uniforms) {
         // Equal start and end make the fog a step rather than a division
         // by zero.
         AddLine(text, "float range = end - start;");
-        AddLine(text, "float fogValue = range == 0.0 ? step(0.0, end - (1.0 - invZ)) : (end - (1.0 - invZ)) / range;");
+        AddLine(text,
+                "float fogValue = range == 0.0 ? step(0.0, end - (1.0 - invZ)) : (end - (1.0 - invZ)) / range;");
     }
     else {
         AddLine(text, "float doFogCalc(float coord, float density) {");

@@ -15,9 +15,9 @@
 #include <SDL2/SDL.h>
 
 #include "core/io/ResourceManager.h"
-#include "core/Memory.h"
 #include "core/math/Math.h"
 #include "core/math/Matrix4x4.h"
+#include "core/Memory.h"
 #include "media/Image.h"
 #include "media/ISprite.h"
 #include "render/gl/GLRenderer.h"
@@ -193,8 +193,9 @@ TEST_F(GLDrawingTest, AlphaBlendingAndEachBlendModeMixAsTheirFactorsSay) {
 
 // A 20 x 12 gradient with a transparent 5 x 4 hole at (2, 3).
 std::string MakeImage() {
-    Magick("-size 20x12 gradient:'#ff2000-#0040ff' \\( -size 20x12 xc:white -fill black -draw 'rectangle 2,3 6,6' \\) "
-           "-alpha off -compose CopyOpacity -composite PNG32:Resources/Image.png");
+    Magick(
+        "-size 20x12 gradient:'#ff2000-#0040ff' \\( -size 20x12 xc:white -fill black -draw 'rectangle 2,3 6,6' \\) "
+        "-alpha off -compose CopyOpacity -composite PNG32:Resources/Image.png");
     return "Resources/Image.png";
 }
 
@@ -247,10 +248,11 @@ TEST_F(GLDrawingTest, ImagesShowTheFilesOwnPixels) {
 // Two 16 x 16 frames side by side, each with a different corner marked and
 // a transparent hole in the first.
 std::string MakeSheet() {
-    Magick("-size 32x16 xc:'#204060' -fill '#ff0000' -draw 'rectangle 0,0 5,3' -fill '#00ff00' "
-           "-draw 'rectangle 26,10 31,15' -fill '#ffff00' -draw 'rectangle 16,0 17,15' "
-           "\\( -size 32x16 xc:white -fill black -draw 'rectangle 7,7 9,9' \\) "
-           "-alpha off -compose CopyOpacity -composite PNG32:Resources/Sprites/Sheet.png");
+    Magick(
+        "-size 32x16 xc:'#204060' -fill '#ff0000' -draw 'rectangle 0,0 5,3' -fill '#00ff00' "
+        "-draw 'rectangle 26,10 31,15' -fill '#ffff00' -draw 'rectangle 16,0 17,15' "
+        "\\( -size 32x16 xc:white -fill black -draw 'rectangle 7,7 9,9' \\) "
+        "-alpha off -compose CopyOpacity -composite PNG32:Resources/Sprites/Sheet.png");
     return "Resources/Sprites/Sheet.png";
 }
 
@@ -297,11 +299,11 @@ TEST_F(GLDrawingTest, SpriteFramesAreTheSheetsPixelsMirroredAboutThePosition) {
 TEST_F(GLDrawingTest, PartsStartingOutsideTheFrameDrawNothing) {
     MakeSheet();
     ISprite* sprite = MakeSprite("Sprites/Sheet.png", {{0, 0, 16, 16, 0, 0}});
-    const int parts[][4] = {{16, 0, 4, 4}, {20, 0, 4, 4}, {0, 16, 4, 4}, {-1, 0, 4, 4}, {0, -3, 4, 4}, {0, 0, 0, 4}};
+    const int parts[][4] = {{16, 0, 4, 4}, {20, 0, 4, 4}, {0, 16, 4, 4},
+                            {-1, 0, 4, 4}, {0, -3, 4, 4}, {0, 0, 0, 4}};
     for (const auto& p : parts) {
-        Picture drawn = Draw([&] {
-            Graphics::DrawSpritePart(sprite, 0, 0, p[0], p[1], p[2], p[3], 20, 20, false, false, 1, 1, 0);
-        });
+        Picture drawn = Draw(
+            [&] { Graphics::DrawSpritePart(sprite, 0, 0, p[0], p[1], p[2], p[3], 20, 20, false, false, 1, 1, 0); });
         EXPECT_TRUE(PicturesMatch(drawn, Picture(64, 48, Black))) << p[0] << " " << p[1] << " " << p[2];
     }
     delete sprite;
@@ -309,9 +311,10 @@ TEST_F(GLDrawingTest, PartsStartingOutsideTheFrameDrawNothing) {
 
 TEST_F(GLDrawingTest, TextWithASpriteFontLaysItsGlyphsSideBySide) {
     // Glyphs A and B, 6 x 8 each, as a font sheet holds them.
-    Magick("-size 12x8 xc:none -fill white -draw 'rectangle 0,2 5,3' -draw 'rectangle 0,0 1,7' "
-           "-draw 'rectangle 4,0 5,7' -fill '#ff8080' -draw 'rectangle 6,0 7,7' -draw 'rectangle 6,0 10,1' "
-           "-draw 'rectangle 6,6 10,7' PNG32:Resources/Sprites/Font.png");
+    Magick(
+        "-size 12x8 xc:none -fill white -draw 'rectangle 0,2 5,3' -draw 'rectangle 0,0 1,7' "
+        "-draw 'rectangle 4,0 5,7' -fill '#ff8080' -draw 'rectangle 6,0 7,7' -draw 'rectangle 6,0 10,1' "
+        "-draw 'rectangle 6,6 10,7' PNG32:Resources/Sprites/Font.png");
     Picture font = FilePicture("Resources/Sprites/Font.png");
     ISprite* sprite = MakeSprite("Sprites/Font.png", {{0, 0, 6, 8, 0, 0}, {6, 0, 6, 8, 0, 0}});
     const char* text = "ABBA";
@@ -344,12 +347,11 @@ TEST_F(GLDrawingTest, ShapesAndSpritesFollowTheMatrixStack) {
         Graphics::Restore();
         Graphics::FillRectangle(0, 40, 4, 4);
     });
-    EXPECT_TRUE(PicturesMatchAwayFromEdges(
-        shapes,
-        Pillow("draw.rectangle([10, 5, 25, 12], fill='white')\n"
-               "draw.rectangle([46, 20, 49, 29], fill='white')\n"
-               "draw.rectangle([0, 40, 3, 43], fill='white')"),
-        Black, 2));
+    EXPECT_TRUE(PicturesMatchAwayFromEdges(shapes,
+                                           Pillow("draw.rectangle([10, 5, 25, 12], fill='white')\n"
+                                                  "draw.rectangle([46, 20, 49, 29], fill='white')\n"
+                                                  "draw.rectangle([0, 40, 3, 43], fill='white')"),
+                                           Black, 2));
 
     Picture sheet = FilePicture(MakeSheet());
     Picture frame = sheet.Crop(0, 0, 16, 16);

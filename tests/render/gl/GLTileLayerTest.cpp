@@ -198,12 +198,14 @@ const uint32_t FlipX = TILE_FLIPX_MASK, FlipY = TILE_FLIPY_MASK;
 TEST_F(GLTileLayerTest, LineBandsScrollWithTheirOwnParallaxAndTilesFlip) {
     // Rows of 6 tiles; the lines of each tile row alternate between the two
     // bands in groups of four, the second scrolling at half speed.
+    // clang-format off
     MakeLayer(6, 4,
               {1, 2, 3 | FlipX, 4 | FlipY, 0, 2 | FlipX | FlipY,  //
                2, 0, 1 | FlipY, 3, 4 | FlipX, 1,                  //
                3 | FlipX | FlipY, 4, 0, 1, 2, 3 | FlipX,          //
                4, 1 | FlipX, 2, 0 | FlipX, 3, 4},
               {{256, 0}, {128, 0}}, {0, 1, 0, 0});
+    // clang-format on
     layer.Flags = 2;  // repeats horizontally
     view->X = 37;
     view->Y = 5;
@@ -220,12 +222,14 @@ TEST_F(GLTileLayerTest, LineBandsScrollWithTheirOwnParallaxAndTilesFlip) {
 }
 
 TEST_F(GLTileLayerTest, AVerticalParallaxLayerScrollsItsColumnBands) {
+    // clang-format off
     MakeLayer(5, 4,
               {1, 2, 3, 4, 1,  //
                2 | FlipX, 3, 4 | FlipY, 1, 2,  //
                3, 4, 1 | FlipX | FlipY, 2, 3,  //
                4, 1, 2, 3 | FlipX, 4},
               {{256, 0}, {64, 0}}, {0, 0, 1, 0, 1, 1});
+    // clang-format on
     layer.DrawBehavior = DrawBehavior_VerticalParallax;
     layer.RelativeY = 256;
     view->X = 9;
@@ -255,11 +259,13 @@ TEST_F(GLTileLayerTest, TheCollisionOverlayPaintsEachTilesSolidRowsAsFlipped) {
     }
     Scene::ShowTileCollisionFlag = 1;
     const uint32_t typeA1 = 1u << TILE_COLLA_SHIFT, typeA2 = 2u << TILE_COLLA_SHIFT, typeB3 = 3u << TILE_COLLB_SHIFT;
+    // clang-format off
     MakeLayer(4, 3,
               {1 | typeA1, 1 | typeA1 | FlipX, 1 | typeA2 | FlipY, 2 | typeA1,  //
                2 | typeA2 | FlipY, 3 | typeA1, 1 | typeB3, 4,                  //
                0, 1 | typeA1 | FlipX | FlipY, 2 | typeA1 | FlipX, 0},
               {{256, 0}}, {0});
+    // clang-format on
     view->X = 0;
     view->Y = 0;
     Picture drawn = Draw([&] { Graphics::DrawSceneLayer(&layer, view, 0, true); });
