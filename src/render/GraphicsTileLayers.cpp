@@ -183,14 +183,14 @@ struct LayerAxis {
 
 LayerAxis AxisX(const LayerWalk& walk) {
     const SceneLayer* layer = walk.Layer;
-    return {walk.Camera->X, layer->OffsetX,     walk.TileWidth,
-            layer->Width,   walk.Camera->Width, (layer->Flags & FLAG_REPEAT_X) != 0};
+    bool repeats = layer->Flags & FLAG_REPEAT_X;
+    return {walk.Camera->X, layer->OffsetX, walk.TileWidth, layer->Width, walk.Camera->Width, repeats};
 }
 
 LayerAxis AxisY(const LayerWalk& walk) {
     const SceneLayer* layer = walk.Layer;
-    return {walk.Camera->Y, layer->OffsetY,      walk.TileHeight,
-            layer->Height,  walk.Camera->Height, (layer->Flags & FLAG_REPEAT_Y) != 0};
+    bool repeats = layer->Flags & FLAG_REPEAT_Y;
+    return {walk.Camera->Y, layer->OffsetY, walk.TileHeight, layer->Height, walk.Camera->Height, repeats};
 }
 
 // Calls visit(cell, start) for every cell along the axis that the view

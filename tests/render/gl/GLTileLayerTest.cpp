@@ -13,8 +13,8 @@
 #include <GL/glew.h>
 
 #include "core/io/ResourceManager.h"
-#include "core/Memory.h"
 #include "core/math/Matrix4x4.h"
+#include "core/Memory.h"
 #include "media/ISprite.h"
 #include "render/Graphics.h"
 #include "scene/Scene.h"
@@ -60,13 +60,14 @@ protected:
             OutputCapture quiet;
             ResourceManager::Init(nullptr);
         }
-        Magick("-size 64x16 xc:'#c03030' -fill '#30c030' -draw 'rectangle 16,0 31,15' -fill '#3030c0' "
-               "-draw 'rectangle 32,0 47,15' -fill '#c0c030' -draw 'rectangle 48,0 63,15' -fill white "
-               "-draw 'rectangle 0,0 3,1' -draw 'rectangle 16,0 19,1' -draw 'rectangle 32,0 35,1' "
-               "-draw 'rectangle 48,0 51,1' -fill black -draw 'line 0,15 63,0' "
-               "\\( -size 64x16 xc:white -fill black -draw 'rectangle 12,12 15,15' -draw 'rectangle 28,12 31,15' "
-               "-draw 'rectangle 44,12 47,15' -draw 'rectangle 60,12 63,15' \\) "
-               "-alpha off -compose CopyOpacity -composite PNG32:Resources/Tiles.png");
+        Magick(
+            "-size 64x16 xc:'#c03030' -fill '#30c030' -draw 'rectangle 16,0 31,15' -fill '#3030c0' "
+            "-draw 'rectangle 32,0 47,15' -fill '#c0c030' -draw 'rectangle 48,0 63,15' -fill white "
+            "-draw 'rectangle 0,0 3,1' -draw 'rectangle 16,0 19,1' -draw 'rectangle 32,0 35,1' "
+            "-draw 'rectangle 48,0 51,1' -fill black -draw 'line 0,15 63,0' "
+            "\\( -size 64x16 xc:white -fill black -draw 'rectangle 12,12 15,15' -draw 'rectangle 28,12 31,15' "
+            "-draw 'rectangle 44,12 47,15' -draw 'rectangle 60,12 63,15' \\) "
+            "-alpha off -compose CopyOpacity -composite PNG32:Resources/Tiles.png");
         tileset = FilePicture("Resources/Tiles.png");
         MakeTileset();
         Scene::TileWidth = Scene::TileHeight = TileSize;
@@ -258,7 +259,8 @@ TEST_F(GLTileLayerTest, TheCollisionOverlayPaintsEachTilesSolidRowsAsFlipped) {
         Scene::TileCfg.push_back(records);
     }
     Scene::ShowTileCollisionFlag = 1;
-    const uint32_t typeA1 = 1u << TILE_COLLA_SHIFT, typeA2 = 2u << TILE_COLLA_SHIFT, typeB3 = 3u << TILE_COLLB_SHIFT;
+    const uint32_t typeA1 = 1u << TILE_COLLA_SHIFT, typeA2 = 2u << TILE_COLLA_SHIFT,
+                   typeB3 = 3u << TILE_COLLB_SHIFT;
     // clang-format off
     MakeLayer(4, 3,
               {1 | typeA1, 1 | typeA1 | FlipX, 1 | typeA2 | FlipY, 2 | typeA1,  //
