@@ -92,6 +92,7 @@ void ScriptManager::ResetStack() {
 }
 
 void ScriptManager::Dispose() {
+    StopScriptThreads();
     if (Globals) {
         for (uint32_t hash : NonGlobalableKeys(Globals))
             Globals->Remove(hash);
