@@ -25,6 +25,11 @@ int FusedComparisonOf(uint8_t op) {
 
 namespace {
 
+// TRUE and FALSE: the compiler's 1 and 0.
+bool IsSmallInteger(uint8_t op) {
+    return op == OP_TRUE || op == OP_FALSE;
+}
+
 bool Matches(const Chunk* chunk, int offset, std::initializer_list<int> opcodes) {
     for (int opcode : opcodes) {
         if (offset >= chunk->Count || chunk->Code[offset] != opcode)
@@ -52,6 +57,9 @@ int KindAt(const Chunk* chunk, int offset) {
         if (left >= 12 && code[2] == OP_DECIMAL && FusedComparisonOf(code[7]) >= 0 &&
             Matches(chunk, offset + 8, {OP_JUMP_IF_FALSE, OP_POP}))
             return KIND_COMPARE_LOCAL_DECIMAL_JUMP + FusedComparisonOf(code[7]);
+        if (left >= 8 && IsSmallInteger(code[2]) && FusedComparisonOf(code[3]) >= 0 &&
+            Matches(chunk, offset + 4, {OP_JUMP_IF_FALSE, OP_POP}))
+            return KIND_COMPARE_LOCAL_SMALL_JUMP + FusedComparisonOf(code[3]);
         if (left >= 11 && (code[2] == OP_INTEGER || code[2] == OP_DECIMAL) && IsArithmetic(code[7]) &&
             Matches(chunk, offset + 8, {OP_SET_LOCAL, OP_POP}) && code[9] == code[1])
             return (code[2] == OP_INTEGER ? KIND_ASSIGN_INTEGER : KIND_ASSIGN_DECIMAL) + FusedOperatorOf(code[7]);
@@ -60,6 +68,8 @@ int KindAt(const Chunk* chunk, int offset) {
             return KIND_ASSIGN_SMALL + FusedOperatorOf(code[3]);
         if (left >= 7 && code[2] == OP_GET_PROPERTY)
             return KIND_GET_LOCAL_PROPERTY;
+        if (left >= 9 && code[2] == OP_COPY && code[3] == 1 && code[4] == OP_GET_PROPERTY)
+            return KIND_GET_LOCAL_COPY_PROPERTY;
         if (left >= 5 && code[2] == OP_GET_LOCAL && FusedOperatorOf(code[4]) >= 0)
             return KIND_LOCALS_OPERATOR + FusedOperatorOf(code[4]);
         if (left >= 5 && code[2] == OP_GET_LOCAL && code[4] == OP_GET_ELEMENT)
@@ -83,14 +93,41 @@ int KindAt(const Chunk* chunk, int offset) {
         if (left >= 3 && code[2] == OP_POP)
             return KIND_SET_LOCAL_POP;
         return code[0];
+    case OP_SET_PROPERTY:
+        if (left >= 6 && code[5] == OP_POP)
+            return KIND_SET_PROPERTY_POP;
+        return code[0];
+    case OP_JUMP_IF_FALSE:
+        if (left >= 4 && code[3] == OP_POP)
+            return KIND_JUMP_IF_FALSE_POP;
+        return code[0];
     case OP_INTEGER:
+        if (left >= 10 && FusedComparisonOf(code[5]) >= 0 && Matches(chunk, offset + 6, {OP_JUMP_IF_FALSE, OP_POP}))
+            return KIND_COMPARE_INTEGER_JUMP + FusedComparisonOf(code[5]);
         if (left >= 6 && FusedOperatorOf(code[5]) >= 0)
             return KIND_INTEGER_OPERATOR + FusedOperatorOf(code[5]);
         return code[0];
+    case OP_DECIMAL:
+        if (left >= 10 && FusedComparisonOf(code[5]) >= 0 && Matches(chunk, offset + 6, {OP_JUMP_IF_FALSE, OP_POP}))
+            return KIND_COMPARE_DECIMAL_JUMP + FusedComparisonOf(code[5]);
+        if (left >= 6 && IsArithmetic(code[5]))
+            return KIND_DECIMAL_OPERATOR + FusedOperatorOf(code[5]);
+        return code[0];
     case OP_TRUE:
     case OP_FALSE:
+        if (left >= 6 && FusedComparisonOf(code[1]) >= 0 && Matches(chunk, offset + 2, {OP_JUMP_IF_FALSE, OP_POP}))
+            return KIND_COMPARE_SMALL_JUMP + FusedComparisonOf(code[1]);
         if (left >= 2 && FusedOperatorOf(code[1]) >= 0)
             return KIND_SMALL_INTEGER_OPERATOR + FusedOperatorOf(code[1]);
+        return code[0];
+    case OP_LESS:
+    case OP_LESS_EQUAL:
+    case OP_GREATER:
+    case OP_GREATER_EQUAL:
+    case OP_EQUAL:
+    case OP_EQUAL_NOT:
+        if (left >= 5 && Matches(chunk, offset + 1, {OP_JUMP_IF_FALSE, OP_POP}))
+            return KIND_COMPARE_JUMP + FusedComparisonOf(code[0]);
         return code[0];
     default:
         return code[0];

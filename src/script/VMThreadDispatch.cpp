@@ -215,25 +215,65 @@ QUERN_ALWAYS_INLINE bool LooselyEqual(VMValue a, VMValue b, bool* equal) {
     return CompareNumbers(OP_EQUAL, a, b, equal);
 }
 
-QUERN_ALWAYS_INLINE int32_t IntegerOperation(uint8_t op, uint32_t a, uint32_t b) {
+// Whether a condition is false as ScriptManager::ValueFalsey makes it;
+// false for linked values, which the jump's handler reads through.
+QUERN_ALWAYS_INLINE bool Falsey(VMValue condition, bool* falsey) {
+    switch (condition.Type) {
+    case VAL_INTEGER: *falsey = condition.as.Integer == 0; return true;
+    case VAL_NULL: *falsey = true; return true;
+    case VAL_OBJECT: *falsey = false; return true;
+    case VAL_DECIMAL: *falsey = condition.as.Decimal == 0.0f || std::isnan(condition.as.Decimal); return true;
+    default: return false;
+    }
+}
+
+// An integer operator as the interpreter's operators make it; false for a
+// division or remainder by 0 (an error) or by -1 (the wrap), which the
+// operator's handler makes.
+QUERN_ALWAYS_INLINE bool IntegerOperation(uint8_t op, uint32_t a, uint32_t b, int32_t* result) {
     switch (op) {
-    case OP_ADD: return (int32_t)(a + b);
-    case OP_SUBTRACT: return (int32_t)(a - b);
-    case OP_MULTIPLY: return (int32_t)(a * b);
-    case OP_BW_AND: return (int32_t)(a & b);
-    case OP_BW_OR: return (int32_t)(a | b);
-    case OP_BW_XOR: return (int32_t)(a ^ b);
-    case OP_BITSHIFT_LEFT: return (int32_t)(a << (b & 31));
-    default: return (int32_t)a >> (b & 31);
+    case OP_ADD: *result = (int32_t)(a + b); return true;
+    case OP_SUBTRACT: *result = (int32_t)(a - b); return true;
+    case OP_MULTIPLY: *result = (int32_t)(a * b); return true;
+    case OP_DIVIDE:
+    case OP_MODULO:
+        if (b + 1u <= 1u)
+            return false;
+        *result = op == OP_DIVIDE ? (int32_t)a / (int32_t)b : (int32_t)a % (int32_t)b;
+        return true;
+    case OP_BW_AND: *result = (int32_t)(a & b); return true;
+    case OP_BW_OR: *result = (int32_t)(a | b); return true;
+    case OP_BW_XOR: *result = (int32_t)(a ^ b); return true;
+    case OP_BITSHIFT_LEFT: *result = (int32_t)(a << (b & 31)); return true;
+    default: *result = (int32_t)a >> (b & 31); return true;
+    }
+}
+
+// An arithmetic operator on decimals; false for a division by 0.0 or NaN,
+// which the operator's handler reports.
+QUERN_ALWAYS_INLINE bool DecimalOperation(uint8_t op, float x, float y, float* result) {
+    switch (op) {
+    case OP_ADD: *result = x + y; return true;
+    case OP_SUBTRACT: *result = x - y; return true;
+    case OP_MULTIPLY: *result = x * y; return true;
+    case OP_DIVIDE:
+        if (y == 0.0f || std::isnan(y))
+            return false;
+        *result = x / y;
+        return true;
+    default: *result = fmodf(x, y); return true;
     }
 }
 
 // An integer operator on two plain numbers as the interpreter's operators
-// make it: any of them on integers, and addition, subtraction and
-// multiplication on decimals too; false for other operands.
+// make it: any of them on integers, and the arithmetic ones on decimals
+// too; false for other operands and for the results the handler makes.
 QUERN_ALWAYS_INLINE bool OperateOn(uint8_t op, VMValue a, VMValue b, VMValue* result) {
     if (a.Type == VAL_INTEGER && b.Type == VAL_INTEGER) {
-        *result = IntegerVal(IntegerOperation(op, (uint32_t)a.as.Integer, (uint32_t)b.as.Integer));
+        int32_t integer;
+        if (!IntegerOperation(op, (uint32_t)a.as.Integer, (uint32_t)b.as.Integer, &integer))
+            return false;
+        *result = IntegerVal(integer);
         return true;
     }
     if (!IsArithmetic(op))
@@ -250,7 +290,10 @@ QUERN_ALWAYS_INLINE bool OperateOn(uint8_t op, VMValue a, VMValue b, VMValue* re
     else {
         return false;
     }
-    *result = DecimalVal(op == OP_ADD ? x + y : op == OP_SUBTRACT ? x - y : x * y);
+    float decimal;
+    if (!DecimalOperation(op, x, y, &decimal))
+        return false;
+    *result = DecimalVal(decimal);
     return true;
 }
 
@@ -287,6 +330,8 @@ void VMThread::RunInstructionSet() {
         if (*ip == OP_JUMP_BACK)                    \
             ip += 3 - (int16_t)U16At(ip + 1);       \
     } while (0)
+// Whether the instruction at an address is a POP (alone or before a jump).
+#define STARTS_WITH_POP(at) (kinds[(at) - code] == OP_POP || kinds[(at) - code] == KIND_POP_JUMP)
 // Two operands of a binary operator are on the stack.
 #define HAS_TWO() (sp >= Stack + 2)
 #define BINARY_INTEGER(expression)                  \
@@ -374,24 +419,31 @@ void VMThread::RunInstructionSet() {
     DISPATCH_LABEL(KIND_LOCAL_ELEMENT);
     DISPATCH_LABEL(KIND_SET_ELEMENT_POP);
     DISPATCH_LABEL(KIND_POP_JUMP);
+    DISPATCH_LABEL(KIND_JUMP_IF_FALSE_POP);
+    DISPATCH_LABEL(KIND_SET_PROPERTY_POP);
+    DISPATCH_LABEL(KIND_GET_LOCAL_COPY_PROPERTY);
 #define OPERATOR_LABELS(op)                                                     \
     labels[KIND_INTEGER_OPERATOR + FUSED_##op] = &&L_INTEGER_##op;              \
     labels[KIND_SMALL_INTEGER_OPERATOR + FUSED_##op] = &&L_SMALL_INTEGER_##op;  \
     labels[KIND_LOCALS_OPERATOR + FUSED_##op] = &&L_LOCALS_##op;                \
     labels[KIND_LOCAL_OPERATOR + FUSED_##op] = &&L_LOCAL_##op;
     QUERN_FUSED_OPERATORS(OPERATOR_LABELS)
-#define COMPARISON_LABELS(op)                                                        \
-    labels[KIND_COMPARE_LOCALS_JUMP + FUSED_##op] = &&L_COMPARE_LOCALS_##op;          \
-    labels[KIND_COMPARE_LOCAL_INTEGER_JUMP + FUSED_##op] = &&L_COMPARE_INTEGER_##op;  \
-    labels[KIND_COMPARE_LOCAL_DECIMAL_JUMP + FUSED_##op] = &&L_COMPARE_DECIMAL_##op;
+#define COMPARISON_LABELS(op)                                                               \
+    labels[KIND_COMPARE_LOCALS_JUMP + FUSED_##op] = &&L_COMPARE_LOCALS_##op;                 \
+    labels[KIND_COMPARE_LOCAL_INTEGER_JUMP + FUSED_##op] = &&L_COMPARE_INTEGER_##op;         \
+    labels[KIND_COMPARE_LOCAL_DECIMAL_JUMP + FUSED_##op] = &&L_COMPARE_DECIMAL_##op;         \
+    labels[KIND_COMPARE_LOCAL_SMALL_JUMP + FUSED_##op] = &&L_COMPARE_SMALL_##op;             \
+    labels[KIND_COMPARE_JUMP + FUSED_##op] = &&L_COMPARE_STACK_##op;                         \
+    labels[KIND_COMPARE_INTEGER_JUMP + FUSED_##op] = &&L_COMPARE_STACK_INTEGER_##op;         \
+    labels[KIND_COMPARE_SMALL_JUMP + FUSED_##op] = &&L_COMPARE_STACK_SMALL_##op;             \
+    labels[KIND_COMPARE_DECIMAL_JUMP + FUSED_##op] = &&L_COMPARE_STACK_DECIMAL_##op;
     QUERN_FUSED_COMPARISONS(COMPARISON_LABELS)
 #define ASSIGN_LABELS(op)                                                        \
     labels[KIND_ASSIGN_INTEGER + FUSED_##op] = &&L_ASSIGN_INTEGER_##op;          \
     labels[KIND_ASSIGN_DECIMAL + FUSED_##op] = &&L_ASSIGN_DECIMAL_##op;          \
-    labels[KIND_ASSIGN_SMALL + FUSED_##op] = &&L_ASSIGN_SMALL_##op;
-    ASSIGN_LABELS(ADD)
-    ASSIGN_LABELS(SUBTRACT)
-    ASSIGN_LABELS(MULTIPLY)
+    labels[KIND_ASSIGN_SMALL + FUSED_##op] = &&L_ASSIGN_SMALL_##op;              \
+    labels[KIND_DECIMAL_OPERATOR + FUSED_##op] = &&L_DECIMAL_##op;
+    QUERN_ARITHMETIC_OPERATORS(ASSIGN_LABELS)
 #undef ASSIGN_LABELS
 #undef OPERATOR_LABELS
 #undef COMPARISON_LABELS
@@ -627,17 +679,8 @@ void VMThread::RunInstructionSet() {
         CASE(OP_JUMP_IF_FALSE): {
             if (sp <= Stack)
                 goto slow;
-            VMValue condition = sp[-1];
             bool falsey;
-            if (condition.Type == VAL_INTEGER)
-                falsey = condition.as.Integer == 0;
-            else if (condition.Type == VAL_NULL)
-                falsey = true;
-            else if (condition.Type == VAL_OBJECT)
-                falsey = false;
-            else if (condition.Type == VAL_DECIMAL)
-                falsey = condition.as.Decimal == 0.0f || std::isnan(condition.as.Decimal);
-            else
+            if (!Falsey(sp[-1], &falsey))
                 goto slow;
             ip += 3 + (falsey ? (int16_t)U16At(ip + 1) : 0);
             NEXT();
@@ -840,13 +883,17 @@ void VMThread::RunInstructionSet() {
             ip += 2;
             NEXT();
         }
-        // A comparison ends in a JUMP_IF_FALSE at `jump`, then a POP.
-#define COMPARE_AND_BRANCH(op, a, b, jumpAt)                    \
+        // A comparison ends in a JUMP_IF_FALSE at `jump`, then a POP; its
+        // operands take `taken` values off the stack. The result the jump
+        // leaves for a POP at its target is not pushed when that POP is
+        // taken at once.
+#define COMPARE_AND_BRANCH(op, a, b, jumpAt, taken)             \
     {                                                           \
         uint8_t* jump = (jumpAt);                               \
         bool holds;                                             \
         if (!CompareNumbers(OP_##op, a, b, &holds))             \
             goto plain;                                         \
+        sp -= (taken);                                          \
         if (holds) {                                            \
             /* A for loop's condition is followed by the jump   \
                to its body. */                                  \
@@ -855,8 +902,11 @@ void VMThread::RunInstructionSet() {
                 ip += 3 + (int16_t)U16At(ip + 1);               \
         }                                                       \
         else {                                                  \
-            *sp++ = IntegerVal(0);                              \
             ip = jump + 3 + (int16_t)U16At(jump + 1);           \
+            if (STARTS_WITH_POP(ip))                            \
+                ip++;                                           \
+            else                                                \
+                *sp++ = IntegerVal(0);                          \
         }                                                       \
         NEXT();                                                 \
     }
@@ -866,23 +916,92 @@ void VMThread::RunInstructionSet() {
         VMValue* b = slots + ip[3];                                                            \
         if (a >= sp || b >= sp || stackEnd - sp < 2)                                           \
             goto plain;                                                                        \
-        COMPARE_AND_BRANCH(op, *a, *b, ip + 5)                                                 \
+        COMPARE_AND_BRANCH(op, *a, *b, ip + 5, 0)                                              \
     }                                                                                          \
     CASE_AT(COMPARE_INTEGER_##op, KIND_COMPARE_LOCAL_INTEGER_JUMP + FUSED_##op) : {            \
         VMValue* a = slots + ip[1];                                                            \
         if (a >= sp || stackEnd - sp < 2)                                                      \
             goto plain;                                                                        \
-        COMPARE_AND_BRANCH(op, *a, IntegerVal((int32_t)U32At(ip + 3)), ip + 8)                 \
+        COMPARE_AND_BRANCH(op, *a, IntegerVal((int32_t)U32At(ip + 3)), ip + 8, 0)              \
     }                                                                                          \
     CASE_AT(COMPARE_DECIMAL_##op, KIND_COMPARE_LOCAL_DECIMAL_JUMP + FUSED_##op) : {            \
         VMValue* a = slots + ip[1];                                                            \
         if (a >= sp || stackEnd - sp < 2)                                                      \
             goto plain;                                                                        \
-        COMPARE_AND_BRANCH(op, *a, DecimalVal(F32At(ip + 3)), ip + 8)                          \
+        COMPARE_AND_BRANCH(op, *a, DecimalVal(F32At(ip + 3)), ip + 8, 0)                       \
+    }                                                                                          \
+    CASE_AT(COMPARE_SMALL_##op, KIND_COMPARE_LOCAL_SMALL_JUMP + FUSED_##op) : {                \
+        VMValue* a = slots + ip[1];                                                            \
+        if (a >= sp || stackEnd - sp < 2)                                                      \
+            goto plain;                                                                        \
+        COMPARE_AND_BRANCH(op, *a, IntegerVal(ip[2] == OP_TRUE ? 1 : 0), ip + 4, 0)            \
+    }                                                                                          \
+    CASE_AT(COMPARE_STACK_##op, KIND_COMPARE_JUMP + FUSED_##op) : {                            \
+        if (!HAS_TWO())                                                                        \
+            goto plain;                                                                        \
+        COMPARE_AND_BRANCH(op, sp[-2], sp[-1], ip + 1, 2)                                      \
+    }                                                                                          \
+    CASE_AT(COMPARE_STACK_INTEGER_##op, KIND_COMPARE_INTEGER_JUMP + FUSED_##op) : {            \
+        if (sp <= Stack || sp >= stackEnd)                                                     \
+            goto plain;                                                                        \
+        COMPARE_AND_BRANCH(op, sp[-1], IntegerVal((int32_t)U32At(ip + 1)), ip + 6, 1)          \
+    }                                                                                          \
+    CASE_AT(COMPARE_STACK_SMALL_##op, KIND_COMPARE_SMALL_JUMP + FUSED_##op) : {                \
+        if (sp <= Stack || sp >= stackEnd)                                                     \
+            goto plain;                                                                        \
+        COMPARE_AND_BRANCH(op, sp[-1], IntegerVal(*ip == OP_TRUE ? 1 : 0), ip + 2, 1)          \
+    }                                                                                          \
+    CASE_AT(COMPARE_STACK_DECIMAL_##op, KIND_COMPARE_DECIMAL_JUMP + FUSED_##op) : {            \
+        if (sp <= Stack || sp >= stackEnd)                                                     \
+            goto plain;                                                                        \
+        COMPARE_AND_BRANCH(op, sp[-1], DecimalVal(F32At(ip + 1)), ip + 6, 1)                   \
     }
         QUERN_FUSED_COMPARISONS(COMPARISON_CASES)
 #undef COMPARISON_CASES
 #undef COMPARE_AND_BRANCH
+        CASE(KIND_JUMP_IF_FALSE_POP): {
+            if (sp <= Stack)
+                goto plain;
+            bool falsey;
+            if (!Falsey(sp[-1], &falsey))
+                goto plain;
+            if (!falsey) {
+                sp--;
+                ip += 4;
+                NEXT();
+            }
+            ip += 3 + (int16_t)U16At(ip + 1);
+            if (STARTS_WITH_POP(ip)) {
+                sp--;
+                ip++;
+            }
+            NEXT();
+        }
+        CASE(KIND_SET_PROPERTY_POP): {
+            if (ScriptManager::ThreadCount != 1 || !HAS_TWO() || !IsInstance(sp[-2]))
+                goto plain;
+            VMValue* field = FindValueCached(AsInstance(sp[-2])->Fields, U32At(ip + 1), FIELD_CACHE(ip));
+            if (!field || IsLinked(*field))
+                goto plain;
+            *field = sp[-1];
+            sp -= 2;
+            ip += 6;
+            FOLLOW_JUMP_BACK();
+            NEXT();
+        }
+        CASE(KIND_GET_LOCAL_COPY_PROPERTY): {
+            VMValue* local = slots + ip[1];
+            if (ScriptManager::ThreadCount != 1 || local >= sp || stackEnd - sp < 2 || !IsInstance(*local))
+                goto plain;
+            VMValue* field = FindValueCached(AsInstance(*local)->Fields, U32At(ip + 5), FIELD_CACHE(ip + 4));
+            if (!field)
+                goto plain;
+            sp[0] = *local;
+            sp[1] = Delinked(*field);
+            sp += 2;
+            ip += 9;
+            NEXT();
+        }
         CASE(KIND_GET_LOCALS): {
             VMValue* a = slots + ip[1];
             VMValue* b = slots + ip[3];
@@ -923,24 +1042,20 @@ void VMThread::RunInstructionSet() {
         FOLLOW_JUMP_BACK();                                                                           \
         NEXT();                                                                                       \
     }
-        ASSIGN_CASES(ADD)
-        ASSIGN_CASES(SUBTRACT)
-        ASSIGN_CASES(MULTIPLY)
+        QUERN_ARITHMETIC_OPERATORS(ASSIGN_CASES)
 #undef ASSIGN_CASES
         // The fused forms ending in an integer operator. Operands that the
         // operator's fast path does not take from locals (strings to join,
         // say) are pushed for the operator to run on its own.
 #define OPERATOR_CASES(op)                                                                             \
     CASE_AT(INTEGER_##op, KIND_INTEGER_OPERATOR + FUSED_##op) :                                        \
-        if (sp <= Stack || sp >= stackEnd || sp[-1].Type != VAL_INTEGER)                               \
+        if (sp <= Stack || sp >= stackEnd || !OperateOn(OP_##op, sp[-1], IntegerVal((int32_t)U32At(ip + 1)), sp - 1)) \
             goto plain;                                                                                \
-        sp[-1].as.Integer = IntegerOperation(OP_##op, (uint32_t)sp[-1].as.Integer, U32At(ip + 1));     \
         ip += 6;                                                                                       \
         NEXT();                                                                                        \
     CASE_AT(SMALL_INTEGER_##op, KIND_SMALL_INTEGER_OPERATOR + FUSED_##op) :                            \
-        if (sp <= Stack || sp >= stackEnd || sp[-1].Type != VAL_INTEGER)                               \
+        if (sp <= Stack || sp >= stackEnd || !OperateOn(OP_##op, sp[-1], IntegerVal(*ip == OP_TRUE ? 1 : 0), sp - 1)) \
             goto plain;                                                                                \
-        sp[-1].as.Integer = IntegerOperation(OP_##op, (uint32_t)sp[-1].as.Integer, *ip == OP_TRUE ? 1u : 0u); \
         ip += 2;                                                                                       \
         NEXT();                                                                                        \
     CASE_AT(LOCALS_##op, KIND_LOCALS_OPERATOR + FUSED_##op) : {                                        \
@@ -973,6 +1088,14 @@ void VMThread::RunInstructionSet() {
     }
         QUERN_FUSED_OPERATORS(OPERATOR_CASES)
 #undef OPERATOR_CASES
+#define DECIMAL_OPERATOR_CASES(op)                                                                       \
+    CASE_AT(DECIMAL_##op, KIND_DECIMAL_OPERATOR + FUSED_##op) :                                          \
+        if (sp <= Stack || sp >= stackEnd || !OperateOn(OP_##op, sp[-1], DecimalVal(F32At(ip + 1)), sp - 1)) \
+            goto plain;                                                                                  \
+        ip += 6;                                                                                         \
+        NEXT();
+        QUERN_ARITHMETIC_OPERATORS(DECIMAL_OPERATOR_CASES)
+#undef DECIMAL_OPERATOR_CASES
         CASE(KIND_GET_LOCAL_PROPERTY): {
             VMValue* local = slots + ip[1];
             if (ScriptManager::ThreadCount != 1 || local >= sp || sp >= stackEnd || !IsInstance(*local))
@@ -1019,6 +1142,7 @@ void VMThread::RunInstructionSet() {
 #undef HAS_TWO
 #undef FIELD_CACHE
 #undef FOLLOW_JUMP_BACK
+#undef STARTS_WITH_POP
 #undef BINARY_INTEGER
 #undef BINARY_DECIMAL
 #undef COMPARISON
