@@ -2,8 +2,10 @@
 
 #include "script/DispatchKinds.h"
 
+#include <cstring>
 #include <initializer_list>
 
+#include "core/Memory.h"
 #include "script/Chunk.h"
 #include "script/VMThread.h"
 
@@ -24,6 +26,11 @@ int FusedComparisonOf(uint8_t op) {
 }
 
 namespace {
+
+// The instructions with a GlobalCache (their hash operand is four bytes).
+bool IsGlobalAccess(uint8_t op) {
+    return op == OP_GET_GLOBAL || op == OP_SET_GLOBAL;
+}
 
 // TRUE and FALSE: the compiler's 1 and 0.
 bool IsSmallInteger(uint8_t op) {
@@ -137,6 +144,16 @@ int KindAt(const Chunk* chunk, int offset) {
 }  // namespace
 
 void VMThread::SetupDispatchKinds(Chunk* chunk) {
-    for (int offset = 0; offset < chunk->Count; offset += GetInstructionSize(chunk->Code + offset))
+    uint32_t globals = 0;
+    for (int offset = 0; offset < chunk->Count; offset += GetInstructionSize(chunk->Code + offset)) {
         chunk->Kinds[offset] = (uint8_t)KindAt(chunk, offset);
+        if (IsGlobalAccess(chunk->Code[offset])) {
+            memcpy(chunk->Kinds + offset + 1, &globals, 4);
+            globals++;
+        }
+    }
+    Memory::Free(chunk->GlobalCaches);
+    // Generations start at 1, so zeroed caches match no table.
+    chunk->GlobalCaches = (GlobalCache*)Memory::TrackedCalloc("Chunk::GlobalCaches", globals ? globals : 1,
+                                                               sizeof(GlobalCache));
 }

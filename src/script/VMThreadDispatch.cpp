@@ -84,6 +84,51 @@ inline VMValue* FindValueCached(HashMap<VMValue>* table, uint32_t hash, uint8_t*
     return &table->Data[found].Data;
 }
 
+// The value that GET_GLOBAL reads under a name: a constant's before a
+// global's; null when neither table holds the name.
+QUERN_ALWAYS_INLINE VMValue* FindGlobalCached(uint32_t hash, GlobalCache* cache) {
+    HashMap<VMValue>* constants = ScriptManager::Constants;
+    HashMap<VMValue>* globals = ScriptManager::Globals;
+    if (cache->ConstantsGeneration == constants->Generation && cache->GlobalsGeneration == globals->Generation)
+        return cache->Value;
+    VMValue* value = FindValue(constants, hash);
+    if (!value)
+        value = FindValue(globals, hash);
+    if (value)
+        *cache = {constants->Generation, globals->Generation, value};
+    return value;
+}
+
+// The global that SET_GLOBAL writes; null when there is none.
+QUERN_ALWAYS_INLINE VMValue* FindGlobalToSet(uint32_t hash, GlobalCache* cache) {
+    HashMap<VMValue>* globals = ScriptManager::Globals;
+    if (cache->GlobalsGeneration == globals->Generation)
+        return cache->Value;
+    VMValue* value = FindValue(globals, hash);
+    if (value)
+        *cache = {0, globals->Generation, value};
+    return value;
+}
+
+// The method that a call of a name on an instance runs, found as
+// InvokeForInstance finds it: in the class or else the nearest superclass
+// that has it. Null when the call takes the handler: a field of that name
+// (a callable field), a superclass not yet resolved, or no such method.
+QUERN_ALWAYS_INLINE VMValue* FindMethod(ObjInstance* instance, uint32_t hash, uint8_t* cache) {
+    if (instance->Fields->FindSlot(hash) >= 0)
+        return nullptr;
+    ObjClass* klass = instance->Class;
+    VMValue* method = FindValueCached(klass->Methods, hash, cache);
+    // A bounded walk: a chain of classes that loops ends in the handler.
+    for (int depth = 0; !method && depth < 16; depth++) {
+        klass = klass->Parent;
+        if (!klass)
+            return nullptr;
+        method = FindValue(klass->Methods, hash);
+    }
+    return method;
+}
+
 inline bool IsLinked(VMValue value) {
     return value.Type == VAL_LINKED_INTEGER || value.Type == VAL_LINKED_DECIMAL;
 }
@@ -330,6 +375,9 @@ void VMThread::RunInstructionSet() {
         if (*ip == OP_JUMP_BACK)                    \
             ip += 3 - (int16_t)U16At(ip + 1);       \
     } while (0)
+// The cache of the global instruction at an address: its index is in the
+// kind bytes under its hash operand.
+#define GLOBAL_CACHE(at) (frame->Function->Chunk.GlobalCaches + U32At(kinds + ((at) - code) + 1))
 // Whether the instruction at an address is a POP (alone or before a jump).
 #define STARTS_WITH_POP(at) (kinds[(at) - code] == OP_POP || kinds[(at) - code] == KIND_POP_JUMP)
 // Two operands of a binary operator are on the stack.
@@ -700,23 +748,28 @@ void VMThread::RunInstructionSet() {
             frame->IPLast = ip;
             frame->IP = ip + 2;
             StackTop = sp;
-            PushFrame(function);
+            EnterFrame(function);
             LOAD_FRAME();
             NEXT();
         }
         CASE(OP_INVOKE): {
             int argCount = ip[1];
-            if (ScriptManager::ThreadCount != 1 || ip[6] != 0 || sp - Stack < argCount + 1 ||
-                FrameCount == FRAMES_MAX)
+            if (ScriptManager::ThreadCount != 1 || sp - Stack < argCount + 1 || FrameCount == FRAMES_MAX)
                 goto slow;
             VMValue receiver = sp[-argCount - 1];
-            if (!IsInstance(receiver))
+            if (!IsInstance(receiver) || !AsInstance(receiver)->Class)
                 goto slow;
             ObjInstance* instance = AsInstance(receiver);
             uint32_t hash = U32At(ip + 2);
-            if (!instance->Class || instance->Fields->FindSlot(hash) >= 0)
-                goto slow;
-            VMValue* method = FindValue(instance->Class->Methods, hash);
+            VMValue* method;
+            if (ip[6] == 0) {
+                method = FindMethod(instance, hash, FIELD_CACHE(ip + 1));
+            }
+            else {
+                // A super call starts above the class of the running method.
+                ObjClass* parent = GetSuperCallClass(instance->Class)->Parent;
+                method = parent ? FindValueCached(parent->Methods, hash, FIELD_CACHE(ip + 1)) : nullptr;
+            }
             if (!method || !IsFunction(*method))
                 goto slow;
             ObjFunction* function = AsFunction(*method);
@@ -725,7 +778,7 @@ void VMThread::RunInstructionSet() {
             frame->IPLast = ip;
             frame->IP = ip + 7;
             StackTop = sp;
-            PushFrame(function);
+            EnterFrame(function);
             LOAD_FRAME();
             NEXT();
         }
@@ -751,10 +804,7 @@ void VMThread::RunInstructionSet() {
         CASE(OP_GET_GLOBAL): {
             if (ScriptManager::ThreadCount != 1 || sp >= stackEnd)
                 goto slow;
-            uint32_t hash = U32At(ip + 1);
-            VMValue* value = FindValue(ScriptManager::Constants, hash);
-            if (!value)
-                value = FindValue(ScriptManager::Globals, hash);
+            VMValue* value = FindGlobalCached(U32At(ip + 1), GLOBAL_CACHE(ip));
             if (!value)
                 goto slow;
             *sp++ = Delinked(*value);
@@ -764,7 +814,7 @@ void VMThread::RunInstructionSet() {
         CASE(OP_SET_GLOBAL): {
             if (ScriptManager::ThreadCount != 1 || sp <= Stack)
                 goto slow;
-            VMValue* global = FindValue(ScriptManager::Globals, U32At(ip + 1));
+            VMValue* global = FindGlobalToSet(U32At(ip + 1), GLOBAL_CACHE(ip));
             if (!global || IsLinked(*global))
                 goto slow;
             *global = sp[-1];
@@ -1141,6 +1191,7 @@ void VMThread::RunInstructionSet() {
 #undef NEXT
 #undef HAS_TWO
 #undef FIELD_CACHE
+#undef GLOBAL_CACHE
 #undef FOLLOW_JUMP_BACK
 #undef STARTS_WITH_POP
 #undef BINARY_INTEGER

@@ -40,6 +40,15 @@ typedef uint32_t (*HashFunction)(const void* data, uint32_t length);
 // with exit code -1: a table that cannot hold its keys cannot go on.
 [[noreturn]] void HashMapAllocationFailed();
 
+// Numbers every change of any map's set of keys or slots, process-wide, so
+// that a map's Generation never repeats, not even in a later map: a cache
+// that remembers where a key was found stays valid while the generation it
+// saw is the map's.
+struct HashMapGenerations {
+    static uint64_t Last;
+    static uint64_t Next() { return ++Last; }
+};
+
 template <typename T>
 struct HashMapElement {
     uint32_t Key;
@@ -64,6 +73,9 @@ public:
     int ChainLength = 64;
     uint32_t FirstKey = 0;
     uint32_t LastKey = 0;
+    // Changes whenever a key is added or removed or the slots move; a value
+    // replaced in place keeps it.
+    uint64_t Generation = HashMapGenerations::Next();
 
     // A null hash means Murmur::EncryptData. The capacity is rounded up to a
     // power of two.
@@ -168,6 +180,7 @@ public:
             return;
         Unlink(Data[slot]);
         Data[slot].Used = false;
+        Generation = HashMapGenerations::Next();
         Count--;
         HasHoles = Count > 0;
     }
@@ -233,6 +246,7 @@ private:
             FirstKey = key;
         LastKey = key;
         Count++;
+        Generation = HashMapGenerations::Next();
     }
 
     void Unlink(const Element& element) {
@@ -290,6 +304,7 @@ private:
         Capacity = capacity;
         CapacityMask = mask;
         HasHoles = false;
+        Generation = HashMapGenerations::Next();
         return true;
     }
 };
