@@ -218,13 +218,18 @@ QUERN_ALWAYS_INLINE bool WriteElement(VMValue container, VMValue index, VMValue 
         return false;
     ObjMap* map = (ObjMap*)object;
     uint32_t hash = GetMapKeyHash(AsString(index));
-    int slot = map->Keys->FindSlot(hash);
-    if (slot < 0 || strcmp(map->Keys->Data[slot].Data, AsCString(index)) != 0)
+    int slot = map->Values->FindSlot(hash);
+    if (slot < 0)
         return false;
-    VMValue* stored = FindValue(map->Values, hash);
-    if (!stored)
+    // The two tables take their keys together, so the key text is usually
+    // in the same slot as the value.
+    HashMap<char*>* keys = map->Keys;
+    int keySlot = slot < keys->Capacity && keys->Data[slot].Used && keys->Data[slot].Key == hash
+                      ? slot
+                      : keys->FindSlot(hash);
+    if (keySlot < 0 || strcmp(keys->Data[keySlot].Data, AsCString(index)) != 0)
         return false;
-    *stored = value;
+    map->Values->Data[slot].Data = value;
     return true;
 }
 
