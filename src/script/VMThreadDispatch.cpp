@@ -265,6 +265,19 @@ QUERN_ALWAYS_INLINE bool LooselyEqual(VMValue a, VMValue b, bool* equal) {
     return CompareNumbers(OP_EQUAL, a, b, equal);
 }
 
+// A comparison as its instruction makes it: the loose equality for `==`
+// and `!=`, an ordering of two plain numbers otherwise; false when the
+// values need the instruction's handler.
+QUERN_ALWAYS_INLINE bool Compare(uint8_t op, VMValue a, VMValue b, bool* holds) {
+    if (op != OP_EQUAL && op != OP_EQUAL_NOT)
+        return CompareNumbers(op, a, b, holds);
+    bool equal;
+    if (!LooselyEqual(a, b, &equal))
+        return false;
+    *holds = equal == (op == OP_EQUAL);
+    return true;
+}
+
 // Whether a condition is false as ScriptManager::ValueFalsey makes it;
 // false for linked values, which the jump's handler reads through.
 QUERN_ALWAYS_INLINE bool Falsey(VMValue condition, bool* falsey) {
@@ -946,7 +959,7 @@ void VMThread::RunInstructionSet() {
     {                                                           \
         uint8_t* jump = (jumpAt);                               \
         bool holds;                                             \
-        if (!CompareNumbers(OP_##op, a, b, &holds))             \
+        if (!Compare(OP_##op, a, b, &holds))                    \
             goto plain;                                         \
         sp -= (taken);                                          \
         if (holds) {                                            \
