@@ -39,16 +39,18 @@ enum DispatchKind {
     KIND_STEP_LOCAL_LOOP,
     // SET_LOCAL s, POP: an assignment statement.
     KIND_SET_LOCAL_POP,
-    // GET_LOCAL a, GET_LOCAL b | INTEGER k | DECIMAL k | TRUE | FALSE,
-    // comparison, JUMP_IF_FALSE, POP: a loop or if condition. Per
-    // comparison.
+    // GET_LOCAL a, GET_LOCAL b | literal k | DECIMAL k, comparison,
+    // JUMP_IF_FALSE, POP: a loop or if condition. Per comparison. A
+    // literal is INTEGER k, TRUE or FALSE (the compiler's 1 and 0).
     KIND_COMPARE_LOCALS_JUMP,
     KIND_COMPARE_LOCAL_INTEGER_JUMP = KIND_COMPARE_LOCALS_JUMP + FUSED_COMPARISON_COUNT,
     KIND_COMPARE_LOCAL_DECIMAL_JUMP = KIND_COMPARE_LOCAL_INTEGER_JUMP + FUSED_COMPARISON_COUNT,
+    // The literal TRUE or FALSE apart, for speed: the same sequence is
+    // shorter.
     KIND_COMPARE_LOCAL_SMALL_JUMP = KIND_COMPARE_LOCAL_DECIMAL_JUMP + FUSED_COMPARISON_COUNT,
     // The same with the left operand computed on the stack: comparison,
     // JUMP_IF_FALSE, POP with the right operand on the stack too, or
-    // pushed by INTEGER k | TRUE | FALSE | DECIMAL k first. Per comparison.
+    // pushed by a literal or DECIMAL k first. Per comparison.
     KIND_COMPARE_JUMP = KIND_COMPARE_LOCAL_SMALL_JUMP + FUSED_COMPARISON_COUNT,
     KIND_COMPARE_INTEGER_JUMP = KIND_COMPARE_JUMP + FUSED_COMPARISON_COUNT,
     KIND_COMPARE_SMALL_JUMP = KIND_COMPARE_INTEGER_JUMP + FUSED_COMPARISON_COUNT,
@@ -62,19 +64,20 @@ enum DispatchKind {
     KIND_DECIMAL_OPERATOR = KIND_SMALL_INTEGER_OPERATOR + FUSED_OPERATOR_COUNT,
     // GET_LOCAL s, GET_PROPERTY h: a field of `this` or of a local.
     KIND_GET_LOCAL_PROPERTY = KIND_DECIMAL_OPERATOR + FUSED_ARITHMETIC_COUNT,
-    // GET_LOCAL s, INTEGER k | DECIMAL k | TRUE | FALSE, ADD|SUBTRACT|MULTIPLY,
-    // SET_LOCAL s, POP: `s += k;` and its kin. Per arithmetic operator
-    // (the first FUSED_ARITHMETIC_COUNT operators).
+    // GET_LOCAL s, literal k | DECIMAL k, an arithmetic operator,
+    // SET_LOCAL s, POP: `s += k;` and its kin. Per arithmetic operator.
     KIND_ASSIGN_INTEGER,
     KIND_ASSIGN_DECIMAL = KIND_ASSIGN_INTEGER + FUSED_ARITHMETIC_COUNT,
-    KIND_ASSIGN_SMALL = KIND_ASSIGN_DECIMAL + FUSED_ARITHMETIC_COUNT,
     // GET_LOCAL a, GET_LOCAL b, then an integer operator: `a * b`. Per
     // operator.
-    KIND_LOCALS_OPERATOR = KIND_ASSIGN_SMALL + FUSED_ARITHMETIC_COUNT,
+    KIND_LOCALS_OPERATOR = KIND_ASSIGN_DECIMAL + FUSED_ARITHMETIC_COUNT,
     // GET_LOCAL b, then an integer operator: `... + b`. Per operator.
     KIND_LOCAL_OPERATOR = KIND_LOCALS_OPERATOR + FUSED_OPERATOR_COUNT,
     // GET_LOCAL a, GET_LOCAL i, GET_ELEMENT: `a[i]`.
-    KIND_LOCALS_ELEMENT = KIND_LOCAL_OPERATOR + FUSED_OPERATOR_COUNT,
+    // GET_LOCAL a, a literal, then an integer operator: `a - 1`. Per
+    // operator.
+    KIND_LOCAL_INTEGER_OPERATOR = KIND_LOCAL_OPERATOR + FUSED_OPERATOR_COUNT,
+    KIND_LOCALS_ELEMENT = KIND_LOCAL_INTEGER_OPERATOR + FUSED_OPERATOR_COUNT,
     // GET_LOCAL i, GET_ELEMENT: `...[i]`.
     KIND_LOCAL_ELEMENT,
     // SET_ELEMENT, POP: an element assignment statement.

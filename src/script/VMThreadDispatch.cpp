@@ -43,6 +43,29 @@ inline float F32At(const uint8_t* at) {
     return value;
 }
 
+// The integer that INTEGER k, TRUE or FALSE at an address pushes (TRUE and
+// FALSE are the compiler's 1 and 0), and the length of that instruction.
+QUERN_ALWAYS_INLINE VMValue LiteralAt(const uint8_t* at, int* length) {
+    if (*at == OP_INTEGER) {
+        *length = 5;
+        return IntegerVal((int32_t)U32At(at + 1));
+    }
+    *length = 1;
+    return IntegerVal(*at == OP_TRUE ? 1 : 0);
+}
+
+// Copies a value as its two words. The loop writes a value's type and its
+// payload with two stores; a copy that read them back as one 16-byte block
+// could not take them from the store buffer and would wait for both to
+// reach the cache, which a loop that reads back what it just wrote does all
+// the time.
+QUERN_ALWAYS_INLINE void CopyValue(VMValue* to, const VMValue* from) {
+    uint32_t type = from->Type;
+    Obj* payload = from->as.Object;
+    to->Type = type;
+    to->as.Object = payload;
+}
+
 inline bool BothIntegers(const VMValue* top) {
     return top[-2].Type == VAL_INTEGER && top[-1].Type == VAL_INTEGER;
 }
@@ -134,8 +157,11 @@ inline bool IsLinked(VMValue value) {
 }
 
 // A plain copy of a value read from a table: linked values read through.
-inline VMValue Delinked(VMValue value) {
-    return IsLinked(value) ? ScriptManager::DelinkValue(value) : value;
+QUERN_ALWAYS_INLINE void CopyDelinked(VMValue* to, const VMValue* from) {
+    if (QUERN_UNLIKELY(IsLinked(*from)))
+        *to = ScriptManager::DelinkValue(*from);
+    else
+        CopyValue(to, from);
 }
 
 template <typename T>
@@ -191,7 +217,7 @@ QUERN_ALWAYS_INLINE bool ReadElement(VMValue container, VMValue index, VMValue* 
     if (object->Type == OBJ_ARRAY && index.Type == VAL_INTEGER) {
         VMValue* element = ArrayElement((ObjArray*)object, index.as.Integer);
         if (element)
-            *result = *element;
+            CopyValue(result, element);
         return element != nullptr;
     }
     if (object->Type == OBJ_MAP && IsString(index) && AsCString(index)[0]) {
@@ -204,14 +230,14 @@ QUERN_ALWAYS_INLINE bool ReadElement(VMValue container, VMValue index, VMValue* 
 // An element write as the handler makes it for an array and an integer
 // index in range, or a map and a key already held with its text and a
 // value (only the value changes); false for anything else.
-QUERN_ALWAYS_INLINE bool WriteElement(VMValue container, VMValue index, VMValue value) {
+QUERN_ALWAYS_INLINE bool WriteElement(VMValue container, VMValue index, const VMValue* value) {
     if (container.Type != VAL_OBJECT)
         return false;
     Obj* object = container.as.Object;
     if (object->Type == OBJ_ARRAY && index.Type == VAL_INTEGER) {
         VMValue* element = ArrayElement((ObjArray*)object, index.as.Integer);
         if (element)
-            *element = value;
+            CopyValue(element, value);
         return element != nullptr;
     }
     if (object->Type != OBJ_MAP || !IsString(index) || !AsCString(index)[0])
@@ -229,7 +255,7 @@ QUERN_ALWAYS_INLINE bool WriteElement(VMValue container, VMValue index, VMValue 
                       : keys->FindSlot(hash);
     if (keySlot < 0 || strcmp(keys->Data[keySlot].Data, AsCString(index)) != 0)
         return false;
-    map->Values->Data[slot].Data = value;
+    CopyValue(&map->Values->Data[slot].Data, value);
     return true;
 }
 
@@ -491,6 +517,7 @@ void VMThread::RunInstructionSet() {
 #define OPERATOR_LABELS(op)                                                     \
     labels[KIND_INTEGER_OPERATOR + FUSED_##op] = &&L_INTEGER_##op;              \
     labels[KIND_SMALL_INTEGER_OPERATOR + FUSED_##op] = &&L_SMALL_INTEGER_##op;  \
+    labels[KIND_LOCAL_INTEGER_OPERATOR + FUSED_##op] = &&L_LOCAL_INTEGER_##op;  \
     labels[KIND_LOCALS_OPERATOR + FUSED_##op] = &&L_LOCALS_##op;                \
     labels[KIND_LOCAL_OPERATOR + FUSED_##op] = &&L_LOCAL_##op;
     QUERN_FUSED_OPERATORS(OPERATOR_LABELS)
@@ -507,7 +534,6 @@ void VMThread::RunInstructionSet() {
 #define ASSIGN_LABELS(op)                                                        \
     labels[KIND_ASSIGN_INTEGER + FUSED_##op] = &&L_ASSIGN_INTEGER_##op;          \
     labels[KIND_ASSIGN_DECIMAL + FUSED_##op] = &&L_ASSIGN_DECIMAL_##op;          \
-    labels[KIND_ASSIGN_SMALL + FUSED_##op] = &&L_ASSIGN_SMALL_##op;              \
     labels[KIND_DECIMAL_OPERATOR + FUSED_##op] = &&L_DECIMAL_##op;
     QUERN_ARITHMETIC_OPERATORS(ASSIGN_LABELS)
 #undef ASSIGN_LABELS
@@ -567,7 +593,7 @@ void VMThread::RunInstructionSet() {
         CASE(OP_CONSTANT):
             if (sp >= stackEnd)
                 goto slow;
-            *sp++ = (*frame->Function->Chunk.Constants)[U32At(ip + 1)];
+            CopyValue(sp++, frame->Function->Chunk.Constants->data() + U32At(ip + 1));
             ip += 5;
             NEXT();
 
@@ -589,7 +615,7 @@ void VMThread::RunInstructionSet() {
             if (sp - Stack < count || stackEnd - sp < count)
                 goto slow;
             for (int i = 0; i < count; i++)
-                sp[i] = sp[i - count];
+                CopyValue(sp + i, sp + i - count);
             sp += count;
             ip += 2;
             NEXT();
@@ -598,7 +624,7 @@ void VMThread::RunInstructionSet() {
             VMValue* local = slots + ip[1];
             if (local >= sp || sp >= stackEnd)
                 goto slow;
-            *sp++ = *local;
+            CopyValue(sp++, local);
             ip += 2;
             NEXT();
         }
@@ -606,20 +632,20 @@ void VMThread::RunInstructionSet() {
             VMValue* local = slots + ip[1];
             if (sp <= Stack || local >= sp)
                 goto slow;
-            *local = sp[-1];
+            CopyValue(local, sp - 1);
             ip += 2;
             NEXT();
         }
         CASE(OP_SAVE_VALUE):
             if (sp <= Stack)
                 goto slow;
-            RegisterValue = *--sp;
+            CopyValue(&RegisterValue, --sp);
             ip++;
             NEXT();
         CASE(OP_LOAD_VALUE):
             if (sp >= stackEnd)
                 goto slow;
-            *sp++ = RegisterValue;
+            CopyValue(sp++, &RegisterValue);
             ip++;
             NEXT();
 
@@ -715,9 +741,9 @@ void VMThread::RunInstructionSet() {
                 goto slow;
             int step = *ip == OP_INCREMENT ? 1 : -1;
             if (sp[-1].Type == VAL_INTEGER)
-                sp[-1].as.Integer = (int32_t)((uint32_t)sp[-1].as.Integer + (uint32_t)step);
+                sp[-1] = IntegerVal((int32_t)((uint32_t)sp[-1].as.Integer + (uint32_t)step));
             else if (sp[-1].Type == VAL_DECIMAL)
-                sp[-1].as.Decimal += (float)step;
+                sp[-1] = DecimalVal(sp[-1].as.Decimal + (float)step);
             else
                 goto slow;
             ip++;
@@ -727,9 +753,9 @@ void VMThread::RunInstructionSet() {
             if (sp <= Stack)
                 goto slow;
             if (sp[-1].Type == VAL_INTEGER)
-                sp[-1].as.Integer = (int32_t)(0u - (uint32_t)sp[-1].as.Integer);
+                sp[-1] = IntegerVal((int32_t)(0u - (uint32_t)sp[-1].as.Integer));
             else if (sp[-1].Type == VAL_DECIMAL)
-                sp[-1].as.Decimal = -sp[-1].as.Decimal;
+                sp[-1] = DecimalVal(-sp[-1].as.Decimal);
             else
                 goto slow;
             ip++;
@@ -825,7 +851,7 @@ void VMThread::RunInstructionSet() {
             VMValue* value = FindGlobalCached(U32At(ip + 1), GLOBAL_CACHE(ip));
             if (!value)
                 goto slow;
-            *sp++ = Delinked(*value);
+            CopyDelinked(sp++, value);
             ip += 5;
             NEXT();
         }
@@ -835,7 +861,7 @@ void VMThread::RunInstructionSet() {
             VMValue* global = FindGlobalToSet(U32At(ip + 1), GLOBAL_CACHE(ip));
             if (!global || IsLinked(*global))
                 goto slow;
-            *global = sp[-1];
+            CopyValue(global, sp - 1);
             ip += 5;
             NEXT();
         }
@@ -845,7 +871,7 @@ void VMThread::RunInstructionSet() {
             VMValue* field = FindValueCached(AsInstance(sp[-1])->Fields, U32At(ip + 1), FIELD_CACHE(ip));
             if (!field)
                 goto slow;
-            sp[-1] = Delinked(*field);
+            CopyDelinked(sp - 1, field);
             ip += 5;
             NEXT();
         }
@@ -855,8 +881,8 @@ void VMThread::RunInstructionSet() {
             VMValue* field = FindValueCached(AsInstance(sp[-2])->Fields, U32At(ip + 1), FIELD_CACHE(ip));
             if (!field || IsLinked(*field))
                 goto slow;
-            *field = sp[-1];
-            sp[-2] = sp[-1];
+            CopyValue(field, sp - 1);
+            CopyValue(sp - 2, sp - 1);
             sp--;
             ip += 5;
             NEXT();
@@ -868,9 +894,9 @@ void VMThread::RunInstructionSet() {
             ip++;
             NEXT();
         CASE(OP_SET_ELEMENT):
-            if (ScriptManager::ThreadCount != 1 || sp - Stack < 3 || !WriteElement(sp[-3], sp[-2], sp[-1]))
+            if (ScriptManager::ThreadCount != 1 || sp - Stack < 3 || !WriteElement(sp[-3], sp[-2], sp - 1))
                 goto slow;
-            sp[-3] = sp[-1];
+            CopyValue(sp - 3, sp - 1);
             sp -= 2;
             ip++;
             NEXT();
@@ -882,12 +908,12 @@ void VMThread::RunInstructionSet() {
                 goto plain;
             int step = ip[5] == OP_INCREMENT ? 1 : -1;
             if (local->Type == VAL_INTEGER) {
-                RegisterValue = *local;
-                local->as.Integer = (int32_t)((uint32_t)local->as.Integer + (uint32_t)step);
+                CopyValue(&RegisterValue, local);
+                *local = IntegerVal((int32_t)((uint32_t)local->as.Integer + (uint32_t)step));
             }
             else if (local->Type == VAL_DECIMAL) {
-                RegisterValue = *local;
-                local->as.Decimal += (float)step;
+                CopyValue(&RegisterValue, local);
+                *local = DecimalVal(local->as.Decimal + (float)step);
             }
             else {
                 goto plain;
@@ -902,13 +928,13 @@ void VMThread::RunInstructionSet() {
             VMValue* local = slots + ip[1];
             if (sp <= Stack || local >= sp)
                 goto plain;
-            *local = *--sp;
+            CopyValue(local, --sp);
             ip += 3;
             FOLLOW_JUMP_BACK();
             NEXT();
         }
         CASE(KIND_SET_ELEMENT_POP):
-            if (ScriptManager::ThreadCount != 1 || sp - Stack < 3 || !WriteElement(sp[-3], sp[-2], sp[-1]))
+            if (ScriptManager::ThreadCount != 1 || sp - Stack < 3 || !WriteElement(sp[-3], sp[-2], sp - 1))
                 goto plain;
             sp -= 3;
             ip += 2;
@@ -933,8 +959,8 @@ void VMThread::RunInstructionSet() {
                 ip += 5;
                 NEXT();
             }
-            sp[0] = *a;
-            sp[1] = *i;
+            CopyValue(sp, a);
+            CopyValue(sp + 1, i);
             sp += 2;
             ip += 4;
             NEXT();
@@ -947,7 +973,7 @@ void VMThread::RunInstructionSet() {
                 ip += 3;
                 NEXT();
             }
-            *sp++ = *i;
+            CopyValue(sp++, i);
             ip += 2;
             NEXT();
         }
@@ -992,17 +1018,17 @@ void VMThread::RunInstructionSet() {
             goto plain;                                                                        \
         COMPARE_AND_BRANCH(op, *a, IntegerVal((int32_t)U32At(ip + 3)), ip + 8, 0)              \
     }                                                                                          \
-    CASE_AT(COMPARE_DECIMAL_##op, KIND_COMPARE_LOCAL_DECIMAL_JUMP + FUSED_##op) : {            \
-        VMValue* a = slots + ip[1];                                                            \
-        if (a >= sp || stackEnd - sp < 2)                                                      \
-            goto plain;                                                                        \
-        COMPARE_AND_BRANCH(op, *a, DecimalVal(F32At(ip + 3)), ip + 8, 0)                       \
-    }                                                                                          \
     CASE_AT(COMPARE_SMALL_##op, KIND_COMPARE_LOCAL_SMALL_JUMP + FUSED_##op) : {                \
         VMValue* a = slots + ip[1];                                                            \
         if (a >= sp || stackEnd - sp < 2)                                                      \
             goto plain;                                                                        \
         COMPARE_AND_BRANCH(op, *a, IntegerVal(ip[2] == OP_TRUE ? 1 : 0), ip + 4, 0)            \
+    }                                                                                          \
+    CASE_AT(COMPARE_DECIMAL_##op, KIND_COMPARE_LOCAL_DECIMAL_JUMP + FUSED_##op) : {            \
+        VMValue* a = slots + ip[1];                                                            \
+        if (a >= sp || stackEnd - sp < 2)                                                      \
+            goto plain;                                                                        \
+        COMPARE_AND_BRANCH(op, *a, DecimalVal(F32At(ip + 3)), ip + 8, 0)                       \
     }                                                                                          \
     CASE_AT(COMPARE_STACK_##op, KIND_COMPARE_JUMP + FUSED_##op) : {                            \
         if (!HAS_TWO())                                                                        \
@@ -1051,7 +1077,7 @@ void VMThread::RunInstructionSet() {
             VMValue* field = FindValueCached(AsInstance(sp[-2])->Fields, U32At(ip + 1), FIELD_CACHE(ip));
             if (!field || IsLinked(*field))
                 goto plain;
-            *field = sp[-1];
+            CopyValue(field, sp - 1);
             sp -= 2;
             ip += 6;
             FOLLOW_JUMP_BACK();
@@ -1064,8 +1090,8 @@ void VMThread::RunInstructionSet() {
             VMValue* field = FindValueCached(AsInstance(*local)->Fields, U32At(ip + 5), FIELD_CACHE(ip + 4));
             if (!field)
                 goto plain;
-            sp[0] = *local;
-            sp[1] = Delinked(*field);
+            CopyValue(sp, local);
+            CopyDelinked(sp + 1, field);
             sp += 2;
             ip += 9;
             NEXT();
@@ -1075,8 +1101,8 @@ void VMThread::RunInstructionSet() {
             VMValue* b = slots + ip[3];
             if (a >= sp || b >= sp || stackEnd - sp < 2)
                 goto plain;
-            sp[0] = *a;
-            sp[1] = *b;
+            CopyValue(sp, a);
+            CopyValue(sp + 1, b);
             sp += 2;
             ip += 4;
             NEXT();
@@ -1086,10 +1112,10 @@ void VMThread::RunInstructionSet() {
 #define ASSIGN_CASES(op)                                                                              \
     CASE_AT(ASSIGN_INTEGER_##op, KIND_ASSIGN_INTEGER + FUSED_##op) : {                                \
         VMValue* local = slots + ip[1];                                                               \
-        if (local >= sp || stackEnd - sp < 2 ||                                                       \
-            !OperateOn(OP_##op, *local, IntegerVal((int32_t)U32At(ip + 3)), local))                   \
+        int length;                                                                                   \
+        if (local >= sp || stackEnd - sp < 2 || !OperateOn(OP_##op, *local, LiteralAt(ip + 2, &length), local)) \
             goto plain;                                                                               \
-        ip += 11;                                                                                     \
+        ip += 6 + length;                                                                             \
         FOLLOW_JUMP_BACK();                                                                           \
         NEXT();                                                                                       \
     }                                                                                                 \
@@ -1098,15 +1124,6 @@ void VMThread::RunInstructionSet() {
         if (local >= sp || stackEnd - sp < 2 || !OperateOn(OP_##op, *local, DecimalVal(F32At(ip + 3)), local)) \
             goto plain;                                                                               \
         ip += 11;                                                                                     \
-        FOLLOW_JUMP_BACK();                                                                           \
-        NEXT();                                                                                       \
-    }                                                                                                 \
-    CASE_AT(ASSIGN_SMALL_##op, KIND_ASSIGN_SMALL + FUSED_##op) : {                                    \
-        VMValue* local = slots + ip[1];                                                               \
-        if (local >= sp || stackEnd - sp < 2 ||                                                       \
-            !OperateOn(OP_##op, *local, IntegerVal(ip[2] == OP_TRUE ? 1 : 0), local))                 \
-            goto plain;                                                                               \
-        ip += 7;                                                                                      \
         FOLLOW_JUMP_BACK();                                                                           \
         NEXT();                                                                                       \
     }
@@ -1126,6 +1143,15 @@ void VMThread::RunInstructionSet() {
             goto plain;                                                                                \
         ip += 2;                                                                                       \
         NEXT();                                                                                        \
+    CASE_AT(LOCAL_INTEGER_##op, KIND_LOCAL_INTEGER_OPERATOR + FUSED_##op) : {                          \
+        VMValue* a = slots + ip[1];                                                                    \
+        int length;                                                                                    \
+        if (a >= sp || stackEnd - sp < 2 || !OperateOn(OP_##op, *a, LiteralAt(ip + 2, &length), sp))    \
+            goto plain;                                                                                \
+        sp++;                                                                                          \
+        ip += 3 + length;                                                                              \
+        NEXT();                                                                                        \
+    }                                                                                                  \
     CASE_AT(LOCALS_##op, KIND_LOCALS_OPERATOR + FUSED_##op) : {                                        \
         VMValue* a = slots + ip[1];                                                                    \
         VMValue* b = slots + ip[3];                                                                    \
@@ -1136,8 +1162,8 @@ void VMThread::RunInstructionSet() {
             ip += 5;                                                                                   \
             NEXT();                                                                                    \
         }                                                                                              \
-        sp[0] = *a;                                                                                    \
-        sp[1] = *b;                                                                                    \
+        CopyValue(sp, a);                                                                              \
+        CopyValue(sp + 1, b);                                                                          \
         sp += 2;                                                                                       \
         ip += 4;                                                                                       \
         NEXT();                                                                                        \
@@ -1150,7 +1176,7 @@ void VMThread::RunInstructionSet() {
             ip += 3;                                                                                   \
             NEXT();                                                                                    \
         }                                                                                              \
-        *sp++ = *b;                                                                                    \
+        CopyValue(sp++, b);                                                                            \
         ip += 2;                                                                                       \
         NEXT();                                                                                        \
     }
@@ -1171,7 +1197,7 @@ void VMThread::RunInstructionSet() {
             VMValue* field = FindValueCached(AsInstance(*local)->Fields, U32At(ip + 3), FIELD_CACHE(ip + 2));
             if (!field)
                 goto plain;
-            *sp++ = Delinked(*field);
+            CopyDelinked(sp++, field);
             ip += 7;
             NEXT();
         }
