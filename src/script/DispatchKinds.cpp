@@ -162,6 +162,6 @@ void VMThread::SetupDispatchKinds(Chunk* chunk) {
     }
     Memory::Free(chunk->GlobalCaches);
     // Generations start at 1, so zeroed caches match no table.
-    chunk->GlobalCaches = (GlobalCache*)Memory::TrackedCalloc("Chunk::GlobalCaches", globals ? globals : 1,
-                                                               sizeof(GlobalCache));
+    chunk->GlobalCaches =
+        (GlobalCache*)Memory::TrackedCalloc("Chunk::GlobalCaches", globals ? globals : 1, sizeof(GlobalCache));
 }

@@ -156,6 +156,16 @@ inline bool IsLinked(VMValue value) {
     return value.Type == VAL_LINKED_INTEGER || value.Type == VAL_LINKED_DECIMAL;
 }
 
+// The field of an instance that a field write replaces in place, when one
+// interpreter thread runs; null when the write takes its handler (no
+// instance, a new field, a linked field).
+QUERN_ALWAYS_INLINE VMValue* FieldToSet(VMValue object, uint32_t hash, uint8_t* cache) {
+    if (ScriptManager::ThreadCount != 1 || !IsInstance(object))
+        return nullptr;
+    VMValue* field = FindValueCached(AsInstance(object)->Fields, hash, cache);
+    return field && !IsLinked(*field) ? field : nullptr;
+}
+
 // A plain copy of a value read from a table: linked values read through.
 QUERN_ALWAYS_INLINE void CopyDelinked(VMValue* to, const VMValue* from) {
     if (QUERN_UNLIKELY(IsLinked(*from)))
@@ -876,10 +886,8 @@ void VMThread::RunInstructionSet() {
             NEXT();
         }
         CASE(OP_SET_PROPERTY): {
-            if (ScriptManager::ThreadCount != 1 || !HAS_TWO() || !IsInstance(sp[-2]))
-                goto slow;
-            VMValue* field = FindValueCached(AsInstance(sp[-2])->Fields, U32At(ip + 1), FIELD_CACHE(ip));
-            if (!field || IsLinked(*field))
+            VMValue* field = HAS_TWO() ? FieldToSet(sp[-2], U32At(ip + 1), FIELD_CACHE(ip)) : nullptr;
+            if (!field)
                 goto slow;
             CopyValue(field, sp - 1);
             CopyValue(sp - 2, sp - 1);
@@ -1072,10 +1080,8 @@ void VMThread::RunInstructionSet() {
             NEXT();
         }
         CASE(KIND_SET_PROPERTY_POP): {
-            if (ScriptManager::ThreadCount != 1 || !HAS_TWO() || !IsInstance(sp[-2]))
-                goto plain;
-            VMValue* field = FindValueCached(AsInstance(sp[-2])->Fields, U32At(ip + 1), FIELD_CACHE(ip));
-            if (!field || IsLinked(*field))
+            VMValue* field = HAS_TWO() ? FieldToSet(sp[-2], U32At(ip + 1), FIELD_CACHE(ip)) : nullptr;
+            if (!field)
                 goto plain;
             CopyValue(field, sp - 1);
             sp -= 2;

@@ -95,7 +95,8 @@ TEST_F(DispatchTest, CompoundAssignmentsGiveWhatTheirInstructionsGiveAlone) {
         for (const VMValue& start : locals) {
             // `x op= k;` with k an integer, a decimal, true, false and -1;
             // each fused and, with the constant pushed as a constant, apart.
-            const VMValue constants[] = {IntegerVal(7), DecimalVal(0.5f), IntegerVal(1), IntegerVal(0), IntegerVal(-1)};
+            const VMValue constants[] = {IntegerVal(7), DecimalVal(0.5f), IntegerVal(1), IntegerVal(0),
+                                         IntegerVal(-1)};
             for (int constant = 0; constant < 5; constant++) {
                 std::string results[2], logs[2];
                 for (int fused = 0; fused < 2; fused++) {
@@ -164,11 +165,26 @@ void PushLiteral(Assembler& code, VMValue value) {
         code.Constant(value);
 }
 
+// Every form gave what form 0 gave, and reported errors as it did (the same
+// messages, or with wholeLogs false only errors or none alike).
+void ExpectFormsAgree(const std::string* results, const std::string* logs, int forms, OpCode op, VMValue left,
+                      VMValue right, bool wholeLogs) {
+    for (int form = 1; form < forms; form++) {
+        EXPECT_EQ(results[form], results[0])
+            << opcodeNames[op] << " " << PrintedValue(left) << " " << PrintedValue(right) << " form " << form;
+        if (wholeLogs)
+            EXPECT_EQ(logs[form], logs[0]);
+        else
+            EXPECT_EQ(logs[form].empty(), logs[0].empty());
+    }
+}
+
 TEST_F(DispatchTest, OperatorsOnLocalsGiveWhatTheOperatorsGiveAlone) {
-    const OpCode ops[] = {OP_ADD,   OP_SUBTRACT, OP_MULTIPLY, OP_DIVIDE,        OP_MODULO,
+    const OpCode ops[] = {OP_ADD,    OP_SUBTRACT, OP_MULTIPLY, OP_DIVIDE,        OP_MODULO,
                           OP_BW_AND, OP_BW_OR,    OP_BW_XOR,   OP_BITSHIFT_LEFT, OP_BITSHIFT_RIGHT};
-    const VMValue values[] = {IntegerVal(INT32_MIN), IntegerVal(-6),   IntegerVal(-1),   IntegerVal(0),
-                              IntegerVal(1),         DecimalVal(2.5f), DecimalVal(0.0f), ObjectVal(CopyString("s"))};
+    const VMValue values[] = {
+        IntegerVal(INT32_MIN), IntegerVal(-6),   IntegerVal(-1),   IntegerVal(0),
+        IntegerVal(1),         DecimalVal(2.5f), DecimalVal(0.0f), ObjectVal(CopyString("s"))};
     for (OpCode op : ops) {
         for (const VMValue& left : values) {
             for (const VMValue& right : values) {
@@ -192,11 +208,7 @@ TEST_F(DispatchTest, OperatorsOnLocalsGiveWhatTheOperatorsGiveAlone) {
                     logs[form] = NewLog();
                     EXPECT_EQ(Thread()->StackSize(), 0);
                 }
-                for (int form = 1; form < 4; form++) {
-                    EXPECT_EQ(results[form], results[0]) << opcodeNames[op] << " " << PrintedValue(left) << " "
-                                                         << PrintedValue(right) << " form " << form;
-                    EXPECT_EQ(logs[form].empty(), logs[0].empty());
-                }
+                ExpectFormsAgree(results, logs, 4, op, left, right, false);
             }
         }
     }
@@ -412,8 +424,9 @@ TEST_F(DispatchTest, MapStoresChangeOnlyValuesOfKeysAlreadyStoredWithTheirText) 
 
 TEST_F(DispatchTest, ConditionsBranchAsTheirInstructionsBranchAlone) {
     const OpCode comparisons[] = {OP_LESS, OP_LESS_EQUAL, OP_GREATER, OP_GREATER_EQUAL, OP_EQUAL, OP_EQUAL_NOT};
-    const VMValue values[] = {IntegerVal(0), IntegerVal(1), IntegerVal(-5), DecimalVal(1.0f), DecimalVal(-0.5f),
-                              ObjectVal(CopyString("s")), NullVal()};
+    const VMValue values[] = {IntegerVal(0),    IntegerVal(1),     IntegerVal(-5),
+                              DecimalVal(1.0f), DecimalVal(-0.5f), ObjectVal(CopyString("s")),
+                              NullVal()};
     for (OpCode op : comparisons) {
         for (const VMValue& left : values) {
             for (const VMValue& right : values) {
@@ -449,11 +462,7 @@ TEST_F(DispatchTest, ConditionsBranchAsTheirInstructionsBranchAlone) {
                         logs[form] = NewLog();
                         EXPECT_EQ(Thread()->StackSize(), 0);
                     }
-                    for (int form = 1; form < 5; form++) {
-                        EXPECT_EQ(results[form], results[0]) << opcodeNames[op] << " " << PrintedValue(left) << " "
-                                                             << PrintedValue(right) << " form " << form;
-                        EXPECT_EQ(logs[form], logs[0]);
-                    }
+                    ExpectFormsAgree(results, logs, 5, op, left, right, true);
                 }
             }
         }
@@ -462,8 +471,13 @@ TEST_F(DispatchTest, ConditionsBranchAsTheirInstructionsBranchAlone) {
 
 TEST_F(DispatchTest, ComputedConditionsPopAsAJumpAndAPopDo) {
     int linked = 0;
-    const VMValue conditions[] = {NullVal(), IntegerVal(0), IntegerVal(3), DecimalVal(0.0f), DecimalVal(0.25f),
-                                  ObjectVal(CopyString("")), LinkedIntegerVal(&linked)};
+    const VMValue conditions[] = {NullVal(),
+                                  IntegerVal(0),
+                                  IntegerVal(3),
+                                  DecimalVal(0.0f),
+                                  DecimalVal(0.25f),
+                                  ObjectVal(CopyString("")),
+                                  LinkedIntegerVal(&linked)};
     for (const VMValue& condition : conditions) {
         for (bool popAtTarget : {true, false}) {
             std::string results[2];

@@ -43,10 +43,21 @@ typedef uint32_t (*HashFunction)(const void* data, uint32_t length);
 // Numbers every change of any map's set of keys or slots, process-wide, so
 // that a map's Generation never repeats, not even in a later map: a cache
 // that remembers where a key was found stays valid while the generation it
-// saw is the map's.
+// saw is the map's. Each thread numbers from blocks of its own, so threads
+// that change maps at once never hand out the same number.
 struct HashMapGenerations {
-    static uint64_t Last;
-    static uint64_t Next() { return ++Last; }
+    enum : uint64_t { BlockSize = 1 << 20 };
+    static uint64_t Next() {
+        thread_local uint64_t next = 0, end = 0;
+        if (next == end) {
+            next = TakeBlock();
+            end = next + BlockSize;
+        }
+        return ++next;
+    }
+    // The start of a block of numbers that no thread has had; 0 first, and
+    // 0 itself is never handed out.
+    static uint64_t TakeBlock();
 };
 
 template <typename T>
