@@ -257,18 +257,16 @@ void FillDisc(Shape& shape, double fx, double fy, double radius) {
     }
 }
 
-// The part of an outer row outside the hole, by the rule that a hole row
-// which does not lie within the outer span hides the whole row.
+// The part of an outer row outside the hole. A hole row that is empty, or
+// that a clip edge cut, still leaves the rest of the ring to draw.
 void FillRingRow(Shape& shape, int y, const Bounds& inner, const Contour& outer) {
-    if (y <= inner.Y1 || y >= inner.Y2 - 1) {
+    const Contour& hole = s_InnerContour[y];
+    if (y <= inner.Y1 || y >= inner.Y2 - 1 || hole.MaxX < hole.MinX) {
         FillSpan(shape, y, outer.MinX, outer.MaxX);
         return;
     }
-    const Contour& hole = s_InnerContour[y];
-    if (hole.MaxX < hole.MinX || hole.MinX < outer.MinX || hole.MaxX >= outer.MaxX)
-        return;
-    FillSpan(shape, y, outer.MinX, hole.MinX);
-    FillSpan(shape, y, hole.MaxX, outer.MaxX);
+    FillSpan(shape, y, outer.MinX, hole.MinX < outer.MaxX ? hole.MinX : outer.MaxX);
+    FillSpan(shape, y, hole.MaxX > outer.MinX ? hole.MaxX : outer.MinX, outer.MaxX);
 }
 
 void FillRing(Shape& shape, double fx, double fy, double outerRadius, double innerRadius) {
