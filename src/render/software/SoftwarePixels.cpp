@@ -52,11 +52,7 @@ inline bool MatchesCompareColor(uint32_t d) {
 // ==== blending of a colour s over d ==========================================
 
 inline uint32_t BlendAlpha(uint32_t s, uint32_t d, int opacity, const int32_t* multRow) {
-    const int32_t* inv = SoftwareRenderer::MultTableInv + opacity * 256;
-    uint32_t r = inv[Channel(d, 16)] + multRow[Channel(s, 16)];
-    uint32_t g = inv[Channel(d, 8)] + multRow[Channel(s, 8)];
-    uint32_t b = inv[Channel(d, 0)] + multRow[Channel(s, 0)];
-    return Pack(r, g, b);
+    return SW_BlendAlpha(s, d, SoftwareRenderer::MultTableInv + opacity * 256, multRow);
 }
 
 inline uint32_t AddChannel(uint32_t d, int32_t add) {
@@ -250,6 +246,22 @@ void SW_PixelNoFiltSetOpaque(uint32_t* src, uint32_t* dst, BlendState&, int32_t*
     *dst = *src;
 }
 
+// With the count fixed, and the texels and pixels known apart, the compiler
+// writes four pixels at a time.
+void SW_CopyTexels16(const uint32_t* __restrict src, uint32_t* __restrict dst, bool mirror) {
+    if (mirror) {
+        for (int i = 0; i < 16; i++) {
+            uint32_t color = src[-i];
+            dst[i] = color > 0x00FFFFFFu ? color : dst[i];
+        }
+    } else {
+        for (int i = 0; i < 16; i++) {
+            uint32_t color = src[i];
+            dst[i] = color > 0x00FFFFFFu ? color : dst[i];
+        }
+    }
+}
+
 void SW_BuildTables() {
     BuildMultTables();
     BuildFilterTables();
@@ -285,11 +297,18 @@ PixelFunction SoftwareRenderer::GetPixelFunction(int index) {
 
 void SW_PreparePainter(SW_Painter& painter, const BlendState& state) {
     painter.State = state;
+    // The rows of the lookup tables exist for opacities 0..255 only.
+    int opacity = state.Opacity < 0 ? 0 : state.Opacity > 255 ? 255 : state.Opacity;
+    painter.State.Opacity = opacity;
     if (state.Mode & (SW_INDEX_TINTED | SW_INDEX_FILTERED))
         SoftwareRenderer::SetTintFunction(state.Mode);
     painter.Function = SoftwareRenderer::GetPixelFunction(state.Mode);
-    painter.MultRow = SoftwareRenderer::MultTable + state.Opacity * 256;
-    painter.SubRow = SoftwareRenderer::MultSubTable + state.Opacity * 256;
+    painter.MultRow = SoftwareRenderer::MultTable + opacity * 256;
+    painter.SubRow = SoftwareRenderer::MultSubTable + opacity * 256;
+    painter.InvRow = SoftwareRenderer::MultTableInv + opacity * 256;
+    painter.Kind = painter.Function == SW_PixelNoFiltSetOpaque     ? SW_PAINT_COPY
+                   : painter.Function == PixelNoFiltSetTransparent ? SW_PAINT_ALPHA
+                                                                    : SW_PAINT_CALL;
 }
 
 bool SW_Painter::CanFillRows() const {
@@ -321,15 +340,6 @@ bool SW_BeginBlitPainter(SW_Painter& painter, BlendState state) {
         return false;
     SW_PreparePainter(painter, state);
     return true;
-}
-
-uint32_t SW_PaletteColor(uint32_t index, uint32_t palette) {
-    index &= 0xFF;
-    if (index == 0)
-        return 0;
-    // An id past the last palette reads the last, as the hardware path's
-    // palette texture clamps.
-    return Graphics::PaletteColors[palette > 255 ? 255 : palette][index];
 }
 
 // ==== filters and dot masks ==================================================

@@ -7,6 +7,9 @@
 
 #include "Prelude.h"
 
+#include <type_traits>
+
+#include "render/Graphics.h"
 #include "render/software/SoftwareRenderer.h"
 
 // Returns the tinted (or filtered) colour of the source or destination.
@@ -99,15 +102,43 @@ int SW_Trunc(double value);
 int SW_Floor(double value);
 
 // ---- the pixel writer of one operation ---------------------------------------------
+
+// Alpha blending of s over d per channel; the rows are MultTableInv and
+// MultTable at the opacity. The sum never exceeds 254.
+inline uint32_t SW_BlendAlpha(uint32_t s, uint32_t d, const int32_t* invRow, const int32_t* multRow) {
+    uint32_t r = (uint32_t)(invRow[(d >> 16) & 0xFF] + multRow[(s >> 16) & 0xFF]);
+    uint32_t g = (uint32_t)(invRow[(d >> 8) & 0xFF] + multRow[(s >> 8) & 0xFF]);
+    uint32_t b = (uint32_t)(invRow[d & 0xFF] + multRow[s & 0xFF]);
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+// The two pixel functions the hot loops write inline; every other case
+// calls the chosen function.
+enum SW_PaintKind {
+    SW_PAINT_COPY,   // plain copies: no blending, tint, filter, mask or stencil
+    SW_PAINT_ALPHA,  // alpha blending, nothing else
+    SW_PAINT_CALL,
+};
+
 struct SW_Painter {
     PixelFunction Function;  // called per pixel
     BlendState State;        // Mode holds the pixel-function index
     int32_t* MultRow;
     int32_t* SubRow;
+    int32_t* InvRow;
+    SW_PaintKind Kind;
 
     void Put(uint32_t color, uint32_t* dst) { Function(&color, dst, State, MultRow, SubRow); }
-    // Plain copies: no blending, tint, filter, mask or stencil.
-    bool IsPlainOpaque() const { return Function == SW_PixelNoFiltSetOpaque; }
+    template <SW_PaintKind K>
+    void Write(uint32_t color, uint32_t* dst) {
+        if (K == SW_PAINT_COPY)
+            *dst = color;
+        else if (K == SW_PAINT_ALPHA)
+            *dst = SW_BlendAlpha(color, *dst, InvRow, MultRow);
+        else
+            Put(color, dst);
+    }
+    bool IsPlainOpaque() const { return Kind == SW_PAINT_COPY; }
     // The opaque untinted index without stencil, which shapes fill with
     // whole-row writes (dot masks do not apply there).
     bool CanFillRows() const;
@@ -123,7 +154,53 @@ bool SW_BlitIndex(BlendState& state);
 bool SW_BeginBlitPainter(SW_Painter& painter, BlendState state);
 
 // A texel of a paletted texture: the colour of index (low 8 bits) in the
-// global palette, 0 (transparent) for index 0.
-uint32_t SW_PaletteColor(uint32_t index, uint32_t palette);
+// global palette, 0 (transparent) for index 0. An id past the last palette
+// reads the last, as the hardware path's palette texture clamps.
+inline uint32_t SW_PaletteColor(uint32_t index, uint32_t palette) {
+    index &= 0xFF;
+    if (index == 0)
+        return 0;
+    return Graphics::PaletteColors[palette > 255 ? 255 : palette][index];
+}
+
+// Writes count texels from src (stepping by step) to dst..dst+count-1;
+// colours with alpha 0 and palette index 0 are transparent.
+// Sixteen texels copied over the target, clear ones skipped, src stepping
+// forward or (mirrored) backward.
+void SW_CopyTexels16(const uint32_t* src, uint32_t* dst, bool mirror);
+
+template <SW_PaintKind K, bool Palette>
+inline void SW_BlitPixels(SW_Painter& painter, const uint32_t* src, int step, uint32_t* dst, int count,
+                          uint32_t palette) {
+    if (K == SW_PAINT_COPY && !Palette) {
+        for (; count >= 16; count -= 16, src += 16 * step, dst += 16)
+            SW_CopyTexels16(src, dst, step < 0);
+        // Without a branch per texel: images mix clear and opaque texels
+        // unpredictably.
+        for (int i = 0; i < count; i++, src += step) {
+            uint32_t color = *src;
+            dst[i] = color > 0x00FFFFFFu ? color : dst[i];
+        }
+        return;
+    }
+    for (int i = 0; i < count; i++, src += step) {
+        uint32_t color = Palette ? SW_PaletteColor(*src, palette) : *src;
+        if (color <= 0x00FFFFFFu)
+            continue;
+        painter.Write<K>(color, dst + i);
+    }
+}
+
+// Calls f with std::integral_constant<SW_PaintKind, K> for the painter's kind,
+// so that a generic lambda can pick the loop written for it.
+template <typename F>
+inline void SW_WithPaintKind(const SW_Painter& painter, F f) {
+    if (painter.Kind == SW_PAINT_COPY)
+        f(std::integral_constant<SW_PaintKind, SW_PAINT_COPY>());
+    else if (painter.Kind == SW_PAINT_ALPHA)
+        f(std::integral_constant<SW_PaintKind, SW_PAINT_ALPHA>());
+    else
+        f(std::integral_constant<SW_PaintKind, SW_PAINT_CALL>());
+}
 
 #endif

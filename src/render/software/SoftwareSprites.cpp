@@ -87,26 +87,13 @@ bool ClipSourceRange(int64_t& source, int64_t& length, int64_t& dest, bool mirro
 
 // ==== unscaled blitter =======================================================
 
-template <bool Plain, bool Palette>
-void BlitRow(Blit& blit, const uint32_t* src, int srcStep, uint32_t* dst, int count, uint32_t palette) {
-    for (int i = 0; i < count; i++, src += srcStep) {
-        uint32_t color;
-        if (!TexelColor<Palette>(*src, palette, color))
-            continue;
-        if (Plain)
-            dst[i] = color;
-        else
-            blit.Painter.Put(color, dst + i);
-    }
-}
-
 struct Rows {
     int X, Y, X2, Y2;
     int64_t FirstColumn, FirstRow;  // source texel of the first target pixel
     int ColumnStep, RowStep;
 };
 
-template <bool Plain, bool Palette>
+template <SW_PaintKind K, bool Palette>
 void BlitRows(Blit& blit, const Rows& r) {
     const Texture* texture = blit.Source;
     for (int y = r.Y; y < r.Y2; y++) {
@@ -122,8 +109,8 @@ void BlitRows(Blit& blit, const Rows& r) {
         if (from + skip >= to)
             continue;
         uint32_t* dst = blit.Target.Pixels + (size_t)y * blit.Target.Width + from + skip;
-        BlitRow<Plain, Palette>(blit, src + skip * r.ColumnStep, r.ColumnStep, dst, (int)(to - from - skip),
-                                RowPalette(blit, y));
+        SW_BlitPixels<K, Palette>(blit.Painter, src + skip * r.ColumnStep, r.ColumnStep, dst,
+                                  (int)(to - from - skip), RowPalette(blit, y));
     }
 }
 
@@ -155,11 +142,12 @@ void DrawSpriteImage(const Texture* texture, int64_t x, int64_t y, int64_t width
         return;
     Rows rows = {(int)x, (int)y, (int)x2, (int)y2, mirrorX ? lastColumn : sx, mirrorY ? lastRow : sy,
                  mirrorX ? -1 : 1, mirrorY ? -1 : 1};
-    bool plain = blit.Painter.IsPlainOpaque();
-    if (blit.Palette)
-        plain ? BlitRows<true, true>(blit, rows) : BlitRows<false, true>(blit, rows);
-    else
-        plain ? BlitRows<true, false>(blit, rows) : BlitRows<false, false>(blit, rows);
+    SW_WithPaintKind(blit.Painter, [&](auto kind) {
+        if (blit.Palette)
+            BlitRows<decltype(kind)::value, true>(blit, rows);
+        else
+            BlitRows<decltype(kind)::value, false>(blit, rows);
+    });
 }
 
 // ==== transformed blitter ====================================================

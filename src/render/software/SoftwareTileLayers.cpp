@@ -224,6 +224,10 @@ struct TileRow {
 
 struct HorizontalWalk {
     SceneLayer* Layer;
+    // The walker's tile sources and the empty tile index, held for the walk.
+    const TileSource* Sources;
+    uint32_t SourceCount;
+    uint32_t EmptyTile;
     SW_Target Target;
     SW_Clip Clip;
     SW_Painter Painter;
@@ -272,26 +276,35 @@ void DrawOverlay(const HorizontalWalk& walk, const TileRow& row, uint32_t word, 
     }
 }
 
+// The source of a tile word, or null for empty cells and undrawable tiles.
+inline const TileSource* WalkSource(const HorizontalWalk& walk, uint32_t word) {
+    uint32_t index = word & TILE_IDENT_MASK;
+    if (index == walk.EmptyTile || index >= walk.SourceCount || !walk.Sources[index].Pixels)
+        return nullptr;
+    return &walk.Sources[index];
+}
+
 // `count` pixels of one tile at target columns dc.., from tile column
 // `first` on (mirrored by the tile's flip bit), cut to the row's window.
-template <bool Plain>
-void DrawRun(HorizontalWalk& walk, const TileRow& row, const TileSource& source, uint32_t word, int dc, int first,
+template <SW_PaintKind K>
+QUERN_ALWAYS_INLINE void DrawRun(HorizontalWalk& walk, const TileRow& row, const TileSource& source, uint32_t word, int dc, int first,
              int count) {
-    int texelRow = (word & TILE_FLIPY_MASK) ? TILE_MASK - row.TileY : row.TileY;
-    bool mirror = (word & TILE_FLIPX_MASK) != 0;
     int start = dc < row.ClipLeft ? row.ClipLeft - dc : 0;
     int end = dc + count > row.ClipRight ? row.ClipRight - dc : count;
-    for (int i = start; i < end; i++) {
-        int column = mirror ? TILE_MASK - (first + i) : first + i;
-        uint32_t color;
-        if (!TileTexel(source, column, texelRow, row.Palette, walk.PaletteLines, color))
-            continue;
-        if (Plain)
-            row.Pixels[dc + i] = color;
+    if (start < end) {
+        int texelRow = (word & TILE_FLIPY_MASK) ? TILE_MASK - row.TileY : row.TileY;
+        bool mirror = (word & TILE_FLIPX_MASK) != 0;
+        const uint32_t* src = source.Pixels + (size_t)texelRow * source.Stride;
+        src += mirror ? TILE_MASK - (first + start) : first + start;
+        uint32_t* dst = row.Pixels + dc + start;
+        uint32_t palette = walk.PaletteLines ? row.Palette : source.PaletteID;
+        if (source.Paletted)
+            SW_BlitPixels<K, true>(walk.Painter, src, mirror ? -1 : 1, dst, end - start, palette);
         else
-            walk.Painter.Put(color, row.Pixels + dc + i);
+            SW_BlitPixels<K, false>(walk.Painter, src, mirror ? -1 : 1, dst, end - start, palette);
     }
-    DrawOverlay(walk, row, word, dc, first, count);
+    if (walk.OverlayPlane)
+        DrawOverlay(walk, row, word, dc, first, count);
 }
 
 uint32_t CellAt(const SceneLayer* layer, int64_t column, int tileRow) {
@@ -303,7 +316,7 @@ bool InsideColumns(const SceneLayer* layer, int64_t column) {
 }
 
 // The whole runs between the first and the last, tile by tile.
-template <bool Plain>
+template <SW_PaintKind K>
 int64_t DrawWholeRuns(HorizontalWalk& walk, const TileRow& row, int64_t column, int64_t dc, int runs) {
     SceneLayer* layer = walk.Layer;
     bool repeat = layer->Flags & FLAG_REPEAT_X;
@@ -317,14 +330,14 @@ int64_t DrawWholeRuns(HorizontalWalk& walk, const TileRow& row, int64_t column, 
             column %= layer->Width;
         }
         uint32_t word = CellAt(layer, column, row.LayerRow);
-        const TileSource* source = SourceOf(s_HorizontalSources, word);
+        const TileSource* source = WalkSource(walk, word);
         if (source)
-            DrawRun<Plain>(walk, row, *source, word, (int)dc, 0, TILE_SIZE);
+            DrawRun<K>(walk, row, *source, word, (int)dc, 0, TILE_SIZE);
     }
     return dc;
 }
 
-template <bool Plain>
+template <SW_PaintKind K>
 void DrawLastRun(HorizontalWalk& walk, TileRow row, int64_t x, int64_t dc, int runs, int viewWidth) {
     SceneLayer* layer = walk.Layer;
     int64_t layerWidth = (int64_t)Scene::TileWidth * layer->Width;
@@ -339,13 +352,13 @@ void DrawLastRun(HorizontalWalk& walk, TileRow row, int64_t x, int64_t dc, int r
     if (!InsideColumns(layer, column))
         return;
     uint32_t word = CellAt(layer, column, row.LayerRow);
-    const TileSource* source = SourceOf(s_HorizontalSources, word);
+    const TileSource* source = WalkSource(walk, word);
     int count = viewWidth - dc < TILE_SIZE ? (int)(viewWidth - dc) : TILE_SIZE;
     if (source)
-        DrawRun<Plain>(walk, row, *source, word, (int)dc, 0, count);
+        DrawRun<K>(walk, row, *source, word, (int)dc, 0, count);
 }
 
-template <bool Plain>
+template <SW_PaintKind K>
 void DrawHorizontalRow(HorizontalWalk& walk, TileRow row, TileScanLine& entry, int runs, int viewWidth) {
     SceneLayer* layer = walk.Layer;
     int64_t layerWidth = (int64_t)Scene::TileWidth * layer->Width;
@@ -370,16 +383,16 @@ void DrawHorizontalRow(HorizontalWalk& walk, TileRow row, TileScanLine& entry, i
     int tx = (int)(x & TILE_MASK);
     if (firstRun && InsideColumns(layer, column)) {
         uint32_t word = CellAt(layer, column, row.LayerRow);
-        const TileSource* source = SourceOf(s_HorizontalSources, word);
+        const TileSource* source = WalkSource(walk, word);
         if (source)
-            DrawRun<Plain>(walk, row, *source, word, 0, tx, TILE_SIZE - tx);
+            DrawRun<K>(walk, row, *source, word, 0, tx, TILE_SIZE - tx);
     }
-    int64_t dc = DrawWholeRuns<Plain>(walk, row, column, TILE_SIZE - tx, runs - 1);
+    int64_t dc = DrawWholeRuns<K>(walk, row, column, TILE_SIZE - tx, runs - 1);
     if (dc < viewWidth && dc < row.ClipRight)
-        DrawLastRun<Plain>(walk, row, x, dc, runs, viewWidth);
+        DrawLastRun<K>(walk, row, x, dc, runs, viewWidth);
 }
 
-template <bool Plain>
+template <SW_PaintKind K>
 void DrawHorizontalRows(HorizontalWalk& walk, const View* view) {
     int runs = view->Stride / Scene::TileWidth;
     int viewWidth = SW_Trunc(view->Width);
@@ -389,7 +402,7 @@ void DrawHorizontalRows(HorizontalWalk& walk, const View* view) {
         row.ClipLeft = walk.Clip.X1;
         row.ClipRight = walk.Clip.X2;
         row.Palette = Graphics::PaletteIndexLines[y];
-        DrawHorizontalRow<Plain>(walk, row, SoftwareRenderer::TileScanLineBuffer[y], runs, viewWidth);
+        DrawHorizontalRow<K>(walk, row, SoftwareRenderer::TileScanLineBuffer[y], runs, viewWidth);
     }
 }
 
@@ -491,16 +504,16 @@ void SoftwareRenderer::DrawSceneLayer_HorizontalParallax(SceneLayer* layer, View
     if (!UsableLayer(layer) || !view || Scene::TileWidth <= 0)
         return;
     RebuildTileSources(s_HorizontalSources);
+    walk.Sources = s_HorizontalSources.data();
+    walk.SourceCount = (uint32_t)s_HorizontalSources.size();
+    walk.EmptyTile = Scene::EmptyTile;
     if (!SW_GetTarget(walk.Target) || !SW_GetClip(walk.Target, walk.Clip))
         return;
     if (!SW_BeginBlitPainter(walk.Painter, SW_CurrentBlendState))
         return;
     PrepareOverlay(walk);
     walk.PaletteLines = Graphics::UsePaletteIndexLines && layer->UsePaletteIndexLines;
-    if (walk.Painter.IsPlainOpaque())
-        DrawHorizontalRows<true>(walk, view);
-    else
-        DrawHorizontalRows<false>(walk, view);
+    SW_WithPaintKind(walk.Painter, [&](auto kind) { DrawHorizontalRows<decltype(kind)::value>(walk, view); });
 }
 
 void SoftwareRenderer::DrawSceneLayer_CustomTileScanLines(SceneLayer* layer, View*) {
