@@ -158,8 +158,8 @@ TEST_F(GraphicsTest, ColoursAreStoredClampedAndTheBlendColourReachesTheRendererC
     Graphics::SetTintColor(0.25f, 3.0f, 0.0f, 0.5f);
     Graphics::SetTintMode(TintMode_DST_BLEND);
     Graphics::SetTintEnabled(true);
-    EXPECT_EQ(RecordingRenderer::Take(), (Calls{"SetBlendColor 1 0.5 0 1", "SetTintColor 0.25 3 0 0.5",
-                                                "SetTintMode 3", "SetTintEnabled 1"}));
+    EXPECT_EQ(RecordingRenderer::Take(),
+              (Calls{"SetBlendColor 1 0.5 0 1", "SetTintColor 0.25 3 0 0.5", "SetTintMode 3", "SetTintEnabled 1"}));
     EXPECT_EQ(Graphics::BlendColors[0], 1.0f);
     EXPECT_EQ(Graphics::BlendColors[2], 0.0f);
     EXPECT_EQ(Graphics::TintColors[1], 1.0f);

@@ -182,9 +182,9 @@ Attributes StepValues(const Contour& row, const Span& span, bool divide) {
     Attributes right = {(float)row.RightR, (float)row.RightG, (float)row.RightB,
                         row.RightU,        row.RightV,        row.RightInvZ};
     if (divide)
-        return {(right.R - left.R) / span.Width, (right.G - left.G) / span.Width, (right.B - left.B) / span.Width,
-                (right.U - left.U) / span.Width, (right.V - left.V) / span.Width,
-                (right.InvZ - left.InvZ) / span.Width};
+        return {(right.R - left.R) / span.Width, (right.G - left.G) / span.Width,
+                (right.B - left.B) / span.Width, (right.U - left.U) / span.Width,
+                (right.V - left.V) / span.Width, (right.InvZ - left.InvZ) / span.Width};
     float k = span.Inverse;
     return {(right.R - left.R) * k, (right.G - left.G) * k, (right.B - left.B) * k,
             (right.U - left.U) * k, (right.V - left.V) * k, (right.InvZ - left.InvZ) * k};

@@ -51,8 +51,8 @@ public:
                                 BlendState blendState);
     static void DrawPerspective(Texture* texture, Vector3* positions, Vector2* uvs, uint32_t color, int count,
                                 BlendState blendState);
-    static void DrawBlendPerspective(Texture* texture, Vector3* positions, Vector2* uvs, int32_t* colors,
-                                     int count, BlendState blendState);
+    static void DrawBlendPerspective(Texture* texture, Vector3* positions, Vector2* uvs, int32_t* colors, int count,
+                                     BlendState blendState);
 
     static void SetUseDepthBuffer(bool enabled);
     static void SetUseFog(bool enabled);

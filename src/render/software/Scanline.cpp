@@ -183,7 +183,8 @@ void RecordOutside(Contour& row, int x, bool leftSide, const Region& region, con
             return;
         row.LeftX = crossing;
         StoreLeft(row, walker.Store, ints, floats);
-    } else {
+    }
+    else {
         row.MaxX = bound;
         if (walker.Outside == OUTSIDE_BOUNDS_ONLY)
             return;

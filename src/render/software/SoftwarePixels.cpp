@@ -134,14 +134,13 @@ void PixelTintSetMatchNotEqual(uint32_t* src, uint32_t* dst, BlendState& state, 
 }
 
 const PixelFunction PixelNoFiltFunctions[] = {
-    SW_PixelNoFiltSetOpaque,  PixelNoFiltSetTransparent, PixelNoFiltSetAdditive,
-    PixelNoFiltSetSubtract,   PixelNoFiltSetMatchEqual,  PixelNoFiltSetMatchNotEqual,
-    SW_PixelNoFiltSetOpaque,  SW_PixelNoFiltSetOpaque,
+    SW_PixelNoFiltSetOpaque,  PixelNoFiltSetTransparent,   PixelNoFiltSetAdditive,  PixelNoFiltSetSubtract,
+    PixelNoFiltSetMatchEqual, PixelNoFiltSetMatchNotEqual, SW_PixelNoFiltSetOpaque, SW_PixelNoFiltSetOpaque,
 };
 
 const PixelFunction PixelTintFunctions[] = {
-    PixelTintSetOpaque,   PixelTintSetTransparent, PixelTintSetAdditive, PixelTintSetSubtract,
-    PixelTintSetMatchEqual, PixelTintSetMatchNotEqual, PixelTintSetOpaque, PixelTintSetOpaque,
+    PixelTintSetOpaque,     PixelTintSetTransparent,   PixelTintSetAdditive, PixelTintSetSubtract,
+    PixelTintSetMatchEqual, PixelTintSetMatchNotEqual, PixelTintSetOpaque,   PixelTintSetOpaque,
 };
 
 // ==== tint functions =========================================================
@@ -254,7 +253,8 @@ void SW_CopyTexels16(const uint32_t* __restrict src, uint32_t* __restrict dst, b
             uint32_t color = src[-i];
             dst[i] = color > 0x00FFFFFFu ? color : dst[i];
         }
-    } else {
+    }
+    else {
         for (int i = 0; i < 16; i++) {
             uint32_t color = src[i];
             dst[i] = color > 0x00FFFFFFu ? color : dst[i];
@@ -308,7 +308,7 @@ void SW_PreparePainter(SW_Painter& painter, const BlendState& state) {
     painter.InvRow = SoftwareRenderer::MultTableInv + opacity * 256;
     painter.Kind = painter.Function == SW_PixelNoFiltSetOpaque     ? SW_PAINT_COPY
                    : painter.Function == PixelNoFiltSetTransparent ? SW_PAINT_ALPHA
-                                                                    : SW_PAINT_CALL;
+                                                                   : SW_PAINT_CALL;
 }
 
 bool SW_Painter::CanFillRows() const {

@@ -76,7 +76,8 @@ void JumpTo(LineWalk& walk, int64_t steps) {
         walk.Err = err0 - steps * walk.Dy + moves * walk.Dx;
         walk.X += walk.Sx * steps;
         walk.Y += walk.Sy * moves;
-    } else if (walk.Dy > 0) {
+    }
+    else if (walk.Dy > 0) {
         int64_t f0 = walk.Dy / 2;
         int64_t moves = (steps * walk.Dx - f0 + walk.Dy - 1) / walk.Dy;
         walk.Err = -(f0 - steps * walk.Dx + moves * walk.Dy);
@@ -99,8 +100,13 @@ bool ClipSteps(const LineWalk& walk, const SW_Clip& clip, int64_t total, int64_t
 }
 
 void WalkLine(Shape& shape, int x1, int y1, int x2, int y2) {
-    LineWalk walk = {x1, y1, 0, x2 > x1 ? (int64_t)x2 - x1 : (int64_t)x1 - x2,
-                     y2 > y1 ? (int64_t)y2 - y1 : (int64_t)y1 - y2, x1 < x2 ? 1 : -1, y1 < y2 ? 1 : -1};
+    LineWalk walk = {x1,
+                     y1,
+                     0,
+                     x2 > x1 ? (int64_t)x2 - x1 : (int64_t)x1 - x2,
+                     y2 > y1 ? (int64_t)y2 - y1 : (int64_t)y1 - y2,
+                     x1 < x2 ? 1 : -1,
+                     y1 < y2 ? 1 : -1};
     walk.Err = walk.Dx > walk.Dy ? walk.Dx / 2 : -(walk.Dy / 2);
     int64_t total = walk.Dx > walk.Dy ? walk.Dx : walk.Dy;
     int64_t first, last;
@@ -128,10 +134,12 @@ void DoLineStroke(Shape& shape, int x1, int y1, int x2, int y2) {
     if (y1 == y2) {
         for (int x = x1; x < x2; x++)
             Plot(shape, x, y1);
-    } else if (x1 == x2) {
+    }
+    else if (x1 == x2) {
         for (int y = y1; y < y2; y++)
             Plot(shape, x1, y);
-    } else {
+    }
+    else {
         WalkLine(shape, x1, y1, x2, y2);
     }
 }
@@ -164,6 +172,14 @@ double AreaY(const Shape& shape, float y) {
 
 bool CircleBounds(const Shape& shape, double fx, double fy, double radius, Bounds& b) {
     return AreaBounds(shape, fx - radius - 1, fy - radius - 1, fx + radius + 1, fy + radius + 1, b);
+}
+
+// The clipped rectangle of a fill or an outline.
+bool BeginRectangle(Shape& shape, float x, float y, float width, float height, Bounds& b) {
+    if (!BeginShape(shape))
+        return false;
+    double fx = AreaX(shape, x), fy = AreaY(shape, y);
+    return AreaBounds(shape, fx, fy, fx + width, fy + height, b);
 }
 
 void InitContour(Contour* contour, int first, int count) {
@@ -199,7 +215,8 @@ void RasterizeCircle(int cx, int cy, const Bounds& b, double radius, Contour* co
         UpdateCircleRow(contour, b, (int)(cy + y - 1), (int)(cx - x), (int)(cx + x));
         if (dd <= 0) {
             dd += 4 * y + 6;
-        } else {
+        }
+        else {
             dd += 4 * (y - x) + 10;
             x--;
         }
@@ -233,7 +250,8 @@ void StrokeThinCircle(Shape& shape, double fx, double fy, double radius) {
         PlotClipped(shape, b, cx - y, cy + x - 1);
         if (d <= 0) {
             d += 4 * y + 6;
-        } else {
+        }
+        else {
             d += 4 * (y - x) + 10;
             x--;
         }
@@ -356,10 +374,7 @@ void SoftwareRenderer::StrokeLine(float x1, float y1, float x2, float y2) {
 void SoftwareRenderer::FillRectangle(float x, float y, float width, float height) {
     Shape shape;
     Bounds b;
-    if (!BeginShape(shape))
-        return;
-    double fx = AreaX(shape, x), fy = AreaY(shape, y);
-    if (!AreaBounds(shape, fx, fy, fx + width, fy + height, b))
+    if (!BeginRectangle(shape, x, y, width, height, b))
         return;
     for (int row = b.Y1; row < b.Y2; row++)
         FillSpan(shape, row, b.X1, b.X2);
@@ -368,10 +383,7 @@ void SoftwareRenderer::FillRectangle(float x, float y, float width, float height
 void SoftwareRenderer::StrokeRectangle(float x, float y, float width, float height) {
     Shape shape;
     Bounds b;
-    if (!BeginShape(shape))
-        return;
-    double fx = AreaX(shape, x), fy = AreaY(shape, y);
-    if (!AreaBounds(shape, fx, fy, fx + width, fy + height, b))
+    if (!BeginRectangle(shape, x, y, width, height, b))
         return;
     DoLineStroke(shape, b.X1, b.Y1, b.X2, b.Y1);
     DoLineStroke(shape, b.X1, b.Y2 - 1, b.X2, b.Y2 - 1);

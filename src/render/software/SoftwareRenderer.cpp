@@ -304,13 +304,16 @@ bool SoftwareRenderer::AlterBlendState(BlendState& state) {
     int function = ConvertBlendMode(mode);
     if (mode < BlendMode_NORMAL || mode > BlendMode_MATCH_NOT_EQUAL) {
         function = (opacity > 0 && opacity <= 254) ? 1 : 0;
-    } else if (opacity == 0) {
+    }
+    else if (opacity == 0) {
         if (mode == BlendMode_NORMAL)
             return false;
-    } else if (opacity <= 254) {
+    }
+    else if (opacity <= 254) {
         if (function == 0)
             function = 1;
-    } else if (opacity == 255 && mode == BlendMode_NORMAL) {
+    }
+    else if (opacity == 255 && mode == BlendMode_NORMAL) {
         function = 0;
     }
     if (state.TintEnabled)

@@ -156,8 +156,8 @@ public:
     static void FillTriangle(float x1, float y1, float x2, float y2, float x3, float y3);
     static void FillQuad(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4);
     // Per-corner colours 0xRRGGBB, multiplied by the draw colour.
-    static void FillTriangleBlend(float x1, float y1, float x2, float y2, float x3, float y3, int color1, int color2,
-                                  int color3);
+    static void FillTriangleBlend(float x1, float y1, float x2, float y2, float x3, float y3, int color1,
+                                  int color2, int color3);
     static void FillQuadBlend(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                               int color1, int color2, int color3, int color4);
 

@@ -140,8 +140,9 @@ void DrawSpriteImage(const Texture* texture, int64_t x, int64_t y, int64_t width
     }
     if (x2 < 0 || y2 < 0 || x2 <= x || y2 <= y)
         return;
-    Rows rows = {(int)x, (int)y, (int)x2, (int)y2, mirrorX ? lastColumn : sx, mirrorY ? lastRow : sy,
-                 mirrorX ? -1 : 1, mirrorY ? -1 : 1};
+    Rows rows = {
+        (int)x,           (int)y,          (int)x2, (int)y2, mirrorX ? lastColumn : sx, mirrorY ? lastRow : sy,
+        mirrorX ? -1 : 1, mirrorY ? -1 : 1};
     SW_WithPaintKind(blit.Painter, [&](auto kind) {
         if (blit.Palette)
             BlitRows<decltype(kind)::value, true>(blit, rows);
@@ -338,7 +339,8 @@ void SoftwareRenderer::DrawSprite(ISprite* sprite, int animation, int frame, int
     SourceRect src = {f.X, f.Y, f.Width, f.Height};
     DrawSpriteImageTransformed(sheet, at.X, at.Y, SW_Trunc(scaleX * (double)f.OffsetX),
                                SW_Trunc(scaleY * (double)f.OffsetY), SW_Trunc(scaleX * (double)f.Width),
-                               SW_Trunc(scaleY * (double)f.Height), src, at.Flip, AngleOf(rotation), paletteID, state);
+                               SW_Trunc(scaleY * (double)f.Height), src, at.Flip, AngleOf(rotation), paletteID,
+                               state);
 }
 
 void SoftwareRenderer::DrawSpritePart(ISprite* sprite, int animation, int frame, int sx, int sy, int sw, int sh,
@@ -409,9 +411,9 @@ void SoftwareRenderer::DrawTriangleTextured(Texture* texture, float x1, float y1
 }
 
 void SoftwareRenderer::DrawQuadTextured(Texture* texture, float x1, float y1, float x2, float y2, float x3,
-                                        float y3, float x4, float y4, int color1, int color2, int color3, int color4,
-                                        float u1, float v1, float u2, float v2, float u3, float v3, float u4,
-                                        float v4) {
+                                        float y3, float x4, float y4, int color1, int color2, int color3,
+                                        int color4, float u1, float v1, float u2, float v2, float u3, float v3,
+                                        float u4, float v4) {
     float xs[] = {x1, x2, x3, x4}, ys[] = {y1, y2, y3, y4}, us[] = {u1, u2, u3, u4}, vs[] = {v1, v2, v3, v4};
     int colors[] = {color1, color2, color3, color4};
     DrawShapeTextured(texture, 4, xs, ys, colors, us, vs);

@@ -50,7 +50,7 @@ bool StencilTestGEqual(uint8_t* s, uint8_t v, uint8_t m) {
 }
 
 const StencilTestFunction StencilTestFunctionList[] = {
-    StencilTestNever, StencilTestAlways, StencilTestEqual,  StencilTestNotEqual,
+    StencilTestNever, StencilTestAlways,  StencilTestEqual,  StencilTestNotEqual,
     StencilTestLess,  StencilTestGreater, StencilTestLEqual, StencilTestGEqual,
 };
 
@@ -73,7 +73,7 @@ void StencilOpDecr(uint8_t* s, uint8_t) {
 }
 
 void StencilOpInvert(uint8_t* s, uint8_t) {
-    *s = (uint8_t)~*s;
+    *s = (uint8_t) ~*s;
 }
 
 void StencilOpReplace(uint8_t* s, uint8_t v) {
@@ -89,8 +89,8 @@ void StencilOpDecrWrap(uint8_t* s, uint8_t) {
 }
 
 const StencilOpFunction StencilOpFunctionList[] = {
-    StencilOpKeep,    StencilOpZero,    StencilOpIncr,     StencilOpDecr,
-    StencilOpInvert,  StencilOpReplace, StencilOpIncrWrap, StencilOpDecrWrap,
+    StencilOpKeep,   StencilOpZero,    StencilOpIncr,     StencilOpDecr,
+    StencilOpInvert, StencilOpReplace, StencilOpIncrWrap, StencilOpDecrWrap,
 };
 
 uint8_t s_StencilValue = 0;
@@ -163,7 +163,8 @@ void SoftwareRenderer::PixelStencil(uint32_t* src, uint32_t* dst, BlendState& st
     if (s_StencilFuncTest(stored, s_StencilValue, s_StencilMask)) {
         SW_CurrentPixelFunction(src, dst, state, multRow, subRow);
         s_StencilFuncPass(stored, s_StencilValue);
-    } else {
+    }
+    else {
         s_StencilFuncFail(stored, s_StencilValue);
     }
 }

@@ -203,7 +203,8 @@ void RunLayerFunction(VMValue function, int viewIndex) {
     if (callee->Arity > 0) {
         thread.Push(IntegerVal(viewIndex));
         thread.RunEntityFunction(callee, 1);
-    } else {
+    }
+    else {
         thread.RunEntityFunction(callee, 0);
     }
     thread.StackTop = top;
@@ -270,7 +271,8 @@ void DrawOverlay(const HorizontalWalk& walk, const TileRow& row, uint32_t word, 
         int x = dc + i, p = first + i;
         if (x < row.ClipLeft || x >= row.ClipRight)
             continue;
-        bool solid = ceiling ? row.TileY >= record.Floor[p] : (row.TileY <= record.Roof[p] && record.Roof[p] <= 239);
+        bool solid =
+            ceiling ? row.TileY >= record.Floor[p] : (row.TileY <= record.Roof[p] && record.Roof[p] <= 239);
         if (solid)
             row.Pixels[x] = walk.OverlayColors[type];
     }
@@ -287,8 +289,8 @@ inline const TileSource* WalkSource(const HorizontalWalk& walk, uint32_t word) {
 // `count` pixels of one tile at target columns dc.., from tile column
 // `first` on (mirrored by the tile's flip bit), cut to the row's window.
 template <SW_PaintKind K>
-QUERN_ALWAYS_INLINE void DrawRun(HorizontalWalk& walk, const TileRow& row, const TileSource& source, uint32_t word, int dc, int first,
-             int count) {
+QUERN_ALWAYS_INLINE void DrawRun(HorizontalWalk& walk, const TileRow& row, const TileSource& source, uint32_t word,
+                                 int dc, int first, int count) {
     int start = dc < row.ClipLeft ? row.ClipLeft - dc : 0;
     int end = dc + count > row.ClipRight ? row.ClipRight - dc : count;
     if (start < end) {
@@ -423,7 +425,8 @@ bool PrepareCustomRow(const TileScanLine& entry, SW_Painter& painter) {
         state.Opacity = opacity < 0 ? 0 : opacity;
         if (!SoftwareRenderer::AlterBlendState(state))
             return false;
-    } else {
+    }
+    else {
         SW_BlitIndex(state);
     }
     SW_PreparePainter(painter, state);

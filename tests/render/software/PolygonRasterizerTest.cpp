@@ -27,7 +27,9 @@ protected:
         return state;
     }
     static Vector2 P2(int x, int y) { return {(int64_t)x * 65536, (int64_t)y * 65536}; }
-    static Vector3 P3(int x, int y, int z = 1) { return {(int64_t)x * 65536, (int64_t)y * 65536, (int64_t)z * 65536}; }
+    static Vector3 P3(int x, int y, int z = 1) {
+        return {(int64_t)x * 65536, (int64_t)y * 65536, (int64_t)z * 65536};
+    }
     std::vector<int> FilledRows(uint32_t color) const {
         std::vector<int> rows;
         for (int y = 0; y < Height; y++)

@@ -164,8 +164,10 @@ TEST_F(SoftwarePixelsTest, FiltersMapTheSourceOrWithADestinationTintModeThePixel
     struct Case {
         int filter;
         int tintMode;
-    } cases[] = {{Filter_BLACK_AND_WHITE, TintMode_SRC_NORMAL}, {Filter_BLACK_AND_WHITE, TintMode_DST_BLEND},
-                 {Filter_INVERT, TintMode_SRC_BLEND},           {Filter_INVERT, TintMode_DST_NORMAL}};
+    } cases[] = {{Filter_BLACK_AND_WHITE, TintMode_SRC_NORMAL},
+                 {Filter_BLACK_AND_WHITE, TintMode_DST_BLEND},
+                 {Filter_INVERT, TintMode_SRC_BLEND},
+                 {Filter_INVERT, TintMode_DST_NORMAL}};
     for (const Case& c : cases)
         for (uint32_t s : Sources)
             for (uint32_t d : Destinations) {

@@ -126,8 +126,8 @@ TEST_F(SoftwarePrimitivesTest, OutlinesFollowTheClippedRectangle) {
 
 TEST_F(SoftwarePrimitivesTest, CirclesCoverTwoRadiiOfRowsAndColumns) {
     SoftwareRenderer::FillCircle(10, 10, 2);
-    Points disc = {{9, 8}, {10, 8}, {8, 9}, {9, 9}, {10, 9}, {11, 9}, {8, 10}, {9, 10}, {10, 10}, {11, 10}, {9, 11},
-                   {10, 11}};
+    Points disc = {{9, 8},  {10, 8}, {8, 9},   {9, 9},   {10, 9}, {11, 9},
+                   {8, 10}, {9, 10}, {10, 10}, {11, 10}, {9, 11}, {10, 11}};
     EXPECT_EQ(Lit(), disc);
     FillTarget(0);
     SoftwareRenderer::FillCircle(10, 10, 0.9f);

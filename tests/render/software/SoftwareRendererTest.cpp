@@ -25,19 +25,25 @@ class SoftwareRendererTest : public SoftwareTarget {};
 
 TEST_F(SoftwareRendererTest, TheRecordLeavesTheHardwareOnlySlotsEmpty) {
     const GraphicsFunctions& gfx = SoftwareRenderer::BackendFunctions;
-    const void* empty[] = {(void*)gfx.SetVSync,          (void*)gfx.Unused3,
-                           (void*)gfx.Unused6,           (void*)gfx.Unused7,
-                           (void*)gfx.UpdateTextureYUV,  (void*)gfx.SetTexturePalette,
-                           (void*)gfx.Unused15,          (void*)gfx.UpdateGlobalPalette,
-                           (void*)gfx.ClearScene3D,      (void*)gfx.CreateVertexBuffer,
-                           (void*)gfx.DeleteVertexBuffer, (void*)gfx.DeleteFrameBufferID,
+    const void* empty[] = {(void*)gfx.SetVSync,
+                           (void*)gfx.Unused3,
+                           (void*)gfx.Unused6,
+                           (void*)gfx.Unused7,
+                           (void*)gfx.UpdateTextureYUV,
+                           (void*)gfx.SetTexturePalette,
+                           (void*)gfx.Unused15,
+                           (void*)gfx.UpdateGlobalPalette,
+                           (void*)gfx.ClearScene3D,
+                           (void*)gfx.CreateVertexBuffer,
+                           (void*)gfx.DeleteVertexBuffer,
+                           (void*)gfx.DeleteFrameBufferID,
                            (void*)gfx.SetDepthTesting};
     for (const void* slot : empty)
         EXPECT_EQ(slot, nullptr);
-    const void* filled[] = {(void*)gfx.Init,        (void*)gfx.GetWindowFlags, (void*)gfx.Clear,
-                            (void*)gfx.UseShader,   (void*)gfx.StrokeLine,     (void*)gfx.FillRectangle,
-                            (void*)gfx.DrawSprite,  (void*)gfx.DrawSpritePart, (void*)gfx.SetStencilEnabled,
-                            (void*)gfx.ClearStencil, (void*)gfx.StrokeEllipse, (void*)gfx.MakeFrameBufferID};
+    const void* filled[] = {(void*)gfx.Init,         (void*)gfx.GetWindowFlags, (void*)gfx.Clear,
+                            (void*)gfx.UseShader,    (void*)gfx.StrokeLine,     (void*)gfx.FillRectangle,
+                            (void*)gfx.DrawSprite,   (void*)gfx.DrawSpritePart, (void*)gfx.SetStencilEnabled,
+                            (void*)gfx.ClearStencil, (void*)gfx.StrokeEllipse,  (void*)gfx.MakeFrameBufferID};
     for (const void* slot : filled)
         EXPECT_NE(slot, nullptr);
 }
@@ -69,16 +75,26 @@ TEST_F(SoftwareRendererTest, TheIndexFollowsModeOpacityTintAndFilter) {
         bool tint, filter;
         int index;  // -1: nothing drawn
     } cases[] = {
-        {BlendMode_NORMAL, 0, false, false, -1},   {BlendMode_NORMAL, 1, false, false, 1},
-        {BlendMode_NORMAL, 254, false, false, 1},  {BlendMode_NORMAL, 255, false, false, 0},
-        {BlendMode_NORMAL, 300, false, false, 1},  {BlendMode_ADD, 0, false, false, 2},
-        {BlendMode_ADD, 255, false, false, 2},     {BlendMode_MAX, 0, false, false, 0},
-        {BlendMode_MAX, 100, false, false, 1},     {BlendMode_MAX, 255, false, false, 0},
-        {BlendMode_SUBTRACT, 0, false, false, 3},  {BlendMode_MATCH_EQUAL, 10, false, false, 4},
-        {BlendMode_MATCH_NOT_EQUAL, 255, false, false, 5}, {7, 0, false, false, 0},
-        {-1, 100, false, false, 1},                {7, 255, false, false, 0},
-        {BlendMode_NORMAL, 255, true, false, 8},   {BlendMode_ADD, 40, true, false, 10},
-        {BlendMode_NORMAL, 128, false, true, 25},  {BlendMode_SUBTRACT, 9, true, true, 27},
+        {BlendMode_NORMAL, 0, false, false, -1},
+        {BlendMode_NORMAL, 1, false, false, 1},
+        {BlendMode_NORMAL, 254, false, false, 1},
+        {BlendMode_NORMAL, 255, false, false, 0},
+        {BlendMode_NORMAL, 300, false, false, 1},
+        {BlendMode_ADD, 0, false, false, 2},
+        {BlendMode_ADD, 255, false, false, 2},
+        {BlendMode_MAX, 0, false, false, 0},
+        {BlendMode_MAX, 100, false, false, 1},
+        {BlendMode_MAX, 255, false, false, 0},
+        {BlendMode_SUBTRACT, 0, false, false, 3},
+        {BlendMode_MATCH_EQUAL, 10, false, false, 4},
+        {BlendMode_MATCH_NOT_EQUAL, 255, false, false, 5},
+        {7, 0, false, false, 0},
+        {-1, 100, false, false, 1},
+        {7, 255, false, false, 0},
+        {BlendMode_NORMAL, 255, true, false, 8},
+        {BlendMode_ADD, 40, true, false, 10},
+        {BlendMode_NORMAL, 128, false, true, 25},
+        {BlendMode_SUBTRACT, 9, true, true, 27},
     };
     uint32_t table[1] = {};
     for (const Case& c : cases) {

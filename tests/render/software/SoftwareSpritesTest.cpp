@@ -247,8 +247,8 @@ TEST_F(SoftwareSpritesTest, RectanglesOutsideTheirSheetDrawOnlyWhatExists) {
 TEST_F(SoftwareSpritesTest, TexturedShapesTakeCoordinatesAsFractionsOfTheTexture) {
     Texture* texture = NumberedSheet(8, 8);
     SetDrawColor(0xFFFFFF);
-    SoftwareRenderer::DrawQuadTextured(texture, 8, 8, 16, 8, 16, 16, 8, 16, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0,
-                                       0, 1, 0, 1, 1, 0, 1);
+    SoftwareRenderer::DrawQuadTextured(texture, 8, 8, 16, 8, 16, 16, 8, 16, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
+                                       0, 0, 1, 0, 1, 1, 0, 1);
     for (int y = 0; y < 8; y++)
         for (int x = 0; x < 8; x++)
             ASSERT_EQ(Pixel(8 + x, 8 + y), texture->Pixels[y * 8 + x]) << x << "," << y;

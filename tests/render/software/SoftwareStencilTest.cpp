@@ -59,8 +59,9 @@ TEST_F(SoftwareStencilTest, EveryTestAgainstATableOfStoredBytes) {
             for (uint8_t s : stored) {
                 SetStencil(0, 0, s);
                 unsigned v = 0x15u & (unsigned)mask, m = s & (unsigned)mask;
-                bool expected[] = {false, true, v == m, v != m, v < m, v > m, v <= m, v >= m};
-                EXPECT_EQ(Drawn(0, 0), expected[test]) << "test " << test << " stored " << (int)s << " mask " << mask;
+                bool expected[] = {false, true, v == m, v != m, v<m, v> m, v <= m, v >= m};
+                EXPECT_EQ(Drawn(0, 0), expected[test])
+                    << "test " << test << " stored " << (int)s << " mask " << mask;
             }
         }
 }
@@ -73,9 +74,9 @@ TEST_F(SoftwareStencilTest, EveryOperationOnPassAndOnFailure) {
         uint8_t before;
         int op;
         uint8_t after;
-    } cases[] = {{7, StencilOp_Keep, 7},        {7, StencilOp_Zero, 0},          {7, StencilOp_Incr, 8},
-                 {255, StencilOp_Incr, 255},    {7, StencilOp_Decr, 6},          {0, StencilOp_Decr, 0},
-                 {0x0F, StencilOp_Invert, 0xF0}, {7, StencilOp_Replace, 0x3C},   {255, StencilOp_IncrWrap, 0},
+    } cases[] = {{7, StencilOp_Keep, 7},         {7, StencilOp_Zero, 0},       {7, StencilOp_Incr, 8},
+                 {255, StencilOp_Incr, 255},     {7, StencilOp_Decr, 6},       {0, StencilOp_Decr, 0},
+                 {0x0F, StencilOp_Invert, 0xF0}, {7, StencilOp_Replace, 0x3C}, {255, StencilOp_IncrWrap, 0},
                  {0, StencilOp_DecrWrap, 255}};
     for (const Case& c : cases) {
         for (bool pass : {true, false}) {

@@ -54,7 +54,8 @@ uint32_t Pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 0xFF);
 // gives; alpha 0xFF.
 template <typename F>
 uint32_t PerChannel(uint32_t s, uint32_t d, F f) {
-    return Pack(f(Channel(s, 16), Channel(d, 16)), f(Channel(s, 8), Channel(d, 8)), f(Channel(s, 0), Channel(d, 0)));
+    return Pack(f(Channel(s, 16), Channel(d, 16)), f(Channel(s, 8), Channel(d, 8)),
+                f(Channel(s, 0), Channel(d, 0)));
 }
 
 #endif

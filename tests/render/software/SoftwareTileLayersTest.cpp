@@ -328,8 +328,8 @@ protected:
     void DrawLines(int64_t srcX, int64_t srcY, int64_t deltaX, int64_t deltaY, int opacity = 255,
                    int columnWrap = 0, int rowWrap = 0) {
         for (int y = 0; y < Height; y++)
-            SoftwareRenderer::TileScanLineBuffer[y] = {srcX, (srcY + y) * 65536, deltaX, deltaY, (uint8_t)opacity,
-                                                       columnWrap, rowWrap};
+            SoftwareRenderer::TileScanLineBuffer[y] = {
+                srcX, (srcY + y) * 65536, deltaX, deltaY, (uint8_t)opacity, columnWrap, rowWrap};
         SoftwareRenderer::DrawSceneLayer_CustomTileScanLines(&layer, &TestView);
     }
 };
