@@ -239,6 +239,9 @@ void SoftwareRenderer::SetGraphicsFunctions() {
     SW_CurrentBlendState.Opacity = 255;
     SW_CurrentBlendState.Mode = BlendMode_NORMAL;
     SW_CurrentBlendState.FilterTable = nullptr;
+    // Rows no script has written show the layer fully opaque.
+    for (TileScanLine& line : TileScanLineBuffer)
+        line.Opacity = 255;
 
     GraphicsFunctions& gfx = BackendFunctions;
     memset(&gfx, 0, sizeof gfx);

@@ -334,7 +334,10 @@ protected:
     }
 };
 
+// Rows no script wrote keep full opacity, so texture blending leaves them
+// visible.
 TEST_F(SoftwareCustomScanLinesTest, WithoutAScriptTheTableFollowsTheCamera) {
+    Graphics::TextureBlend = true;
     TestView.X = 20;
     TestView.Y = 3;
     DrawLayer();
