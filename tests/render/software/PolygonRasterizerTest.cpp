@@ -112,6 +112,29 @@ TEST_F(PolygonRasterizerTest, PerVertexColoursAreInterpolatedAcrossTheSpan) {
         EXPECT_LE(Channel(Pixel(x, 1), 16), Channel(Pixel(x - 1, 1), 16)) << x;
 }
 
+TEST_F(PolygonRasterizerTest, TheShadedOperationsFillInsideTheClip) {
+    Vector3 quad[] = {P3(-10, 2, 5), P3(40, 2, 5), P3(40, 20, 5), P3(-10, 20, 5)};
+    int32_t colors[] = {0x336699, 0x336699, 0x336699, 0x336699};
+    Graphics::SetClip(4, 0, 20, 48);
+    for (int operation = 0; operation < 4; operation++) {
+        FillTarget(0);
+        PolygonRasterizer::SetDepthTest(true);
+        BlendState state = StateWithIndex(255, 0);
+        if (operation == 0)
+            PolygonRasterizer::DrawShaded(quad, 0x336699, 4, state);
+        else if (operation == 1)
+            PolygonRasterizer::DrawBlendShaded(quad, colors, 4, state);
+        else if (operation == 2)
+            PolygonRasterizer::DrawDepth(quad, 0x336699, 4, state);
+        else
+            PolygonRasterizer::DrawBlendDepth(quad, colors, 4, state);
+        EXPECT_EQ(CountPixels(0xFF336699), 20 * 18) << operation;
+        EXPECT_EQ(Pixel(4, 2), 0xFF336699u) << operation;
+        EXPECT_EQ(Pixel(23, 19), 0xFF336699u) << operation;
+    }
+    PolygonRasterizer::FreeDepthBuffer();
+}
+
 TEST_F(PolygonRasterizerTest, EveryTexturedOperationMapsAWholeTextureOntoItsSize) {
     Texture* texture = Numbered();
     Vector3 quad[] = {P3(8, 8), P3(16, 8), P3(16, 16), P3(8, 16)};
