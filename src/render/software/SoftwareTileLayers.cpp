@@ -22,17 +22,39 @@
 namespace {
 
 enum {
-    TILE_SIZE = 16,
-    TILE_SHIFT = 4,
-    TILE_MASK = 15,
+    // Entries of a collision record's tables.
+    COLLISION_TABLE_SIZE = 16,
     DEFORM_INDEX_MASK = SCENE_LAYER_DEFORM_LINES - 1,
     FLAG_COLLIDABLE = 1,
     FLAG_REPEAT_X = 2,
     FLAG_REPEAT_Y = 4,
 };
 
-// Where the 16 x 16 texels of one tile index start, or null when its sprite,
-// animation, frame or sheet is missing or the tile does not fit its sheet.
+// One axis of the tile grid: layer pixels to tiles and back, by shifts when
+// the size is a power of two (16 in most games).
+struct TileAxis {
+    int Size;
+    int Shift;  // -1 when the size is no power of two
+
+    TileAxis() : TileAxis(16) {}
+    explicit TileAxis(int size) : Size(size), Shift(-1) {
+        for (int shift = 0; shift < 30; shift++)
+            if (size == 1 << shift)
+                Shift = shift;
+    }
+    // The tile of a pixel position, rounded down.
+    int64_t Tile(int64_t pixel) const {
+        if (Shift >= 0)
+            return pixel >> Shift;
+        int64_t tile = pixel / Size;
+        return pixel % Size < 0 ? tile - 1 : tile;
+    }
+    int Within(int64_t pixel) const { return (int)(pixel - Tile(pixel) * Size); }
+};
+
+// Where the texels of one tile index start, or null when its sprite,
+// animation, frame or sheet is missing or a whole tile does not fit its
+// sheet there.
 struct TileSource {
     const uint32_t* Pixels;
     uint32_t Stride;
@@ -65,7 +87,8 @@ TileSource MakeTileSource(const TileSpriteInfo& info) {
     const Texture* sheet = TileSheet(info, &frame);
     if (!sheet || !sheet->Pixels || frame->X < 0 || frame->Y < 0)
         return source;
-    if ((uint64_t)frame->X + TILE_SIZE > sheet->Width || (uint64_t)frame->Y + TILE_SIZE > sheet->Height)
+    if ((uint64_t)frame->X + (uint64_t)Scene::TileWidth > sheet->Width ||
+        (uint64_t)frame->Y + (uint64_t)Scene::TileHeight > sheet->Height)
         return source;
     source.Pixels = sheet->Pixels + (size_t)frame->Y * sheet->Width + frame->X;
     source.Stride = sheet->Width;
@@ -103,7 +126,8 @@ inline bool TileTexel(const TileSource& source, int column, int row, uint32_t li
 }
 
 bool UsableLayer(const SceneLayer* layer) {
-    return layer && layer->Tiles && layer->Width > 0 && layer->Height > 0;
+    return layer && layer->Tiles && layer->Width > 0 && layer->Height > 0 && Scene::TileWidth > 0 &&
+           Scene::TileHeight > 0;
 }
 
 int64_t PositiveModulo(int64_t value, int64_t period) {
@@ -113,12 +137,13 @@ int64_t PositiveModulo(int64_t value, int64_t period) {
 
 // ==== scan-line set-up =======================================================
 
-// The band of a layer line; null when the line has no band byte or the byte
-// names no band, and the line then does not scroll.
+// The band of a layer line; null when the byte names no band, and the line
+// then does not scroll. The band bytes cover 16 lines per tile row: the lines
+// of taller tiles past them take band 0.
 const ScrollInfo* InfoOfLine(const SceneLayer* layer, int64_t line) {
-    if (!layer->ScrollIndexes || line < 0 || line >= (int64_t)layer->ScrollIndexCount * SCENE_LAYER_LINES_PER_TILE)
-        return nullptr;
-    int index = layer->ScrollIndexes[line];
+    bool covered = layer->ScrollIndexes && line >= 0 &&
+                   line < (int64_t)layer->ScrollIndexCount * SCENE_LAYER_LINES_PER_TILE;
+    int index = covered ? layer->ScrollIndexes[line] : 0;
     if (index >= layer->ScrollInfoCount || !layer->ScrollInfos)
         return nullptr;
     return &layer->ScrollInfos[index];
@@ -154,7 +179,8 @@ int ViewRows(const View* view) {
 }
 
 void InitHorizontalScanLines(SceneLayer* layer, const View* view, int vx, int vy) {
-    int64_t layerWidth = (int64_t)TILE_SIZE * layer->Width, layerHeight = (int64_t)TILE_SIZE * layer->Height;
+    int64_t layerWidth = (int64_t)Scene::TileWidth * layer->Width;
+    int64_t layerHeight = (int64_t)Scene::TileHeight * layer->Height;
     UpdateScrollInfos(layer, vx, layerWidth);
     int64_t y0 = (Parallax(vy + layer->OffsetY, layer->RelativeY) + Parallax(layer->ConstantY, Scene::Frame)) >> 8;
     y0 = PositiveModulo(y0, layerHeight);
@@ -178,7 +204,8 @@ void InitHorizontalScanLines(SceneLayer* layer, const View* view, int vx, int vy
 }
 
 void InitCustomScanLines(SceneLayer* layer, const View* view, int vx, int vy) {
-    int64_t layerWidth = (int64_t)TILE_SIZE * layer->Width, layerHeight = (int64_t)TILE_SIZE * layer->Height;
+    int64_t layerWidth = (int64_t)Scene::TileWidth * layer->Width;
+    int64_t layerHeight = (int64_t)Scene::TileHeight * layer->Height;
     int64_t constant = Parallax(layer->ConstantY, Scene::Frame);
     int64_t x = ((Parallax(vx + layer->OffsetX, layer->RelativeY) + constant) >> 8) % layerWidth;
     int64_t y = ((Parallax(vy + layer->OffsetY, layer->RelativeY) + constant) >> 8) % layerHeight;
@@ -225,6 +252,8 @@ struct TileRow {
 
 struct HorizontalWalk {
     SceneLayer* Layer;
+    TileAxis Columns;
+    TileAxis Lines;
     // The walker's tile sources and the empty tile index, held for the walk.
     const TileSource* Sources;
     uint32_t SourceCount;
@@ -267,9 +296,12 @@ void DrawOverlay(const HorizontalWalk& walk, const TileRow& row, uint32_t word, 
     uint32_t flipX = (word & TILE_FLIPX_MASK) ? 1 : 0, flipY = (word & TILE_FLIPY_MASK) ? 1 : 0;
     const TileConfig& record = walk.OverlayPlane[((flipY << 1) | flipX) * (uint32_t)Scene::TileCount + index];
     bool ceiling = (walk.OverlayPlane[index].IsCeiling ? 1u : 0u) == flipY;
+    // The records describe 16 x 16 pixels; the rest of a larger tile has none.
+    if (row.TileY >= COLLISION_TABLE_SIZE)
+        return;
     for (int i = 0; i < count; i++) {
         int x = dc + i, p = first + i;
-        if (x < row.ClipLeft || x >= row.ClipRight)
+        if (x < row.ClipLeft || x >= row.ClipRight || p >= COLLISION_TABLE_SIZE)
             continue;
         bool solid =
             ceiling ? row.TileY >= record.Floor[p] : (row.TileY <= record.Roof[p] && record.Roof[p] <= 239);
@@ -294,10 +326,11 @@ QUERN_ALWAYS_INLINE void DrawRun(HorizontalWalk& walk, const TileRow& row, const
     int start = dc < row.ClipLeft ? row.ClipLeft - dc : 0;
     int end = dc + count > row.ClipRight ? row.ClipRight - dc : count;
     if (start < end) {
-        int texelRow = (word & TILE_FLIPY_MASK) ? TILE_MASK - row.TileY : row.TileY;
+        int last = walk.Columns.Size - 1;
+        int texelRow = (word & TILE_FLIPY_MASK) ? walk.Lines.Size - 1 - row.TileY : row.TileY;
         bool mirror = (word & TILE_FLIPX_MASK) != 0;
         const uint32_t* src = source.Pixels + (size_t)texelRow * source.Stride;
-        src += mirror ? TILE_MASK - (first + start) : first + start;
+        src += mirror ? last - (first + start) : first + start;
         uint32_t* dst = row.Pixels + dc + start;
         uint32_t palette = walk.PaletteLines ? row.Palette : source.PaletteID;
         if (source.Paletted)
@@ -322,7 +355,8 @@ template <SW_PaintKind K>
 int64_t DrawWholeRuns(HorizontalWalk& walk, const TileRow& row, int64_t column, int64_t dc, int runs) {
     SceneLayer* layer = walk.Layer;
     bool repeat = layer->Flags & FLAG_REPEAT_X;
-    for (int i = 0; i < runs && dc < row.ClipRight; i++, dc += TILE_SIZE) {
+    int size = walk.Columns.Size;
+    for (int i = 0; i < runs && dc < row.ClipRight; i++, dc += size) {
         column++;
         if (column < 0)
             continue;
@@ -334,7 +368,7 @@ int64_t DrawWholeRuns(HorizontalWalk& walk, const TileRow& row, int64_t column, 
         uint32_t word = CellAt(layer, column, row.LayerRow);
         const TileSource* source = WalkSource(walk, word);
         if (source)
-            DrawRun<K>(walk, row, *source, word, (int)dc, 0, TILE_SIZE);
+            DrawRun<K>(walk, row, *source, word, (int)dc, 0, size);
     }
     return dc;
 }
@@ -350,12 +384,13 @@ void DrawLastRun(HorizontalWalk& walk, TileRow row, int64_t x, int64_t dc, int r
             return;
         x2 = PositiveModulo(x2, layerWidth);
     }
-    int64_t column = x2 >> TILE_SHIFT;
+    int64_t column = walk.Columns.Tile(x2);
     if (!InsideColumns(layer, column))
         return;
     uint32_t word = CellAt(layer, column, row.LayerRow);
     const TileSource* source = WalkSource(walk, word);
-    int count = viewWidth - dc < TILE_SIZE ? (int)(viewWidth - dc) : TILE_SIZE;
+    int size = walk.Columns.Size;
+    int count = viewWidth - dc < size ? (int)(viewWidth - dc) : size;
     if (source)
         DrawRun<K>(walk, row, *source, word, (int)dc, 0, count);
 }
@@ -376,27 +411,29 @@ void DrawHorizontalRow(HorizontalWalk& walk, TileRow row, TileScanLine& entry, i
     }
     entry.SrcX = x;
     // A table a script filled may point at lines outside the layer.
-    int64_t tileRow = y >> TILE_SHIFT;
+    int64_t tileRow = walk.Lines.Tile(y);
     if (tileRow < 0 || tileRow >= layer->Height)
         return;
     row.LayerRow = (int)tileRow;
-    row.TileY = (int)(y & TILE_MASK);
-    int64_t column = x >> TILE_SHIFT;
-    int tx = (int)(x & TILE_MASK);
+    row.TileY = walk.Lines.Within(y);
+    int64_t column = walk.Columns.Tile(x);
+    int tx = walk.Columns.Within(x), size = walk.Columns.Size;
     if (firstRun && InsideColumns(layer, column)) {
         uint32_t word = CellAt(layer, column, row.LayerRow);
         const TileSource* source = WalkSource(walk, word);
         if (source)
-            DrawRun<K>(walk, row, *source, word, 0, tx, TILE_SIZE - tx);
+            DrawRun<K>(walk, row, *source, word, 0, tx, size - tx);
     }
-    int64_t dc = DrawWholeRuns<K>(walk, row, column, TILE_SIZE - tx, runs - 1);
+    int64_t dc = DrawWholeRuns<K>(walk, row, column, size - tx, runs - 1);
     if (dc < viewWidth && dc < row.ClipRight)
         DrawLastRun<K>(walk, row, x, dc, runs, viewWidth);
 }
 
 template <SW_PaintKind K>
 void DrawHorizontalRows(HorizontalWalk& walk, const View* view) {
-    int runs = view->Stride / Scene::TileWidth;
+    // Runs enough to cover the stride, which need not be a multiple of the
+    // tile width.
+    int runs = (view->Stride + Scene::TileWidth - 1) / Scene::TileWidth;
     int viewWidth = SW_Trunc(view->Width);
     for (int y = walk.Clip.Y1; y < walk.Clip.Y2; y++) {
         TileRow row;
@@ -438,12 +475,14 @@ bool PrepareCustomRow(const TileScanLine& entry, SW_Painter& painter) {
 
 void DrawCustomRow(SceneLayer* layer, const SW_Clip& clip, const TileScanLine& entry, CustomRow& row,
                    bool paletteLines) {
+    TileAxis columns(Scene::TileWidth), lines(Scene::TileHeight);
     int64_t sx = entry.SrcX + (int64_t)clip.X1 * entry.DeltaX;
     int64_t sy = entry.SrcY + (int64_t)clip.X1 * entry.DeltaY;
     uint32_t columnWrap = (uint32_t)entry.ColumnWrap, rowWrap = (uint32_t)entry.RowWrap;
     for (int x = clip.X1; x < clip.X2; x++, sx += entry.DeltaX, sy += entry.DeltaY) {
-        uint32_t column = (uint32_t)(sx >> 20) & (uint32_t)layer->WidthMask;
-        uint32_t line = (uint32_t)(sy >> 20) & (uint32_t)layer->HeightMask;
+        int64_t px = sx >> 16, py = sy >> 16;
+        uint32_t column = (uint32_t)columns.Tile(px) & (uint32_t)layer->WidthMask;
+        uint32_t line = (uint32_t)lines.Tile(py) & (uint32_t)layer->HeightMask;
         if (columnWrap)
             column %= columnWrap;
         if (rowWrap)
@@ -452,11 +491,11 @@ void DrawCustomRow(SceneLayer* layer, const SW_Clip& clip, const TileScanLine& e
         const TileSource* source = SourceOf(s_CustomSources, word);
         if (!source)
             continue;
-        int texelColumn = (int)((sx >> 16) & TILE_MASK), texelRow = (int)((sy >> 16) & TILE_MASK);
+        int texelColumn = columns.Within(px), texelRow = lines.Within(py);
         if (word & TILE_FLIPX_MASK)
-            texelColumn = TILE_MASK - texelColumn;
+            texelColumn = columns.Size - 1 - texelColumn;
         if (word & TILE_FLIPY_MASK)
-            texelRow = TILE_MASK - texelRow;
+            texelRow = lines.Size - 1 - texelRow;
         uint32_t color;
         if (TileTexel(*source, texelColumn, texelRow, row.Palette, paletteLines, color))
             row.Painter.Put(color, row.Pixels + x);
@@ -492,7 +531,7 @@ void SoftwareRenderer::DrawSceneLayer(SceneLayer* layer, View* view, int viewInd
 }
 
 void SoftwareRenderer::DrawSceneLayer_InitTileScanLines(SceneLayer* layer, View* view) {
-    if (!layer || !view || layer->Width <= 0 || layer->Height <= 0)
+    if (!UsableLayer(layer) || !view)
         return;
     int vx = SW_Trunc(view->X), vy = SW_Trunc(view->Y);
     if (layer->DrawBehavior == DrawBehavior_HorizontalParallax || layer->DrawBehavior == 3)
@@ -502,10 +541,12 @@ void SoftwareRenderer::DrawSceneLayer_InitTileScanLines(SceneLayer* layer, View*
 }
 
 void SoftwareRenderer::DrawSceneLayer_HorizontalParallax(SceneLayer* layer, View* view) {
+    if (!UsableLayer(layer) || !view)
+        return;
     HorizontalWalk walk;
     walk.Layer = layer;
-    if (!UsableLayer(layer) || !view || Scene::TileWidth <= 0)
-        return;
+    walk.Columns = TileAxis(Scene::TileWidth);
+    walk.Lines = TileAxis(Scene::TileHeight);
     RebuildTileSources(s_HorizontalSources);
     walk.Sources = s_HorizontalSources.data();
     walk.SourceCount = (uint32_t)s_HorizontalSources.size();

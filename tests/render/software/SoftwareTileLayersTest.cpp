@@ -27,23 +27,13 @@ protected:
     std::unique_ptr<ISprite> sprite;
     Texture* sheet = nullptr;
     SceneLayer layer;
-    std::vector<ScrollInfo> infos;
+    int TW = 16;
+    int TH = 16;
 
     void SetUp() override {
         SoftwareTarget::SetUp();
-        sheet = MakeTexture(16 * TileCount, 16);
-        sprite.reset(new ISprite());
-        sprite->Spritesheets.push_back(sheet);
-        sprite->AddAnimation("tiles", 0, 0);
-        for (int t = 0; t < TileCount; t++) {
-            sprite->AddFrame(0, 0, 16 * t, 0, 16, 16, 0, 0, t, 0);
-            Scene::TileSpriteInfos.push_back({sprite.get(), 0, t, 0});
-            for (int y = 0; y < 16; y++)
-                for (int x = 0; x < 16; x++)
-                    sheet->Pixels[y * sheet->Width + 16 * t + x] = Texel(t, x, y);
-        }
+        MakeTiles(16, 16);
         Scene::Tilesets.resize(1);
-        Scene::TileWidth = Scene::TileHeight = 16;
         Scene::TileCount = TileCount;
         Scene::EmptyTile = 0x3FF;
         FillTarget(Background);
@@ -58,6 +48,25 @@ protected:
         SoftwareTarget::TearDown();
     }
 
+    // A tileset of TileCount tiles of w x h in a row.
+    void MakeTiles(int w, int h) {
+        TW = w;
+        TH = h;
+        sheet = MakeTexture(w * TileCount, h);
+        sprite.reset(new ISprite());
+        sprite->Spritesheets.push_back(sheet);
+        sprite->AddAnimation("tiles", 0, 0);
+        Scene::TileSpriteInfos.clear();
+        for (int t = 0; t < TileCount; t++) {
+            sprite->AddFrame(0, 0, w * t, 0, w, h, 0, 0, t, 0);
+            Scene::TileSpriteInfos.push_back({sprite.get(), 0, t, 0});
+            for (int y = 0; y < h; y++)
+                for (int x = 0; x < w; x++)
+                    sheet->Pixels[y * sheet->Width + w * t + x] = Texel(t, x, y);
+        }
+        Scene::TileWidth = w;
+        Scene::TileHeight = h;
+    }
     static uint32_t Texel(int t, int x, int y) { return 0xFF000000u | (uint32_t)((t + 1) << 16 | x << 8 | y); }
 
     // A layer of w x h tiles where cell (c, r) holds tile (c + r) mod 6, with
@@ -82,18 +91,18 @@ protected:
 
     // The layer pixel at (x, y) of the layer, or Background.
     uint32_t LayerPixel(int64_t x, int64_t y) const {
-        int64_t lw = 16 * layer.Width, lh = 16 * layer.Height;
+        int64_t lw = TW * layer.Width, lh = TH * layer.Height;
         if (x < 0 || y < 0 || x >= lw || y >= lh)
             return Background;
-        uint32_t word = layer.Tiles[(x >> 4) + ((y >> 4) << layer.WidthShift)];
+        uint32_t word = layer.Tiles[(x / TW) + ((y / TH) << layer.WidthShift)];
         uint32_t tile = word & 0xFFFFFF;
         if (tile == Scene::EmptyTile || tile >= (uint32_t)TileCount)
             return Background;
-        int tx = (int)(x & 15), ty = (int)(y & 15);
+        int tx = (int)(x % TW), ty = (int)(y % TH);
         if (word & 0x80000000u)
-            tx = 15 - tx;
+            tx = TW - 1 - tx;
         if (word & 0x40000000u)
-            ty = 15 - ty;
+            ty = TH - 1 - ty;
         return Texel((int)tile, tx, ty);
     }
     static int64_t Wrap(int64_t value, int64_t period) { return ((value % period) + period) % period; }
@@ -102,7 +111,7 @@ protected:
     // lineOf(r) from layer column columnOf(r) on.
     template <typename Line, typename Column>
     void ExpectRows(Line lineOf, Column columnOf, bool repeatX) {
-        int64_t lw = 16 * layer.Width;
+        int64_t lw = TW * layer.Width;
         for (int y = 0; y < Height; y++)
             for (int x = 0; x < Width; x++) {
                 int64_t column = columnOf(y) + x;
@@ -312,6 +321,38 @@ TEST_F(SoftwareTileLayersTest, TheClipCutsTheLayerWithoutMovingIt) {
         for (int x = 0; x < Width; x++) {
             bool inside = x >= 10 && x < 40 && y >= 5 && y < 25;
             ASSERT_EQ(Pixel(x, y), inside ? LayerPixel(Wrap(7 + x, 128), y) : Background) << x << "," << y;
+        }
+}
+
+// Tiles of other sizes than 16 x 16 (Tiled maps use 24, 32, ...) are cut and
+// walked at their own size.
+TEST_F(SoftwareTileLayersTest, TilesOfOtherSizesAreWalkedAtTheirOwnSize) {
+    MakeTiles(24, 20);
+    MakeLayer(7, 5, 256, 0, 2);
+    SetCell(1, 1, 2 | 0x80000000u);
+    SetCell(2, 1, 3 | 0x40000000u);
+    TestView.X = 37;
+    TestView.Y = 13;
+    DrawLayer();
+    ExpectRows([](int y) { return (13 + y) % 100; }, [](int) { return 37; }, true);
+
+    FillTarget(Background);
+    TestView.X = -30;
+    layer.Flags = 0;
+    DrawLayer();
+    ExpectRows([](int y) { return (13 + y) % 100; }, [](int) { return -30; }, false);
+
+    // The custom walker repeats the layer at its power-of-two size in tiles.
+    FillTarget(Background);
+    layer.DrawBehavior = DrawBehavior_CustomTileScanLines;
+    for (int y = 0; y < Height; y++)
+        SoftwareRenderer::TileScanLineBuffer[y] = {(int64_t)(5 + y) * 65536, (int64_t)y * 65536, 65536, 0, 255, 0, 0};
+    SoftwareRenderer::DrawSceneLayer_CustomTileScanLines(&layer, &TestView);
+    for (int y = 0; y < Height; y++)
+        for (int x = 0; x < Width; x++) {
+            int64_t column = (5 + y + x) % (8 * 24);
+            uint32_t expected = column < 7 * 24 ? LayerPixel(column, y) : Texel(0, (int)(column % 24), y % 20);
+            ASSERT_EQ(Pixel(x, y), expected) << x << "," << y;
         }
 }
 
