@@ -99,20 +99,30 @@ void WriteTileInfo(TileSpriteInfo* info, const TileAnimator& animator) {
 // ==== construction ===============================================================================
 
 Tileset::Tileset(ISprite* sprite, int tileWidth, int tileHeight, int firstGlobalID, int startTile, int tileCount,
-                 const char* filename) {
+                 const char* filename, int margin, int spacing) {
     if (!sprite || sprite->Spritesheets.empty() || !sprite->Spritesheets[0])
         return;
     const Texture* sheet = sprite->Spritesheets[0];
     Sprite = sprite;
-    // A zero tile size would divide by zero; such a tileset has no columns.
-    NumCols = tileWidth > 0 ? (int)sheet->Width / tileWidth : 0;
-    NumRows = tileHeight > 0 ? (int)sheet->Height / tileHeight : 0;
+    NumCols = CountInSheet((int)sheet->Width, tileWidth, margin, spacing);
+    NumRows = CountInSheet((int)sheet->Height, tileHeight, margin, spacing);
     TileWidth = tileWidth;
     TileHeight = tileHeight;
+    Margin = margin;
+    Spacing = spacing;
     FirstGlobalID = firstGlobalID;
     StartTile = startTile;
     TileCount = tileCount;
     Filename = filename ? filename : "";
+}
+
+// A zero tile size would divide by zero; such a sheet holds no tiles.
+int Tileset::CountInSheet(int sheetSize, int tileSize, int margin, int spacing) {
+    int64_t room = (int64_t)sheetSize - 2 * (int64_t)margin + spacing;
+    int64_t step = (int64_t)tileSize + spacing;
+    if (tileSize <= 0 || step <= 0 || room <= 0)
+        return 0;
+    return (int)(room / step);
 }
 
 // ==== animation ==================================================================================
@@ -219,8 +229,8 @@ void Tileset::AddTileFrame(int animationIndex, int c, int duration) {
     }
     Sprite->AddFrame(animationIndex, duration);
     AnimFrame& frame = Sprite->Animations[(size_t)animationIndex].Frames.back();
-    frame.X = geometry->TileWidth * (c % geometry->NumCols);
-    frame.Y = geometry->TileHeight * (c / geometry->NumCols);
+    frame.X = geometry->Margin + (geometry->TileWidth + geometry->Spacing) * (c % geometry->NumCols);
+    frame.Y = geometry->Margin + (geometry->TileHeight + geometry->Spacing) * (c / geometry->NumCols);
     frame.Width = geometry->TileWidth;
     frame.Height = geometry->TileHeight;
     frame.OffsetX = -geometry->TileWidth / 2;

@@ -45,6 +45,9 @@ public:
     int NumRows = 0;
     int TileWidth = 0;
     int TileHeight = 0;
+    // Pixels around the tiles at the sheet's edges and between neighbours.
+    int Margin = 0;
+    int Spacing = 0;
     // Global index of the first tile in Scene::TileSpriteInfos.
     int StartTile = 0;
     // First tile id in the map file (Tiled maps; 0 otherwise).
@@ -57,7 +60,10 @@ public:
     Tileset() = default;
     // A sprite without a sheet leaves every field zero or empty.
     Tileset(ISprite* sprite, int tileWidth, int tileHeight, int firstGlobalID, int startTile, int tileCount,
-            const char* filename);
+            const char* filename, int margin = 0, int spacing = 0);
+
+    // Tiles that fit along one side of a sheet; 0 for a tile size of 0.
+    static int CountInSheet(int sheetSize, int tileSize, int margin, int spacing);
 
     // Advances every running animator by one update.
     void RunAnimations();
