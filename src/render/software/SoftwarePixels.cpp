@@ -15,13 +15,13 @@ int32_t SoftwareRenderer::MultSubTable[0x10000];
 
 PixelFunction SW_CurrentPixelFunction = SW_PixelNoFiltSetOpaque;
 TintFunction SW_CurrentTintFunction = nullptr;
-uint8_t SW_DotMaskH = 0;
-uint8_t SW_DotMaskV = 0;
-int32_t SW_DotMaskOffsetH = 0;
-int32_t SW_DotMaskOffsetV = 0;
+uint8_t SoftwareRenderer::DotMaskH = 0;
+uint8_t SoftwareRenderer::DotMaskV = 0;
+int32_t SoftwareRenderer::DotMaskOffsetH = 0;
+int32_t SoftwareRenderer::DotMaskOffsetV = 0;
 uint32_t SW_FilterBlackAndWhite[SOFTWARE_FILTER_SIZE];
 uint32_t SW_FilterInvert[SOFTWARE_FILTER_SIZE];
-uint32_t SW_FilterCurrent[SOFTWARE_FILTER_SIZE];
+uint32_t SoftwareRenderer::FilterCurrent[SOFTWARE_FILTER_SIZE];
 uint32_t* SW_TargetPixels = nullptr;
 int SW_TargetWidth = 1;
 uint8_t* SW_StencilBytes = nullptr;
@@ -189,12 +189,12 @@ inline void PassMasked(uint32_t* src, uint32_t* dst, BlendState& state, int32_t*
 
 inline bool MaskedColumn(uint32_t* dst) {
     int x = (int)((dst - SW_TargetPixels) % SW_TargetWidth);
-    return ((x + SW_DotMaskOffsetH) & SW_DotMaskH) != 0;
+    return ((x + SoftwareRenderer::DotMaskOffsetH) & SoftwareRenderer::DotMaskH) != 0;
 }
 
 inline bool MaskedRow(uint32_t* dst) {
     int y = (int)((dst - SW_TargetPixels) / SW_TargetWidth);
-    return ((y + SW_DotMaskOffsetV) & SW_DotMaskV) != 0;
+    return ((y + SoftwareRenderer::DotMaskOffsetV) & SoftwareRenderer::DotMaskV) != 0;
 }
 
 void PixelDotMaskH(uint32_t* src, uint32_t* dst, BlendState& state, int32_t* multRow, int32_t* subRow) {
@@ -286,11 +286,11 @@ PixelFunction SoftwareRenderer::GetPixelFunction(int index) {
     SW_TargetWidth = target && target->Width ? (int)target->Width : 1;
     SW_StencilBytes = target ? SW_StencilFor((int)target->Width, (int)target->Height) : nullptr;
 
-    if (SW_DotMaskH && SW_DotMaskV)
+    if (SoftwareRenderer::DotMaskH && SoftwareRenderer::DotMaskV)
         return PixelDotMaskHV;
-    if (SW_DotMaskH)
+    if (SoftwareRenderer::DotMaskH)
         return PixelDotMaskH;
-    if (SW_DotMaskV)
+    if (SoftwareRenderer::DotMaskV)
         return PixelDotMaskV;
     return SW_StencilBytes ? SoftwareRenderer::PixelStencil : SW_CurrentPixelFunction;
 }
@@ -361,21 +361,21 @@ void SoftwareRenderer::SetFilter(int filter) {
 }
 
 void SoftwareRenderer::SetDotMask(int mask) {
-    SW_DotMaskH = SW_DotMaskV = (uint8_t)ClampMask(mask);
+    SoftwareRenderer::DotMaskH = SoftwareRenderer::DotMaskV = (uint8_t)ClampMask(mask);
 }
 
 void SoftwareRenderer::SetDotMaskH(int mask) {
-    SW_DotMaskH = (uint8_t)ClampMask(mask);
+    SoftwareRenderer::DotMaskH = (uint8_t)ClampMask(mask);
 }
 
 void SoftwareRenderer::SetDotMaskV(int mask) {
-    SW_DotMaskV = (uint8_t)ClampMask(mask);
+    SoftwareRenderer::DotMaskV = (uint8_t)ClampMask(mask);
 }
 
 void SoftwareRenderer::SetDotMaskOffsetH(int offset) {
-    SW_DotMaskOffsetH = offset;
+    SoftwareRenderer::DotMaskOffsetH = offset;
 }
 
 void SoftwareRenderer::SetDotMaskOffsetV(int offset) {
-    SW_DotMaskOffsetV = offset;
+    SoftwareRenderer::DotMaskOffsetV = offset;
 }

@@ -254,8 +254,8 @@ void SoftwareRenderer::SetGraphicsFunctions() {
 void SoftwareRenderer::Init() {
     SW_UseStencil = false;
     UseSpriteDeform = false;
-    SW_DotMaskH = SW_DotMaskV = 0;
-    SW_DotMaskOffsetH = SW_DotMaskOffsetV = 0;
+    SoftwareRenderer::DotMaskH = SoftwareRenderer::DotMaskV = 0;
+    SoftwareRenderer::DotMaskOffsetH = SoftwareRenderer::DotMaskOffsetV = 0;
 }
 
 void SoftwareRenderer::RenderStart() {
@@ -346,11 +346,11 @@ void SoftwareRenderer::UseShader(void* shader) {
             continue;
         uint32_t color = (uint32_t)AsIntegerLike(value);
         if (swap)
-            SW_FilterCurrent[SwapFilterIndex((uint32_t)i)] = ToNative(color) | 0xFF000000u;
+            SoftwareRenderer::FilterCurrent[SwapFilterIndex((uint32_t)i)] = ToNative(color) | 0xFF000000u;
         else
-            SW_FilterCurrent[i] = color | 0xFF000000u;
+            SoftwareRenderer::FilterCurrent[i] = color | 0xFF000000u;
     }
-    SW_CurrentBlendState.FilterTable = SW_FilterCurrent;
+    SW_CurrentBlendState.FilterTable = SoftwareRenderer::FilterCurrent;
 }
 
 // ==== target, clip and origin ================================================

@@ -26,6 +26,8 @@ struct View;
 enum {
     // Rows of every per-row table, and so the tallest software target.
     SOFTWARE_MAX_ROWS = 4096,
+    // Lines of the sprite deform table: one per target row.
+    SOFTWARE_DEFORM_LINES = SOFTWARE_MAX_ROWS,
     // Colours of a filter table, one per 15-bit colour.
     SOFTWARE_FILTER_SIZE = 32768,
     // Angles of the rotating blitter per turn.
@@ -91,7 +93,15 @@ public:
     static uint32_t CompareColor;
     // Shifts every blitted row right by its entry (target rows).
     static bool UseSpriteDeform;
-    static int32_t SpriteDeformBuffer[SOFTWARE_MAX_ROWS];
+    static int32_t SpriteDeformBuffer[SOFTWARE_DEFORM_LINES];
+    // Dot masks skip the target columns (rows) whose number plus the offset
+    // has a bit of the mask set; 0 masks nothing.
+    static uint8_t DotMaskH;
+    static uint8_t DotMaskV;
+    static int32_t DotMaskOffsetH;
+    static int32_t DotMaskOffsetV;
+    // The colour filter a script fills through UseShader.
+    static uint32_t FilterCurrent[SOFTWARE_FILTER_SIZE];
     static Contour ContourBuffer[SOFTWARE_MAX_ROWS];
     static TileScanLine TileScanLineBuffer[SOFTWARE_MAX_ROWS];
 
@@ -172,14 +182,13 @@ public:
                                unsigned paletteID);
     // A textured polygon of up to 16 corners; u and v are fractions of the
     // texture (1.0 the whole width or height), colours 0xRRGGBB tint it.
-    static void DrawShapeTextured(Texture* texture, unsigned count, float* x, float* y, int* color, float* u,
-                                  float* v);
+    static void DrawShapeTextured(Texture* texture, unsigned count, const float* x, const float* y,
+                                  const int* color, const float* u, const float* v);
+    // uv holds a horizontal then a vertical coordinate for each corner.
     static void DrawTriangleTextured(Texture* texture, float x1, float y1, float x2, float y2, float x3, float y3,
-                                     int color1, int color2, int color3, float u1, float v1, float u2, float v2,
-                                     float u3, float v3);
+                                     const int colors[3], const float uv[6]);
     static void DrawQuadTextured(Texture* texture, float x1, float y1, float x2, float y2, float x3, float y3,
-                                 float x4, float y4, int color1, int color2, int color3, int color4, float u1,
-                                 float v1, float u2, float v2, float u3, float v3, float u4, float v4);
+                                 float x4, float y4, const int colors[4], const float uv[8]);
 
     // ---- tile layers (SoftwareTileLayers.cpp) --------------------------------
     static void DrawSceneLayer(SceneLayer* layer, View* view, int viewIndex, bool useCustomFunctions);

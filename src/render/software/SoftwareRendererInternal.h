@@ -37,13 +37,8 @@ extern int32_t SW_CosTable[SOFTWARE_ANGLE_STEPS];
 // ---- pixel functions (SoftwarePixels.cpp) ------------------------------------------
 extern PixelFunction SW_CurrentPixelFunction;
 extern TintFunction SW_CurrentTintFunction;
-extern uint8_t SW_DotMaskH;
-extern uint8_t SW_DotMaskV;
-extern int32_t SW_DotMaskOffsetH;
-extern int32_t SW_DotMaskOffsetV;
 extern uint32_t SW_FilterBlackAndWhite[SOFTWARE_FILTER_SIZE];
 extern uint32_t SW_FilterInvert[SOFTWARE_FILTER_SIZE];
-extern uint32_t SW_FilterCurrent[SOFTWARE_FILTER_SIZE];
 // The three lookup tables and the two built-in filters.
 void SW_BuildTables();
 void SW_PixelNoFiltSetOpaque(uint32_t* src, uint32_t* dst, BlendState& state, int32_t* multRow, int32_t* subRow);

@@ -378,8 +378,8 @@ void SoftwareRenderer::DrawSpritePart(ISprite* sprite, int animation, int frame,
                                SW_Trunc(scaleY * (double)ph), src, at.Flip, AngleOf(rotation), paletteID, state);
 }
 
-void SoftwareRenderer::DrawShapeTextured(Texture* texture, unsigned count, float* x, float* y, int* color, float* u,
-                                         float* v) {
+void SoftwareRenderer::DrawShapeTextured(Texture* texture, unsigned count, const float* x, const float* y,
+                                         const int* color, const float* u, const float* v) {
     SW_Origin origin;
     if (!SW_GetOrigin(origin))
         return;
@@ -403,18 +403,15 @@ void SoftwareRenderer::DrawShapeTextured(Texture* texture, unsigned count, float
 }
 
 void SoftwareRenderer::DrawTriangleTextured(Texture* texture, float x1, float y1, float x2, float y2, float x3,
-                                            float y3, int color1, int color2, int color3, float u1, float v1,
-                                            float u2, float v2, float u3, float v3) {
-    float xs[] = {x1, x2, x3}, ys[] = {y1, y2, y3}, us[] = {u1, u2, u3}, vs[] = {v1, v2, v3};
-    int colors[] = {color1, color2, color3};
+                                            float y3, const int colors[3], const float uv[6]) {
+    const float xs[] = {x1, x2, x3}, ys[] = {y1, y2, y3};
+    const float us[] = {uv[0], uv[2], uv[4]}, vs[] = {uv[1], uv[3], uv[5]};
     DrawShapeTextured(texture, 3, xs, ys, colors, us, vs);
 }
 
 void SoftwareRenderer::DrawQuadTextured(Texture* texture, float x1, float y1, float x2, float y2, float x3,
-                                        float y3, float x4, float y4, int color1, int color2, int color3,
-                                        int color4, float u1, float v1, float u2, float v2, float u3, float v3,
-                                        float u4, float v4) {
-    float xs[] = {x1, x2, x3, x4}, ys[] = {y1, y2, y3, y4}, us[] = {u1, u2, u3, u4}, vs[] = {v1, v2, v3, v4};
-    int colors[] = {color1, color2, color3, color4};
+                                        float y3, float x4, float y4, const int colors[4], const float uv[8]) {
+    const float xs[] = {x1, x2, x3, x4}, ys[] = {y1, y2, y3, y4};
+    const float us[] = {uv[0], uv[2], uv[4], uv[6]}, vs[] = {uv[1], uv[3], uv[5], uv[7]};
     DrawShapeTextured(texture, 4, xs, ys, colors, us, vs);
 }

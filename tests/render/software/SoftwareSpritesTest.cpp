@@ -247,16 +247,16 @@ TEST_F(SoftwareSpritesTest, RectanglesOutsideTheirSheetDrawOnlyWhatExists) {
 TEST_F(SoftwareSpritesTest, TexturedShapesTakeCoordinatesAsFractionsOfTheTexture) {
     Texture* texture = NumberedSheet(8, 8);
     SetDrawColor(0xFFFFFF);
-    SoftwareRenderer::DrawQuadTextured(texture, 8, 8, 16, 8, 16, 16, 8, 16, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
-                                       0, 0, 1, 0, 1, 1, 0, 1);
+    const int white[] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+    const float whole[] = {0, 0, 1, 0, 1, 1, 0, 1}, half[] = {0, 0, 0.5f, 0, 0.5f, 0.5f, 0, 0.5f};
+    SoftwareRenderer::DrawQuadTextured(texture, 8, 8, 16, 8, 16, 16, 8, 16, white, whole);
     for (int y = 0; y < 8; y++)
         for (int x = 0; x < 8; x++)
             ASSERT_EQ(Pixel(8 + x, 8 + y), texture->Pixels[y * 8 + x]) << x << "," << y;
 
     // Half the texture over twice the size.
     FillTarget(0);
-    SoftwareRenderer::DrawQuadTextured(texture, 0, 0, 8, 0, 8, 8, 0, 8, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0,
-                                       0, 0.5f, 0, 0.5f, 0.5f, 0, 0.5f);
+    SoftwareRenderer::DrawQuadTextured(texture, 0, 0, 8, 0, 8, 8, 0, 8, white, half);
     EXPECT_EQ(Pixel(7, 7), texture->Pixels[3 * 8 + 3]);
     EXPECT_EQ(Pixel(1, 1), texture->Pixels[0]);
 }
