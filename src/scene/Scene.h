@@ -158,6 +158,9 @@ public:
     static void ResetPerf();
     static void Update();
     static void Render();
+    // Draws one view into the current target, or into its draw target when
+    // it uses one; measure fills the view's timing record.
+    static void RenderView(int view, bool measure);
     static void Dispose();
     static void OnEvent(unsigned type);
     // Copies the id, category name, folder and resource folder of the entry

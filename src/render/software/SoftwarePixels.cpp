@@ -235,6 +235,8 @@ void BuildFilterTables() {
     }
 }
 
+bool s_TablesBuilt = false;
+
 int ClampMask(int mask) {
     return mask < 0 ? 0 : mask > 255 ? 255 : mask;
 }
@@ -265,6 +267,7 @@ void SW_CopyTexels16(const uint32_t* __restrict src, uint32_t* __restrict dst, b
 void SW_BuildTables() {
     BuildMultTables();
     BuildFilterTables();
+    s_TablesBuilt = true;
 }
 
 // ==== selection ==============================================================
@@ -345,6 +348,9 @@ bool SW_BeginBlitPainter(SW_Painter& painter, BlendState state) {
 // ==== filters and dot masks ==================================================
 
 void SoftwareRenderer::SetFilter(int filter) {
+    // Scripts may choose a filter before any software view is drawn.
+    if (!s_TablesBuilt)
+        SW_BuildTables();
     switch (filter) {
     case Filter_NONE:
         SW_CurrentBlendState.FilterTable = nullptr;
