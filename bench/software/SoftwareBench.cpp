@@ -1,8 +1,10 @@
 // The software renderer's fill rate in pixels per second at 848 x 480: a tile
 // layer covering the whole view, and 1,000 sprites of 32 x 32 at random
 // places; beside them a memcpy of a whole frame's bytes, the ceiling of any
-// renderer that writes every pixel once. Each case reports the pixels it
-// covers per second (items/s).
+// renderer that writes every pixel once, and the same frames through the
+// OpenGL renderer on the machine's driver (Mesa's llvmpipe without a GPU;
+// SDL's offscreen driver when there is no display), finished with glFinish.
+// Each case reports the pixels it covers per second (items/s).
 #include "Prelude.h"
 
 #include <benchmark/benchmark.h>
@@ -12,8 +14,10 @@
 #include <random>
 #include <vector>
 
+#include <GL/glew.h>
 #include <SDL2/SDL.h>
 
+#include "app/Application.h"
 #include "core/math/Matrix4x4.h"
 #include "core/Memory.h"
 #include "media/ISprite.h"
@@ -68,20 +72,33 @@ struct SoftwareFrame {
     }
 };
 
+// A texture of the given pixels: in memory for the software renderer, made
+// through the active renderer (and uploaded) for OpenGL.
+Texture* SheetTexture(int width, int height, const std::vector<uint32_t>& pixels, bool hardware) {
+    if (hardware)
+        return Graphics::CreateTextureFromPixels((uint32_t)width, (uint32_t)height, (void*)pixels.data(),
+                                                 width * 4);
+    Texture* texture = NewTexture(width, height);
+    memcpy(texture->Pixels, pixels.data(), pixels.size() * 4);
+    return texture;
+}
+
 // A sheet of 16 tiles of 16 x 16 with every texel opaque but one tile in
 // four a quarter transparent, as scenery is.
 struct TileScene {
     std::unique_ptr<ISprite> Sheet;
     Texture* Pixels;
+    bool Hardware;
     SceneLayer Layer;
 
-    TileScene() : Layer(64, 32) {
-        Pixels = NewTexture(256, 16);
+    explicit TileScene(bool hardware) : Hardware(hardware), Layer(64, 32) {
+        std::vector<uint32_t> pixels(256 * 16);
         std::mt19937 random(3);
         for (uint32_t i = 0; i < 256 * 16; i++) {
             bool hole = (i % 256) / 16 % 4 == 3 && (random() & 3) == 0;
-            Pixels->Pixels[i] = hole ? 0 : 0xFF000000u | (random() & 0xFFFFFF);
+            pixels[i] = hole ? 0 : 0xFF000000u | (random() & 0xFFFFFF);
         }
+        Pixels = SheetTexture(256, 16, pixels, hardware);
         Sheet.reset(new ISprite());
         Sheet->Spritesheets.push_back(Pixels);
         Sheet->AddAnimation("tiles", 0, 0);
@@ -89,6 +106,7 @@ struct TileScene {
             Sheet->AddFrame(0, 0, t * 16, 0, 16, 16, 0, 0, t, 0);
             Scene::TileSpriteInfos.push_back({Sheet.get(), 0, t, 0});
         }
+        Graphics::MakeFrameBufferID(Sheet.get());
         Scene::Tilesets.resize(1);
         Scene::TileWidth = Scene::TileHeight = 16;
         Scene::EmptyTile = 0x3FF;
@@ -101,10 +119,93 @@ struct TileScene {
         Layer.ScrollInfos[0].Relative = 256;
     }
     ~TileScene() {
+        Graphics::DeleteFrameBufferID(Sheet.get());
         Layer.Dispose();
         Scene::TileSpriteInfos.clear();
         Scene::Tilesets.clear();
-        FreeTexture(Pixels);
+        if (Hardware)
+            Graphics::DisposeTexture(Pixels);
+        else
+            FreeTexture(Pixels);
+    }
+};
+
+// 1,000 places for a 32 x 32 sprite, one pixel in eleven clear.
+struct SpriteScene {
+    ISprite Sprite;
+    Texture* Sheet;
+    bool Hardware;
+    std::vector<int> Xs, Ys;
+
+    explicit SpriteScene(bool hardware) : Hardware(hardware) {
+        std::mt19937 random(5);
+        std::vector<uint32_t> pixels(SpriteSize * SpriteSize);
+        for (int i = 0; i < SpriteSize * SpriteSize; i++)
+            pixels[i] = (i % SpriteSize + i / SpriteSize) % 11 == 0 ? 0 : 0xFF000000u | (random() & 0xFFFFFF);
+        Sheet = SheetTexture(SpriteSize, SpriteSize, pixels, hardware);
+        Sprite.Spritesheets.push_back(Sheet);
+        Sprite.AddAnimation("sprite", 0, 0);
+        Sprite.AddFrame(0, 0, 0, 0, SpriteSize, SpriteSize, 0, 0, 0, 0);
+        Graphics::MakeFrameBufferID(&Sprite);
+        for (int i = 0; i < SpriteCount; i++) {
+            Xs.push_back((int)(random() % (ViewWidth - SpriteSize)));
+            Ys.push_back((int)(random() % (ViewHeight - SpriteSize)));
+        }
+    }
+    ~SpriteScene() {
+        Graphics::DeleteFrameBufferID(&Sprite);
+        Sprite.Spritesheets.clear();
+        if (Hardware)
+            Graphics::DisposeTexture(Sheet);
+        else
+            FreeTexture(Sheet);
+    }
+    void Draw() {
+        for (int i = 0; i < SpriteCount; i++)
+            Graphics::DrawSprite(&Sprite, 0, 0, Xs[i], Ys[i], i & 1, false, 1, 1, 0);
+    }
+};
+
+// The OpenGL renderer on a hidden window, drawing into an 848 x 480 render
+// target for a view at the origin.
+struct GLFrame {
+    View& FrameView = Scene::Views[0];
+    Texture* Target = nullptr;
+    bool Ready = false;
+
+    GLFrame() {
+        if (!SDL_getenv("DISPLAY"))
+            SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        if (SDL_Init(SDL_INIT_VIDEO) != 0)
+            return;
+        Graphics::ChooseBackend();
+        Application::Window =
+            SDL_CreateWindow("", 0, 0, ViewWidth, ViewHeight, SDL_WINDOW_HIDDEN | Graphics::GetWindowFlags());
+        if (!Application::Window)
+            return;
+        Graphics::VsyncEnabled = false;
+        Graphics::Init();
+        FrameView.SetSize((float)ViewWidth, (float)ViewHeight);
+        FrameView.ProjectionMatrix = Matrix4x4::Create();
+        FrameView.BaseProjectionMatrix = Matrix4x4::Create();
+        Graphics::CurrentView = &FrameView;
+        Target = Graphics::CreateTexture(SDL_PIXELFORMAT_ARGB8888, TEXTURE_ACCESS_TARGET, ViewWidth, ViewHeight);
+        Graphics::SetRenderTarget(Target);
+        Graphics::UpdateOrtho((float)ViewWidth, (float)ViewHeight);
+        Ready = Target != nullptr;
+    }
+    ~GLFrame() {
+        if (Application::Window) {
+            Graphics::SetRenderTarget(nullptr);
+            Graphics::Dispose();
+            SDL_DestroyWindow(Application::Window);
+            Application::Window = nullptr;
+        }
+        delete FrameView.ProjectionMatrix;
+        delete FrameView.BaseProjectionMatrix;
+        FrameView.ProjectionMatrix = FrameView.BaseProjectionMatrix = nullptr;
+        Graphics::CurrentView = nullptr;
+        SDL_Quit();
     }
 };
 
@@ -119,7 +220,7 @@ void Memcpy(benchmark::State& state) {
 
 void TileLayer(benchmark::State& state) {
     SoftwareFrame frame;
-    TileScene scene;
+    TileScene scene(false);
     int step = 0;
     for (auto _ : state) {
         // A camera that moves, so every sub-tile offset is drawn.
@@ -133,33 +234,57 @@ void TileLayer(benchmark::State& state) {
 
 void Sprites(benchmark::State& state, bool blended) {
     SoftwareFrame frame;
-    Texture* sheet = NewTexture(SpriteSize, SpriteSize);
-    std::mt19937 random(5);
-    for (int i = 0; i < SpriteSize * SpriteSize; i++)
-        sheet->Pixels[i] = (i % SpriteSize + i / SpriteSize) % 11 == 0 ? 0 : 0xFF000000u | (random() & 0xFFFFFF);
-    ISprite sprite;
-    sprite.Spritesheets.push_back(sheet);
-    sprite.AddAnimation("sprite", 0, 0);
-    sprite.AddFrame(0, 0, 0, 0, SpriteSize, SpriteSize, 0, 0, 0, 0);
-    std::vector<int> xs, ys;
-    for (int i = 0; i < SpriteCount; i++) {
-        xs.push_back((int)(random() % (ViewWidth - SpriteSize)));
-        ys.push_back((int)(random() % (ViewHeight - SpriteSize)));
-    }
+    SpriteScene scene(false);
     Graphics::TextureBlend = blended;
     Graphics::SetBlendColor(1, 1, 1, blended ? 0.5f : 1.0f);
     for (auto _ : state)
-        for (int i = 0; i < SpriteCount; i++)
-            Graphics::DrawSprite(&sprite, 0, 0, xs[i], ys[i], i & 1, false, 1, 1, 0);
+        scene.Draw();
     state.SetItemsProcessed(state.iterations() * SpriteCount * SpriteSize * SpriteSize);
     Graphics::TextureBlend = false;
-    FreeTexture(sheet);
+}
+
+void OpenGLTileLayer(benchmark::State& state) {
+    GLFrame frame;
+    if (!frame.Ready) {
+        state.SkipWithError("no OpenGL window");
+        return;
+    }
+    TileScene scene(true);
+    int step = 0;
+    for (auto _ : state) {
+        frame.FrameView.X = (float)(step % 997);
+        frame.FrameView.Y = (float)(step % 331);
+        step += 7;
+        Graphics::DrawSceneLayer(&scene.Layer, &frame.FrameView, 0, false);
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * ViewWidth * ViewHeight);
+}
+
+void OpenGLSprites(benchmark::State& state, bool blended) {
+    GLFrame frame;
+    if (!frame.Ready) {
+        state.SkipWithError("no OpenGL window");
+        return;
+    }
+    SpriteScene scene(true);
+    Graphics::TextureBlend = blended;
+    Graphics::SetBlendColor(1, 1, 1, blended ? 0.5f : 1.0f);
+    for (auto _ : state) {
+        scene.Draw();
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * SpriteCount * SpriteSize * SpriteSize);
+    Graphics::TextureBlend = false;
 }
 
 BENCHMARK(Memcpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TileLayer)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Sprites, Opaque, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Sprites, HalfOpacity, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OpenGLTileLayer)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(OpenGLSprites, Opaque, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(OpenGLSprites, HalfOpacity, true)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
