@@ -177,6 +177,19 @@ public:
     // Starts an animation even when it is the current one.
     void ResetAnimation(int animation, int frame);
 
+    // ==== hitboxes against other entities (EntityCollision.cpp) ====
+    // These work on the script-physics fields (XSpeed, YSpeed, GroundSpeed,
+    // Ground, AngleMode); FlipFlag mirrors each hitbox offset.
+    // Whether the hitboxes overlap or touch.
+    bool CollideWithObject(Entity* other);
+    // Pushes other out of this hitbox; the side (C_TOP...) or C_NONE. With
+    // setValues 1 its speeds and ground state follow.
+    int SolidCollideWithObject(Entity* other, int setValues);
+    // Lands other on top of this hitbox when it comes from above.
+    bool TopSolidCollideWithObject(Entity* other, int setValues);
+    // Whether other's hitbox lies inside this one.
+    bool BasicCollideWithObject(Entity* other);
+
     // ==== copying ====
     // Copies the engine state (InitialX through Removed, except Created,
     // PostCreated, Direction and TileCollisions) into another entity; links

@@ -17,6 +17,7 @@
 #include "stdlib/MatrixNatives.h"
 #include "stdlib/NumberNatives.h"
 #include "stdlib/RuntimeNatives.h"
+#include "stdlib/SceneCollisionNatives.h"
 #include "stdlib/ScriptConstants.h"
 #include "stdlib/SettingsNatives.h"
 #include "stdlib/SocketNatives.h"
@@ -112,7 +113,7 @@ const NativeClass Classes[] = {
     {"Palette", false, nullptr, nullptr},
     {"Random", false, RandomNativeList, nullptr},
     {"Resources", false, nullptr, ScriptConstants::LinkResources},
-    {"Scene", false, nullptr, ScriptConstants::LinkScene},
+    {"Scene", false, SceneCollisionNativeList, ScriptConstants::LinkScene},
     {"SceneList", false, nullptr, nullptr},
     {"Scene3D", false, nullptr, ScriptConstants::LinkScene3D},
     {"Serializer", false, SerializerNativeList, nullptr},

@@ -13,19 +13,6 @@
 
 namespace {
 
-// One 38-byte RSDK tile.
-std::string RSDKTile(const int heights[16], unsigned solidMask, bool ceiling, const uint8_t angles[4], int behavior) {
-    std::string tile(38, '\0');
-    for (int c = 0; c < 16; c++) {
-        tile[(size_t)c] = (char)heights[c];
-        tile[16 + (size_t)c] = (solidMask >> c) & 1 ? 1 : 0;
-    }
-    tile[32] = ceiling ? 1 : 0;
-    memcpy(&tile[33], angles, 4);
-    tile[37] = (char)behavior;
-    return tile;
-}
-
 // The rows the reference bitmap takes: -1 for a column not solid.
 void SolidRows(const int heights[16], unsigned solidMask, int rows[16]) {
     for (int c = 0; c < 16; c++)

@@ -1,5 +1,7 @@
 #include "support/TileShapes.h"
 
+#include <string.h>
+
 #include <filesystem>
 
 #include "app/Application.h"
@@ -33,6 +35,30 @@ TileBitmap TileBitmap::FlippedY() const {
         for (int c = 0; c < 16; c++)
             out.Solid[r][c] = Solid[15 - r][c];
     return out;
+}
+
+std::string RSDKTile(const int heights[16], unsigned solidMask, bool ceiling, const uint8_t angles[4],
+                     int behavior) {
+    std::string tile(38, '\0');
+    for (int c = 0; c < 16; c++) {
+        tile[(size_t)c] = (char)heights[c];
+        tile[16 + (size_t)c] = (solidMask >> c) & 1 ? 1 : 0;
+    }
+    tile[32] = ceiling ? 1 : 0;
+    memcpy(&tile[33], angles, 4);
+    tile[37] = (char)behavior;
+    return tile;
+}
+
+std::string RSDKTileFromRows(const int rows[16], bool ceiling, const uint8_t angles[4]) {
+    int heights[16];
+    unsigned mask = 0;
+    for (int c = 0; c < 16; c++) {
+        bool solid = rows[c] >= 0 && rows[c] <= 15;
+        heights[c] = solid ? rows[c] : 0;
+        mask |= solid ? 1u << c : 0;
+    }
+    return RSDKTile(heights, mask, ceiling, angles, 0);
 }
 
 namespace {

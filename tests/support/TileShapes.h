@@ -24,6 +24,13 @@ struct TileBitmap {
     TileBitmap FlippedY() const;
 };
 
+// One 38-byte RSDK tile: column c has height heights[c] and is solid when
+// bit c of solidMask is set; angles are floor, left wall, right wall, roof.
+std::string RSDKTile(const int heights[16], unsigned solidMask, bool ceiling, const uint8_t angles[4],
+                     int behavior);
+// The same from the rows a bitmap's Columns take (-1 for an empty column).
+std::string RSDKTileFromRows(const int rows[16], bool ceiling, const uint8_t angles[4]);
+
 // Checks the four tables of a record against the bitmap. An empty column
 // or row must read 0xFF when emptyExact is set, else any value above 0xEF.
 void ExpectTables(const TileConfig& record, const TileBitmap& bitmap, bool emptyExact);
