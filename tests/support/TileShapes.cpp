@@ -9,6 +9,7 @@
 #include "core/text/INI.h"
 #include "scene/Scene.h"
 #include "scene/TileConfig.h"
+#include "support/PythonTool.h"
 
 TileBitmap TileBitmap::Columns(const int rows[16], bool ceiling) {
     TileBitmap bitmap;
@@ -59,6 +60,34 @@ std::string RSDKTileFromRows(const int rows[16], bool ceiling, const uint8_t ang
         mask |= solid ? 1u << c : 0;
     }
     return RSDKTile(heights, mask, ceiling, angles, 0);
+}
+
+std::string RSDKFile(size_t contentSize, const std::string& planeA, const std::string& planeB) {
+    return RunPython(
+        "import struct, sys, zlib\n"
+        "content = bytearray(" +
+        std::to_string(contentSize) +
+        ")\n"
+        "a = bytes.fromhex('" +
+        planeA + "'); b = bytes.fromhex('" + planeB +
+        "')\n"
+        "content[0:len(a)] = a\n"
+        "content[38912:38912 + len(b)] = b\n"
+        "data = zlib.compress(bytes(content[:" +
+        std::to_string(contentSize) +
+        "]))\n"
+        "sys.stdout.buffer.write(b'TIL\\0' + struct.pack('<I', len(data) + 4)\n"
+        "    + struct.pack('>I', len(content)) + data)\n");
+}
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
 }
 
 namespace {
