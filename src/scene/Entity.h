@@ -24,6 +24,15 @@ enum EntityActivity {
     ACTIVE_RBOUNDS = 7,
 };
 
+// Sides of contact, seen from the first entity.
+enum CollisionSide {
+    C_NONE = 0,
+    C_TOP = 1,
+    C_LEFT = 2,
+    C_RIGHT = 3,
+    C_BOTTOM = 4,
+};
+
 // Flip values of Entity::Direction.
 enum EntityFlip {
     FLIP_NONE = 0,
@@ -177,23 +186,24 @@ public:
     // Starts an animation even when it is the current one.
     void ResetAnimation(int animation, int frame);
 
-    // ==== hitboxes against other entities (EntityCollision.cpp) ====
-    // These work on the script-physics fields (XSpeed, YSpeed, GroundSpeed,
-    // Ground, AngleMode); FlipFlag mirrors each hitbox offset.
-    // Whether the hitboxes overlap or touch.
+    // ==== entity-to-entity collision ====
+    // Whether the two hitboxes overlap, touching edges included.
     bool CollideWithObject(Entity* other);
-    // Pushes other out of this hitbox; the side (C_TOP...) or C_NONE. With
-    // setValues 1 its speeds and ground state follow.
+    // Pushes other out of this hitbox along the shorter way; the side of
+    // contact (C_NONE when none). setValues 1 also updates other's speeds
+    // and ground state.
     int SolidCollideWithObject(Entity* other, int setValues);
-    // Lands other on top of this hitbox when it comes from above.
+    // Lands other on top of this hitbox when it comes from above; a
+    // non-zero setValues also stops its fall and grounds it.
     bool TopSolidCollideWithObject(Entity* other, int setValues);
-    // Whether other's hitbox lies inside this one.
+    // Whether other's hitbox lies inside this one (EntityCollision.cpp).
     bool BasicCollideWithObject(Entity* other);
 
     // ==== copying ====
-    // Copies the engine state (InitialX through Removed, except Created,
-    // PostCreated, Direction and TileCollisions) into another entity; links
-    // and the class list are left alone.
+    // Copies the engine state (InitialX through SlotID, except Created,
+    // PostCreated, Direction, TileCollisions and the draw-group bookkeeping)
+    // into another entity; Removed, the links and the class list are left
+    // alone.
     void CopyFields(Entity* destination);
     // Makes another entity a copy of this one, class list and draw groups
     // included.

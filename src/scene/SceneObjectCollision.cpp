@@ -5,8 +5,6 @@
 #include "core/math/Math.h"
 #include "scene/Entity.h"
 
-DebugHitbox Scene::DebugHitboxList[SCENE_DEBUG_HITBOX_COUNT];
-
 namespace {
 
 int32_t Negated(int32_t value) {
@@ -178,7 +176,7 @@ int Scene::AddDebugHitbox(int type, int direction, Entity* entity, const Collisi
             entry.Top == box.Top && entry.Right == box.Right && entry.Bottom == box.Bottom)
             return i;
     }
-    if (DebugHitboxCount >= SCENE_DEBUG_HITBOX_COUNT)
+    if (DebugHitboxCount >= DEBUG_HITBOX_MAX)
         return -1;
     DebugHitboxList[DebugHitboxCount] = {type, 0, entity, box.Left, box.Top, box.Right, box.Bottom, x, y};
     return DebugHitboxCount++;
@@ -194,7 +192,7 @@ bool Scene::CheckObjectCollisionTouch(Entity* thisEntity, const CollisionBox* th
     PlacedBox p1 = Place(thisEntity, Mirrored(*thisHitbox, direction));
     PlacedBox p2 = Place(otherEntity, Mirrored(*otherHitbox, direction));
     bool touch = p2.Right > p1.Left && p1.Right > p2.Left && p2.Bottom > p1.Top && p1.Bottom > p2.Top;
-    RecordPair(DebugHitbox_Touch, thisEntity, thisHitbox, otherEntity, otherHitbox, touch, 0, 0);
+    RecordPair(H_TYPE_TOUCH, thisEntity, thisHitbox, otherEntity, otherHitbox, touch, 0, 0);
     return touch;
 }
 
@@ -206,8 +204,8 @@ bool Scene::CheckObjectCollisionCircle(Entity* thisEntity, float thisRadius, Ent
     if (ShowHitboxes) {
         CollisionBox thisBox = {Math::ToInt32(thisRadius), 0, 0, 0};
         CollisionBox otherBox = {Math::ToInt32(otherRadius), 0, 0, 0};
-        int entry1 = AddDebugHitbox(DebugHitbox_Circle, FLIP_NONE, thisEntity, &thisBox);
-        int entry2 = AddDebugHitbox(DebugHitbox_Circle, FLIP_NONE, otherEntity, &otherBox);
+        int entry1 = AddDebugHitbox(H_TYPE_CIRCLE, FLIP_NONE, thisEntity, &thisBox);
+        int entry2 = AddDebugHitbox(H_TYPE_CIRCLE, FLIP_NONE, otherEntity, &otherBox);
         if (touch) {
             MarkSide(entry1, 0);
             MarkSide(entry2, 0);
@@ -227,7 +225,7 @@ bool Scene::CheckObjectCollisionBox(Entity* thisEntity, const CollisionBox* this
         ChoosePush(otherEntity, HorizontalPush(otherEntity, p1, p2, b2), VerticalPush(otherEntity, p1, p2, b2));
     if (push.Side != C_NONE && setValues)
         ApplyPush(otherEntity, push);
-    RecordPair(DebugHitbox_Box, thisEntity, thisHitbox, otherEntity, otherHitbox, push.Side != C_NONE,
+    RecordPair(H_TYPE_BOX, thisEntity, thisHitbox, otherEntity, otherHitbox, push.Side != C_NONE,
                push.Side - 1, 4 - push.Side);
     return push.Side != C_NONE;
 }
@@ -260,7 +258,7 @@ bool Scene::CheckObjectCollisionPlatform(Entity* thisEntity, const CollisionBox*
             }
         }
     }
-    RecordPair(DebugHitbox_Platform, thisEntity, thisHitbox, otherEntity, otherHitbox, contact, upsideDown ? 3 : 0,
+    RecordPair(H_TYPE_PLAT, thisEntity, thisHitbox, otherEntity, otherHitbox, contact, upsideDown ? 3 : 0,
                upsideDown ? 0 : 3);
     return contact;
 }

@@ -8,10 +8,6 @@
 #include "scene/Entity.h"
 #include "scene/TileConfig.h"
 
-CollisionSensor Scene::Sensors[SCENE_SENSOR_COUNT];
-CollisionBox Scene::CollisionOuter;
-CollisionBox Scene::CollisionInner;
-
 namespace {
 
 // Leaving the ground, the vertical speed is at most 16 pixels a frame.
@@ -303,7 +299,7 @@ void Scene::FindFloorPosition(CollisionSensor* sensor) {
 void Scene::ProcessPathGrip() {
     Entity* e = CollisionEntity;
     CollisionSensor* s = Sensors;
-    for (int i = 0; i < SCENE_SENSOR_COUNT; i++) {
+    for (int i = 0; i < SCENE_COLLISION_SENSORS; i++) {
         s[i].Collided = 0;
         s[i].Angle = e->Angle;
     }

@@ -79,7 +79,7 @@ TEST_F(SceneObjectCollision, SolidBoxesPushOutAlongTheShorterWay) {
         int otherSides = c.Side == C_NONE ? 0 : 1 << (4 - c.Side);
         EXPECT_EQ(Scene::DebugHitboxList[0].CollisionSides, sides);
         EXPECT_EQ(Scene::DebugHitboxList[1].CollisionSides, otherSides);
-        EXPECT_EQ(Scene::DebugHitboxList[0].Type, DebugHitbox_Box);
+        EXPECT_EQ(Scene::DebugHitboxList[0].Type, H_TYPE_BOX);
         EXPECT_EQ(Scene::DebugHitboxList[1].Owner, &b);
     }
 }
@@ -206,10 +206,10 @@ TEST_F(SceneObjectCollision, PlatformsCatchWhatFallsOntoThem) {
 
 TEST_F(SceneObjectCollision, TheDebugListKeepsEachBoxOnceAndHolds1024) {
     const CollisionBox box = {-3, -4, 5, 6};
-    EXPECT_EQ(Scene::AddDebugHitbox(DebugHitbox_Touch, FLIP_NONE, &a, &box), 0);
-    EXPECT_EQ(Scene::AddDebugHitbox(DebugHitbox_Platform, FLIP_NONE, &a, &box), 0) << "the type is not compared";
+    EXPECT_EQ(Scene::AddDebugHitbox(H_TYPE_TOUCH, FLIP_NONE, &a, &box), 0);
+    EXPECT_EQ(Scene::AddDebugHitbox(H_TYPE_PLAT, FLIP_NONE, &a, &box), 0) << "the type is not compared";
     EXPECT_EQ(Scene::DebugHitboxCount, 1);
-    EXPECT_EQ(Scene::AddDebugHitbox(DebugHitbox_Touch, FLIP_XY, &a, &box), 1);
+    EXPECT_EQ(Scene::AddDebugHitbox(H_TYPE_TOUCH, FLIP_XY, &a, &box), 1);
     const DebugHitbox& mirrored = Scene::DebugHitboxList[1];
     EXPECT_EQ(mirrored.Left, -5);
     EXPECT_EQ(mirrored.Top, -6);
@@ -217,13 +217,13 @@ TEST_F(SceneObjectCollision, TheDebugListKeepsEachBoxOnceAndHolds1024) {
     EXPECT_EQ(mirrored.Bottom, 4);
     EXPECT_EQ(mirrored.X, 100);
     EXPECT_EQ(mirrored.Owner, &a);
-    for (int i = 2; i < SCENE_DEBUG_HITBOX_COUNT; i++) {
+    for (int i = 2; i < DEBUG_HITBOX_MAX; i++) {
         a.X = 100.0f + (float)i;
-        ASSERT_EQ(Scene::AddDebugHitbox(DebugHitbox_Box, FLIP_NONE, &a, &box), i);
+        ASSERT_EQ(Scene::AddDebugHitbox(H_TYPE_BOX, FLIP_NONE, &a, &box), i);
     }
     a.X = 5000;
-    EXPECT_EQ(Scene::AddDebugHitbox(DebugHitbox_Box, FLIP_NONE, &a, &box), -1);
-    EXPECT_EQ(Scene::DebugHitboxCount, SCENE_DEBUG_HITBOX_COUNT);
+    EXPECT_EQ(Scene::AddDebugHitbox(H_TYPE_BOX, FLIP_NONE, &a, &box), -1);
+    EXPECT_EQ(Scene::DebugHitboxCount, DEBUG_HITBOX_MAX);
 
     // Nothing is recorded while hitboxes are not shown.
     Scene::DebugHitboxCount = 0;
@@ -235,7 +235,7 @@ TEST_F(SceneObjectCollision, TheDebugListKeepsEachBoxOnceAndHolds1024) {
     Scene::ShowHitboxes = true;
     EXPECT_TRUE(Scene::CheckObjectCollisionCircle(&a, 2.5f, &b, 1));
     ASSERT_EQ(Scene::DebugHitboxCount, 2);
-    EXPECT_EQ(Scene::DebugHitboxList[0].Type, DebugHitbox_Circle);
+    EXPECT_EQ(Scene::DebugHitboxList[0].Type, H_TYPE_CIRCLE);
     EXPECT_EQ(Scene::DebugHitboxList[0].Left, 2);
     EXPECT_EQ(Scene::DebugHitboxList[0].CollisionSides, 1);
     EXPECT_EQ(Scene::DebugHitboxList[1].CollisionSides, 1);

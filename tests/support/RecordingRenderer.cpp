@@ -108,6 +108,8 @@ void RecordingRenderer::Fill(GraphicsFunctions* record) {
     record->SetStencilFailFunc = [](int op) { Record("SetStencilFailFunc %d", op); };
     record->SetStencilValue = [](int value) { Record("SetStencilValue %d", value); };
     record->SetStencilMask = [](int mask) { Record("SetStencilMask %d", mask); };
+    record->UpdateProjectionMatrix = [] { Record("UpdateProjectionMatrix"); };
+    record->UseShader = [](void* shader) { Record("UseShader %s", shader ? "given" : "none"); };
     FillDrawing(record);
 }
 
