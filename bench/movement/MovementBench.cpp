@@ -9,22 +9,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "core/io/ResourceManager.h"
-#include "core/Log.h"
+#include "../support/ScriptScene.h"
 #include "core/math/Math.h"
-#include "render/Graphics.h"
 #include "scene/Entity.h"
 #include "scene/Scene.h"
 #include "scene/TileConfig.h"
-#include "script/GarbageCollector.h"
-#include "script/ScriptManager.h"
-#include "script/SourceFileMap.h"
 
 namespace {
 
@@ -55,22 +47,6 @@ std::string ClassSource(const char* name, const char* move) {
     std::string body = Body;
     body.replace(body.find("MOVE"), 4, move);
     return std::string("class ") + name + " {\n" + body;
-}
-
-std::filesystem::path MakeGame() {
-    char pattern[] = "/tmp/quern-bench-movement.XXXXXX";
-    std::filesystem::path folder = mkdtemp(pattern);
-    std::filesystem::create_directories(folder / "src/Objects");
-    std::ofstream(folder / "src/Objects/Walker.qsl")
-        << ClassSource("Walker", "        Scene.ProcessObjectMovement(this, this.Outer, this.Inner);\n");
-    std::ofstream(folder / "src/Objects/Idler.qsl") << ClassSource("Idler", "        this.X += this.GroundVel;\n");
-    std::string command = "cd '" + folder.string() + "' && '" QUERN_QSLC_TOOL "' build src Resources >/dev/null";
-    if (system(command.c_str()) != 0) {
-        fprintf(stderr, "bench_movement: qslc failed\n");
-        exit(1);
-    }
-    std::filesystem::current_path(folder);
-    return folder;
 }
 
 // Tile 1 solid, tile 2 a 45-degree slope falling to the right, as RSDK
@@ -123,20 +99,8 @@ void MakeMap() {
 }
 
 void StartScene(const char* className, int count) {
-    Log::LogLevel = LOG_ERROR;
-    ResourceManager::Init(nullptr);
-    GarbageCollector::Init();
-    ScriptManager::Init();
-    ScriptManager::LinkStandardLibrary();
-    SourceFileMap::CheckForUpdate();
-    Graphics::GfxFunctions = &Graphics::Internal;
+    StartScriptScene(0);
     Math::CalculateTrigAngles();
-    View& view = Scene::Views[0];
-    view.Width = view.OutputWidth = 848.0f;
-    view.Height = view.OutputHeight = 480.0f;
-    Scene::ResetViews();
-    Scene::ObjectViewRenderFlag = Scene::TileViewRenderFlag = 0;
-    Scene::InitPriorityLists();
     MakeMap();
 
     ObjectList* list = Scene::GetStaticObjectList(className);
@@ -151,7 +115,10 @@ void StartScene(const char* className, int count) {
 }
 
 void SceneFrame(benchmark::State& state, const char* className) {
-    std::filesystem::path folder = MakeGame();
+    std::filesystem::path folder = MakeScriptGame(
+        "bench-movement",
+        {{"Walker", ClassSource("Walker", "        Scene.ProcessObjectMovement(this, this.Outer, this.Inner);\n")},
+         {"Idler", ClassSource("Idler", "        this.X += this.GroundVel;\n")}});
     int count = (int)state.range(0);
     StartScene(className, count);
     for (auto _ : state) {
@@ -168,10 +135,7 @@ void SceneFrame(benchmark::State& state, const char* className) {
     }
     state.counters["on_ground"] = grounded;
     state.counters["on_hills"] = uphill;
-    Scene::Dispose();
-    ResourceManager::Dispose();
-    std::filesystem::current_path("/");
-    std::filesystem::remove_all(folder);
+    EndScriptScene(folder);
 }
 
 void BM_MovementOn(benchmark::State& state) {

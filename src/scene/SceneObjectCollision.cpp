@@ -71,36 +71,39 @@ struct BoxPush {
     float To = 0.0f;  // the pushed coordinate
 };
 
-// With e2's box shrunk by 1 at top and bottom, the side of box1 it meets
-// left or right of box1's centre; touching on the left counts.
-BoxPush HorizontalPush(const Entity* e2, const PlacedBox& p1, const PlacedBox& p2, const CollisionBox& b2) {
+// The same boxes with the axes swapped, so that one push serves both.
+PlacedBox Transposed(const PlacedBox& p) {
+    return {p.Top, p.Left, p.Bottom, p.Right, p.MidY, p.MidX};
+}
+
+CollisionBox Transposed(const CollisionBox& box) {
+    return {box.Top, box.Left, box.Bottom, box.Right};
+}
+
+// Along x: with e2's box shrunk by 1 at top and bottom, the side of box1 it
+// meets left (lowSide) or right (highSide) of box1's centre, where e2 is at
+// x2; touching on the low side counts.
+BoxPush PushAlongX(float x2, const PlacedBox& p1, const PlacedBox& p2, const CollisionBox& b2, int lowSide,
+                   int highSide) {
     BoxPush push;
     if (!(p2.Bottom - 1 > p1.Top && p1.Bottom > p2.Top + 1))
         return push;
-    if (p1.MidX < e2->X) {
+    if (p1.MidX < x2) {
         if (p1.Right > p2.Left)
-            push = {C_RIGHT, p1.Right - (float)b2.Left};
+            push = {highSide, p1.Right - (float)b2.Left};
     }
     else if (p2.Right >= p1.Left) {
-        push = {C_LEFT, p1.Left - (float)b2.Right};
+        push = {lowSide, p1.Left - (float)b2.Right};
     }
     return push;
 }
 
-// Likewise with e2's box shrunk by 1 at left and right, above or below
-// box1's centre; touching on the top counts.
+BoxPush HorizontalPush(const Entity* e2, const PlacedBox& p1, const PlacedBox& p2, const CollisionBox& b2) {
+    return PushAlongX(e2->X, p1, p2, b2, C_LEFT, C_RIGHT);
+}
+
 BoxPush VerticalPush(const Entity* e2, const PlacedBox& p1, const PlacedBox& p2, const CollisionBox& b2) {
-    BoxPush push;
-    if (!(p2.Right - 1 > p1.Left && p1.Right > p2.Left + 1))
-        return push;
-    if (p1.MidY < e2->Y) {
-        if (p1.Bottom > p2.Top)
-            push = {C_BOTTOM, p1.Bottom - (float)b2.Top};
-    }
-    else if (p2.Bottom >= p1.Top) {
-        push = {C_TOP, p1.Top - (float)b2.Bottom};
-    }
-    return push;
+    return PushAlongX(e2->Y, Transposed(p1), Transposed(p2), Transposed(b2), C_TOP, C_BOTTOM);
 }
 
 void LandOnTop(Entity* e2) {
