@@ -228,8 +228,8 @@ bool Scene::CheckObjectCollisionBox(Entity* thisEntity, const CollisionBox* this
         ChoosePush(otherEntity, HorizontalPush(otherEntity, p1, p2, b2), VerticalPush(otherEntity, p1, p2, b2));
     if (push.Side != C_NONE && setValues)
         ApplyPush(otherEntity, push);
-    RecordPair(H_TYPE_BOX, thisEntity, thisHitbox, otherEntity, otherHitbox, push.Side != C_NONE,
-               push.Side - 1, 4 - push.Side);
+    RecordPair(H_TYPE_BOX, thisEntity, thisHitbox, otherEntity, otherHitbox, push.Side != C_NONE, push.Side - 1,
+               4 - push.Side);
     return push.Side != C_NONE;
 }
 
