@@ -6,7 +6,9 @@
 #include "core/hash/Murmur.h"
 #include "script/ScriptManager.h"
 #include "stdlib/AnimatorNatives.h"
+#include "stdlib/ApplicationNatives.h"
 #include "stdlib/ArrayNatives.h"
+#include "stdlib/AudioNatives.h"
 #include "stdlib/ControllerNatives.h"
 #include "stdlib/DateNatives.h"
 #include "stdlib/DrawNatives.h"
@@ -14,18 +16,23 @@
 #include "stdlib/FileNatives.h"
 #include "stdlib/GeometryNatives.h"
 #include "stdlib/InputNatives.h"
+#include "stdlib/InstanceNatives.h"
 #include "stdlib/JSONNatives.h"
 #include "stdlib/MathNatives.h"
 #include "stdlib/MatrixNatives.h"
 #include "stdlib/NumberNatives.h"
 #include "stdlib/PaletteNatives.h"
 #include "stdlib/RuntimeNatives.h"
+#include "stdlib/SceneControlNatives.h"
+#include "stdlib/SceneListNatives.h"
 #include "stdlib/ScriptConstants.h"
 #include "stdlib/SettingsNatives.h"
 #include "stdlib/SocketNatives.h"
 #include "stdlib/SpriteNatives.h"
 #include "stdlib/StreamNatives.h"
 #include "stdlib/StringNatives.h"
+#include "stdlib/VideoNatives.h"
+#include "stdlib/ViewNatives.h"
 #include "stdlib/XMLNatives.h"
 
 namespace {
@@ -86,14 +93,14 @@ struct NativeClass {
 
 const NativeClass Classes[] = {
     {"Animator", false, AnimatorNativeList, nullptr},
-    {"Application", false, nullptr, ScriptConstants::LinkApplication},
-    {"Audio", false, nullptr, nullptr},
+    {"Application", false, ApplicationNativeList, ScriptConstants::LinkApplication},
+    {"Audio", false, AudioNativeList, nullptr},
     {"Array", false, ArrayNativeList, nullptr},
     {"Controller", false, ControllerNativeList, ScriptConstants::LinkController},
     {"Date", false, DateNativeList, ScriptConstants::LinkDate},
-    {"Device", false, nullptr, ScriptConstants::LinkDevice},
+    {"Device", false, DeviceNativeList, ScriptConstants::LinkDevice},
     {"Directory", false, DirectoryNativeList, nullptr},
-    {"Display", false, nullptr, nullptr},
+    {"Display", false, DisplayNativeList, nullptr},
     {"Draw", false, DrawNativeList, ScriptConstants::LinkDraw},
     {"Draw3D", false, nullptr, nullptr},
     {"Ease", false, EaseNativeList, nullptr},
@@ -102,27 +109,27 @@ const NativeClass Classes[] = {
     {"HTTP", false, HTTPNativeList, nullptr},
     {"Image", false, ImageNativeList, nullptr},
     {"Input", false, InputNativeList, ScriptConstants::LinkInput},
-    {"Instance", false, nullptr, ScriptConstants::LinkInstance},
+    {"Instance", false, InstanceNativeList, ScriptConstants::LinkInstance},
     {"JSON", false, JSONNativeList, nullptr},
     {"Math", false, MathNativeList, nullptr},
     {"Math", true, RSDKMathNativeList, nullptr},
     {"Matrix", false, MatrixNativeList, nullptr},
     {"Matrix", true, RSDKMatrixNativeList, nullptr},
     {"Model", false, nullptr, nullptr},
-    {"Music", false, nullptr, nullptr},
+    {"Music", false, MusicNativeList, nullptr},
     {"Number", false, NumberNativeList, nullptr},
-    {"Object", false, nullptr, nullptr},
+    {"Object", false, ObjectNativeList, nullptr},
     {"Palette", false, PaletteNativeList, nullptr},
     {"Random", false, RandomNativeList, nullptr},
-    {"Resources", false, nullptr, ScriptConstants::LinkResources},
-    {"Scene", false, nullptr, ScriptConstants::LinkScene},
-    {"SceneList", false, nullptr, nullptr},
+    {"Resources", false, ResourcesNativeList, ScriptConstants::LinkResources},
+    {"Scene", false, SceneNativeList, ScriptConstants::LinkScene},
+    {"SceneList", false, SceneListNativeList, nullptr},
     {"Scene3D", false, nullptr, ScriptConstants::LinkScene3D},
     {"Serializer", false, SerializerNativeList, nullptr},
     {"Settings", false, SettingsNativeList, nullptr},
     {"Shader", false, ShaderNativeList, nullptr},
     {"SocketClient", false, SocketClientNativeList, nullptr},
-    {"Sound", false, nullptr, nullptr},
+    {"Sound", false, SoundNativeList, nullptr},
     {"Sprite", false, SpriteNativeList, nullptr},
     {"Stream", false, StreamNativeList, ScriptConstants::LinkStream},
     {"String", false, StringNativeList, nullptr},
@@ -132,9 +139,9 @@ const NativeClass Classes[] = {
     {"TileInfo", false, nullptr, nullptr},
     {"Thread", false, ThreadNativeList, nullptr},
     {"VertexBuffer", false, nullptr, nullptr},
-    {"Video", false, nullptr, nullptr},
-    {"View", false, nullptr, nullptr},
-    {"Window", false, nullptr, nullptr},
+    {"Video", false, VideoNativeList, nullptr},
+    {"View", false, ViewNativeList, nullptr},
+    {"Window", false, WindowNativeList, nullptr},
     {"XML", false, XMLNativeList, ScriptConstants::LinkGlobals},
 };
 
