@@ -4,6 +4,7 @@
 // made and moved between classes, views and the linked variables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,146 @@ TEST(SceneControlNatives, ScenesChangeByNameAndListPositionRestartAndPause) {
         "resumed steps 3",
     };
     EXPECT_EQ(game.Events, expected) << game.Output;
+}
+
+// One scene whose director runs a script in its first frame and quits.
+Lines RunOneScene(const std::string& director, const std::vector<std::string>& placed = {"Director"}) {
+    GameFolder game;
+    game.AddClass("Static", StaticSource);
+    game.AddClass("Walker", WalkerSource);
+    game.AddClass("Runner", "class Runner {\n    Create() { this.Speed = 7; this.Steps = 0; }\n}\n");
+    game.AddClass("Director", director);
+    game.SetSceneList(
+        "<category name=\"Main\"><scene name=\"One\" folder=\"A\" id=\"one\" fileExtension=\"tmx\" "
+        "music=\"calm\"/></category>");
+    game.AddMap("Scenes/A/one.tmx", placed);
+    Magick("-size 12x10 xc:red " + game.Resource("red.png"));
+    Magick("-size 6x4 xc:green " + game.Resource("green.png"));
+    EXPECT_TRUE(game.Build()) << game.Failure;
+    EXPECT_TRUE(game.Run()) << game.Output;
+    return game.Events;
+}
+
+TEST(SceneControlNatives, InstancesAreCreatedCopiedReclassedAndEnumerated) {
+    Lines events = RunOneScene(R"(class Director {
+    Update() {
+        var a = Instance.Create("Walker", 10, 20);
+        var b = Instance.Create("Walker", 30, 40, "hello");
+        var c = Instance.Create("Walker", 1, 2, 3, 4);
+        print "@count " + Instance.GetCount("Walker") + " nth " + (Instance.GetNth("Walker", 1) == b) + " " +
+            Instance.GetNth("Walker", 3) + " dynamic " + Scene.GetDynamicInstanceCount();
+        print "@next " + (Instance.GetNextInstance(a, 0) == b) + " " + (Instance.GetNextInstance(a, 1) == c) + " " +
+            (Instance.GetNextInstance(b, -1) == a) + " last " + (Scene.GetLastInstance() == c);
+        print "@slot " + (Instance.GetBySlotID(1) == this) + " " + Instance.GetBySlotID(-1);
+        print "@unknown " + Instance.Create("Nobody", 0, 0) + " loaded " + Object.Loaded("Nobody") + " " +
+            Object.Loaded("Walker");
+        var r = Instance.Create("Runner", 0, 0);
+        Instance.Copy(a, r);
+        Instance.Copy(b, r, 0);
+        print "@copied " + Instance.GetClass(a) + " " + Instance.IsClass(a, "Runner") + " " + a.Speed + " " +
+            Instance.GetClass(b) + " " + b.Speed;
+        print "@reclassed " + Instance.ChangeClass(c, "Runner") + " " + Instance.GetClass(c) + " " +
+            Instance.ChangeClass(c, "Nobody") + " counts " + Instance.GetCount("Walker") + " " +
+            Instance.GetCount("Runner");
+        Object.SetActivity("Walker", ACTIVE_ALWAYS);
+        Object.SetActivity("Nobody", ACTIVE_ALWAYS);
+        print "@activity " + Object.GetActivity("Walker") + " " + Object.GetActivity("Nobody");
+        Application.Quit();
+    }
+}
+)");
+    Lines expected = {
+        "walker at 10.000000,20.000000 given 0",
+        "walker at 30.000000,40.000000 given hello",
+        "walker at 1.000000,2.000000 given 0",
+        "count 3 nth 1 null dynamic 3",
+        "next 1 1 1 last 1",
+        "slot 1 null",
+        "! Object class \"Nobody\" does not exist.",
+        // Asking for a class the game lacks leaves no list behind.
+        "unknown null loaded 0 1",
+        "copied Runner 1 7 Walker 7",
+        "reclassed 1 Runner 0 counts 1 3",
+        "activity 1 -1",
+    };
+    EXPECT_EQ(events, expected);
+}
+
+TEST(SceneControlNatives, ViewsMoveAndTheLinkedVariablesReadLiveValues) {
+    Lines events = RunOneScene(R"(class Director {
+    Create() { this.Frames = 0; }
+    Update() {
+        this.Frames = this.Frames + 1;
+        if (this.Frames == 1) this.First();
+        if (this.Frames == 4) this.Fourth();
+    }
+    First() {
+        this.Start = Scene_Frame;
+        View.SetPosition(0, 100, 50);
+        print "@camera " + CameraX + " " + CameraY;
+        CameraX = 7;
+        print "@view " + View.GetX(0) + " current " + CurrentView;
+        View.SetSize(1, 320, 180);
+        View.SetEnabled(1, 1);
+        print "@size " + View.GetWidth(1) + " " + View.GetCenterX(1) + " active " + View.GetActiveCount() + " of " +
+            View.GetCount();
+        View.SetUseDrawTarget(1, 1);
+        View.SetUseDrawTarget(2, 0);
+        print "@target " + (View.GetDrawTarget(1) == View.GetDrawTarget(1)) + " " + View.GetDrawTarget(2);
+        View.SetUseSoftwareRenderer(1, 1);
+        print "@software " + View.IsUsingSoftwareRenderer(1) + " " + View.GetX(8);
+        Scene_DebugMode = 3;
+        Scene.SetDrawGroupCount(0);
+        Scene.SetDrawGroupCount(1000);
+        print "@debug " + Scene.GetDebugMode() + " groups " + Scene.GetDrawGroupCount() + " " +
+            Scene.GetDrawGroupEntityDepthSorting(-1);
+        Scene.SetDrawGroupEntityDepthSorting(257, 1);
+        print "@sorting " + Scene.GetDrawGroupEntityDepthSorting(1);
+    }
+    Fourth() {
+        print "@frames " + (Scene_Frame - this.Start);
+        Application.Quit();
+    }
+}
+)");
+    Lines expected = {
+        "camera 100.000000 50.000000",
+        "view 7.000000 current 0",
+        "size 320.000000 160.000000 active 2 of 8",
+        "! View 2 lacks a draw target!",
+        "target 1 null",
+        "! View index 8 out of range. (0 - 7)",
+        "software 1 null",
+        "! Draw group count cannot be lower than 1.",
+        "! Draw group -1 cannot be negative.",
+        "debug 3 groups 256 null",
+        "sorting 1",
+        "frames 3",
+    };
+    EXPECT_EQ(events, expected);
+}
+
+// The thread runs beside the frames: only what happened is compared, not
+// when.
+TEST(SceneControlNatives, ScriptThreadsMayNotChangeTheScene) {
+    Lines events = RunOneScene(R"(class Director {
+    Create() { this.Frames = 0; Thread.RunEvent(this.Spawn); }
+    Spawn() { print "@thread " + Instance.Create("Walker", 0, 0); }
+    Update() {
+        this.Frames = this.Frames + 1;
+        if (this.Frames != 30) return;
+        print "@walkers " + Instance.GetCount("Walker");
+        Application.Quit();
+    }
+}
+)");
+    std::sort(events.begin(), events.end());
+    Lines expected = {
+        "! Instance.Create cannot be called from a script thread.",
+        "thread null",
+        "walkers 0",
+    };
+    EXPECT_EQ(events, expected);
 }
 
 }  // namespace
