@@ -240,4 +240,73 @@ TEST(SceneControlNatives, ScriptThreadsMayNotChangeTheScene) {
     EXPECT_EQ(events, expected);
 }
 
+TEST(SceneControlNatives, TheSceneListIsReadAndResourcesLoadOncePerNameAndGoByScope) {
+    GameFolder game;
+    game.AddClass("Static", StaticSource);
+    game.AddClass("Director", R"(class Director {
+    Create() { global.Phase = global.Phase + 1; this.Frames = 0; }
+    Update() {
+        this.Frames = this.Frames + 1;
+        if (this.Frames != 2) return;
+        if (global.Phase == 1) this.First(); else this.Second();
+    }
+    First() {
+        print "@get " + SceneList.Get(0, 1) + " " + SceneList.Get("Main", "Two") + " " + SceneList.Get("Nope", 0);
+        print "@ids " + SceneList.GetEntryID("Main", "Two") + " " + SceneList.GetEntryID("Main", "Zzz") + " " +
+            SceneList.GetCategoryID("Extra");
+        print "@names " + SceneList.GetEntryName(0, 1) + " " + SceneList.GetCategoryName(1) + " " +
+            SceneList.GetCategoryName(9);
+        print "@properties " + SceneList.HasEntryProperty(0, 0, "music") + " " +
+            SceneList.GetEntryProperty("Main", 0, "music") + " " + SceneList.HasEntryProperty(0, 1, "music") + " " +
+            SceneList.GetCategoryProperty("Extra", "mood");
+        print "@counts " + SceneList.GetSceneCount("Main") + " " + SceneList.GetSceneCount("Extra") + " " +
+            SceneList.GetSceneCount(9) + " of " + Scene.GetCategoryCount();
+        print "@folder " + Scene.CheckSceneFolder("A") + " " + Scene.CheckSceneFolder("") + " " +
+            Scene.CheckSceneID("one") + " " + Scene.GetCurrentFolder() + " " + Scene.GetCurrentCategory();
+        var red = Resources.LoadImage("red.png", SCOPE_SCENE);
+        global.Red = red;
+        global.Green = Resources.LoadImage("green.png", SCOPE_GAME);
+        print "@images " + (Resources.LoadImage("red.png", SCOPE_SCENE) == red) + " " + Image.GetWidth(red) + " " +
+            Image.GetWidth(global.Green) + " " + Resources.LoadImage("missing.png", SCOPE_SCENE);
+        print "@files " + Resources.FileExists("red.png") + " " + Resources.FileExists("missing.png") + " [" +
+            Resources.ReadAllText("note.txt") + "] " + Resources.ReadAllText("missing.txt") + " " +
+            Resources.LoadVideo("clip.ogv", SCOPE_SCENE);
+        Scene.Change("Extra", "Far");
+        Scene.Load();
+    }
+    Second() {
+        print "@now " + Scene.GetName() + " " + Scene.GetCurrentCategory();
+        print "@after " + Image.GetWidth(global.Red) + " " + Image.GetWidth(global.Green) + " " +
+            (Resources.LoadImage("green.png", SCOPE_GAME) == global.Green);
+        Application.Quit();
+    }
+}
+)");
+    game.SetSceneList("<category name=\"Main\"><scene name=\"One\" folder=\"A\" id=\"one\" fileExtension=\"tmx\" "
+                      "music=\"calm\"/><scene name=\"Two\" folder=\"A\" id=\"two\" fileExtension=\"tmx\"/></category>"
+                      "<category name=\"Extra\" mood=\"dark\"><scene name=\"Far\" path=\"Scenes/far.tmx\"/>"
+                      "</category>");
+    game.AddMap("Scenes/A/one.tmx", {"Director"});
+    game.AddMap("Scenes/far.tmx", {"Director"});
+    Magick("-size 12x10 xc:red " + game.Resource("red.png"));
+    Magick("-size 6x4 xc:green " + game.Resource("green.png"));
+    WriteWholeFile(game.Resource("note.txt"), "a note");
+    ASSERT_TRUE(game.Build()) << game.Failure;
+    ASSERT_TRUE(game.Run()) << game.Output;
+    Lines expected = {
+        "get Scenes/A/two.tmx Scenes/A/two.tmx null",
+        "ids 1 -1 1",
+        "names Two Extra null",
+        "properties 1 calm 0 dark",
+        "counts 2 1 0 of 2",
+        "folder 1 0 1 A Main",
+        "images 1 12 6 -1",
+        "files 1 0 [a note] null -1",
+        "now Scenes/far.tmx Extra",
+        // The scene's image went with its scene; the game's stays.
+        "after 0 6 1",
+    };
+    EXPECT_EQ(game.Events, expected);
+}
+
 }  // namespace
