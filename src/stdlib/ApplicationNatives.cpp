@@ -170,9 +170,10 @@ VMValue Application_Quit(int argCount, VMValue*, uint32_t threadID) {
 bool WindowSide(VMValue* args, int index, uint32_t threadID, const char* what, int* side) {
     float value = LOCAL::GetDecimal(args, index, threadID);
     // Clamped before the cast, which is undefined for far-off values.
-    if (!(value > 0.0f))
+    if (value != value)
         value = 0.0f;
-    *side = (int)std::min(value, (float)MAX_WINDOW_SIDE + 1.0f);
+    const float limit = (float)MAX_WINDOW_SIDE + 1.0f;
+    *side = (int)std::max(-limit, std::min(value, limit));
     return LOCAL::CheckRange(*side, 1, MAX_WINDOW_SIDE, what, threadID);
 }
 
