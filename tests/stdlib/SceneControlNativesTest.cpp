@@ -282,10 +282,11 @@ TEST(SceneControlNatives, TheSceneListIsReadAndResourcesLoadOncePerNameAndGoBySc
     }
 }
 )");
-    game.SetSceneList("<category name=\"Main\"><scene name=\"One\" folder=\"A\" id=\"one\" fileExtension=\"tmx\" "
-                      "music=\"calm\"/><scene name=\"Two\" folder=\"A\" id=\"two\" fileExtension=\"tmx\"/></category>"
-                      "<category name=\"Extra\" mood=\"dark\"><scene name=\"Far\" path=\"Scenes/far.tmx\"/>"
-                      "</category>");
+    game.SetSceneList(
+        "<category name=\"Main\"><scene name=\"One\" folder=\"A\" id=\"one\" fileExtension=\"tmx\" "
+        "music=\"calm\"/><scene name=\"Two\" folder=\"A\" id=\"two\" fileExtension=\"tmx\"/></category>"
+        "<category name=\"Extra\" mood=\"dark\"><scene name=\"Far\" path=\"Scenes/far.tmx\"/>"
+        "</category>");
     game.AddMap("Scenes/A/one.tmx", {"Director"});
     game.AddMap("Scenes/far.tmx", {"Director"});
     Magick("-size 12x10 xc:red " + game.Resource("red.png"));
@@ -307,6 +308,21 @@ TEST(SceneControlNatives, TheSceneListIsReadAndResourcesLoadOncePerNameAndGoBySc
         "after 0 6 1",
     };
     EXPECT_EQ(game.Events, expected);
+}
+
+TEST(SceneControlNatives, TheWindowIsSizedFromAScript) {
+    Lines events = RunOneScene(R"(class Director {
+    Update() {
+        Window.SetSize(640.9, 360.2);
+        print "@window " + Window.GetWidth() + " " + Window.GetHeight() + " fullscreen " + Window.GetFullscreen();
+        print "@display " + (Display.GetWidth() >= 640) + " " + (Display.GetHeight() >= 360);
+        print "@title " + Application.GetGameTitle() + " args " + Array.Length(Application.GetCommandLineArguments());
+        Application.Quit();
+    }
+}
+)");
+    Lines expected = {"window 640 360 fullscreen 0", "display 1 1", "title Test Game args 0"};
+    EXPECT_EQ(events, expected);
 }
 
 }  // namespace
