@@ -95,14 +95,17 @@ VMValue Instance_GetNth(int argCount, VMValue* args, uint32_t threadID) {
     return LOCAL::EntityValue(list->GetNth(n));
 }
 
-VMValue Instance_GetCount(int argCount, VMValue* args, uint32_t threadID) {
+// A native of one class name answering about the class's list (null when
+// it has none).
+VMValue AboutList(int argCount, VMValue* args, uint32_t threadID, int (*answer)(ObjectList* list)) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
     char* name = LOCAL::GetString(args, 0, threadID);
-    if (!name)
-        return NullVal();
-    ObjectList* list = FindList(name);
-    return IntegerVal(list ? list->Count() : 0);
+    return name ? IntegerVal(answer(FindList(name))) : NullVal();
+}
+
+VMValue Instance_GetCount(int argCount, VMValue* args, uint32_t threadID) {
+    return AboutList(argCount, args, threadID, [](ObjectList* list) { return list ? list->Count() : 0; });
 }
 
 // The last-added entity of the slot.
@@ -167,20 +170,11 @@ VMValue Instance_DisableAutoAnimate(int argCount, VMValue* args, uint32_t thread
 // ---- Object --------------------------------------------------------------------------------------
 
 VMValue Object_Loaded(int argCount, VMValue* args, uint32_t threadID) {
-    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
-        return NullVal();
-    char* name = LOCAL::GetString(args, 0, threadID);
-    return name ? IntegerVal(FindList(name) ? 1 : 0) : NullVal();
+    return AboutList(argCount, args, threadID, [](ObjectList* list) { return list ? 1 : 0; });
 }
 
 VMValue Object_GetActivity(int argCount, VMValue* args, uint32_t threadID) {
-    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
-        return NullVal();
-    char* name = LOCAL::GetString(args, 0, threadID);
-    if (!name)
-        return NullVal();
-    ObjectList* list = FindList(name);
-    return IntegerVal(list ? list->Activity : -1);
+    return AboutList(argCount, args, threadID, [](ObjectList* list) { return list ? list->Activity : -1; });
 }
 
 VMValue Object_SetActivity(int argCount, VMValue* args, uint32_t threadID) {
