@@ -17,6 +17,11 @@ namespace {
 
 const int Rate = 44100;
 
+// The disk driver waits this many milliseconds after writing each buffer of
+// 2048 frames: near the pace of a real device, so that a slow start-up on a
+// busy machine does not fill the disk with silence.
+const char* AudioDelay = "45";
+
 struct Stereo {
     std::vector<float> Left, Right;
     size_t Size() const { return Left.size(); }
@@ -90,57 +95,66 @@ double Seconds(const std::pair<size_t, size_t>& piece) {
     return (double)(piece.second - piece.first) / Rate;
 }
 
+// Each step waits for the last sound to end and then for half a second of
+// silence played as a sound: the pauses are measured in the mixer's time,
+// whatever the speed of the frames.
 const char* DirectorSource = R"(class Director {
     Create() {
         this.Step = 0;
-        this.Frames = 0;
-        this.Since = 0;
-        // Fewer seconds of silence recorded between the steps.
-        Application.SetTargetFrameRate(240);
+        this.Waiting = -1;
         this.Tone = Resources.LoadSound("tone.ogg", SCOPE_GAME);
         this.Click = Resources.LoadSound("click.wav", SCOPE_GAME);
         this.Low = Resources.LoadMusic("low.ogg", SCOPE_GAME);
         this.High = Resources.LoadMusic("high.ogg", SCOPE_GAME);
         this.Hum = Resources.LoadSound("hum.wav", SCOPE_GAME);
+        this.Gap = Resources.LoadSound("gap.wav", SCOPE_GAME);
         global.Phase = global.Phase + 1;
-        if (global.Phase == 2)
+        if (global.Phase == 2) {
             print "@restarted hum playing " + Sound.IsPlaying(this.Hum) + " same handle " +
                 (this.Tone == global.Tone);
+            Sound.Play(this.Gap);
+        }
         global.Tone = this.Tone;
     }
     Update() {
-        this.Frames = this.Frames + 1;
         if (global.Phase == 2) {
-            if (this.Frames == 10) Application.Quit();
+            if (!Sound.IsPlaying(this.Gap) && this.Step == 0) {
+                this.Step = 1;
+                Application.Quit();
+            }
             return;
         }
-        // Each step waits for the last to fall silent, then a while more, so
-        // that silence parts them in the recording.
-        var quiet = this.Frames - this.Since > 10;
         if (this.Step == 0) {
             print "@free " + Sound.GetFreeChannel();
             print "@tone on " + Sound.Play(this.Tone) + " free " + Sound.GetFreeChannel();
-            this.Next();
-        } else if (this.Step == 1 && !Sound.IsPlaying(this.Tone) && quiet) {
+            this.Step = 1;
+        } else if (this.Step == 1 && this.After(!Sound.IsPlaying(this.Tone))) {
             Sound.PlayAtChannel(519, this.Click, -1.0);
             print "@click playing " + Sound.IsChannelFree(7);
-            this.Next();
-        } else if (this.Step == 2 && !Sound.IsChannelFree(7) && quiet) {
+            this.Step = 2;
+        } else if (this.Step == 2 && this.After(!Sound.IsChannelFree(7))) {
             Music.Play(this.Low);
             Music.Play(this.High);
             print "@music " + Music.IsPlaying(this.Low) + " " + Music.IsPlaying(this.High);
-            this.Next();
-        } else if (this.Step == 3 && !Music.IsPlaying(this.Low) && quiet) {
+            this.Step = 3;
+        } else if (this.Step == 3 && this.After(!Music.IsPlaying(this.Low))) {
             this.Looper = Instance.Create("Looper", 0, 0, this.Hum);
-            this.Next();
-        } else if (this.Step == 4 && this.Frames - this.Since == 3) {
+            this.Step = 4;
+        } else if (this.Step == 4 && this.After(1)) {
             print "@hum playing " + Sound.IsPlaying(this.Hum);
+            this.Step = 5;
             Scene.Restart();
         }
     }
-    Next() {
-        this.Step = this.Step + 1;
-        this.Since = this.Frames;
+    // True once the condition held and the gap played out after it.
+    After(ended) {
+        if (!ended) return false;
+        if (this.Waiting != this.Step) {
+            this.Waiting = this.Step;
+            Sound.PlayMultiple(this.Gap);
+            return false;
+        }
+        return !Sound.IsPlaying(this.Gap);
     }
 }
 )";
@@ -161,7 +175,7 @@ TEST(AudioNatives, WhatScriptsPlayIsHeardAsSoxMadeIt) {
     } sounds[] = {
         {"tone.ogg", "synth 1.0 sine 440 vol 0.5"}, {"click.wav", "synth 0.5 sine 1000 vol 0.5"},
         {"low.ogg", "synth 0.6 sine 220 vol 0.5"},  {"high.ogg", "synth 0.3 sine 660 vol 0.5"},
-        {"hum.wav", "synth 0.25 sine 880 vol 0.5"},
+        {"hum.wav", "synth 0.25 sine 880 vol 0.5"}, {"gap.wav", "trim 0 0.5"},
     };
     for (const auto& sound : sounds)
         ASSERT_EQ(system((sox + game.Resource(sound.File) + " " + sound.Synth).c_str()), 0);
@@ -173,8 +187,8 @@ TEST(AudioNatives, WhatScriptsPlayIsHeardAsSoxMadeIt) {
                   0);
     ASSERT_TRUE(game.Build()) << game.Failure;
     std::string recording = game.Path() + "/recorded.raw";
-    ASSERT_TRUE(
-        game.Run({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", recording}, {"SDL_DISKAUDIODELAY", "0"}}))
+    ASSERT_TRUE(game.Run(
+        {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", recording}, {"SDL_DISKAUDIODELAY", AudioDelay}}))
         << game.Output;
     std::vector<std::string> expected = {
         "free 0",
@@ -216,7 +230,7 @@ TEST(AudioNatives, WhatScriptsPlayIsHeardAsSoxMadeIt) {
     // The loop sounds until the restart, then silence to the end.
     EXPECT_GT(Seconds(pieces[3]), 0.25);
     EXPECT_NEAR(Frequency(heard.Left, pieces[3].first, pieces[3].first + Rate / 4), 880, 20);
-    EXPECT_GT(heard.Size() - pieces[3].second, (size_t)Rate / 10);
+    EXPECT_GT(heard.Size() - pieces[3].second, (size_t)Rate / 4);
 }
 
 }  // namespace
