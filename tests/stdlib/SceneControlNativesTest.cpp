@@ -177,6 +177,9 @@ TEST(SceneControlNatives, ViewsMoveAndTheLinkedVariablesReadLiveValues) {
         print "@camera " + CameraX + " " + CameraY;
         CameraX = 7;
         print "@view " + View.GetX(0) + " current " + CurrentView;
+        CurrentView = 2;
+        print "@current " + View.GetCurrent();
+        CurrentView = 0;
         View.SetSize(1, 320, 180);
         View.SetEnabled(1, 1);
         print "@size " + View.GetWidth(1) + " " + View.GetCenterX(1) + " active " + View.GetActiveCount() + " of " +
@@ -203,6 +206,7 @@ TEST(SceneControlNatives, ViewsMoveAndTheLinkedVariablesReadLiveValues) {
     Lines expected = {
         "camera 100.000000 50.000000",
         "view 7.000000 current 0",
+        "current 2",
         "size 320.000000 160.000000 active 2 of 8",
         "! View 2 lacks a draw target!",
         "target 1 null",
@@ -261,6 +265,8 @@ TEST(SceneControlNatives, TheSceneListIsReadAndResourcesLoadOncePerNameAndGoBySc
             SceneList.GetCategoryProperty("Extra", "mood");
         print "@counts " + SceneList.GetSceneCount("Main") + " " + SceneList.GetSceneCount("Extra") + " " +
             SceneList.GetSceneCount(9) + " of " + Scene.GetCategoryCount();
+        print "@scene properties " + Scene.PropertyExists("gravity") + " " + Scene.GetProperty("gravity") + " " +
+            Scene.PropertyExists("wind") + " " + Scene.GetProperty("wind");
         print "@folder " + Scene.CheckSceneFolder("A") + " " + Scene.CheckSceneFolder("") + " " +
             Scene.CheckSceneID("one") + " " + Scene.GetCurrentFolder() + " " + Scene.GetCurrentCategory();
         var red = Resources.LoadImage("red.png", SCOPE_SCENE);
@@ -275,7 +281,7 @@ TEST(SceneControlNatives, TheSceneListIsReadAndResourcesLoadOncePerNameAndGoBySc
         Scene.Load();
     }
     Second() {
-        print "@now " + Scene.GetName() + " " + Scene.GetCurrentCategory();
+        print "@now " + Scene.GetName() + " " + Scene.GetCurrentCategory() + " " + Scene.PropertyExists("gravity");
         print "@after " + Image.GetWidth(global.Red) + " " + Image.GetWidth(global.Green) + " " +
             (Resources.LoadImage("green.png", SCOPE_GAME) == global.Green);
         Application.Quit();
@@ -287,7 +293,7 @@ TEST(SceneControlNatives, TheSceneListIsReadAndResourcesLoadOncePerNameAndGoBySc
         "music=\"calm\"/><scene name=\"Two\" folder=\"A\" id=\"two\" fileExtension=\"tmx\"/></category>"
         "<category name=\"Extra\" mood=\"dark\"><scene name=\"Far\" path=\"Scenes/far.tmx\"/>"
         "</category>");
-    game.AddMap("Scenes/A/one.tmx", {"Director"});
+    game.AddMap("Scenes/A/one.tmx", {"Director"}, "<property name=\"gravity\" type=\"int\" value=\"3\"/>");
     game.AddMap("Scenes/far.tmx", {"Director"});
     Magick("-size 12x10 xc:red " + game.Resource("red.png"));
     Magick("-size 6x4 xc:green " + game.Resource("green.png"));
@@ -300,10 +306,11 @@ TEST(SceneControlNatives, TheSceneListIsReadAndResourcesLoadOncePerNameAndGoBySc
         "names Two Extra null",
         "properties 1 calm 0 dark",
         "counts 2 1 0 of 2",
+        "scene properties 1 3 0 null",
         "folder 1 0 1 A Main",
         "images 1 12 6 -1",
         "files 1 0 [a note] null -1",
-        "now Scenes/far.tmx Extra",
+        "now Scenes/far.tmx Extra 0",
         // The scene's image went with its scene; the game's stays.
         "after 0 6 1",
     };

@@ -20,7 +20,8 @@ void GameFolder::AddClass(const std::string& name, const std::string& source) {
     WriteWholeFile(dir.File("src/Objects/" + name + ".qsl"), source);
 }
 
-void GameFolder::AddMap(const std::string& path, const std::vector<std::string>& classes) {
+void GameFolder::AddMap(const std::string& path, const std::vector<std::string>& classes,
+                        const std::string& properties) {
     std::string objects;
     for (size_t i = 0; i < classes.size(); i++)
         objects += "  <object id=\"" + std::to_string(i + 1) + "\" name=\"" + classes[i] + "\" x=\"" +
@@ -30,9 +31,9 @@ void GameFolder::AddMap(const std::string& path, const std::vector<std::string>&
     std::string image = std::filesystem::relative(dir.File("Resources/tiles.png"), file.parent_path()).string();
     WriteWholeFile(file.string(),
                    "<?xml version=\"1.0\"?>\n<map tilewidth=\"16\" tileheight=\"16\" width=\"4\" "
-                   "height=\"4\">\n <tileset firstgid=\"1\"><image source=\"" +
-                       image + "\"/></tileset>\n <objectgroup name=\"Things\">\n" + objects +
-                       " </objectgroup>\n</map>\n");
+                   "height=\"4\">\n <properties>" +
+                       properties + "</properties>\n <tileset firstgid=\"1\"><image source=\"" + image +
+                       "\"/></tileset>\n <objectgroup name=\"Things\">\n" + objects + " </objectgroup>\n</map>\n");
 }
 
 void GameFolder::SetSceneList(const std::string& categories) {

@@ -18,8 +18,10 @@ public:
     // Resources/Objects gets the class when Build runs.
     void AddClass(const std::string& name, const std::string& source);
     // Resources/<path>: a 4 x 4 Tiled map of 16-pixel tiles placing one
-    // entity of each class named, in order, at slots 1, 2, ...
-    void AddMap(const std::string& path, const std::vector<std::string>& classes);
+    // entity of each class named, in order, at slots 1, 2, ...; properties
+    // holds the map's own property elements.
+    void AddMap(const std::string& path, const std::vector<std::string>& classes,
+                const std::string& properties = "");
     // Resources/Game/SceneConfig.xml holding the given category elements.
     void SetSceneList(const std::string& categories);
     // A file under Resources.
