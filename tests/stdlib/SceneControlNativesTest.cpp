@@ -332,4 +332,46 @@ TEST(SceneControlNatives, TheWindowIsSizedFromAScript) {
     EXPECT_EQ(events, expected);
 }
 
+// A scene-persistent entity outlives a load by path, not one without
+// persistence.
+TEST(SceneControlNatives, LoadsByPathKeepSceneEntitiesUnlessAskedNot) {
+    GameFolder game;
+    game.AddClass("Static", StaticSource);
+    game.AddClass("Keeper", "class Keeper {\n    Create() { this.Persistence = Persistence_SCENE; }\n}\n");
+    game.AddClass("Director", R"(class Director {
+    Create() {
+        global.Phase = global.Phase + 1;
+        this.Acted = 0;
+        print "@enter " + Scene.GetName() + " keepers " + Instance.GetCount("Keeper");
+    }
+    Update() {
+        if (this.Acted) return;
+        this.Acted = 1;
+        if (global.Phase == 1) {
+            Instance.Create("Keeper", 0, 0);
+            Scene.Load("Scenes/two.tmx");
+        } else if (global.Phase == 2) {
+            Scene.Load("Scenes/two.tmx", 0);
+        } else if (global.Phase == 3) {
+            Scene.LoadNoPersistency("Scenes/one.tmx");
+        } else if (global.Phase == 4) {
+            Application.Quit();
+        }
+    }
+}
+)");
+    game.SetSceneList("<category name=\"Main\"><scene name=\"One\" path=\"Scenes/one.tmx\"/></category>");
+    game.AddMap("Scenes/one.tmx", {"Director"});
+    game.AddMap("Scenes/two.tmx", {"Director"});
+    ASSERT_TRUE(game.Build()) << game.Failure;
+    ASSERT_TRUE(game.Run()) << game.Output;
+    Lines expected = {
+        "enter Scenes/one.tmx keepers 0",
+        "enter Scenes/two.tmx keepers 1",
+        "enter Scenes/two.tmx keepers 1",
+        "enter Scenes/one.tmx keepers 0",
+    };
+    EXPECT_EQ(game.Events, expected);
+}
+
 }  // namespace
