@@ -5,7 +5,8 @@
 
 #include "support/TempDir.h"
 
-EngineProcess::EngineProcess(const std::string& workFolder, const std::vector<std::string>& args, bool frametrace)
+EngineProcess::EngineProcess(const std::string& workFolder, const std::vector<std::string>& args, bool frametrace,
+                             const char* videoDriver)
     : folder(workFolder) {
     std::string tracePath = folder + "/frametrace.txt";
     Platform::ProcessSetup setup;
@@ -18,7 +19,7 @@ EngineProcess::EngineProcess(const std::string& workFolder, const std::vector<st
     setup.Environment = {
         {"DISPLAY", nullptr},
         {"WAYLAND_DISPLAY", nullptr},
-        {"SDL_VIDEODRIVER", "offscreen"},
+        {"SDL_VIDEODRIVER", videoDriver},
         {"SDL_AUDIODRIVER", "dummy"},
         {"ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0"},
     };

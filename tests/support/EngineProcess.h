@@ -10,10 +10,10 @@
 
 class EngineProcess {
 public:
-    // Starts the engine; frametrace preloads the tracing library writing
-    // to <folder>/frametrace.txt.
-    EngineProcess(const std::string& workFolder, const std::vector<std::string>& args = {},
-                  bool frametrace = false);
+    // Starts the engine under SDL's video driver of the name; frametrace
+    // preloads the tracing library writing to <folder>/frametrace.txt.
+    EngineProcess(const std::string& workFolder, const std::vector<std::string>& args = {}, bool frametrace = false,
+                  const char* videoDriver = "offscreen");
     ~EngineProcess();
 
     // Waits until the file in the folder contains the text; false on timeout
