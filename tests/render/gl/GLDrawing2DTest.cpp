@@ -428,6 +428,27 @@ TEST_P(DrawingTest, RenderTargetsHoldWhatWasDrawnIntoThemTopRowFirst) {
     delete sprite;
 }
 
+// A view drawn in software writes its target's pixels in memory; at its end
+// they reach the hardware renderer's texture, which then draws like any.
+TEST_P(DrawingTest, ASoftwareViewsPixelsShowThroughTheHardwareTarget) {
+    // The software renderer writes opaque pixels.
+    Picture pattern = FilePicture(MakeImage());
+    for (uint32_t& pixel : pattern.Pixels)
+        pixel |= 0xFF000000;
+    Texture* target = Graphics::CreateTexture(SDL_PIXELFORMAT_ARGB8888, TEXTURE_ACCESS_TARGET, 20, 12);
+    ASSERT_NE(target, nullptr);
+    Graphics::SetRenderTarget(target);
+    Graphics::SoftwareStart();
+    for (size_t i = 0; i < pattern.Pixels.size(); i++)
+        target->Pixels[i] = pattern.Pixels[i];
+    Graphics::ConvertFromARGBtoNative((uint32_t*)target->Pixels, (int)pattern.Pixels.size());
+    Graphics::SoftwareEnd();
+    Graphics::SetRenderTarget(nullptr);
+    Graphics::UpdateOrthoFlipped(WindowWidth, WindowHeight);
+    Picture shown = Draw([&] { Graphics::DrawTexture(target, -1, 0, 0, 0, 30, 20, 20, 12); });
+    EXPECT_TRUE(PicturesMatch(shown, OverBlack(pattern, 30, 20)));
+}
+
 TEST_P(DrawingTest, ATextureWithoutFrameBufferIsRefusedAsATarget) {
     Graphics::NoInternalTextures = true;
     Texture* memoryOnly = Graphics::CreateTexture(SDL_PIXELFORMAT_ARGB8888, TEXTURE_ACCESS_TARGET, 16, 16);
