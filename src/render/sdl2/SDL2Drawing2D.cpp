@@ -9,10 +9,10 @@
 #include <cmath>
 
 #include "core/math/Matrix4x4.h"
-#include "media/ISprite.h"
 #include "render/Graphics.h"
 #include "render/sdl2/SDL2Renderer.h"
 #include "render/sdl2/SDL2RendererInternal.h"
+#include "render/SpriteQuad.h"
 #include "render/Texture.h"
 
 namespace {
@@ -137,6 +137,12 @@ void StrokeEllipseAround(float cx, float cy, float rx, float ry) {
     }
 }
 
+void DrawSpriteQuad(const SpriteQuad& quad) {
+    float uv[4];
+    SpriteQuad::SourceCoords(quad.Sheet, quad.SourceX, quad.SourceY, quad.SourceWidth, quad.SourceHeight, uv);
+    DrawQuad(quad.Sheet, quad.X0, quad.Y0, quad.X1, quad.Y1, uv[0], uv[1], uv[2], uv[3]);
+}
+
 }  // namespace
 
 // ==== primitives =============================================================
@@ -192,49 +198,22 @@ void SDL2_DrawTexture(Texture* texture, float sx, float sy, float sw, float sh, 
                       float h) {
     if (!texture)
         return;
-    float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;
-    if (sx >= 0.0f) {
-        float width = (float)texture->Width, height = (float)texture->Height;
-        u0 = sx / width;
-        v0 = sy / height;
-        u1 = (sx + sw) / width;
-        v1 = (sy + sh) / height;
-    }
-    DrawQuad(texture, x, y, x + w, y + h, u0, v0, u1, v1);
+    float uv[4];
+    SpriteQuad::SourceCoords(texture, sx, sy, sw, sh, uv);
+    DrawQuad(texture, x, y, x + w, y + h, uv[0], uv[1], uv[2], uv[3]);
 }
 
-// The frame at (x, y), its offset mirrored about that point by the flips:
-// a mirrored frame lies on the other side of the position, not in place.
 // Scale, rotation and palette are not used by this renderer.
 void SDL2_DrawSprite(ISprite* sprite, int animation, int frame, int x, int y, bool flipX, bool flipY, float, float,
                      float, unsigned) {
-    if (Graphics::SpriteRangeCheck(sprite, animation, frame))
-        return;
-    const AnimFrame& f = sprite->Animations[(size_t)animation].Frames[(size_t)frame];
-    Texture* sheet = sprite->GetSpritesheet(f.SheetNumber);
-    if (!sheet)
-        return;
-    float dx = flipX ? -1.0f : 1.0f, dy = flipY ? -1.0f : 1.0f;
-    float width = (float)sheet->Width, height = (float)sheet->Height;
-    DrawQuad(sheet, x + dx * f.OffsetX, y + dy * f.OffsetY, x + dx * (f.OffsetX + f.Width),
-             y + dy * (f.OffsetY + f.Height), f.X / width, f.Y / height, (f.X + f.Width) / width,
-             (f.Y + f.Height) / height);
+    SpriteQuad quad;
+    if (SpriteQuad::OfFrame(sprite, animation, frame, x, y, flipX, flipY, &quad))
+        DrawSpriteQuad(quad);
 }
 
-// The part (sx, sy, sw, sh) of the frame, cut to the frame. A part that
-// starts outside the frame draws nothing.
 void SDL2_DrawSpritePart(ISprite* sprite, int animation, int frame, int sx, int sy, int sw, int sh, int x, int y,
                          bool flipX, bool flipY, float, float, float, unsigned) {
-    if (Graphics::SpriteRangeCheck(sprite, animation, frame))
-        return;
-    const AnimFrame& f = sprite->Animations[(size_t)animation].Frames[(size_t)frame];
-    if (sx < 0 || sy < 0 || sx >= f.Width || sy >= f.Height)
-        return;
-    int partWidth = std::min(f.Width - sx, sw), partHeight = std::min(f.Height - sy, sh);
-    Texture* sheet = sprite->GetSpritesheet(f.SheetNumber);
-    if (partWidth <= 0 || partHeight <= 0 || !sheet)
-        return;
-    float dx = flipX ? -1.0f : 1.0f, dy = flipY ? -1.0f : 1.0f;
-    SDL2_DrawTexture(sheet, (float)(f.X + sx), (float)(f.Y + sy), (float)partWidth, (float)partHeight,
-                     x + dx * (f.OffsetX + sx), y + dy * (f.OffsetY + sy), dx * partWidth, dy * partHeight);
+    SpriteQuad quad;
+    if (SpriteQuad::OfPart(sprite, animation, frame, sx, sy, sw, sh, x, y, flipX, flipY, &quad))
+        DrawSpriteQuad(quad);
 }

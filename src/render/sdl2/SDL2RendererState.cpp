@@ -5,22 +5,11 @@
 #include "render/Graphics.h"
 #include "render/sdl2/SDL2Renderer.h"
 #include "render/sdl2/SDL2RendererInternal.h"
-#include "scene/Scene.h"
 #include "scene/View.h"
 
 namespace {
 
 SDL_BlendMode s_BlendMode = SDL_BLENDMODE_BLEND;
-
-// The view being drawn, when it has the matrices the projection lives in.
-View* ProjectionView() {
-    if (Scene::ViewCurrent < 0 || Scene::ViewCurrent >= MAX_SCENE_VIEWS)
-        return nullptr;
-    View* view = &Scene::Views[Scene::ViewCurrent];
-    if (!view->ProjectionMatrix || !view->BaseProjectionMatrix)
-        return nullptr;
-    return view;
-}
 
 // BlendFactor f is SDL's factor f + 1; unknown values count as ZERO.
 SDL_BlendFactor FactorOf(int factor) {
@@ -63,11 +52,7 @@ void SDL2_UpdateClipRect() {
 
 // The draws read the view's projection, as the OpenGL renderer's do.
 void SDL2_UpdateOrtho(float left, float top, float right, float bottom) {
-    View* view = ProjectionView();
-    if (!view)
-        return;
-    Matrix4x4::Ortho(view->BaseProjectionMatrix, left, right, top, bottom, -500.0f, 500.0f);
-    Matrix4x4::Copy(view->ProjectionMatrix, view->BaseProjectionMatrix);
+    Graphics::SetViewOrtho(left, top, right, bottom);
 }
 
 void SDL2_MakePerspectiveMatrix(Matrix4x4* out, float fov, float nearPlane, float farPlane, float aspect) {
@@ -75,7 +60,7 @@ void SDL2_MakePerspectiveMatrix(Matrix4x4* out, float fov, float nearPlane, floa
 }
 
 Matrix4x4* SDL2_CurrentProjection() {
-    View* view = ProjectionView();
+    View* view = Graphics::ProjectionView();
     return view ? view->ProjectionMatrix : nullptr;
 }
 
