@@ -15,6 +15,7 @@
 #include <GL/glew.h>
 #include <SDL2/SDL.h>
 
+#include "app/Application.h"
 #include "core/io/ResourceManager.h"
 #include "core/math/Math.h"
 #include "core/math/Matrix4x4.h"
@@ -25,6 +26,7 @@
 #include "render/gl/GLRendererInternal.h"
 #include "render/Graphics.h"
 #include "render/Texture.h"
+#include "scene/Entity.h"
 #include "scene/Scene.h"
 #include "scene/View.h"
 #include "support/GLTestWindow.h"
@@ -499,6 +501,47 @@ TEST_P(DrawingTest, BatchedQuadsKeepTheirPlaceAmongOtherDraws) {
     expected.Paste(frame, 44, 4);
     expected.Paste(Picture(16, 16, 0xFFFF0000), 44, 28);
     EXPECT_TRUE(PicturesMatch(drawn, expected));
+    delete sprite;
+}
+
+// ---- a scene view ----------------------------------------------------------------
+
+// Draws a sprite at a place in the world.
+class SpriteEntity : public Entity {
+public:
+    ISprite* Sprite = nullptr;
+    void Render(int, int) override { Graphics::DrawSprite(Sprite, 0, 0, 30, 20, true, false, 1, 1, 0); }
+};
+
+// The scene draws a view into its target through the camera's projection
+// and puts the target on the window: the world moves against the camera.
+TEST_P(DrawingTest, AScrolledViewShowsTheWorldMovedAgainstItsCamera) {
+    Picture sheet = FilePicture(MakeSheet());
+    ISprite* sprite = MakeSprite("Sprites/Sheet.png", {{0, 0, 16, 16, -4, -2}});
+    View saved = *view;
+    Application::WindowWidth = WindowWidth;
+    Application::WindowHeight = WindowHeight;
+    view->Width = view->OutputWidth = WindowWidth;
+    view->Height = view->OutputHeight = WindowHeight;
+    view->UseDrawTarget = true;
+    view->DrawTarget =
+        Graphics::CreateTexture(SDL_PIXELFORMAT_ARGB8888, TEXTURE_ACCESS_TARGET, WindowWidth, WindowHeight);
+    view->X = 10;
+    view->Y = 5;
+    Scene::ResetViews();
+    Scene::ObjectViewRenderFlag = Scene::TileViewRenderFlag = -1;
+    Scene::SetPriorityPerLayer(1);
+    SpriteEntity entity;
+    entity.Sprite = sprite;
+    Scene::PriorityLists[0].Add(&entity);
+
+    Picture drawn = Draw([] { Scene::Render(); });
+    // Mirrored about (30, 20), seen from (10, 5).
+    EXPECT_TRUE(PicturesMatch(drawn, OverBlack(sheet.Crop(0, 0, 16, 16).FlippedX(), 30 - 10 - 12, 20 - 5 - 2)));
+
+    Scene::FreePriorityLists();
+    Graphics::DisposeTexture(view->DrawTarget);
+    *view = saved;
     delete sprite;
 }
 
