@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/math/Matrix4x4.h"
 #include "render/Graphics.h"
@@ -23,17 +24,28 @@ const int CircleSegments = 360;
 
 float s_LineWidth = 1.0f;
 
-SDL_FPoint Transformed(const float* m, float x, float y, float z, float* w) {
-    *w = m[3] * x + m[7] * y + m[11] * z + m[15];
-    return {m[0] * x + m[4] * y + m[8] * z + m[12], m[1] * x + m[5] * y + m[9] * z + m[13]};
+struct Point4 {
+    float X, Y, Z, W;
+};
+
+// m times (x, y, z, 1), divided through by w unless that is 0 or 1.
+Point4 Transformed(const float* m, float x, float y, float z) {
+    Point4 p = {m[0] * x + m[4] * y + m[8] * z + m[12], m[1] * x + m[5] * y + m[9] * z + m[13],
+                m[2] * x + m[6] * y + m[10] * z + m[14], m[3] * x + m[7] * y + m[11] * z + m[15]};
+    if (p.W != 0.0f && p.W != 1.0f)
+        p = {p.X / p.W, p.Y / p.W, p.Z / p.W, 1.0f};
+    return p;
+}
+
+float OutputScale() {
+    return Graphics::CurrentRenderTarget ? 1.0f : SDL2Renderer::RenderScale;
 }
 
 // Normalised device coordinates to viewport pixels. SDL puts a render
 // target's first row where GL does, and the window's top row at the top.
 SDL_FPoint ViewportPixel(float ndcX, float ndcY) {
     const Viewport& viewport = Graphics::CurrentViewport;
-    float scale = Graphics::CurrentRenderTarget ? 1.0f : SDL2Renderer::RenderScale;
-    float width = viewport.Width * scale, height = viewport.Height * scale;
+    float width = viewport.Width * OutputScale(), height = viewport.Height * OutputScale();
     float y = Graphics::CurrentRenderTarget ? ndcY + 1.0f : 1.0f - ndcY;
     return {(ndcX + 1.0f) * 0.5f * width, y * 0.5f * height};
 }
@@ -41,24 +53,12 @@ SDL_FPoint ViewportPixel(float ndcX, float ndcY) {
 // A point of the drawing's space as a viewport pixel; without a projection
 // the drawing's space is the viewport's pixels.
 SDL_FPoint ToPixel(float x, float y) {
-    float w = 1.0f;
-    SDL_FPoint p = Transformed(Graphics::ModelViewMatrix->Values, x, y, 0.0f, &w);
-    float z = Graphics::ModelViewMatrix->Values[2] * x + Graphics::ModelViewMatrix->Values[6] * y +
-              Graphics::ModelViewMatrix->Values[14];
-    if (w != 0.0f && w != 1.0f) {
-        p.x /= w;
-        p.y /= w;
-        z /= w;
-    }
+    Point4 p = Transformed(Graphics::ModelViewMatrix->Values, x, y, 0.0f);
     Matrix4x4* projection = SDL2_CurrentProjection();
-    if (!projection) {
-        float scale = Graphics::CurrentRenderTarget ? 1.0f : SDL2Renderer::RenderScale;
-        return {p.x * scale, p.y * scale};
-    }
-    SDL_FPoint clip = Transformed(projection->Values, p.x, p.y, z, &w);
-    if (w == 0.0f)
-        w = 1.0f;
-    return ViewportPixel(clip.x / w, clip.y / w);
+    if (!projection)
+        return {p.X * OutputScale(), p.Y * OutputScale()};
+    Point4 clip = Transformed(projection->Values, p.X, p.Y, p.Z);
+    return ViewportPixel(clip.X, clip.Y);
 }
 
 SDL_Color ColorOf(const float color[4]) {

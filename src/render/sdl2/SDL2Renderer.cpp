@@ -20,7 +20,11 @@ float SDL2Renderer::RenderScale = 1.0f;
 namespace {
 
 // A high-density output is drawn at a whole multiple of the window size.
+// While a texture is the target SDL reports its size instead, which says
+// nothing of the window.
 void TakeRenderScale() {
+    if (SDL_GetRenderTarget(SDL2Renderer::Renderer))
+        return;
     int outputWidth = 0, outputHeight = 0, windowWidth = 0, windowHeight = 0;
     SDL_GetRendererOutputSize(SDL2Renderer::Renderer, &outputWidth, &outputHeight);
     SDL_GetWindowSize(Application::Window, &windowWidth, &windowHeight);
