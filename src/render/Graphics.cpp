@@ -35,6 +35,9 @@ View* Graphics::CurrentView = nullptr;
 
 void Graphics::ChooseBackend() {
     SoftwareRenderer::SetGraphicsFunctions();
+    // Only the chosen renderer's slots may be filled, even when a backend
+    // was chosen before.
+    Internal = GraphicsFunctions{};
     Renderer = nullptr;
     // A renderer that is not available leaves Renderer null; the default
     // choice below then runs.

@@ -176,6 +176,12 @@ public:
     static void ClearClip();
     static void UpdateOrtho(float width, float height);
     static void UpdateOrthoFlipped(float width, float height);
+    // The view being drawn when it holds the matrices its projection lives
+    // in (the hardware renderers keep the projection there); null otherwise.
+    static View* ProjectionView();
+    // Makes that view's projection orthographic over the rectangle, depth
+    // -500..500.
+    static void SetViewOrtho(float left, float top, float right, float bottom);
     static void UpdatePerspective(float fov, float aspect, float nearPlane, float farPlane);
     static void UpdateProjectionMatrix();
     static void MakePerspectiveMatrix(Matrix4x4* out, float fov, float nearPlane, float farPlane, float aspect);

@@ -10,6 +10,8 @@
 #include "core/math/Math.h"
 #include "render/Graphics.h"
 #include "render/Texture.h"
+#include "scene/Scene.h"
+#include "scene/View.h"
 
 float Graphics::BlendColors[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 int Graphics::BlendMode = BlendMode_NORMAL;
@@ -257,6 +259,23 @@ void Graphics::UpdateOrtho(float width, float height) {
 void Graphics::UpdateOrthoFlipped(float width, float height) {
     if (GfxFunctions->UpdateOrtho)
         GfxFunctions->UpdateOrtho(0.0f, height, width, 0.0f);
+}
+
+View* Graphics::ProjectionView() {
+    if (Scene::ViewCurrent < 0 || Scene::ViewCurrent >= MAX_SCENE_VIEWS)
+        return nullptr;
+    View* view = &Scene::Views[Scene::ViewCurrent];
+    if (!view->ProjectionMatrix || !view->BaseProjectionMatrix)
+        return nullptr;
+    return view;
+}
+
+void Graphics::SetViewOrtho(float left, float top, float right, float bottom) {
+    View* view = ProjectionView();
+    if (!view)
+        return;
+    Matrix4x4::Ortho(view->BaseProjectionMatrix, left, right, top, bottom, -500.0f, 500.0f);
+    Matrix4x4::Copy(view->ProjectionMatrix, view->BaseProjectionMatrix);
 }
 
 void Graphics::UpdatePerspective(float fov, float aspect, float nearPlane, float farPlane) {

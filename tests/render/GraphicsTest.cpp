@@ -36,17 +36,17 @@ protected:
 
 class GraphicsBackendTest : public LogFixture {};
 
-TEST_F(GraphicsBackendTest, TheRendererSettingChoosesOpenGLAndWarnsAboutUnknownNames) {
+TEST_F(GraphicsBackendTest, TheRendererSettingChoosesARendererAndWarnsAboutUnknownNames) {
     struct Case {
         const char* value;  // null: no key
         const char* warning;
+        const char* renderer;
     } cases[] = {
-        {nullptr, ""},
-        {"opengl", ""},
-        {"OpenGL", "Could not find renderer \"OpenGL\" on this platform!"},
-        {"", "Could not find renderer \"\" on this platform!"},
-        // The SDL2 renderer is not built yet: its choice falls back quietly.
-        {"sdl2", ""},
+        {nullptr, "", "opengl"},
+        {"opengl", "", "opengl"},
+        {"OpenGL", "Could not find renderer \"OpenGL\" on this platform!", "opengl"},
+        {"", "Could not find renderer \"\" on this platform!", "opengl"},
+        {"sdl2", "", "sdl2"},
     };
     for (auto& c : cases) {
         Application::Settings = INI::New("config.ini");
@@ -56,7 +56,7 @@ TEST_F(GraphicsBackendTest, TheRendererSettingChoosesOpenGLAndWarnsAboutUnknownN
         CaptureOutput();
         Graphics::ChooseBackend();
         std::string log = CapturedOutput();
-        EXPECT_STREQ(Graphics::Renderer, "opengl") << (c.value ? c.value : "(missing)");
+        EXPECT_STREQ(Graphics::Renderer, c.renderer) << (c.value ? c.value : "(missing)");
         EXPECT_NE(Graphics::Internal.Init, nullptr);
         EXPECT_EQ(Graphics::GfxFunctions, &Graphics::Internal);
         if (*c.warning)

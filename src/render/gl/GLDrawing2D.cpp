@@ -20,6 +20,7 @@
 #include "render/gl/GLShader.h"
 #include "render/gl/GLShaderContainer.h"
 #include "render/Graphics.h"
+#include "render/SpriteQuad.h"
 #include "render/Texture.h"
 #include "scene/View.h"
 
@@ -314,15 +315,9 @@ void AppendQuad(Texture* texture, float x0, float y0, float x1, float y1, float 
 // The texture's rectangle (sx, sy, sw, sh) onto (x, y, w, h); a negative
 // sx takes the whole texture. Negative w or h mirror the quad.
 void GL_DrawTexture(Texture* texture, float sx, float sy, float sw, float sh, float x, float y, float w, float h) {
-    float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;
-    if (sx >= 0.0f) {
-        float width = (float)texture->Width, height = (float)texture->Height;
-        u0 = sx / width;
-        v0 = sy / height;
-        u1 = (sx + sw) / width;
-        v1 = (sy + sh) / height;
-    }
-    AppendQuad(texture, x, y, x + w, y + h, u0, v0, u1, v1);
+    float uv[4];
+    SpriteQuad::SourceCoords(texture, sx, sy, sw, sh, uv);
+    AppendQuad(texture, x, y, x + w, y + h, uv[0], uv[1], uv[2], uv[3]);
 }
 
 }  // namespace
@@ -431,53 +426,25 @@ void GL_DrawTextureSlot(Texture* texture, float sx, float sy, float sw, float sh
     GL_DrawTexture(texture, sx, sy, sw, sh, x * scale, y * scale, w * scale, h * scale);
 }
 
-// The frame at (x, y), its offset mirrored about that point by the flips.
 // Scale, rotation and palette are not used by this renderer.
 void GL_DrawSprite(ISprite* sprite, int animation, int frame, int x, int y, bool flipX, bool flipY, float, float,
                    float, unsigned) {
-    if (Graphics::SpriteRangeCheck(sprite, animation, frame))
+    SpriteQuad q;
+    if (!SpriteQuad::OfFrame(sprite, animation, frame, x, y, flipX, flipY, &q))
         return;
-    const AnimFrame& f = sprite->Animations[(size_t)animation].Frames[(size_t)frame];
-    // A frame whose sheet did not load (the loader reported it) has no
-    // image; drawing it would read another sheet or none at all.
-    Texture* sheet = sprite->GetSpritesheet(f.SheetNumber);
-    if (!sheet)
-        return;
-    float width = (float)sheet->Width, height = (float)sheet->Height;
-    float x0 = (float)f.OffsetX, x1 = (float)(f.OffsetX + f.Width);
-    float y0 = (float)f.OffsetY, y1 = (float)(f.OffsetY + f.Height);
-    if (flipX) {
-        x0 = -x0;
-        x1 = -x1;
-    }
-    if (flipY) {
-        y0 = -y0;
-        y1 = -y1;
-    }
-    AppendQuad(sheet, x + x0, y + y0, x + x1, y + y1, f.X / width, f.Y / height, (f.X + f.Width) / width,
-               (f.Y + f.Height) / height);
+    float uv[4];
+    SpriteQuad::SourceCoords(q.Sheet, q.SourceX, q.SourceY, q.SourceWidth, q.SourceHeight, uv);
+    AppendQuad(q.Sheet, q.X0, q.Y0, q.X1, q.Y1, uv[0], uv[1], uv[2], uv[3]);
 }
 
-// The part (sx, sy, sw, sh) of the frame, cut to the frame. A part that
-// starts outside the frame draws nothing.
 void GL_DrawSpritePart(ISprite* sprite, int animation, int frame, int sx, int sy, int sw, int sh, int x, int y,
                        bool flipX, bool flipY, float, float, float, unsigned) {
-    if (Graphics::SpriteRangeCheck(sprite, animation, frame))
+    SpriteQuad q;
+    if (!SpriteQuad::OfPart(sprite, animation, frame, sx, sy, sw, sh, x, y, flipX, flipY, &q))
         return;
-    const AnimFrame& f = sprite->Animations[(size_t)animation].Frames[(size_t)frame];
-    if (sx < 0 || sy < 0 || sx >= f.Width || sy >= f.Height)
-        return;
-    int partWidth = std::min(f.Width - sx, sw), partHeight = std::min(f.Height - sy, sh);
-    if (partWidth <= 0 || partHeight <= 0)
-        return;
-    Texture* sheet = sprite->GetSpritesheet(f.SheetNumber);
-    if (!sheet)
-        return;
-    float dx = flipX ? -1.0f : 1.0f, dy = flipY ? -1.0f : 1.0f;
     float scale = GLRenderer::RetinaScale;
-    GL_DrawTexture(sheet, (float)(f.X + sx), (float)(f.Y + sy), (float)partWidth,
-                   (float)partHeight, scale * (x + dx * (f.OffsetX + sx)), scale * (y + dy * (f.OffsetY + sy)),
-                   scale * partWidth * dx, scale * partHeight * dy);
+    GL_DrawTexture(q.Sheet, q.SourceX, q.SourceY, q.SourceWidth, q.SourceHeight, scale * q.X0, scale * q.Y0,
+                   scale * (q.X1 - q.X0), scale * (q.Y1 - q.Y0));
 }
 
 // ==== the sprite's frame buffer ==============================================

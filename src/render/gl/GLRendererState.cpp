@@ -62,12 +62,7 @@ void SetScissor(const ClipArea& clip, const Viewport& viewport, float scale) {
 // The projection operations build the view's base projection and copy it
 // into the projection the draws upload.
 View* GL_ProjectionView() {
-    if (Scene::ViewCurrent < 0 || Scene::ViewCurrent >= MAX_SCENE_VIEWS)
-        return nullptr;
-    View* view = &Scene::Views[Scene::ViewCurrent];
-    if (!view->ProjectionMatrix || !view->BaseProjectionMatrix)
-        return nullptr;
-    return view;
+    return Graphics::ProjectionView();
 }
 
 // ==== shaders and uniforms ===================================================
@@ -161,11 +156,7 @@ void GL_UpdateClipRect() {
 // ==== projections ============================================================
 
 void GL_UpdateOrtho(float left, float top, float right, float bottom) {
-    View* view = GL_ProjectionView();
-    if (!view)
-        return;
-    Matrix4x4::Ortho(view->BaseProjectionMatrix, left, right, top, bottom, -500.0f, 500.0f);
-    Matrix4x4::Copy(view->ProjectionMatrix, view->BaseProjectionMatrix);
+    Graphics::SetViewOrtho(left, top, right, bottom);
 }
 
 // The y axis is flipped, and depth runs from -1 at the near plane to 0 at

@@ -1,5 +1,6 @@
-// What the OpenGL renderer's 2D drawing puts in the window, read back from
-// the driver and compared with pictures drawn independently: Pillow for
+// What the 2D drawing of each hardware renderer (OpenGL, SDL's 2D renderer)
+// puts in the window, read back from the driver and compared with pictures
+// drawn independently: Pillow for
 // shapes, the image files' own pixels (decoded by ImageMagick) for images,
 // sprites and text.
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <GL/glew.h>
 #include <SDL2/SDL.h>
 
+#include "app/Application.h"
 #include "core/io/ResourceManager.h"
 #include "core/math/Math.h"
 #include "core/math/Matrix4x4.h"
@@ -24,6 +26,7 @@
 #include "render/gl/GLRendererInternal.h"
 #include "render/Graphics.h"
 #include "render/Texture.h"
+#include "scene/Entity.h"
 #include "scene/Scene.h"
 #include "scene/View.h"
 #include "support/GLTestWindow.h"
@@ -36,7 +39,7 @@ namespace {
 
 const uint32_t Black = 0xFF000000;
 
-class GLDrawingTest : public GLTestWindow {
+class DrawingBase : public GLTestWindow {
 protected:
     TempDir dir;
     View* view = &Scene::Views[0];
@@ -82,6 +85,12 @@ protected:
     }
 };
 
+typedef ForEachRenderer<DrawingBase> DrawingTest;
+INSTANTIATE_FOR_EACH_RENDERER(DrawingTest);
+
+// What only the OpenGL renderer has.
+class GLDrawingTest : public DrawingBase {};
+
 // ---- shapes in the blend colour --------------------------------------------------
 
 struct ShapeCase {
@@ -90,7 +99,7 @@ struct ShapeCase {
     const char* pillow;
 };
 
-TEST_F(GLDrawingTest, ShapesMatchPillowsAwayFromTheirEdges) {
+TEST_P(DrawingTest, ShapesMatchPillowsAwayFromTheirEdges) {
     const ShapeCase cases[] = {
         {"filled rectangle", [] { Graphics::FillRectangle(5, 6, 20, 10); },
          "draw.rectangle([5, 6, 24, 15], fill=(255, 128, 0))"},
@@ -116,7 +125,7 @@ TEST_F(GLDrawingTest, ShapesMatchPillowsAwayFromTheirEdges) {
         EXPECT_TRUE(PicturesMatchAwayFromEdges(Draw(c.draw), Pillow(c.pillow), Black)) << c.name;
 }
 
-TEST_F(GLDrawingTest, BothColourFormsAreDrawnAsTheStoredClampedColour) {
+TEST_P(DrawingTest, BothColourFormsAreDrawnAsTheStoredClampedColour) {
     // The script's 0xRRGGBB form arrives as its three bytes over 255.
     const uint32_t rgb = 0x4080C0;
     Picture packed = Draw([&] {
@@ -151,7 +160,7 @@ uint32_t Blended(const BlendCase& c, const float source[4], const float base[3])
     return out;
 }
 
-TEST_F(GLDrawingTest, AlphaBlendingAndEachBlendModeMixAsTheirFactorsSay) {
+TEST_P(DrawingTest, AlphaBlendingAndEachBlendModeMixAsTheirFactorsSay) {
     const float base[3] = {0.2f, 0.4f, 0.6f};
     const float source[4] = {0.8f, 0.6f, 0.2f, 0.5f};
     const BlendCase cases[] = {
@@ -214,7 +223,7 @@ Picture ScaledUp(const Picture& image, int factor) {
     return out;
 }
 
-TEST_F(GLDrawingTest, ImagesShowTheFilesOwnPixels) {
+TEST_P(DrawingTest, ImagesShowTheFilesOwnPixels) {
     Picture file = FilePicture(MakeImage());
     Image image("Image.png");
     Texture* texture = image.LoadedTexture;
@@ -256,7 +265,7 @@ std::string MakeSheet() {
     return "Resources/Sprites/Sheet.png";
 }
 
-TEST_F(GLDrawingTest, SpriteFramesAreTheSheetsPixelsMirroredAboutThePosition) {
+TEST_P(DrawingTest, SpriteFramesAreTheSheetsPixelsMirroredAboutThePosition) {
     Picture sheet = FilePicture(MakeSheet());
     Picture left = sheet.Crop(0, 0, 16, 16), right = sheet.Crop(16, 0, 16, 16);
     ISprite* sprite = MakeSprite("Sprites/Sheet.png", {{0, 0, 16, 16, -8, -8}, {16, 0, 16, 16, 0, 0}});
@@ -296,7 +305,7 @@ TEST_F(GLDrawingTest, SpriteFramesAreTheSheetsPixelsMirroredAboutThePosition) {
     delete sprite;
 }
 
-TEST_F(GLDrawingTest, PartsStartingOutsideTheFrameDrawNothing) {
+TEST_P(DrawingTest, PartsStartingOutsideTheFrameDrawNothing) {
     MakeSheet();
     ISprite* sprite = MakeSprite("Sprites/Sheet.png", {{0, 0, 16, 16, 0, 0}});
     const int parts[][4] = {{16, 0, 4, 4}, {20, 0, 4, 4}, {0, 16, 4, 4},
@@ -309,7 +318,7 @@ TEST_F(GLDrawingTest, PartsStartingOutsideTheFrameDrawNothing) {
     delete sprite;
 }
 
-TEST_F(GLDrawingTest, TextWithASpriteFontLaysItsGlyphsSideBySide) {
+TEST_P(DrawingTest, TextWithASpriteFontLaysItsGlyphsSideBySide) {
     // Glyphs A and B, 6 x 8 each, as a font sheet holds them.
     Magick(
         "-size 12x8 xc:none -fill white -draw 'rectangle 0,2 5,3' -draw 'rectangle 0,0 1,7' "
@@ -332,7 +341,7 @@ TEST_F(GLDrawingTest, TextWithASpriteFontLaysItsGlyphsSideBySide) {
 
 // ---- the matrix stack and the clip ---------------------------------------------------
 
-TEST_F(GLDrawingTest, ShapesAndSpritesFollowTheMatrixStack) {
+TEST_P(DrawingTest, ShapesAndSpritesFollowTheMatrixStack) {
     Graphics::SetBlendColor(1, 1, 1, 1);
     Picture shapes = Draw([] {
         Graphics::Save();
@@ -379,7 +388,7 @@ TEST_F(GLDrawingTest, ShapesAndSpritesFollowTheMatrixStack) {
     delete sprite;
 }
 
-TEST_F(GLDrawingTest, TheClipKeepsDrawingInsideItsRectangle) {
+TEST_P(DrawingTest, TheClipKeepsDrawingInsideItsRectangle) {
     Graphics::SetBlendColor(0, 1, 0, 1);
     Picture clipped = Draw([] {
         Graphics::SetClip(10, 8, 20, 16);
@@ -393,18 +402,7 @@ TEST_F(GLDrawingTest, TheClipKeepsDrawingInsideItsRectangle) {
 
 // ---- render targets --------------------------------------------------------------
 
-Picture TargetPicture(Texture* texture) {
-    DriverAllocations driver;
-    GL_FlushBatch();
-    std::vector<uint32_t> pixels((size_t)texture->Width * texture->Height);
-    glBindTexture(GL_TEXTURE_2D, texture->ID);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    GL_LastTexture = nullptr;
-    return PictureFromGL(pixels, (int)texture->Width, (int)texture->Height, false);
-}
-
-TEST_F(GLDrawingTest, RenderTargetsHoldWhatWasDrawnIntoThemTopRowFirst) {
+TEST_P(DrawingTest, RenderTargetsHoldWhatWasDrawnIntoThemTopRowFirst) {
     Picture sheet = FilePicture(MakeSheet());
     ISprite* sprite = MakeSprite("Sprites/Sheet.png", {{0, 0, 16, 16, 0, 0}});
     Texture* target = Graphics::CreateTexture(SDL_PIXELFORMAT_ARGB8888, TEXTURE_ACCESS_TARGET, 32, 24);
@@ -412,7 +410,6 @@ TEST_F(GLDrawingTest, RenderTargetsHoldWhatWasDrawnIntoThemTopRowFirst) {
         DriverAllocations driver;
         Graphics::SetRenderTarget(target);
         Graphics::UpdateOrtho(32, 24);
-        glClearColor(0, 0, 0, 0);
         Graphics::Clear();
         Graphics::SetBlendColor(0, 0, 1, 1);
         Graphics::FillRectangle(20, 2, 10, 5);
@@ -433,7 +430,28 @@ TEST_F(GLDrawingTest, RenderTargetsHoldWhatWasDrawnIntoThemTopRowFirst) {
     delete sprite;
 }
 
-TEST_F(GLDrawingTest, ATextureWithoutFrameBufferIsRefusedAsATarget) {
+// A view drawn in software writes its target's pixels in memory; at its end
+// they reach the hardware renderer's texture, which then draws like any.
+TEST_P(DrawingTest, ASoftwareViewsPixelsShowThroughTheHardwareTarget) {
+    // The software renderer writes opaque pixels.
+    Picture pattern = FilePicture(MakeImage());
+    for (uint32_t& pixel : pattern.Pixels)
+        pixel |= 0xFF000000;
+    Texture* target = Graphics::CreateTexture(SDL_PIXELFORMAT_ARGB8888, TEXTURE_ACCESS_TARGET, 20, 12);
+    ASSERT_NE(target, nullptr);
+    Graphics::SetRenderTarget(target);
+    Graphics::SoftwareStart();
+    for (size_t i = 0; i < pattern.Pixels.size(); i++)
+        target->Pixels[i] = pattern.Pixels[i];
+    Graphics::ConvertFromARGBtoNative((uint32_t*)target->Pixels, (int)pattern.Pixels.size());
+    Graphics::SoftwareEnd();
+    Graphics::SetRenderTarget(nullptr);
+    Graphics::UpdateOrthoFlipped(WindowWidth, WindowHeight);
+    Picture shown = Draw([&] { Graphics::DrawTexture(target, -1, 0, 0, 0, 30, 20, 20, 12); });
+    EXPECT_TRUE(PicturesMatch(shown, OverBlack(pattern, 30, 20)));
+}
+
+TEST_P(DrawingTest, ATextureWithoutFrameBufferIsRefusedAsATarget) {
     Graphics::NoInternalTextures = true;
     Texture* memoryOnly = Graphics::CreateTexture(SDL_PIXELFORMAT_ARGB8888, TEXTURE_ACCESS_TARGET, 16, 16);
     Graphics::NoInternalTextures = false;
@@ -443,9 +461,11 @@ TEST_F(GLDrawingTest, ATextureWithoutFrameBufferIsRefusedAsATarget) {
     }
     EXPECT_EQ(Graphics::CurrentRenderTarget, nullptr);
     EXPECT_EQ(Graphics::CurrentViewport.Width, (float)WindowWidth);
-    GLint binding = -1;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &binding);
-    EXPECT_EQ(binding, GLRenderer::DefaultFramebuffer);
+    if (!IsSDL2()) {
+        GLint binding = -1;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &binding);
+        EXPECT_EQ(binding, GLRenderer::DefaultFramebuffer);
+    }
     // Drawing goes on into the window.
     Graphics::SetBlendColor(1, 0, 0, 1);
     Picture drawn = Draw([] { Graphics::FillRectangle(0, 0, 64, 48); });
@@ -454,7 +474,7 @@ TEST_F(GLDrawingTest, ATextureWithoutFrameBufferIsRefusedAsATarget) {
 
 // ---- batching keeps the order of the draws -----------------------------------------
 
-TEST_F(GLDrawingTest, BatchedQuadsKeepTheirPlaceAmongOtherDraws) {
+TEST_P(DrawingTest, BatchedQuadsKeepTheirPlaceAmongOtherDraws) {
     Picture sheet = FilePicture(MakeSheet());
     Picture frame = sheet.Crop(0, 0, 16, 16);
     ISprite* sprite = MakeSprite("Sprites/Sheet.png", {{0, 0, 16, 16, 0, 0}});
@@ -467,7 +487,8 @@ TEST_F(GLDrawingTest, BatchedQuadsKeepTheirPlaceAmongOtherDraws) {
         // pixels it had.
         Texture* texture = sprite->Spritesheets[0];
         Graphics::DrawSprite(sprite, 0, 0, 44, 4, false, false, 1, 1, 0);
-        std::vector<uint32_t> red(16 * 16, 0xFF0000FF);
+        std::vector<uint32_t> red(16 * 16, 0xFFFF0000);
+        Graphics::ConvertFromARGBtoNative(red.data(), (int)red.size());
         SDL_Rect rect = {0, 0, 16, 16};
         Graphics::UpdateTexture(texture, &rect, red.data(), 64);
         Graphics::DrawSprite(sprite, 0, 0, 44, 28, false, false, 1, 1, 0);
@@ -483,9 +504,50 @@ TEST_F(GLDrawingTest, BatchedQuadsKeepTheirPlaceAmongOtherDraws) {
     delete sprite;
 }
 
+// ---- a scene view ----------------------------------------------------------------
+
+// Draws a sprite at a place in the world.
+class SpriteEntity : public Entity {
+public:
+    ISprite* Sprite = nullptr;
+    void Render(int, int) override { Graphics::DrawSprite(Sprite, 0, 0, 30, 20, true, false, 1, 1, 0); }
+};
+
+// The scene draws a view into its target through the camera's projection
+// and puts the target on the window: the world moves against the camera.
+TEST_P(DrawingTest, AScrolledViewShowsTheWorldMovedAgainstItsCamera) {
+    Picture sheet = FilePicture(MakeSheet());
+    ISprite* sprite = MakeSprite("Sprites/Sheet.png", {{0, 0, 16, 16, -4, -2}});
+    View saved = *view;
+    Application::WindowWidth = WindowWidth;
+    Application::WindowHeight = WindowHeight;
+    view->Width = view->OutputWidth = WindowWidth;
+    view->Height = view->OutputHeight = WindowHeight;
+    view->UseDrawTarget = true;
+    view->DrawTarget =
+        Graphics::CreateTexture(SDL_PIXELFORMAT_ARGB8888, TEXTURE_ACCESS_TARGET, WindowWidth, WindowHeight);
+    view->X = 10;
+    view->Y = 5;
+    Scene::ResetViews();
+    Scene::ObjectViewRenderFlag = Scene::TileViewRenderFlag = -1;
+    Scene::SetPriorityPerLayer(1);
+    SpriteEntity entity;
+    entity.Sprite = sprite;
+    Scene::PriorityLists[0].Add(&entity);
+
+    Picture drawn = Draw([] { Scene::Render(); });
+    // Mirrored about (30, 20), seen from (10, 5).
+    EXPECT_TRUE(PicturesMatch(drawn, OverBlack(sheet.Crop(0, 0, 16, 16).FlippedX(), 30 - 10 - 12, 20 - 5 - 2)));
+
+    Scene::FreePriorityLists();
+    Graphics::DisposeTexture(view->DrawTarget);
+    *view = saved;
+    delete sprite;
+}
+
 // ---- palettes ----------------------------------------------------------------------
 
-TEST_F(GLDrawingTest, PalettedSheetsDrawThroughTheGlobalPaletteUpToItsLastEntry) {
+TEST_P(DrawingTest, PalettedSheetsDrawThroughTheGlobalPaletteUpToItsLastEntry) {
     MakeSheet();
     ISprite* sprite = MakeSprite("Sprites/Sheet.png", {{0, 0, 4, 1, 0, 0}});
     Texture* texture = sprite->Spritesheets[0];
@@ -496,11 +558,11 @@ TEST_F(GLDrawingTest, PalettedSheetsDrawThroughTheGlobalPaletteUpToItsLastEntry)
     Graphics::SetTexturePalette(texture, colors, 256);
     SDL_Rect rect = {0, 0, 4, 1};
     Graphics::UpdateTexture(texture, &rect, indices, 16);
-    // Native order: 0xAABBGGRR.
-    Graphics::PaletteColors[0][1] = 0xFF0000FF;
+    Graphics::PaletteColors[0][1] = 0xFFFF0000;
     Graphics::PaletteColors[0][254] = 0xFF00FF00;
-    Graphics::PaletteColors[0][255] = 0xFFFF0000;
+    Graphics::PaletteColors[0][255] = 0xFF0000FF;
     Graphics::PaletteColors[0][0] = 0xFFFFFFFF;
+    Graphics::ConvertFromARGBtoNative(Graphics::PaletteColors[0], 256);
     Graphics::UsePalettes = true;
     Graphics::UpdateGlobalPalette();
     Picture drawn = Draw([&] { Graphics::DrawSprite(sprite, 0, 0, 10, 10, false, false, 1, 1, 0); });
@@ -510,6 +572,31 @@ TEST_F(GLDrawingTest, PalettedSheetsDrawThroughTheGlobalPaletteUpToItsLastEntry)
     EXPECT_EQ(drawn.At(12, 10), 0xFF00FF00u);
     EXPECT_EQ(drawn.At(13, 10), 0xFF0000FFu) << "index 255 reads the last entry";
     delete sprite;
+}
+
+// A picture loaded while palettes are on keeps its indices; with its colour
+// table made the global palette (as a scene's tileset makes it), it shows
+// the file's colours, those of index 0 transparent.
+TEST_P(DrawingTest, ImagesLoadedWithPalettesOnShowTheirColoursThroughThePalette) {
+    Magick(
+        "-size 20x12 xc:'#204060' -fill '#ff0000' -draw 'rectangle 2,2 9,5' -fill '#00ff00' "
+        "-draw 'rectangle 10,6 17,10' -fill '#ffff00' -draw 'rectangle 0,11 19,11' Resources/Paletted.gif");
+    Picture file = FilePicture("Resources/Paletted.gif");
+    Graphics::UsePalettes = true;
+    Image image("Paletted.gif");
+    Texture* texture = image.LoadedTexture;
+    ASSERT_NE(texture, nullptr);
+    ASSERT_TRUE(texture->Paletted);
+    memcpy(Graphics::PaletteColors[0], texture->PaletteColors, texture->NumPaletteColors * 4);
+    Graphics::UpdateGlobalPalette();
+    Picture drawn = Draw([&] { Graphics::DrawTexture(texture, -1, 0, 0, 0, 10, 8, 20, 12); });
+    Graphics::UsePalettes = false;
+
+    uint32_t transparent = texture->PaletteColors[0];
+    Graphics::ConvertFromNativeToARGB(&transparent, 1);
+    for (uint32_t& pixel : file.Pixels)
+        pixel = pixel == (transparent | 0xFF000000) ? 0 : pixel;
+    EXPECT_TRUE(PicturesMatch(drawn, OverBlack(file, 10, 8)));
 }
 
 // ---- the sprite's frame buffer ---------------------------------------------------

@@ -1,7 +1,8 @@
-// Tile layers drawn by the OpenGL renderer, read back from the driver and
-// compared with a picture composed pixel by pixel from the tileset image's
-// own pixels (decoded by ImageMagick): each window pixel looks up its layer
-// line, that line's scroll, the tile there and the tile's pixel.
+// Tile layers drawn by each hardware renderer (OpenGL, SDL's 2D renderer),
+// read back from the driver and compared with a picture composed pixel by
+// pixel from the tileset image's own pixels (decoded by ImageMagick): each
+// window pixel looks up its layer line, that line's scroll, the tile there
+// and the tile's pixel.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -42,7 +43,7 @@ int FloorMod(int value, int divisor) {
     return value - FloorDiv(value, divisor) * divisor;
 }
 
-class GLTileLayerTest : public GLTestWindow {
+class TileLayerBase : public GLTestWindow {
 protected:
     TempDir dir;
     View* view = &Scene::Views[0];
@@ -196,7 +197,10 @@ protected:
 
 const uint32_t FlipX = TILE_FLIPX_MASK, FlipY = TILE_FLIPY_MASK;
 
-TEST_F(GLTileLayerTest, LineBandsScrollWithTheirOwnParallaxAndTilesFlip) {
+typedef ForEachRenderer<TileLayerBase> TileLayerTest;
+INSTANTIATE_FOR_EACH_RENDERER(TileLayerTest);
+
+TEST_P(TileLayerTest, LineBandsScrollWithTheirOwnParallaxAndTilesFlip) {
     // Rows of 6 tiles; the lines of each tile row alternate between the two
     // bands in groups of four, the second scrolling at half speed.
     // clang-format off
@@ -222,7 +226,7 @@ TEST_F(GLTileLayerTest, LineBandsScrollWithTheirOwnParallaxAndTilesFlip) {
     EXPECT_EQ(drawn.At(0, 20), Black);
 }
 
-TEST_F(GLTileLayerTest, AVerticalParallaxLayerScrollsItsColumnBands) {
+TEST_P(TileLayerTest, AVerticalParallaxLayerScrollsItsColumnBands) {
     // clang-format off
     MakeLayer(5, 4,
               {1, 2, 3, 4, 1,  //
@@ -239,7 +243,7 @@ TEST_F(GLTileLayerTest, AVerticalParallaxLayerScrollsItsColumnBands) {
     EXPECT_TRUE(PicturesMatch(drawn, ExpectedColumns()));
 }
 
-TEST_F(GLTileLayerTest, TheCollisionOverlayPaintsEachTilesSolidRowsAsFlipped) {
+TEST_P(TileLayerTest, TheCollisionOverlayPaintsEachTilesSolidRowsAsFlipped) {
     // Tile 1 a 45-degree slope rising to the right, tile 2 a ceiling piece
     // four rows deep, tile 3 without collision.
     Scene::TileCount = 5;
