@@ -38,6 +38,7 @@ bool Application::FirstFrame = true;
 std::vector<char*> Application::CmdLineArgs;
 bool Application::AllowCmdLineSceneLoad = false;
 char Application::StartingScene[256];
+bool Application::DevConvertModels = false;
 XMLNode* Application::GameConfig = nullptr;
 
 double Application::MetricEventTime = 0.0;

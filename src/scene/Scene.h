@@ -178,6 +178,10 @@ public:
     // Index of the image loaded from path in the image list, loading it into
     // the first free slot on first use; -1 when it yields no texture.
     static int LoadImageResource(const char* path, int unloadPolicy);
+    // Index of the model loaded from path in the model list, loading it into
+    // the first free slot on first use; -1 (logged) when it does not load.
+    // (SceneModelResources.cpp)
+    static int LoadModelResource(const char* path, int unloadPolicy);
     // The sprite of the sprite list's entry at index, or null.
     static ISprite* GetSprite(int index);
 

@@ -15,7 +15,9 @@
 #include "stdlib/JSONNatives.h"
 #include "stdlib/MathNatives.h"
 #include "stdlib/MatrixNatives.h"
+#include "stdlib/ModelNatives.h"
 #include "stdlib/NumberNatives.h"
+#include "stdlib/ResourcesNatives.h"
 #include "stdlib/RuntimeNatives.h"
 #include "stdlib/ScriptConstants.h"
 #include "stdlib/SettingsNatives.h"
@@ -105,13 +107,13 @@ const NativeClass Classes[] = {
     {"Math", true, RSDKMathNativeList, nullptr},
     {"Matrix", false, MatrixNativeList, nullptr},
     {"Matrix", true, RSDKMatrixNativeList, nullptr},
-    {"Model", false, nullptr, nullptr},
+    {"Model", false, ModelNativeList, nullptr},
     {"Music", false, nullptr, nullptr},
     {"Number", false, NumberNativeList, nullptr},
     {"Object", false, nullptr, nullptr},
     {"Palette", false, nullptr, nullptr},
     {"Random", false, RandomNativeList, nullptr},
-    {"Resources", false, nullptr, ScriptConstants::LinkResources},
+    {"Resources", false, ResourcesNativeList, ScriptConstants::LinkResources},
     {"Scene", false, nullptr, ScriptConstants::LinkScene},
     {"SceneList", false, nullptr, nullptr},
     {"Scene3D", false, nullptr, ScriptConstants::LinkScene3D},
