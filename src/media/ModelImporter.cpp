@@ -216,11 +216,13 @@ bool BuildArmature(const aiScene* scene, IModel* model) {
     return SkinBindPose(model);
 }
 
-// The scene as assimp makes it, or null (logged).
+// The scene as assimp makes it, or null (logged). The model is read by its
+// own name, so files named after it (an SMD's animation list, an MD5's
+// animations) are looked for as such, not given the model's own bytes as
+// reading from memory would.
 const aiScene* Import(Assimp::Importer& importer, const uint8_t* data, size_t length, const char* path) {
-    const char* extension = StringUtils::GetExtension(path);
-    const aiScene* scene =
-        importer.ReadFileFromMemory(data, length, ModelImporter::PostProcessFlags, extension ? extension : "");
+    importer.SetIOHandler(new ResourceIOSystem(path, data, length, ModelImporter::ParentDirectory));
+    const aiScene* scene = importer.ReadFile(path, ModelImporter::PostProcessFlags);
     if (!scene) {
         const char* error = importer.GetErrorString();
         if (error && *error)
@@ -263,7 +265,6 @@ bool ModelImporter::Convert(IModel* model, Stream* stream, const char* path) {
     }
     ParentDirectory = StringUtils::GetPath(path);
     Assimp::Importer importer;
-    importer.SetIOHandler(new ResourceIOSystem(ParentDirectory));
     bool converted = false;
     if (const aiScene* scene = Import(importer, buffer.get(), length, path)) {
         MeshIDs.clear();

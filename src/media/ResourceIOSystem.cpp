@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/io/MemoryStream.h"
 #include "core/io/ResourceStream.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
@@ -45,17 +46,34 @@ size_t ResourceIOStream::FileSize() const {
 
 // ==== the file system ================================================================================
 
+namespace {
+
+// A folder is no file: without this the loose-file layer would try to read
+// one. True for "", "a/", "a/." and "a/..".
+bool NamesFolder(const char* file) {
+    if (!file || !*file)
+        return true;
+    const char* last = file + strlen(file);
+    while (last > file && last[-1] != '/' && last[-1] != '\\')
+        last--;
+    return !*last || strcmp(last, ".") == 0 || strcmp(last, "..") == 0;
+}
+
+}  // namespace
+
 Stream* ResourceIOSystem::OpenResource(const char* file) const {
-    if (!file)
+    if (NamesFolder(file))
         return nullptr;
-    if (!Directory.empty()) {
-        char* joined = StringUtils::ConcatPaths(Directory.c_str(), file);
-        Stream* stream = ResourceStream::New(joined);
-        Memory::Free(joined);
-        if (stream)
-            return stream;
-    }
-    return ResourceStream::New(file);
+    if (Path == file)
+        return MemoryStream::New((void*)Data, Length);
+    if (Stream* stream = ResourceStream::New(file))
+        return stream;
+    if (Directory.empty())
+        return nullptr;
+    char* joined = StringUtils::ConcatPaths(Directory.c_str(), file);
+    Stream* stream = ResourceStream::New(joined);
+    Memory::Free(joined);
+    return stream;
 }
 
 bool ResourceIOSystem::Exists(const char* file) const {

@@ -1,7 +1,8 @@
-// The files assimp opens beside a model (OBJ material libraries, glTF
-// buffers, ...) come from the game data through the resource layer, looked
-// for next to the model first, so a model inside a data pack finds them and
-// no model file can reach outside the game's data.
+// What assimp reads of a model comes through the engine: the model file
+// itself from the bytes already read, and the files it opens beside the
+// model (OBJ material libraries, glTF buffers, SMD animation lists, ...)
+// from the game data through the resource layer, so a model inside a data
+// pack finds them and no model file can reach outside the game's data.
 //
 // Includes assimp's headers: only the importer includes this file.
 #ifndef QUERN_MEDIA_RESOURCE_IO_SYSTEM_H
@@ -34,8 +35,11 @@ private:
 
 class ResourceIOSystem : public Assimp::IOSystem {
 public:
-    // Names are resolved against directory (empty: the data's root).
-    explicit ResourceIOSystem(const char* directory) : Directory(directory ? directory : "") {}
+    // The model is known as path and held in the caller's block, which must
+    // outlive the importer. Other names are taken as resource paths, and
+    // failing that relative to directory (null: none).
+    ResourceIOSystem(const char* path, const uint8_t* data, size_t length, const char* directory)
+        : Path(path), Data(data), Length(length), Directory(directory ? directory : "") {}
 
     bool Exists(const char* file) const override;
     char getOsSeparator() const override { return '/'; }
@@ -44,6 +48,9 @@ public:
     void Close(Assimp::IOStream* file) override;
 
 private:
+    std::string Path;
+    const uint8_t* Data;
+    size_t Length;
     std::string Directory;
 
     // The stream of the first candidate that the data holds, or null.
