@@ -79,8 +79,8 @@ bool BlockFits(uint64_t start, int32_t offset, uint64_t size, uint64_t length) {
 }
 
 bool CheckSurface(const SurfaceHeader& h, uint64_t start, uint64_t length) {
-    if (h.Frames < 1 || h.Vertices < 1 || h.Triangles < 0 || h.Shaders < 0)
-        return Fail("MD3 surface has a count of zero or less!");
+    if (h.Frames < 1 || h.Vertices < 0 || h.Triangles < 0 || h.Shaders < 0)
+        return Fail("MD3 surface has no frames or a negative count!");
     uint64_t verts = (uint64_t)h.Vertices;
     uint64_t uvSets = MD3Model::UseUVKeyframes ? (uint64_t)h.Frames : 1;
     bool fits = h.EndOffset >= (int32_t)SURFACE_HEADER_SIZE && BlockFits(start, h.EndOffset, 0, length) &&
