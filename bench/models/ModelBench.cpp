@@ -62,7 +62,8 @@ struct Workspace {
             std::error_code ignored;
             for (const auto& entry : std::filesystem::directory_iterator(source.parent_path(), ignored)) {
                 if (entry.is_regular_file())
-                    std::filesystem::copy_file(entry.path(), target.parent_path() / entry.path().filename(), ignored);
+                    std::filesystem::copy_file(entry.path(), target.parent_path() / entry.path().filename(),
+                                               ignored);
             }
         }
         std::filesystem::current_path(Folder);
@@ -155,7 +156,7 @@ IModel* MakeSkinnedModel() {
         std::copy(weights.begin(), weights.end(), bone->mWeights);
     }
     scene->mNumMeshes = 1;
-    scene->mMeshes = new aiMesh*[1]{mesh};
+    scene->mMeshes = new aiMesh* [1] { mesh };
 
     aiAnimation* animation = new aiAnimation();
     animation->mDuration = keys;
@@ -173,7 +174,7 @@ IModel* MakeSkinnedModel() {
         }
     }
     scene->mNumAnimations = 1;
-    scene->mAnimations = new aiAnimation*[1]{animation};
+    scene->mAnimations = new aiAnimation* [1] { animation };
 
     IModel* model = new IModel();
     ModelImporter::DoConversion(scene, model);
@@ -208,7 +209,8 @@ void Skin10000(benchmark::State& state) {
 void RegisterLoads() {
     for (const ModelFile& file : Files) {
         std::string name = file.Name;
-        benchmark::RegisterBenchmark(("Load/Engine/" + name).c_str(), EngineLoad, &file)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Load/Engine/" + name).c_str(), EngineLoad, &file)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Load/AssimpLibrary/" + name).c_str(), AssimpLibrary, &file)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Load/AssimpInfoCommand/" + name).c_str(), AssimpInfo, &file)

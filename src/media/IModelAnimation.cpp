@@ -61,7 +61,8 @@ bool AllocateBlendBuffers(Mesh* mesh) {
         mesh->InterpolatedPositions =
             (Vector3*)Memory::TrackedMalloc("Mesh::InterpolatedPositions", count * sizeof(Vector3));
     if (mesh->NormalBuffer && !mesh->InterpolatedNormals)
-        mesh->InterpolatedNormals = (Vector3*)Memory::TrackedMalloc("Mesh::InterpolatedNormals", count * sizeof(Vector3));
+        mesh->InterpolatedNormals =
+            (Vector3*)Memory::TrackedMalloc("Mesh::InterpolatedNormals", count * sizeof(Vector3));
     return mesh->InterpolatedPositions && (!mesh->NormalBuffer || mesh->InterpolatedNormals);
 }
 
@@ -251,9 +252,12 @@ void IModel::UpdateChannel(Matrix4x4* out, NodeAnim* channel, uint32_t frame) {
     Vector4 rotation = KeyAt(channel->RotationKeys, channel->NumRotationKeys, k, IdentityRotation);
     Vector3 scale = KeyAt(channel->ScalingKeys, channel->NumScalingKeys, k, UnitScale);
     if (t > 0 && t < 65536) {
-        position = Vector::Interpolate(position, KeyAt(channel->PositionKeys, channel->NumPositionKeys, k + 1, ZeroPosition), t);
-        scale = Vector::Interpolate(scale, KeyAt(channel->ScalingKeys, channel->NumScalingKeys, k + 1, UnitScale), t);
-        rotation = BlendRotation(rotation, KeyAt(channel->RotationKeys, channel->NumRotationKeys, k + 1, IdentityRotation), t);
+        position = Vector::Interpolate(
+            position, KeyAt(channel->PositionKeys, channel->NumPositionKeys, k + 1, ZeroPosition), t);
+        scale =
+            Vector::Interpolate(scale, KeyAt(channel->ScalingKeys, channel->NumScalingKeys, k + 1, UnitScale), t);
+        rotation = BlendRotation(
+            rotation, KeyAt(channel->RotationKeys, channel->NumRotationKeys, k + 1, IdentityRotation), t);
     }
     ComposeTransform(out, position, rotation, scale);
 }

@@ -9,8 +9,8 @@
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
-#include "media/IModel.h"
 #include "media/Image.h"
+#include "media/IModel.h"
 #include "media/Material.h"
 #include "media/Mesh.h"
 #include "media/ModelAnim.h"
@@ -110,14 +110,16 @@ void ReadTexCoords(Mesh* mesh, Stream* stream, uint64_t start, const SurfaceHead
     }
     MD3Model::ReadUVs(mesh->UVBuffer, h.Vertices, stream);
     for (int32_t f = 1; f < h.Frames; f++)
-        memcpy(mesh->UVBuffer + (size_t)f * (size_t)h.Vertices, mesh->UVBuffer, (size_t)h.Vertices * sizeof(Vector2));
+        memcpy(mesh->UVBuffer + (size_t)f * (size_t)h.Vertices, mesh->UVBuffer,
+               (size_t)h.Vertices * sizeof(Vector2));
 }
 
 void ReadShaders(Mesh* mesh, Stream* stream, uint64_t start, const SurfaceHeader& h) {
     if (h.Shaders == 0)
         return;
     if (h.Shaders > USUAL_SHADERS)
-        Log::Print(LOG_WARN, "MD3 surface has a shader count higher than the usual (maximum is %d, but surface has %d)",
+        Log::Print(LOG_WARN,
+                   "MD3 surface has a shader count higher than the usual (maximum is %d, but surface has %d)",
                    USUAL_SHADERS, h.Shaders);
     mesh->MaterialIndex = (int32_t)MD3Model::MaterialNames.size();
     for (int32_t j = 0; j < h.Shaders; j++) {
@@ -150,8 +152,8 @@ void AddAnimation(IModel* model, uint32_t length) {
 
 void WarnAboveUsual(const char* what, int32_t usual, int32_t count) {
     if (count > usual)
-        Log::Print(LOG_WARN, "MD3 model has a %s count higher than the usual (maximum is %d, but model has %d)", what,
-                   usual, count);
+        Log::Print(LOG_WARN, "MD3 model has a %s count higher than the usual (maximum is %d, but model has %d)",
+                   what, usual, count);
 }
 
 void FreeMeshes(IModel* model) {

@@ -46,8 +46,8 @@ bool Mesh::CheckIndices() const {
     for (int32_t i = 0; i < VertexIndexCount; i++) {
         int32_t index = VertexIndexBuffer[i];
         if (index < 0 || index >= VertexCount) {
-            Log::Print(LOG_ERROR, "Mesh \"%s\" has vertex index %d, but only %d vertices!", Name ? Name : "",
-                       index, VertexCount);
+            Log::Print(LOG_ERROR, "Mesh \"%s\" has vertex index %d, but only %d vertices!", Name ? Name : "", index,
+                       VertexCount);
             return false;
         }
     }
@@ -55,9 +55,9 @@ bool Mesh::CheckIndices() const {
 }
 
 void Mesh::Dispose() {
-    for (void** buffer : {(void**)&Name, (void**)&PositionBuffer, (void**)&NormalBuffer, (void**)&UVBuffer,
-                          (void**)&ColorBuffer, (void**)&InterpolatedPositions, (void**)&InterpolatedNormals,
-                          (void**)&VertexIndexBuffer}) {
+    for (void** buffer :
+         {(void**)&Name, (void**)&PositionBuffer, (void**)&NormalBuffer, (void**)&UVBuffer, (void**)&ColorBuffer,
+          (void**)&InterpolatedPositions, (void**)&InterpolatedNormals, (void**)&VertexIndexBuffer}) {
         Memory::Free(*buffer);
         *buffer = nullptr;
     }

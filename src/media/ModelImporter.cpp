@@ -304,7 +304,8 @@ Mesh* ModelImporter::LoadMesh(IModel* model, aiMesh* source) {
     mesh->Name = ImporterName(source->mName);
     mesh->FrameCount = 1;
     mesh->VertexCount = (int32_t)source->mNumVertices;
-    mesh->VertexFlag = (source->mNormals ? VertexType_Normal : 0) | (source->mTextureCoords[0] ? VertexType_UV : 0) |
+    mesh->VertexFlag = (source->mNormals ? VertexType_Normal : 0) |
+                       (source->mTextureCoords[0] ? VertexType_UV : 0) |
                        (source->mColors[0] ? VertexType_Color : 0);
     unsigned triangles = 0;
     for (unsigned f = 0; source->mFaces && f < source->mNumFaces; f++)

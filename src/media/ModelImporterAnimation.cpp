@@ -95,7 +95,8 @@ void LoadRotationKeys(NodeAnim* channel, const aiNodeAnim* source) {
     channel->RotationKeys.resize(channel->NumRotationKeys);
     for (uint32_t i = 0; i < channel->NumRotationKeys; i++) {
         const aiQuaternion& q = source->mRotationKeys[i].mValue;
-        channel->RotationKeys[i] = {source->mRotationKeys[i].mTime, {ToFixed(q.x), ToFixed(q.y), ToFixed(q.z), ToFixed(q.w)}};
+        channel->RotationKeys[i] = {source->mRotationKeys[i].mTime,
+                                    {ToFixed(q.x), ToFixed(q.y), ToFixed(q.z), ToFixed(q.w)}};
     }
 }
 
@@ -104,7 +105,8 @@ NodeAnim* LoadChannel(const aiNodeAnim* source) {
     channel->NodeName = ImporterName(source->mNodeName);
     channel->PreState = KnownState(source->mPreState);
     channel->PostState = KnownState(source->mPostState);
-    LoadVectorKeys(&channel->PositionKeys, &channel->NumPositionKeys, source->mPositionKeys, source->mNumPositionKeys);
+    LoadVectorKeys(&channel->PositionKeys, &channel->NumPositionKeys, source->mPositionKeys,
+                   source->mNumPositionKeys);
     LoadRotationKeys(channel, source);
     LoadVectorKeys(&channel->ScalingKeys, &channel->NumScalingKeys, source->mScalingKeys, source->mNumScalingKeys);
     return channel;
@@ -131,7 +133,8 @@ ModelNode* MakeImportedNode(IModel* model, ModelNode* parent, const aiNode* sour
 Skeleton* ModelImporter::LoadBones(IModel* model, Mesh* mesh, aiMesh* source) {
     Skeleton* skeleton = new Skeleton();
     skeleton->NumVertices = mesh->VertexCount;
-    skeleton->VertexWeights = (uint32_t*)Memory::TrackedCalloc("Skeleton::VertexWeights", (size_t)mesh->VertexCount + 1, sizeof(uint32_t));
+    skeleton->VertexWeights = (uint32_t*)Memory::TrackedCalloc("Skeleton::VertexWeights",
+                                                               (size_t)mesh->VertexCount + 1, sizeof(uint32_t));
     skeleton->BindPositions = mesh->PositionBuffer;
     skeleton->BindNormals = mesh->NormalBuffer;
     skeleton->GlobalInverseMatrix = model->GlobalInverseMatrix;

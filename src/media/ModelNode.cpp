@@ -87,9 +87,7 @@ void ModelNode::Reset(Matrix4x4* parent) {
 
 void ModelNode::Transform(Matrix4x4* parent) {
     ModelNode* top = this;
-    Walk([top, parent](ModelNode* node) {
-        SetGlobal(node, node == top ? parent : node->Parent->GlobalTransform);
-    });
+    Walk([top, parent](ModelNode* node) { SetGlobal(node, node == top ? parent : node->Parent->GlobalTransform); });
 }
 
 ModelNode* ModelNode::Search(const char* name) {

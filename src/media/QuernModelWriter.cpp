@@ -102,9 +102,9 @@ void WriteMesh(Writer& writer, const Mesh* mesh) {
     Stream* out = writer.Out;
     out->WriteString(mesh->Name ? mesh->Name : "");
     // A flag without its buffer would promise lists that never follow.
-    uint8_t attributes = mesh->VertexFlag & ((mesh->NormalBuffer ? VertexType_Normal : 0) |
-                                             (mesh->UVBuffer ? VertexType_UV : 0) |
-                                             (mesh->ColorBuffer ? VertexType_Color : 0));
+    uint8_t attributes =
+        mesh->VertexFlag & ((mesh->NormalBuffer ? VertexType_Normal : 0) | (mesh->UVBuffer ? VertexType_UV : 0) |
+                            (mesh->ColorBuffer ? VertexType_Color : 0));
     bool material = mesh->MaterialIndex != -1;
     out->WriteByte(attributes | (material ? 0x08 : 0));
     if (material)
@@ -220,7 +220,8 @@ void BeginSection(Stream* out, size_t slot) {
 template <typename T, typename F>
 void WriteStore(Writer& writer, size_t slot, const char* label, const Store<T>& store, F writeEntry) {
     BeginSection(writer.Out, slot);
-    Log::Print(LOG_VERBOSE, "%s size: %d (%08X)", label, (int)store.Entries.size(), (unsigned)writer.Out->Position());
+    Log::Print(LOG_VERBOSE, "%s size: %d (%08X)", label, (int)store.Entries.size(),
+               (unsigned)writer.Out->Position());
     writer.Out->WriteUInt32((uint32_t)store.Entries.size());
     for (const T& entry : store.Entries)
         writeEntry(writer.Out, entry);

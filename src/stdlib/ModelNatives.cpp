@@ -229,20 +229,13 @@ VMValue Model_DeleteArmature(int argCount, VMValue* args, uint32_t threadID) {
 
 NativeList ModelNativeList() {
     static const NativeEntry natives[] = {
-        {"GetVertexCount", Model_GetVertexCount},
-        {"GetAnimationCount", Model_GetAnimationCount},
-        {"GetAnimationName", Model_GetAnimationName},
-        {"GetAnimationIndex", Model_GetAnimationIndex},
-        {"GetFrameCount", Model_GetFrameCount},
-        {"GetAnimationLength", Model_GetAnimationLength},
-        {"HasMaterials", Model_HasMaterials},
-        {"HasBones", Model_HasBones},
-        {"GetMaterialCount", Model_GetMaterialCount},
-        {"GetMaterial", Model_GetMaterial},
-        {"CreateArmature", Model_CreateArmature},
-        {"PoseArmature", Model_PoseArmature},
-        {"ResetArmature", Model_ResetArmature},
-        {"DeleteArmature", Model_DeleteArmature},
+        {"GetVertexCount", Model_GetVertexCount},     {"GetAnimationCount", Model_GetAnimationCount},
+        {"GetAnimationName", Model_GetAnimationName}, {"GetAnimationIndex", Model_GetAnimationIndex},
+        {"GetFrameCount", Model_GetFrameCount},       {"GetAnimationLength", Model_GetAnimationLength},
+        {"HasMaterials", Model_HasMaterials},         {"HasBones", Model_HasBones},
+        {"GetMaterialCount", Model_GetMaterialCount}, {"GetMaterial", Model_GetMaterial},
+        {"CreateArmature", Model_CreateArmature},     {"PoseArmature", Model_PoseArmature},
+        {"ResetArmature", Model_ResetArmature},       {"DeleteArmature", Model_DeleteArmature},
     };
     return MakeNativeList(natives);
 }

@@ -265,7 +265,7 @@ TEST_F(IModelTest, SkinningNormalisesWeightsAndUsesOffsetsOfBonesWithoutNodes) {
         skeleton->VertexWeights[0] += 16384;
     }
     skeleton->Bones[0]->NodeTransform = &node;
-    node.Values[3] = 2.0f;                            // node: moves by 2 in x
+    node.Values[3] = 2.0f;                               // node: moves by 2 in x
     skeleton->Bones[1]->OffsetMatrix->Values[7] = 4.0f;  // offset alone: moves by 4 in y
     skeleton->AllocateSkinned();
     Armature armature;

@@ -206,8 +206,9 @@ std::string WriteMD3(const std::string& surfaces, const std::string& options = "
 }
 
 // Three frames of the triangle 0 1 2 over four vertices.
-const std::string FourVertices = "'xyz': [[(64, -128, 32, 0x0000), (1, 2, 3, 0x0040), (0, 0, 0, 0), (5, 5, 5, 0)]] * 3,"
-                                 " 'tris': [(0, 1, 2), (1, 2, 3)]";
+const std::string FourVertices =
+    "'xyz': [[(64, -128, 32, 0x0000), (1, 2, 3, 0x0040), (0, 0, 0, 0), (5, 5, 5, 0)]] * 3,"
+    " 'tris': [(0, 1, 2), (1, 2, 3)]";
 
 TEST_F(MD3ModelTest, ConvertsPositionsNormalsAndCoordinates) {
     PlaceBytes(WriteMD3("[{" + FourVertices + ", 'uv': [(i * 0.25, 1 - i * 0.25) for i in range(12)]}]",
@@ -245,7 +246,8 @@ TEST_F(MD3ModelTest, ConvertsPositionsNormalsAndCoordinates) {
 
 TEST_F(MD3ModelTest, SurfacesShareTheAnimationAndNameTheirMaterials) {
     std::string one = "{'xyz': [[(0, 0, 0, 0)] * 3], 'uv': [(0, 0)] * 3, 'tris': [(0, 1, 2)], 'shaders': ['A']}";
-    std::string twelve = "{'xyz': [[(0, 0, 0, 0)] * 3] * 12, 'uv': [(0, 0)] * 3, 'tris': [(0, 1, 2)], 'shaders': ['A']}";
+    std::string twelve =
+        "{'xyz': [[(0, 0, 0, 0)] * 3] * 12, 'uv': [(0, 0)] * 3, 'tris': [(0, 1, 2)], 'shaders': ['A']}";
     PlaceBytes(WriteMD3("[" + one + ", " + twelve + "]", "{'frames': 10}"), "pair.md3");
     IModel* model = LoadModel("pair.md3");
     ASSERT_NE(model, nullptr);
@@ -262,9 +264,7 @@ TEST_F(MD3ModelTest, SurfacesShareTheAnimationAndNameTheirMaterials) {
 // Each damaged file is refused with its message and leaves no model.
 TEST_F(MD3ModelTest, DamagedFilesAreRefusedWithAMessage) {
     std::string good = "{'xyz': [[(0, 0, 0, 0)] * 3] * 2, 'uv': [(0, 0)] * 3, 'tris': [(0, 1, 2)]}";
-    auto with = [&good](const std::string& override) {
-        return "{**" + good + ", 'override': " + override + "}";
-    };
+    auto with = [&good](const std::string& override) { return "{**" + good + ", 'override': " + override + "}"; };
     const struct {
         const char* Name;
         std::string Surfaces;
@@ -274,16 +274,22 @@ TEST_F(MD3ModelTest, DamagedFilesAreRefusedWithAMessage) {
         {"version", "[" + good + "]", "{'version': 16}", "Unknown MD3 model version!"},
         {"no surfaces", "[" + good + "]", "{'surfaces': 0}", "MD3 model has no surfaces!"},
         {"negative surfaces", "[" + good + "]", "{'surfaces': -1}", "MD3 model has no surfaces!"},
-        {"second magic", "[" + good + ", " + with("{'magic': b'IDP4'}") + "]", "{}", "Invalid magic for MD3 surface!"},
+        {"second magic", "[" + good + ", " + with("{'magic': b'IDP4'}") + "]", "{}",
+         "Invalid magic for MD3 surface!"},
         {"no frames", "[" + with("{'frames': 0}") + "]", "{}", "MD3 surface has no frames or a negative count!"},
-        {"negative triangles", "[" + with("{'tris': -5}") + "]", "{}", "MD3 surface has no frames or a negative count!"},
-        {"frames past the end", "[" + with("{'frames': 100000}") + "]", "{}", "MD3 surface data lies outside the file!"},
-        {"triangles outside", "[" + with("{'o_tri': 1 << 30}") + "]", "{}", "MD3 surface data lies outside the file!"},
+        {"negative triangles", "[" + with("{'tris': -5}") + "]", "{}",
+         "MD3 surface has no frames or a negative count!"},
+        {"frames past the end", "[" + with("{'frames': 100000}") + "]", "{}",
+         "MD3 surface data lies outside the file!"},
+        {"triangles outside", "[" + with("{'o_tri': 1 << 30}") + "]", "{}",
+         "MD3 surface data lies outside the file!"},
         {"negative offset", "[" + with("{'o_xyz': -8}") + "]", "{}", "MD3 surface data lies outside the file!"},
         // An end offset of 0 would read the same surface forever.
-        {"end offset 0", "[" + with("{'end': 0}") + "]", "{'surfaces': 1000000}", "MD3 surface data lies outside the file!"},
+        {"end offset 0", "[" + with("{'end': 0}") + "]", "{'surfaces': 1000000}",
+         "MD3 surface data lies outside the file!"},
         {"surfaces past the end", "[" + good + "]", "{'surfaces': 3}", "MD3 surface data lies outside the file!"},
-        {"index", "[{**" + good + ", 'tris': [(0, 1, 3)]}]", "{}", "Mesh \"mesh\" has vertex index 3, but only 3 vertices!"},
+        {"index", "[{**" + good + ", 'tris': [(0, 1, 3)]}]", "{}",
+         "Mesh \"mesh\" has vertex index 3, but only 3 vertices!"},
     };
     for (const auto& c : cases) {
         PlaceBytes(WriteMD3(c.Surfaces, c.Options), "damaged.md3");

@@ -14,8 +14,8 @@
 #include "core/io/ResourceManager.h"
 #include "core/math/Matrix4x4.h"
 #include "media/Armature.h"
-#include "media/IModel.h"
 #include "media/Image.h"
+#include "media/IModel.h"
 #include "media/Material.h"
 #include "media/Mesh.h"
 #include "media/ModelAnim.h"
@@ -74,8 +74,8 @@ std::string PythonList(const std::vector<std::string>& names) {
 // name -> counts, as the tool gives them.
 std::vector<std::pair<std::string, ModelCounts>> ToolCounts(const std::string& tool,
                                                             const std::vector<std::string>& names) {
-    std::string script = "ROOT = '" + AssimpModels + "'\nTOOL = '" + tool + "'\nNAMES = " + PythonList(names) +
-                         "\n" + CountsScript;
+    std::string script =
+        "ROOT = '" + AssimpModels + "'\nTOOL = '" + tool + "'\nNAMES = " + PythonList(names) + "\n" + CountsScript;
     std::istringstream lines(RunPython(script));
     std::vector<std::pair<std::string, ModelCounts>> result;
     std::string name;
@@ -162,9 +162,9 @@ for m, mesh in enumerate(scene.find('MeshList').findall('Mesh')):
             Mesh* mesh = model->Meshes[m];
             ASSERT_LT(v, mesh->VertexCount);
             int components = tag == "TextureCoords" ? 2 : 3;
-            const int64_t* actual = tag == "Positions"   ? &mesh->PositionBuffer[v].X
-                                    : tag == "Normals"   ? &mesh->NormalBuffer[v].X
-                                                         : &mesh->UVBuffer[v].X;
+            const int64_t* actual = tag == "Positions" ? &mesh->PositionBuffer[v].X
+                                    : tag == "Normals" ? &mesh->NormalBuffer[v].X
+                                                       : &mesh->UVBuffer[v].X;
             for (int c = 0; c < components; c++) {
                 double expected;
                 lines >> expected;
@@ -368,7 +368,10 @@ TEST_F(ModelImporterTest, AFreshArmatureShowsTheBindPose) {
 // ==== damaged files ==================================================================================
 
 TEST_F(ModelImporterTest, DamagedFilesAreRefusedWithAMessage) {
-    const char* files[] = {"invalid/empty.obj", "invalid/empty.3ds", "invalid/empty.x", "invalid/empty.smd",
+    const char* files[] = {"invalid/empty.obj",
+                           "invalid/empty.3ds",
+                           "invalid/empty.x",
+                           "invalid/empty.smd",
                            "glTF2/MissingBin/BoxTextured.gltf",
                            "glTF2/IndexOutOfRange/AllIndicesOutOfRange.gltf"};
     for (const char* file : files) {
@@ -380,8 +383,10 @@ TEST_F(ModelImporterTest, DamagedFilesAreRefusedWithAMessage) {
     EXPECT_TRUE(Scene::ModelList.empty() || Scene::ModelList[0] == nullptr);
 
     PlaceBytes(std::string("solid x\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n", 48), "cut.stl");
-    PlaceBytes("{\"asset\": {\"version\": \"2.0\"}, \"meshes\": [{\"primitives\": [{\"attributes\": {\"POSITION\": 7}}]}]}",
-               "bad.gltf");
+    PlaceBytes(
+        "{\"asset\": {\"version\": \"2.0\"}, \"meshes\": [{\"primitives\": [{\"attributes\": {\"POSITION\": "
+        "7}}]}]}",
+        "bad.gltf");
     for (const char* file : {"cut.stl", "bad.gltf"}) {
         NewLog();
         EXPECT_EQ(LoadModel(file), nullptr) << file;
@@ -395,8 +400,9 @@ TEST_F(ModelImporterTest, DamagedFilesAreRefusedWithAMessage) {
 // the buffer) and textures in the same pack; nothing loose exists.
 TEST_F(ModelImporterTest, CompanionFilesComeFromTheDataPack) {
     std::vector<PackEntry> entries;
-    for (const char* file : {"OBJ/spider.obj", "OBJ/spider.mtl", "glTF2/BoxTextured-glTF/BoxTextured.gltf",
-                             "glTF2/BoxTextured-glTF/BoxTextured0.bin", "glTF2/BoxTextured-glTF/CesiumLogoFlat.png"}) {
+    for (const char* file :
+         {"OBJ/spider.obj", "OBJ/spider.mtl", "glTF2/BoxTextured-glTF/BoxTextured.gltf",
+          "glTF2/BoxTextured-glTF/BoxTextured0.bin", "glTF2/BoxTextured-glTF/CesiumLogoFlat.png"}) {
         entries.push_back({std::string("Models/") + file, ReadWholeFile(AssimpModels + "/" + file), true});
     }
     MakePack("Data.quern", entries);
@@ -414,7 +420,7 @@ TEST_F(ModelImporterTest, CompanionFilesComeFromTheDataPack) {
     bool textured = false;
     for (Material* material : box->Materials)
         textured |= material->TextureDiffuse && std::string(material->TextureDiffuse->Filename) ==
-                                                     "Models/glTF2/BoxTextured-glTF/CesiumLogoFlat.png";
+                                                    "Models/glTF2/BoxTextured-glTF/CesiumLogoFlat.png";
     EXPECT_TRUE(textured);
     ResourceManager::Dispose();
 }
@@ -425,11 +431,13 @@ TEST_F(ModelImporterTest, TextureNamesStayInsideTheGameData) {
     std::string outside = dir.File("outside.png");
     std::filesystem::copy_file(AssimpModels + "/glTF2/BoxTextured-glTF/CesiumLogoFlat.png", outside);
     Place(outside, "Models/inside.png");
-    PlaceBytes("v 0 0 0\nv 1 0 0\nv 0 1 0\nmtllib box.mtl\nusemtl url\nf 1 2 3\nusemtl up\nf 1 2 3\n"
-               "usemtl in\nf 1 2 3\n",
-               "Models/box.obj");
-    PlaceBytes("newmtl url\nmap_Kd file://" + outside + "\nnewmtl up\nmap_Kd ../../outside.png\n"
-               "newmtl in\nmap_Kd file://inside.png\n",
+    PlaceBytes(
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nmtllib box.mtl\nusemtl url\nf 1 2 3\nusemtl up\nf 1 2 3\n"
+        "usemtl in\nf 1 2 3\n",
+        "Models/box.obj");
+    PlaceBytes("newmtl url\nmap_Kd file://" + outside +
+                   "\nnewmtl up\nmap_Kd ../../outside.png\n"
+                   "newmtl in\nmap_Kd file://inside.png\n",
                "Models/box.mtl");
     IModel* model = LoadModel("Models/box.obj");
     ASSERT_NE(model, nullptr);

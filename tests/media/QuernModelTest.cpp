@@ -13,8 +13,8 @@
 #include "core/io/ResourceStream.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
-#include "media/IModel.h"
 #include "media/Image.h"
+#include "media/IModel.h"
 #include "media/Material.h"
 #include "media/Mesh.h"
 #include "media/ModelAnim.h"
@@ -88,7 +88,8 @@ void ExpectSameModel(IModel* a, IModel* b, const std::string& name) {
         ExpectSameBuffer(x->UVBuffer, y->UVBuffer, count, name + " coordinates");
         ExpectSameBuffer(x->ColorBuffer, y->ColorBuffer, count, name + " colours");
         ASSERT_EQ(x->VertexIndexCount, y->VertexIndexCount) << name;
-        ExpectSameBuffer(x->VertexIndexBuffer, y->VertexIndexBuffer, (size_t)x->VertexIndexCount + 1, name + " indices");
+        ExpectSameBuffer(x->VertexIndexBuffer, y->VertexIndexBuffer, (size_t)x->VertexIndexCount + 1,
+                         name + " indices");
     }
     ASSERT_EQ(a->Animations.size(), b->Animations.size()) << name;
     for (size_t i = 0; i < a->Animations.size(); i++) {
@@ -183,13 +184,15 @@ TEST_F(QuernModelTest, ModelsOfEveryReaderReadBackEqual) {
     ExpectSameModel(textured, texturedCopy, "textured");
     EXPECT_STREQ(texturedCopy->Materials[0]->TextureDiffuseName, textured->Materials[0]->TextureDiffuseName);
     // An RSDK model with coordinates and colours.
-    RunPython("import struct, random\nrandom.seed(3)\nv, f = 5, 3\n"
-              "out = struct.pack('>I', 0x4D444C00) + struct.pack('<BBHH', 7, 3, v, f)\n"
-              "out += b''.join(struct.pack('<2f', random.random(), random.random()) for _ in range(v))\n"
-              "out += b''.join(struct.pack('<I', random.getrandbits(32)) for _ in range(v))\n"
-              "out += struct.pack('<H', 6) + struct.pack('<6H', 0, 1, 2, 2, 3, 4)\n"
-              "out += b''.join(struct.pack('<f', random.uniform(-9, 9)) for _ in range(v * f * 6))\n"
-              "open('" + dir.File("Resources/rsdk.bin") + "', 'wb').write(out)\n");
+    RunPython(
+        "import struct, random\nrandom.seed(3)\nv, f = 5, 3\n"
+        "out = struct.pack('>I', 0x4D444C00) + struct.pack('<BBHH', 7, 3, v, f)\n"
+        "out += b''.join(struct.pack('<2f', random.random(), random.random()) for _ in range(v))\n"
+        "out += b''.join(struct.pack('<I', random.getrandbits(32)) for _ in range(v))\n"
+        "out += struct.pack('<H', 6) + struct.pack('<6H', 0, 1, 2, 2, 3, 4)\n"
+        "out += b''.join(struct.pack('<f', random.uniform(-9, 9)) for _ in range(v * f * 6))\n"
+        "open('" +
+        dir.File("Resources/rsdk.bin") + "', 'wb').write(out)\n");
     IModel* rsdk = LoadModel("rsdk.bin");
     ASSERT_NE(rsdk, nullptr);
     IModel* rsdkCopy = SaveAndLoad(rsdk, "rsdk.qmdl");

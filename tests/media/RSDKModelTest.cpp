@@ -64,10 +64,10 @@ protected:
     std::string Generate(const std::string& name, int flags, int face, int verts, int frames, int count,
                          const std::string& indices = "None", const std::string& cut = "None") {
         std::filesystem::create_directories(dir.File("Resources"));
-        return RunPython("SEED = 7\nPATH = '" + dir.File("Resources/" + name) + "'\nFLAGS = " +
-                         std::to_string(flags) + "\nFACE = " + std::to_string(face) + "\nVERTS = " +
-                         std::to_string(verts) + "\nFRAMES = " + std::to_string(frames) + "\nCOUNT = " +
-                         std::to_string(count) + "\nINDICES = " + indices + "\nCUT = " + cut + "\n" +
+        return RunPython("SEED = 7\nPATH = '" + dir.File("Resources/" + name) +
+                         "'\nFLAGS = " + std::to_string(flags) + "\nFACE = " + std::to_string(face) +
+                         "\nVERTS = " + std::to_string(verts) + "\nFRAMES = " + std::to_string(frames) +
+                         "\nCOUNT = " + std::to_string(count) + "\nINDICES = " + indices + "\nCUT = " + cut + "\n" +
                          GeneratorScript);
     }
 
@@ -84,8 +84,8 @@ protected:
                 int frame, v;
                 int64_t x, y, z;
                 lines >> frame >> v >> x >> y >> z;
-                const Vector3& actual = (kind == "P" ? mesh->PositionBuffer
-                                                     : mesh->NormalBuffer)[frame * mesh->VertexCount + v];
+                const Vector3& actual =
+                    (kind == "P" ? mesh->PositionBuffer : mesh->NormalBuffer)[frame * mesh->VertexCount + v];
                 EXPECT_EQ(actual.X, x) << kind << frame << " " << v;
                 EXPECT_EQ(actual.Y, y) << kind << frame << " " << v;
                 EXPECT_EQ(actual.Z, z) << kind << frame << " " << v;
@@ -123,9 +123,9 @@ TEST_F(RSDKModelTest, ReadsWhatTheGeneratorWrote) {
     const struct {
         int Flags, Face, Verts, Frames, Faces;
     } cases[] = {
-        {0x06, 3, 3, 2, 1},   // coordinates and colours in both frames, 12-byte records
-        {0x01, 3, 5, 3, 4},   // normals: 24-byte records
-        {0x07, 4, 6, 4, 2},   // quads: 8 indices
+        {0x06, 3, 3, 2, 1},  // coordinates and colours in both frames, 12-byte records
+        {0x01, 3, 5, 3, 4},  // normals: 24-byte records
+        {0x07, 4, 6, 4, 2},  // quads: 8 indices
         {0x00, 3, 4, 1, 2},
     };
     int n = 0;
@@ -170,8 +170,8 @@ TEST_F(RSDKModelTest, ExactValuesConvertByTruncation) {
 
 // Counts of 32768 and more are unsigned: 33000 indices into 40000 vertices.
 TEST_F(RSDKModelTest, LargeCountsAreUnsigned) {
-    std::string expected = Generate("large.bin", 0, 3, 40000, 1, 11000,
-                                    "[39999 - (i % 40000) for i in range(33000)]");
+    std::string expected =
+        Generate("large.bin", 0, 3, 40000, 1, 11000, "[39999 - (i % 40000) for i in range(33000)]");
     IModel* model = LoadModel("large.bin");
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->VertexIndexCount, 33000);

@@ -4,8 +4,8 @@
 #include <ostream>
 
 #include "media/Armature.h"
-#include "media/IModel.h"
 #include "media/Image.h"
+#include "media/IModel.h"
 #include "media/ModelNode.h"
 #include "render/Graphics.h"
 #include "scene/ResourceType.h"
