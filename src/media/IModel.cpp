@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "core/math/Matrix4x4.h"
 #include "core/Memory.h"
+#include "core/SlotList.h"
 #include "core/StringUtils.h"
 #include "media/Armature.h"
 #include "media/Material.h"
@@ -95,16 +96,24 @@ uint32_t IModel::PeekMagic(Stream* stream) {
     return (uint32_t)bytes[0] << 24 | (uint32_t)bytes[1] << 16 | (uint32_t)bytes[2] << 8 | bytes[3];
 }
 
-// ==== materials ======================================================================================
+namespace {
 
-int IModel::FindMaterial(const char* name) const {
-    if (!name)
-        return -1;
-    for (size_t i = 0; i < Materials.size(); i++) {
-        if (Materials[i]->Name && strcmp(Materials[i]->Name, name) == 0)
+// The index of the first entry named name exactly, or -1.
+template <typename T>
+int IndexByName(const std::vector<T*>& list, const char* name) {
+    for (size_t i = 0; name && i < list.size(); i++) {
+        if (list[i]->Name && strcmp(list[i]->Name, name) == 0)
             return (int)i;
     }
     return -1;
+}
+
+}  // namespace
+
+// ==== materials ======================================================================================
+
+int IModel::FindMaterial(const char* name) const {
+    return IndexByName(Materials, name);
 }
 
 bool IModel::HasMaterials() const {
@@ -146,13 +155,7 @@ void IModel::DiscardMaterials() {
 // ==== animations and armatures =======================================================================
 
 int IModel::GetAnimationIndex(const char* name) const {
-    if (!name)
-        return -1;
-    for (size_t i = 0; i < Animations.size(); i++) {
-        if (Animations[i]->Name && strcmp(Animations[i]->Name, name) == 0)
-            return (int)i;
-    }
-    return -1;
+    return IndexByName(Animations, name);
 }
 
 bool IModel::HasBones() const {
@@ -166,14 +169,7 @@ int IModel::NewArmature() {
     if (!armature)
         return -1;
 
-    size_t slot = 0;
-    while (slot < ArmatureList.size() && ArmatureList[slot])
-        slot++;
-    if (slot == ArmatureList.size())
-        ArmatureList.push_back(armature);
-    else
-        ArmatureList[slot] = armature;
-
+    size_t slot = PlaceInFreeSlot(ArmatureList, armature);
     if (armature->RootNode)
         armature->RootNode->Transform(nullptr);
     SkinArmature(armature);

@@ -69,53 +69,45 @@ Vector3 ReadVector3(Stream* stream) {
     return v;
 }
 
-bool ReadVectorStore(Stream* stream, std::vector<Vector3>* store, const char* kind) {
-    uint32_t count = stream->ReadUInt32();
-    if (!StoreFits(stream, count, 24, kind))
-        return false;
-    store->resize(count);
-    for (Vector3& entry : *store)
-        entry = ReadVector3(stream);
-    return true;
+Vector2 ReadVector2(Stream* stream) {
+    Vector2 v;
+    v.X = stream->ReadInt64();
+    v.Y = stream->ReadInt64();
+    return v;
 }
 
-bool ReadTexCoordStore(Stream* stream, std::vector<Vector2>* store) {
-    uint32_t count = stream->ReadUInt32();
-    if (!StoreFits(stream, count, 16, "texture coordinate"))
-        return false;
-    store->resize(count);
-    for (Vector2& entry : *store) {
-        entry.X = stream->ReadInt64();
-        entry.Y = stream->ReadInt64();
-    }
-    return true;
+// Red, green, blue and alpha bytes as 0xAARRGGBB.
+uint32_t ReadColor(Stream* stream) {
+    uint8_t rgba[4] = {0, 0, 0, 0};
+    stream->ReadBytes(rgba, 4);
+    return (uint32_t)rgba[3] << 24 | (uint32_t)rgba[0] << 16 | (uint32_t)rgba[1] << 8 | rgba[2];
 }
 
-bool ReadColorStore(Stream* stream, std::vector<uint32_t>* store) {
+// A count, then that many entries of entrySize bytes each.
+template <typename T>
+bool ReadStore(Stream* stream, std::vector<T>* store, uint64_t entrySize, const char* kind,
+               T (*readEntry)(Stream*)) {
     uint32_t count = stream->ReadUInt32();
-    if (!StoreFits(stream, count, 4, "colour"))
+    if (!StoreFits(stream, count, entrySize, kind))
         return false;
     store->resize(count);
-    for (uint32_t& entry : *store) {
-        uint8_t rgba[4];
-        stream->ReadBytes(rgba, 4);
-        entry = (uint32_t)rgba[3] << 24 | (uint32_t)rgba[0] << 16 | (uint32_t)rgba[1] << 8 | rgba[2];
-    }
+    for (T& entry : *store)
+        entry = readEntry(stream);
     return true;
 }
 
 bool ReadStores(Stream* stream, const uint32_t* offsets, Stores* stores) {
     stream->Seek(offsets[SECTION_VERTICES]);
-    if (!ReadVectorStore(stream, &stores->Vertices, "vertex"))
+    if (!ReadStore(stream, &stores->Vertices, 24, "vertex", ReadVector3))
         return false;
     stream->Seek(offsets[SECTION_NORMALS]);
-    if (!ReadVectorStore(stream, &stores->Normals, "normal"))
+    if (!ReadStore(stream, &stores->Normals, 24, "normal", ReadVector3))
         return false;
     stream->Seek(offsets[SECTION_TEXCOORDS]);
-    if (!ReadTexCoordStore(stream, &stores->TexCoords))
+    if (!ReadStore(stream, &stores->TexCoords, 16, "texture coordinate", ReadVector2))
         return false;
     stream->Seek(offsets[SECTION_COLORS]);
-    return ReadColorStore(stream, &stores->Colors);
+    return ReadStore(stream, &stores->Colors, 4, "colour", ReadColor);
 }
 
 // ==== materials ======================================================================================

@@ -119,21 +119,27 @@ bool RSDKModel::Convert(IModel* model, Stream* stream) {
     model->VertexCount = (int32_t)h.Vertices;
 
     Mesh* mesh = new Mesh();
-    model->Meshes.push_back(mesh);
     mesh->Name = StringUtils::Duplicate("Mesh");
     mesh->VertexCount = (int32_t)h.Vertices;
     mesh->FrameCount = (int32_t)h.Frames;
     mesh->VertexFlag = h.Flags & 7;
     mesh->VertexIndexCount = (int32_t)h.Indices;
-    if (!mesh->AllocateFrames() || !mesh->AllocateIndices())
+    if (!mesh->AllocateFrames() || !mesh->AllocateIndices()) {
+        delete mesh;
         return false;
+    }
     ReadShared(stream, mesh);
-
-    model->UseVertexAnimation = true;
-    AddAnimation(model, h.Frames);
-    model->VertexIndexCount = (int32_t)stream->ReadUInt16();
+    stream->ReadUInt16();
     for (uint32_t i = 0; i < h.Indices; i++)
         mesh->VertexIndexBuffer[i] = stream->ReadUInt16();
     ReadFrames(stream, mesh);
-    return mesh->CheckIndices();
+    if (!mesh->CheckIndices()) {
+        delete mesh;
+        return false;
+    }
+    model->Meshes.push_back(mesh);
+    model->VertexIndexCount = (int32_t)h.Indices;
+    model->UseVertexAnimation = true;
+    AddAnimation(model, h.Frames);
+    return true;
 }

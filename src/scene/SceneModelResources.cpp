@@ -3,6 +3,7 @@
 #include "core/hash/CRC32.h"
 #include "core/io/ResourceStream.h"
 #include "core/Log.h"
+#include "core/SlotList.h"
 #include "media/IModel.h"
 #include "scene/ResourceType.h"
 #include "scene/Scene.h"
@@ -32,12 +33,5 @@ int Scene::LoadModelResource(const char* path, int unloadPolicy) {
     entry->FilenameHash = hash;
     entry->AsModel = model;
     entry->UnloadPolicy = unloadPolicy;
-    size_t slot = 0;
-    while (slot < ModelList.size() && ModelList[slot])
-        slot++;
-    if (slot == ModelList.size())
-        ModelList.push_back(entry);
-    else
-        ModelList[slot] = entry;
-    return (int)slot;
+    return (int)PlaceInFreeSlot(ModelList, entry);
 }

@@ -51,6 +51,23 @@ uint32_t ToFrame(float frame) {
     return fixed > (int64_t)UINT32_MAX ? UINT32_MAX : (uint32_t)fixed;
 }
 
+// The animation whose index is args[at], or null after a range report.
+ModelAnim* AnimationOf(IModel* model, VMValue* args, int at, uint32_t threadID) {
+    int index = LOCAL::GetInteger(args, at, threadID);
+    if (!InRange(index, model->Animations.size(), "Animation", threadID))
+        return nullptr;
+    return model->Animations[(size_t)index];
+}
+
+// A native of one argument, the model, that answers with a number of it;
+// 0 without a model.
+VMValue NumberOf(int argCount, VMValue* args, uint32_t threadID, int (*number)(IModel*)) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    IModel* model = GetModel(args, 0, threadID);
+    return IntegerVal(model ? number(model) : 0);
+}
+
 VMValue MaterialValue(Material* material) {
     return material && material->Object ? ObjectVal(material->Object) : NullVal();
 }
@@ -60,17 +77,11 @@ VMValue MaterialValue(Material* material) {
 // ==== queries ========================================================================================
 
 VMValue Model_GetVertexCount(int argCount, VMValue* args, uint32_t threadID) {
-    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
-        return NullVal();
-    IModel* model = GetModel(args, 0, threadID);
-    return IntegerVal(model ? model->VertexCount : 0);
+    return NumberOf(argCount, args, threadID, [](IModel* model) { return (int)model->VertexCount; });
 }
 
 VMValue Model_GetAnimationCount(int argCount, VMValue* args, uint32_t threadID) {
-    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
-        return NullVal();
-    IModel* model = GetModel(args, 0, threadID);
-    return IntegerVal(model ? (int)model->Animations.size() : 0);
+    return NumberOf(argCount, args, threadID, [](IModel* model) { return (int)model->Animations.size(); });
 }
 
 VMValue Model_GetAnimationName(int argCount, VMValue* args, uint32_t threadID) {
@@ -79,10 +90,8 @@ VMValue Model_GetAnimationName(int argCount, VMValue* args, uint32_t threadID) {
     IModel* model = GetModel(args, 0, threadID);
     if (!model || model->Animations.empty())
         return NullVal();
-    int index = LOCAL::GetInteger(args, 1, threadID);
-    if (!InRange(index, model->Animations.size(), "Animation", threadID))
-        return NullVal();
-    return LOCAL::ReturnString(model->Animations[(size_t)index]->Name);
+    ModelAnim* animation = AnimationOf(model, args, 1, threadID);
+    return animation ? LOCAL::ReturnString(animation->Name) : NullVal();
 }
 
 VMValue Model_GetAnimationIndex(int argCount, VMValue* args, uint32_t threadID) {
@@ -98,12 +107,8 @@ VMValue Model_GetAnimationIndex(int argCount, VMValue* args, uint32_t threadID) 
 }
 
 VMValue Model_GetFrameCount(int argCount, VMValue* args, uint32_t threadID) {
-    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
-        return NullVal();
-    IModel* model = GetModel(args, 0, threadID);
-    if (!model || model->Meshes.empty())
-        return IntegerVal(0);
-    return IntegerVal(model->Meshes[0]->FrameCount);
+    return NumberOf(argCount, args, threadID,
+                    [](IModel* model) { return model->Meshes.empty() ? 0 : (int)model->Meshes[0]->FrameCount; });
 }
 
 VMValue Model_GetAnimationLength(int argCount, VMValue* args, uint32_t threadID) {
@@ -112,31 +117,20 @@ VMValue Model_GetAnimationLength(int argCount, VMValue* args, uint32_t threadID)
     IModel* model = GetModel(args, 0, threadID);
     if (!model)
         return IntegerVal(0);
-    int index = LOCAL::GetInteger(args, 1, threadID);
-    if (!InRange(index, model->Animations.size(), "Animation", threadID))
-        return NullVal();
-    return IntegerVal((int32_t)model->Animations[(size_t)index]->Length);
+    ModelAnim* animation = AnimationOf(model, args, 1, threadID);
+    return animation ? IntegerVal((int32_t)animation->Length) : NullVal();
 }
 
 VMValue Model_HasMaterials(int argCount, VMValue* args, uint32_t threadID) {
-    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
-        return NullVal();
-    IModel* model = GetModel(args, 0, threadID);
-    return IntegerVal(model && model->HasMaterials() ? 1 : 0);
+    return NumberOf(argCount, args, threadID, [](IModel* model) { return model->HasMaterials() ? 1 : 0; });
 }
 
 VMValue Model_HasBones(int argCount, VMValue* args, uint32_t threadID) {
-    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
-        return NullVal();
-    IModel* model = GetModel(args, 0, threadID);
-    return IntegerVal(model && model->HasBones() ? 1 : 0);
+    return NumberOf(argCount, args, threadID, [](IModel* model) { return model->HasBones() ? 1 : 0; });
 }
 
 VMValue Model_GetMaterialCount(int argCount, VMValue* args, uint32_t threadID) {
-    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
-        return NullVal();
-    IModel* model = GetModel(args, 0, threadID);
-    return IntegerVal(model ? (int)model->Materials.size() : 0);
+    return NumberOf(argCount, args, threadID, [](IModel* model) { return (int)model->Materials.size(); });
 }
 
 VMValue Model_GetMaterial(int argCount, VMValue* args, uint32_t threadID) {
@@ -190,11 +184,10 @@ VMValue Model_PoseArmature(int argCount, VMValue* args, uint32_t threadID) {
         model->SkinArmature(armature);
         return NullVal();
     }
-    int animation = LOCAL::GetInteger(args, 2, threadID);
-    if (!InRange(animation, model->Animations.size(), "Animation", threadID))
+    ModelAnim* animation = AnimationOf(model, args, 2, threadID);
+    if (!animation)
         return NullVal();
-    uint32_t frame = ToFrame(LOCAL::GetDecimal(args, 3, threadID));
-    model->Animate(armature, model->Animations[(size_t)animation], frame);
+    model->Animate(armature, animation, ToFrame(LOCAL::GetDecimal(args, 3, threadID)));
     return NullVal();
 }
 

@@ -97,6 +97,13 @@ Mesh* FrameMesh(int frames) {
     return mesh;
 }
 
+// A vertex-animated model of one such mesh.
+struct FrameModel {
+    IModel Model;
+    Mesh* Frames;
+    explicit FrameModel(int frames) : Frames(FrameMesh(frames)) { Model.Meshes.push_back(Frames); }
+};
+
 void SetRange(ModelAnim* animation, uint32_t start, uint32_t length) {
     animation->StartFrame = start;
     animation->Length = length;
@@ -120,9 +127,9 @@ TEST_F(IModelTest, InBetweenValuesCoverTheWholeStep) {
 }
 
 TEST_F(IModelTest, VertexFramesAreChosenAndBlended) {
-    IModel model;
-    Mesh* mesh = FrameMesh(4);
-    model.Meshes.push_back(mesh);
+    FrameModel frames(4);
+    IModel& model = frames.Model;
+    Mesh* mesh = frames.Frames;
     ModelAnim all;
     SetRange(&all, 0, 4);
 
@@ -144,9 +151,9 @@ TEST_F(IModelTest, VertexFramesAreChosenAndBlended) {
 }
 
 TEST_F(IModelTest, AnimationsStayInsideTheStoredFrames) {
-    IModel model;
-    Mesh* mesh = FrameMesh(4);
-    model.Meshes.push_back(mesh);
+    FrameModel frames(4);
+    IModel& model = frames.Model;
+    Mesh* mesh = frames.Frames;
     // A length past the frames wraps by modulo (frames + 1): 6 % 5 = 1.
     ModelAnim longer;
     SetRange(&longer, 0, 6);
@@ -173,9 +180,9 @@ TEST_F(IModelTest, AnimationsStayInsideTheStoredFrames) {
 
 // Two animations of one file play their own ranges.
 TEST_F(IModelTest, EachAnimationPlaysItsOwnRange) {
-    IModel model;
-    Mesh* mesh = FrameMesh(20);
-    model.Meshes.push_back(mesh);
+    FrameModel frames(20);
+    IModel& model = frames.Model;
+    Mesh* mesh = frames.Frames;
     ModelAnim idle, walk;
     SetRange(&idle, 0, 10);
     SetRange(&walk, 10, 5);

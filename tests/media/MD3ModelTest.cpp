@@ -293,17 +293,9 @@ TEST_F(MD3ModelTest, DamagedFilesAreRefusedWithAMessage) {
     };
     for (const auto& c : cases) {
         PlaceBytes(WriteMD3(c.Surfaces, c.Options), "damaged.md3");
-        NewLog();
-        IModel model;
-        Stream* stream = ResourceStream::New("damaged.md3");
-        ASSERT_NE(stream, nullptr);
-        EXPECT_FALSE(model.Load(stream, "damaged.md3")) << c.Name;
-        stream->Close();
-        std::string log = NewLog();
+        std::string log = LoadRefused("damaged.md3");
         EXPECT_NE(log.find(c.Message), std::string::npos) << c.Name << "\n" << log;
         EXPECT_NE(log.find("Could not load model \"damaged.md3\"!"), std::string::npos) << c.Name;
-        EXPECT_TRUE(model.Meshes.empty()) << c.Name;
-        EXPECT_TRUE(model.Materials.empty()) << c.Name;
     }
 }
 

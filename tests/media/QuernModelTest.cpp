@@ -148,6 +148,16 @@ protected:
         return LoadModel(name);
     }
 
+    // Loads the file as Resources/<name>, saves it and checks what reads back.
+    void ExpectRoundTrip(const std::string& source, const std::string& name) {
+        Place(source, name);
+        IModel* original = LoadModel(name);
+        ASSERT_NE(original, nullptr) << name;
+        IModel* copy = SaveAndLoad(original, name + ".qmdl");
+        ASSERT_NE(copy, nullptr) << name;
+        ExpectSameModel(original, copy, name);
+    }
+
     // Loads bytes as a model; false when refused.
     bool LoadBytes(const std::string& bytes) {
         IModel model;
@@ -159,16 +169,13 @@ protected:
 };
 
 TEST_F(QuernModelTest, ModelsOfEveryReaderReadBackEqual) {
-    // MD3 models with textures found for their shaders.
+    // MD3 models, and imported ones: their meshes, materials and
+    // animation ranges.
     for (const std::string name : {"models/powerups/instant/enviro.md3", "models/weapons2/shotgun/shotgun.md3",
-                                   "models/mapobjects/banner/banner5.md3"}) {
-        Place(OpenArenaModels + "/" + name, name);
-        IModel* original = LoadModel(name);
-        ASSERT_NE(original, nullptr) << name;
-        IModel* copy = SaveAndLoad(original, name + ".qmdl");
-        ASSERT_NE(copy, nullptr) << name;
-        ExpectSameModel(original, copy, name);
-    }
+                                   "models/mapobjects/banner/banner5.md3"})
+        ExpectRoundTrip(OpenArenaModels + "/" + name, name);
+    for (const std::string name : {"Collada/teapots.DAE", "glTF2/simple_skin/simple_skin.gltf", "PLY/cube.ply"})
+        ExpectRoundTrip(AssimpModels + "/" + name, name);
     // With images for the shaders, the texture names travel too, stored
     // relative to the model.
     IModel* plain = LoadModel("models/powerups/instant/enviro.md3");
@@ -198,15 +205,6 @@ TEST_F(QuernModelTest, ModelsOfEveryReaderReadBackEqual) {
     IModel* rsdkCopy = SaveAndLoad(rsdk, "rsdk.qmdl");
     ASSERT_NE(rsdkCopy, nullptr);
     ExpectSameModel(rsdk, rsdkCopy, "rsdk.bin");
-    // Imported models: their meshes, materials and animation ranges.
-    for (const std::string name : {"Collada/teapots.DAE", "glTF2/simple_skin/simple_skin.gltf", "PLY/cube.ply"}) {
-        Place(AssimpModels + "/" + name, name);
-        IModel* original = LoadModel(name);
-        ASSERT_NE(original, nullptr) << name;
-        IModel* copy = SaveAndLoad(original, name + ".qmdl");
-        ASSERT_NE(copy, nullptr) << name;
-        ExpectSameModel(original, copy, name);
-    }
 }
 
 // Every distinct position is stored once, wherever it occurs.

@@ -192,13 +192,7 @@ TEST_F(RSDKModelTest, DamagedFilesAreRefusedWithAMessage) {
     };
     for (const auto& c : cases) {
         Generate("damaged.bin", 3, 3, c.Verts, c.Frames, c.Faces, c.Indices);
-        NewLog();
-        IModel model;
-        Stream* stream = ResourceStream::New("damaged.bin");
-        ASSERT_NE(stream, nullptr);
-        EXPECT_FALSE(model.Load(stream, "damaged.bin")) << c.Name;
-        stream->Close();
-        std::string log = NewLog();
+        std::string log = LoadRefused("damaged.bin");
         EXPECT_NE(log.find(c.Message), std::string::npos) << c.Name << "\n" << log;
     }
 }

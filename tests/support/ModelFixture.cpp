@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "core/io/ResourceStream.h"
 #include "media/Armature.h"
 #include "media/Image.h"
 #include "media/IModel.h"
@@ -81,4 +82,18 @@ IModel* ModelTest::LoadModel(const std::string& name) {
     if (index < 0)
         return nullptr;
     return Scene::ModelList[(size_t)index]->AsModel;
+}
+
+std::string ModelTest::LoadRefused(const std::string& name) {
+    NewLog();
+    IModel model;
+    Stream* stream = ResourceStream::New(name.c_str());
+    EXPECT_NE(stream, nullptr) << name;
+    if (!stream)
+        return "";
+    EXPECT_FALSE(model.Load(stream, name.c_str())) << name;
+    stream->Close();
+    EXPECT_TRUE(model.Meshes.empty()) << name;
+    EXPECT_TRUE(model.Materials.empty()) << name;
+    return NewLog();
 }

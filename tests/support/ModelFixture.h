@@ -41,6 +41,9 @@ protected:
     void PlaceBytes(const std::string& bytes, const std::string& name);
     // Scene::LoadModelResource of the name; the model, or null.
     IModel* LoadModel(const std::string& name);
+    // Loads Resources/<name> into a model of its own, expecting it to be
+    // refused, and returns what was logged meanwhile.
+    std::string LoadRefused(const std::string& name);
 };
 
 #endif
