@@ -2,7 +2,6 @@
 
 #include "stdlib/ModelNatives.h"
 
-#include "core/math/Math.h"
 #include "media/Armature.h"
 #include "media/IModel.h"
 #include "media/Material.h"
@@ -45,10 +44,10 @@ Armature* ArmatureOf(IModel* model, VMValue* args, uint32_t threadID) {
 // A decimal frame in 24.8: negative frames are frame 0, and frames past
 // what 24 bits hold stop at the last.
 uint32_t ToFrame(float frame) {
-    int64_t fixed = Math::ToInt64((double)(float)(frame * 256.0f));
-    if (frame != frame || fixed < 0)
+    float fixed = frame * 256.0f;
+    if (!(fixed > 0.0f))
         return 0;
-    return fixed > (int64_t)UINT32_MAX ? UINT32_MAX : (uint32_t)fixed;
+    return fixed >= 4294967295.0f ? UINT32_MAX : (uint32_t)fixed;
 }
 
 // The animation whose index is args[at], or null after a range report.

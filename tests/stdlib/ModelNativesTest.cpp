@@ -157,6 +157,10 @@ TEST_F(ModelNativesTest, ArmaturesAreCreatedPosedResetAndDeleted) {
     Call(Model_PoseArmature, {IntegerVal(skin), IntegerVal(1), IntegerVal(0), DecimalVal(-3.5f)});
     model->Animate(model->ArmatureList[0], model->Animations[0], 0);
     EXPECT_EQ(memcmp(first->SkinnedPositions, second->SkinnedPositions, posed.size() * sizeof(Vector3)), 0);
+    // Frames past what 24 bits hold stay at the last one.
+    Call(Model_PoseArmature, {IntegerVal(skin), IntegerVal(1), IntegerVal(0), DecimalVal(1e30f)});
+    model->Animate(model->ArmatureList[0], model->Animations[0], UINT32_MAX);
+    EXPECT_EQ(memcmp(first->SkinnedPositions, second->SkinnedPositions, posed.size() * sizeof(Vector3)), 0);
 
     // Reset puts the bind pose back; posing with two arguments skins the
     // nodes as they stand.
