@@ -97,7 +97,7 @@ void AssimpLibrary(benchmark::State& state, const ModelFile* file) {
     std::string path = file->Folder + file->Name;
     for (auto _ : state) {
         Assimp::Importer importer;
-        if (!importer.ReadFile(path, ModelImporter::PostProcessFlags))
+        if (!importer.ReadFile(path, ModelImporter::ImportFlags))
             state.SkipWithError("assimp did not load the model");
     }
 }

@@ -32,6 +32,8 @@ static_assert(ModelImporter::PostProcessFlags ==
                    aiProcess_Triangulate | aiProcess_GenNormals | aiProcess_SortByPType | aiProcess_GenUVCoords |
                    aiProcess_FlipUVs | aiProcess_FlipWindingOrder),
               "the import flags name assimp's steps");
+static_assert(ModelImporter::ImportFlags == (ModelImporter::PostProcessFlags | aiProcess_ValidateDataStructure),
+              "the validation flag is assimp's");
 
 std::vector<int> ModelImporter::MeshIDs;
 char* ModelImporter::ParentDirectory = nullptr;
@@ -222,7 +224,7 @@ bool BuildArmature(const aiScene* scene, IModel* model) {
 // reading from memory would.
 const aiScene* Import(Assimp::Importer& importer, const uint8_t* data, size_t length, const char* path) {
     importer.SetIOHandler(new ResourceIOSystem(path, data, length, ModelImporter::ParentDirectory));
-    const aiScene* scene = importer.ReadFile(path, ModelImporter::PostProcessFlags);
+    const aiScene* scene = importer.ReadFile(path, ModelImporter::ImportFlags);
     if (!scene) {
         const char* error = importer.GetErrorString();
         if (error && *error)

@@ -37,6 +37,10 @@ public:
     // normals where the file has none, meshes split by primitive type,
     // texture coordinates from mappings, and the left-handed conversion.
     static const unsigned PostProcessFlags = 0x0184802F;
+    // The steps above behind assimp's validation of the scene it read (0x400),
+    // which runs first: without it a damaged file's out-of-range indices
+    // reach the other steps and crash inside assimp.
+    static const unsigned ImportFlags = PostProcessFlags | 0x400;
 
     // Imports the rest of the stream into the empty model; path gives the
     // format hint (its extension), the texture folder and the messages.

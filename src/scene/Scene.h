@@ -182,6 +182,9 @@ public:
     // the first free slot on first use; -1 (logged) when it does not load.
     // (SceneModelResources.cpp)
     static int LoadModelResource(const char* path, int unloadPolicy);
+    // Frees every model entry whose scope, read unsigned, is at most scope,
+    // leaving its slot null. (SceneModelResources.cpp)
+    static void DisposeModelResources(unsigned scope);
     // The sprite of the sprite list's entry at index, or null.
     static ISprite* GetSprite(int index);
 

@@ -35,3 +35,13 @@ int Scene::LoadModelResource(const char* path, int unloadPolicy) {
     entry->UnloadPolicy = unloadPolicy;
     return (int)PlaceInFreeSlot(ModelList, entry);
 }
+
+void Scene::DisposeModelResources(unsigned scope) {
+    for (ResourceType*& entry : ModelList) {
+        if (!entry || (unsigned)entry->UnloadPolicy > scope)
+            continue;
+        delete entry->AsModel;
+        delete entry;
+        entry = nullptr;
+    }
+}

@@ -382,12 +382,16 @@ TEST_F(ModelImporterTest, DamagedFilesAreRefusedWithAMessage) {
     }
     EXPECT_TRUE(Scene::ModelList.empty() || Scene::ModelList[0] == nullptr);
 
-    PlaceBytes(std::string("solid x\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n", 48), "cut.stl");
-    PlaceBytes(
-        "{\"asset\": {\"version\": \"2.0\"}, \"meshes\": [{\"primitives\": [{\"attributes\": {\"POSITION\": "
-        "7}}]}]}",
-        "bad.gltf");
-    for (const char* file : {"cut.stl", "bad.gltf"}) {
+    // A binary PLY cut inside its faces: assimp fills the missing indices
+    // with garbage, which crashed its later steps until the import asked for
+    // validation. A cut binary glTF is not taken for one.
+    PlaceBytes(ReadWholeFile(AssimpModels + "/PLY/cube_binary.ply").substr(0, 300), "cut.ply");
+    PlaceBytes(ReadWholeFile(AssimpModels + "/glTF2/BoxTextured-glTF-Binary/BoxTextured.glb").substr(0, 1000),
+               "cut.glb");
+    PlaceBytes("{\"asset\": {\"version\": \"2.0\"}, \"meshes\": [{\"primitives\": [{\"attributes\": "
+               "{\"POSITION\": 7}}]}]}",
+               "bad.gltf");
+    for (const char* file : {"cut.ply", "cut.glb", "bad.gltf"}) {
         NewLog();
         EXPECT_EQ(LoadModel(file), nullptr) << file;
         EXPECT_NE(NewLog().find("Could not load model"), std::string::npos) << file;

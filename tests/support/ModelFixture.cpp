@@ -1,5 +1,6 @@
 #include "support/ModelFixture.h"
 
+#include <climits>
 #include <filesystem>
 #include <ostream>
 
@@ -50,10 +51,10 @@ void ModelTest::SetUp() {
 }
 
 void ModelTest::TearDown() {
-    for (ResourceType*& entry : Scene::ModelList) {
+    Scene::DisposeModelResources(UINT_MAX);
+    for (ResourceType* entry : Scene::ModelList) {
         if (entry)
-            delete entry->AsModel;
-        delete entry;
+            ADD_FAILURE() << "a model outlived its scope";
     }
     Scene::ModelList.clear();
     for (ResourceType*& entry : Scene::ImageList) {

@@ -5,6 +5,7 @@
 // standard error and end the process with status 255.
 #include "Prelude.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "Qslc.h"
 #include "script/Compiler.h"
 #include "script/GarbageCollector.h"
+#include "scene/Scene.h"
 #include "script/ScriptManager.h"
 
 namespace {
@@ -78,6 +80,8 @@ void Qslc::Start() {
 }
 
 void Qslc::Stop() {
+    // Models that the script loaded go with the run, whatever their scope.
+    Scene::DisposeModelResources(UINT_MAX);
     ScriptManager::Dispose();
     Compiler::Dispose();
 }
