@@ -388,9 +388,10 @@ TEST_F(ModelImporterTest, DamagedFilesAreRefusedWithAMessage) {
     PlaceBytes(ReadWholeFile(AssimpModels + "/PLY/cube_binary.ply").substr(0, 300), "cut.ply");
     PlaceBytes(ReadWholeFile(AssimpModels + "/glTF2/BoxTextured-glTF-Binary/BoxTextured.glb").substr(0, 1000),
                "cut.glb");
-    PlaceBytes("{\"asset\": {\"version\": \"2.0\"}, \"meshes\": [{\"primitives\": [{\"attributes\": "
-               "{\"POSITION\": 7}}]}]}",
-               "bad.gltf");
+    PlaceBytes(
+        "{\"asset\": {\"version\": \"2.0\"}, \"meshes\": [{\"primitives\": [{\"attributes\": "
+        "{\"POSITION\": 7}}]}]}",
+        "bad.gltf");
     for (const char* file : {"cut.ply", "cut.glb", "bad.gltf"}) {
         NewLog();
         EXPECT_EQ(LoadModel(file), nullptr) << file;

@@ -19,9 +19,9 @@
 #include "core/Log.h"
 #include "core/math/Math.h"
 #include "Qslc.h"
+#include "scene/Scene.h"
 #include "script/Compiler.h"
 #include "script/GarbageCollector.h"
-#include "scene/Scene.h"
 #include "script/ScriptManager.h"
 
 namespace {
