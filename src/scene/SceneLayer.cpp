@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "core/hash/HashMap.h"
+#include "core/Log.h"
 #include "core/math/Math.h"
 #include "core/Memory.h"
 
@@ -65,4 +66,45 @@ void SceneLayer::Dispose() {
     ScrollRuns = nullptr;
     Tiles = TilesBackup = nullptr;
     ScrollIndexes = nullptr;
+}
+
+bool SceneLayer::CanMake(const char* name, int64_t width, int64_t height, size_t layersBefore, size_t cellsBefore) {
+    if (layersBefore >= SCENE_MAX_LAYERS) {
+        Log::Print(LOG_ERROR, "Layer \"%s\" is one more than the %d layers a scene may have!", name,
+                   (int)SCENE_MAX_LAYERS);
+        return false;
+    }
+    if (width < 0 || height < 0) {
+        Log::Print(LOG_ERROR, "Layer \"%s\" has a negative size!", name);
+        return false;
+    }
+    size_t cells = SIZE_MAX;
+    if (width <= SCENE_LAYER_MAX_CELLS && height <= SCENE_LAYER_MAX_CELLS)
+        cells = (size_t)Math::CeilPOT((int)width) * (size_t)Math::CeilPOT((int)height);
+    if (cells > SCENE_LAYER_MAX_CELLS) {
+        Log::Print(LOG_ERROR, "Layer \"%s\" of %lld by %lld tiles is too large!", name, (long long)width,
+                   (long long)height);
+        return false;
+    }
+    if (cellsBefore + cells > SCENE_MAX_LAYER_CELLS) {
+        Log::Print(LOG_ERROR, "Layer \"%s\" takes the scene past %d tiles!", name, (int)SCENE_MAX_LAYER_CELLS);
+        return false;
+    }
+    return true;
+}
+
+size_t SceneLayer::PaddedCells() const {
+    return (size_t)PaddedWidth * (size_t)PaddedHeight;
+}
+
+void SceneLayer::SetTiles(const uint32_t* rows, uint32_t fill) {
+    size_t cells = PaddedCells();
+    if (!cells)
+        return;
+    for (size_t i = 0; i < cells; i++)
+        Tiles[i] = fill;
+    for (int y = 0; y < Height; y++)
+        memcpy(Tiles + ((size_t)y << WidthShift), rows + (size_t)y * (size_t)Width,
+               (size_t)Width * sizeof(uint32_t));
+    memcpy(TilesBackup, Tiles, cells * sizeof(uint32_t));
 }

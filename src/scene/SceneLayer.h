@@ -28,6 +28,13 @@ enum {
 };
 
 enum {
+    // Padded cells of one layer read from a scene file, and of all the
+    // layers of one scene: the tile arrays of outside files stay within
+    // 64 MiB per array, 256 MiB per scene.
+    SCENE_LAYER_MAX_CELLS = 1 << 24,
+    SCENE_MAX_LAYER_CELLS = 1 << 26,
+    // Layers of one scene read from a file.
+    SCENE_MAX_LAYERS = 1024,
     SCENE_LAYER_DEFORM_LINES = 1024,
     // Pixel lines of ScrollIndexes per tile of ScrollIndexCount.
     SCENE_LAYER_LINES_PER_TILE = 16,
@@ -111,6 +118,15 @@ public:
     // Frees the property map (not its values, which the collector owns),
     // the scroll bands, runs and indexes, and both tile arrays.
     void Dispose();
+
+    // Whether a scene file may add a layer of width x height tiles to the
+    // layers before it, which hold cellsBefore padded cells; logs why not.
+    static bool CanMake(const char* name, int64_t width, int64_t height, size_t layersBefore, size_t cellsBefore);
+    // PaddedWidth x PaddedHeight.
+    size_t PaddedCells() const;
+    // Copies Width x Height words, row after row, to the start of the rows
+    // of Tiles; padding cells become fill. Then backs the tiles up.
+    void SetTiles(const uint32_t* rows, uint32_t fill);
 };
 
 #endif

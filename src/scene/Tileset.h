@@ -22,7 +22,9 @@ struct TileSpriteInfo {
 
 // Steps one tile through the frames of a sprite animation.
 struct TileAnimator {
-    TileSpriteInfo* TileInfo;
+    // The entry of Scene::TileSpriteInfos it rewrites, by index: the list
+    // grows (and moves) when tilesets are added. -1 for none.
+    int TileIndex;
     ISprite* Sprite;
     int AnimationIndex;  // -1 for none
     int CurrentFrame;
@@ -45,6 +47,9 @@ public:
     int NumRows = 0;
     int TileWidth = 0;
     int TileHeight = 0;
+    // Pixels around the tiles at the sheet's edges and between neighbours.
+    int Margin = 0;
+    int Spacing = 0;
     // Global index of the first tile in Scene::TileSpriteInfos.
     int StartTile = 0;
     // First tile id in the map file (Tiled maps; 0 otherwise).
@@ -57,7 +62,10 @@ public:
     Tileset() = default;
     // A sprite without a sheet leaves every field zero or empty.
     Tileset(ISprite* sprite, int tileWidth, int tileHeight, int firstGlobalID, int startTile, int tileCount,
-            const char* filename);
+            const char* filename, int margin = 0, int spacing = 0);
+
+    // Tiles that fit along one side of a sheet; 0 for a tile size of 0.
+    static int CountInSheet(int sheetSize, int tileSize, int margin, int spacing);
 
     // Advances every running animator by one update.
     void RunAnimations();
@@ -65,6 +73,9 @@ public:
     void RestartAnimations();
     // Animates the tile through the listed tile ids, each shown for the
     // duration at the same position; an empty list removes the animator.
+    // An id that names no tile of this tileset (or, past its tiles, of
+    // another) adds no frame. info is an entry of Scene::TileSpriteInfos;
+    // the animator keeps its index.
     void AddTileAnimSequence(int tile, TileSpriteInfo* info, const std::vector<int>& tiles,
                              const std::vector<int>& durations);
     // Animates the tile by an animation of a sprite; a null sprite removes
@@ -74,7 +85,8 @@ public:
     TileAnimator* GetTileAnimSequence(int tile);
 
 private:
-    void AddTileFrame(int animationIndex, int tileID, int duration);
+    // False when the id names no tile.
+    bool AddTileFrame(int animationIndex, int tileID, int duration);
     void InsertAnimator(int tile, TileSpriteInfo* info, TileAnimator& animator);
 };
 

@@ -8,6 +8,9 @@
 
 #include "core/hash/Murmur.h"
 #include "core/StringUtils.h"
+#include "scene/ResourceType.h"
+#include "scene/Scene.h"
+#include "script/ScriptLock.h"
 #include "script/ScriptManager.h"
 
 namespace LOCAL {
@@ -38,6 +41,84 @@ void Report(uint32_t threadID, const char* format, ...) {
 void ReportType(VMValue* args, int index, uint32_t threadID, const char* wanted) {
     Report(threadID, "Expected argument %d to be of type %s instead of %s.", index + 1, wanted,
            GetValueTypeString(args[index]));
+}
+
+ObjBoundMethod* GetBoundMethod(VMValue* args, int index, uint32_t threadID) {
+    ScriptLock lock;
+    if (!lock.Held())
+        return nullptr;
+    if (IsBoundMethod(args[index]))
+        return (ObjBoundMethod*)AsObject(args[index]);
+    ReportType(args, index, threadID, GetObjectTypeString(OBJ_BOUND_METHOD));
+    return nullptr;
+}
+
+namespace {
+
+// The slot of a list at handle, or null after the bounds report of kind.
+template <typename T>
+T* GetSlot(const std::vector<T*>& list, int handle, const char* kind, uint32_t threadID) {
+    if (handle < 0 || (size_t)handle >= list.size()) {
+        Report(threadID, "%s index \"%d\" outside bounds of list.", kind, handle);
+        return nullptr;
+    }
+    return list[(size_t)handle];
+}
+
+void* GetResource(const std::vector<ResourceType*>& list, VMValue* args, int index, const char* kind,
+                  uint32_t threadID) {
+    ResourceType* entry = GetSlot(list, GetInteger(args, index, threadID), kind, threadID);
+    return entry ? entry->AsPointer : nullptr;
+}
+
+}  // namespace
+
+ISprite* GetSpriteIndex(int handle, uint32_t threadID) {
+    ResourceType* entry = GetSlot(Scene::SpriteList, handle, "Sprite", threadID);
+    return entry ? entry->AsSprite : nullptr;
+}
+
+ISprite* GetSprite(VMValue* args, int index, uint32_t threadID) {
+    return GetSpriteIndex(GetInteger(args, index, threadID), threadID);
+}
+
+Image* GetImage(VMValue* args, int index, uint32_t threadID) {
+    return (Image*)GetResource(Scene::ImageList, args, index, "Image", threadID);
+}
+
+ISound* GetSound(VMValue* args, int index, uint32_t threadID) {
+    return (ISound*)GetResource(Scene::SoundList, args, index, "Sound", threadID);
+}
+
+ISound* GetMusic(VMValue* args, int index, uint32_t threadID) {
+    return (ISound*)GetResource(Scene::MusicList, args, index, "Music", threadID);
+}
+
+IModel* GetModel(VMValue* args, int index, uint32_t threadID) {
+    return (IModel*)GetResource(Scene::ModelList, args, index, "Model", threadID);
+}
+
+void* GetVideo(VMValue* args, int index, uint32_t threadID) {
+    return GetResource(Scene::MediaList, args, index, "Video", threadID);
+}
+
+GameTexture* GetTexture(VMValue* args, int index, uint32_t threadID) {
+    return GetSlot(Scene::TextureList, GetInteger(args, index, threadID), "Texture", threadID);
+}
+
+Animator* GetAnimatorIndex(int handle, uint32_t threadID) {
+    return GetSlot(Scene::AnimatorList, handle, "Animator", threadID);
+}
+
+Animator* GetAnimator(VMValue* args, int index, uint32_t threadID) {
+    return GetAnimatorIndex(GetInteger(args, index, threadID), threadID);
+}
+
+bool CheckRange(int value, int lower, int upper, const char* what, uint32_t threadID) {
+    if (value >= lower && value <= upper)
+        return true;
+    Report(threadID, "%s %d out of range. (%d - %d)", what, value, lower, upper);
+    return false;
 }
 
 VMValue ReturnString(const char* text) {

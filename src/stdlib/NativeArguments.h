@@ -16,6 +16,13 @@
 #include "script/Types.h"
 #include "stdlib/StandardLibrary.h"
 
+class Animator;
+class GameTexture;
+class IModel;
+class ISound;
+class ISprite;
+class Image;
+
 namespace LOCAL {
 
 // ---- counts (reported on the calling thread) -----------------------------------------
@@ -55,6 +62,32 @@ inline ObjFunction* GetFunction(VMValue* args, int index, uint32_t threadID) {
 inline ObjStream* GetStream(VMValue* args, int index, uint32_t threadID) {
     return StandardLibrary::GetStream(args, index, threadID);
 }
+inline ObjInstance* GetInstance(VMValue* args, int index, uint32_t threadID) {
+    return StandardLibrary::GetInstance(args, index, threadID);
+}
+ObjBoundMethod* GetBoundMethod(VMValue* args, int index, uint32_t threadID);
+
+// ---- resource handles ------------------------------------------------------------------------
+// Each reads an integer handle into one of the scene's lists. A handle outside
+// the list reports "<Kind> index "%d" outside bounds of list." and yields
+// null; an empty slot yields null silently.
+ISprite* GetSprite(VMValue* args, int index, uint32_t threadID);
+// The same for a handle already read.
+ISprite* GetSpriteIndex(int handle, uint32_t threadID);
+Image* GetImage(VMValue* args, int index, uint32_t threadID);
+ISound* GetSound(VMValue* args, int index, uint32_t threadID);
+ISound* GetMusic(VMValue* args, int index, uint32_t threadID);
+IModel* GetModel(VMValue* args, int index, uint32_t threadID);
+// The media record of a video entry.
+void* GetVideo(VMValue* args, int index, uint32_t threadID);
+GameTexture* GetTexture(VMValue* args, int index, uint32_t threadID);
+Animator* GetAnimator(VMValue* args, int index, uint32_t threadID);
+// The same for a handle already read.
+Animator* GetAnimatorIndex(int handle, uint32_t threadID);
+
+// Whether value lies in lower..upper; reports "<what> %d out of range. (%d - %d)"
+// when not, what being the start of the message ("Palette index").
+bool CheckRange(int value, int lower, int upper, const char* what, uint32_t threadID);
 
 // ---- results --------------------------------------------------------------------------------
 // A new string holding a copy of the text (or of length bytes of it); null

@@ -5,9 +5,11 @@
 #include "core/hash/HashMap.h"
 #include "core/hash/Murmur.h"
 #include "script/ScriptManager.h"
+#include "stdlib/AnimatorNatives.h"
 #include "stdlib/ArrayNatives.h"
 #include "stdlib/ControllerNatives.h"
 #include "stdlib/DateNatives.h"
+#include "stdlib/DrawNatives.h"
 #include "stdlib/EaseNatives.h"
 #include "stdlib/FileNatives.h"
 #include "stdlib/GeometryNatives.h"
@@ -17,11 +19,13 @@
 #include "stdlib/MatrixNatives.h"
 #include "stdlib/ModelNatives.h"
 #include "stdlib/NumberNatives.h"
+#include "stdlib/PaletteNatives.h"
 #include "stdlib/ResourcesNatives.h"
 #include "stdlib/RuntimeNatives.h"
 #include "stdlib/ScriptConstants.h"
 #include "stdlib/SettingsNatives.h"
 #include "stdlib/SocketNatives.h"
+#include "stdlib/SpriteNatives.h"
 #include "stdlib/StreamNatives.h"
 #include "stdlib/StringNatives.h"
 #include "stdlib/XMLNatives.h"
@@ -73,9 +77,8 @@ ObjNamespace* InitNamespace(const char* name) {
     return ns;
 }
 
-// One native class in the library's order. A class whose natives are not
-// part of the engine yet has no list and is left out, but the constants
-// that follow it keep their place.
+// One native class in the library's order. Every class exists; one whose
+// natives are not part of the engine yet has no list and stays empty.
 struct NativeClass {
     const char* Name;
     bool InRSDK;
@@ -84,7 +87,7 @@ struct NativeClass {
 };
 
 const NativeClass Classes[] = {
-    {"Animator", false, nullptr, nullptr},
+    {"Animator", false, AnimatorNativeList, nullptr},
     {"Application", false, nullptr, ScriptConstants::LinkApplication},
     {"Audio", false, nullptr, nullptr},
     {"Array", false, ArrayNativeList, nullptr},
@@ -93,13 +96,13 @@ const NativeClass Classes[] = {
     {"Device", false, nullptr, ScriptConstants::LinkDevice},
     {"Directory", false, DirectoryNativeList, nullptr},
     {"Display", false, nullptr, nullptr},
-    {"Draw", false, nullptr, ScriptConstants::LinkDraw},
+    {"Draw", false, DrawNativeList, ScriptConstants::LinkDraw},
     {"Draw3D", false, nullptr, nullptr},
     {"Ease", false, EaseNativeList, nullptr},
     {"File", false, FileNativeList, nullptr},
     {"Geometry", false, GeometryNativeList, ScriptConstants::LinkGeometry},
     {"HTTP", false, HTTPNativeList, nullptr},
-    {"Image", false, nullptr, nullptr},
+    {"Image", false, ImageNativeList, nullptr},
     {"Input", false, InputNativeList, ScriptConstants::LinkInput},
     {"Instance", false, nullptr, ScriptConstants::LinkInstance},
     {"JSON", false, JSONNativeList, nullptr},
@@ -111,7 +114,7 @@ const NativeClass Classes[] = {
     {"Music", false, nullptr, nullptr},
     {"Number", false, NumberNativeList, nullptr},
     {"Object", false, nullptr, nullptr},
-    {"Palette", false, nullptr, nullptr},
+    {"Palette", false, PaletteNativeList, nullptr},
     {"Random", false, RandomNativeList, nullptr},
     {"Resources", false, ResourcesNativeList, ScriptConstants::LinkResources},
     {"Scene", false, nullptr, ScriptConstants::LinkScene},
@@ -119,13 +122,13 @@ const NativeClass Classes[] = {
     {"Scene3D", false, nullptr, ScriptConstants::LinkScene3D},
     {"Serializer", false, SerializerNativeList, nullptr},
     {"Settings", false, SettingsNativeList, nullptr},
-    {"Shader", false, nullptr, nullptr},
+    {"Shader", false, ShaderNativeList, nullptr},
     {"SocketClient", false, SocketClientNativeList, nullptr},
     {"Sound", false, nullptr, nullptr},
-    {"Sprite", false, nullptr, nullptr},
+    {"Sprite", false, SpriteNativeList, nullptr},
     {"Stream", false, StreamNativeList, ScriptConstants::LinkStream},
     {"String", false, StringNativeList, nullptr},
-    {"Texture", false, nullptr, nullptr},
+    {"Texture", false, TextureNativeList, nullptr},
     {"Touch", false, TouchNativeList, nullptr},
     {"TileCollision", false, nullptr, ScriptConstants::LinkTileCollision},
     {"TileInfo", false, nullptr, nullptr},
@@ -141,6 +144,8 @@ void LinkClass(const NativeClass& entry, ObjNamespace* rsdk) {
     ObjClass* klass = InitClass(entry.Name);
     HashMap<VMValue>* table = entry.InRSDK ? rsdk->Fields : ScriptManager::Constants;
     table->Put(klass->Hash, ObjectVal(klass));
+    if (!entry.Natives)
+        return;
     NativeList natives = entry.Natives();
     for (size_t i = 0; i < natives.Count; i++)
         ScriptManager::DefineNative(klass, natives.Entries[i].Name, natives.Entries[i].Function);
@@ -156,8 +161,7 @@ void StandardLibrary::Link() {
     ScriptManager::AllNamespaces.push_back(rsdk);
 
     for (const NativeClass& entry : Classes) {
-        if (entry.Natives)
-            LinkClass(entry, rsdk);
+        LinkClass(entry, rsdk);
         if (entry.LinkConstants)
             entry.LinkConstants();
     }

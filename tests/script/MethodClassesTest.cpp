@@ -12,6 +12,7 @@
 #include "script/MethodClasses.h"
 #include "script/support/Assembler.h"
 #include "script/support/ScriptFixture.h"
+#include "support/SceneResources.h"
 
 namespace {
 
@@ -26,12 +27,7 @@ protected:
     }
 
     void TearDown() override {
-        for (ResourceType* entry : Scene::ImageList) {
-            if (entry)
-                delete entry->AsImage;
-            delete entry;
-        }
-        Scene::ImageList.clear();
+        FreeSceneResources();
         ScriptTest::TearDown();
     }
 

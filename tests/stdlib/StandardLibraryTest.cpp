@@ -186,17 +186,24 @@ TEST_F(StandardLibraryTest, LinkRegistersTheClassesAndTheRSDKNamespace) {
     const struct {
         const char* Class;
         int Natives;
-    } classes[] = {{"Array", 11},     {"Controller", 23}, {"Date", 7},   {"Directory", 4},     {"Ease", 31},
-                   {"File", 3},       {"Geometry", 4},    {"HTTP", 2},   {"Input", 41},        {"JSON", 2},
-                   {"Math", 22},      {"Matrix", 8},      {"Number", 3}, {"Random", 4},        {"Serializer", 2},
-                   {"Settings", 18},  {"SocketClient", 11}, {"Stream", 35}, {"String", 13},    {"Thread", 2},
-                   {"Touch", 5},      {"XML", 1}};
+    } classes[] = {{"Array", 11},    {"Controller", 23},   {"Date", 7},      {"Directory", 4}, {"Ease", 31},
+                   {"File", 3},      {"Geometry", 4},      {"HTTP", 2},      {"Input", 41},    {"JSON", 2},
+                   {"Math", 22},     {"Matrix", 8},        {"Number", 3},    {"Random", 4},    {"Serializer", 2},
+                   {"Settings", 18}, {"SocketClient", 11}, {"Stream", 35},   {"String", 13},   {"Thread", 2},
+                   {"Touch", 5},     {"XML", 1},           {"Animator", 31}, {"Draw", 85},     {"Image", 2},
+                   {"Palette", 13},  {"Shader", 2},        {"Sprite", 15},   {"Texture", 2},   {"Scene", 0},
+                   {"View", 0},      {"Window", 0}};
     for (const auto& klass : classes)
         EXPECT_EQ(AsClass(ScriptManager::Constants->Get(klass.Class))->Methods->Count, klass.Natives) << klass.Class;
     EXPECT_EQ(AsClass(rsdkMath)->Methods->Count, 23);
     VMValue rsdkMatrix = AsNamespace(rsdk)->Fields->Get(Murmur::EncryptString("Matrix"));
     ASSERT_TRUE(IsClass(rsdkMatrix));
     EXPECT_EQ(AsClass(rsdkMatrix)->Methods->Count, 9);
+
+    // Every one of the 51 classes exists, whether or not its natives do yet.
+    int classCount = 0;
+    ScriptManager::Constants->WithAll([&](uint32_t, VMValue value) { classCount += IsClass(value); });
+    EXPECT_EQ(classCount + AsNamespace(rsdk)->Fields->Count, 51);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include "core/io/ResourceStream.h"
 #include "media/Armature.h"
-#include "media/Image.h"
 #include "media/IModel.h"
 #include "media/ModelNode.h"
 #include "render/Graphics.h"
@@ -51,19 +50,20 @@ void ModelTest::SetUp() {
 }
 
 void ModelTest::TearDown() {
-    Scene::DisposeModelResources(UINT_MAX);
-    for (ResourceType* entry : Scene::ModelList) {
-        if (entry)
-            ADD_FAILURE() << "a model outlived its scope";
+    // The models go first; their materials belong to script objects, which
+    // go with the script runtime and give back the textures they held, and
+    // then the textures can go too.
+    Scene::DisposeInScope(UINT_MAX);
+    ScriptTest::TearDown();
+    Scene::DisposeInScope(UINT_MAX);
+    for (const std::vector<ResourceType*>* list : {&Scene::ModelList, &Scene::ImageList}) {
+        for (ResourceType* entry : *list) {
+            if (entry)
+                ADD_FAILURE() << "a resource outlived its scope";
+        }
     }
     Scene::ModelList.clear();
-    for (ResourceType*& entry : Scene::ImageList) {
-        if (entry && entry->AsImage && entry->AsImage->TakeRef())
-            delete entry->AsImage;
-        delete entry;
-    }
     Scene::ImageList.clear();
-    ScriptTest::TearDown();
 }
 
 void ModelTest::Place(const std::string& source, const std::string& name) {

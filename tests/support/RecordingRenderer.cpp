@@ -89,7 +89,10 @@ void RecordingRenderer::Fill(GraphicsFunctions* record) {
     record->CreateTexture = CreateTexture;
     record->UpdateTexture = UpdateTexture;
     record->DisposeTexture = [](Texture* texture) { Record("DisposeTexture %u", texture->ID); };
-    record->SetRenderTarget = [](Texture* texture) { Record("SetRenderTarget %u", texture ? texture->ID : 0); };
+    record->SetRenderTarget = [](Texture* texture) {
+        Record("SetRenderTarget %u", texture ? texture->ID : 0);
+        return true;
+    };
     record->ReadFramebuffer = ReadFramebuffer;
     record->UpdateGlobalPalette = [] { Record("UpdateGlobalPalette"); };
     record->UpdateViewport = [] { Record("UpdateViewport"); };
@@ -108,6 +111,8 @@ void RecordingRenderer::Fill(GraphicsFunctions* record) {
     record->SetStencilFailFunc = [](int op) { Record("SetStencilFailFunc %d", op); };
     record->SetStencilValue = [](int value) { Record("SetStencilValue %d", value); };
     record->SetStencilMask = [](int mask) { Record("SetStencilMask %d", mask); };
+    record->UpdateProjectionMatrix = [] { Record("UpdateProjectionMatrix"); };
+    record->UseShader = [](void* shader, int) { Record("UseShader %s", shader ? "given" : "none"); };
     FillDrawing(record);
 }
 

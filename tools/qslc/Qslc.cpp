@@ -80,8 +80,8 @@ void Qslc::Start() {
 }
 
 void Qslc::Stop() {
-    // Models that the script loaded go with the run, whatever their scope.
-    Scene::DisposeModelResources(UINT_MAX);
+    // Resources that the script loaded go with the run, whatever their scope.
+    Scene::DisposeInScope(UINT_MAX);
     ScriptManager::Dispose();
     Compiler::Dispose();
 }

@@ -28,6 +28,25 @@ bool ZLibStream::Decompress(void* out, size_t outSize, const void* in, size_t in
     return status == Z_STREAM_END && produced == outSize;
 }
 
+bool ZLibStream::DecompressPrefix(void* out, size_t outSize, const void* in, size_t inSize, size_t* produced) {
+    *produced = 0;
+    if (!in || !out || outSize > UINT_MAX || inSize > UINT_MAX)
+        return false;
+    z_stream inflater;
+    memset(&inflater, 0, sizeof inflater);
+    inflater.next_in = (Bytef*)in;
+    inflater.avail_in = (uInt)inSize;
+    inflater.next_out = (Bytef*)out;
+    inflater.avail_out = (uInt)outSize;
+    if (inflateInit(&inflater) != Z_OK)
+        return false;
+    int status = inflate(&inflater, Z_FINISH);
+    *produced = inflater.total_out;
+    inflateEnd(&inflater);
+    // Z_BUF_ERROR with no room left only means the stream goes on past out.
+    return status == Z_STREAM_END || (status == Z_BUF_ERROR && inflater.avail_out == 0);
+}
+
 ZLibStream* ZLibStream::New(Stream* parent, uint32_t mode) {
     if (!parent)
         return nullptr;

@@ -22,6 +22,10 @@ public:
     // Inflates one complete zlib stream from in into out. True only when the
     // stream is whole and gives exactly outSize bytes; never writes more.
     static bool Decompress(void* out, size_t outSize, const void* in, size_t inSize);
+    // Inflates the start of one zlib stream into out, stopping once out is
+    // full; *produced is the count written. False when the data is damaged
+    // or ends before the stream does and before out is full.
+    static bool DecompressPrefix(void* out, size_t outSize, const void* in, size_t inSize, size_t* produced);
 
     void Close() override;
     // Copies from the start of the inflated bytes (there is no cursor).

@@ -55,6 +55,37 @@ TEST(ZLibStream, DecompressNeedsAWholeStreamOfExactlyTheOutputSize) {
     }
 }
 
+TEST(ZLibStream, DecompressPrefixStopsWhenTheOutputIsFull) {
+    std::string packed = RunPython(Script);
+    ASSERT_FALSE(packed.empty());
+    const size_t size = Plain.size();
+    struct Case {
+        const char* what;
+        std::string input;
+        size_t outSize;
+        bool ok;
+        size_t produced;
+    } cases[] = {
+        {"exact", packed, size, true, size},
+        {"output too small: the start", packed, 100, true, 100},
+        {"output too large: the whole stream", packed, size + 5, true, size},
+        {"cut short", packed.substr(0, packed.size() / 2), size, false, 0},
+        {"not zlib", "plain text, not a zlib stream", size, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<char> out(size + 8, '#');
+        size_t produced = 12345;
+        EXPECT_EQ(ZLibStream::DecompressPrefix(out.data(), c.outSize, c.input.data(), c.input.size(), &produced),
+                  c.ok);
+        EXPECT_EQ(out[c.outSize], '#') << "nothing written past the output size";
+        if (c.ok) {
+            EXPECT_EQ(produced, c.produced);
+            EXPECT_EQ(std::string(out.data(), produced), Plain.substr(0, produced));
+        }
+    }
+}
+
 TEST(ZLibStream, InflatesTheRestOfItsParent) {
     std::string packed = RunPython(Script);
     uint32_t size = (uint32_t)Plain.size();
