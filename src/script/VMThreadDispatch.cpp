@@ -282,9 +282,13 @@ void VMThread::RunInstructionSet() {
 #define FIELD_CACHE(at) (kinds + ((at) - code) + 1)
 // A statement that ends a loop body is followed by the jump back to the
 // loop's condition or increment: taken at once, it needs no dispatch.
+// Backward jumps are where a loop of any kind passes (the loader lets no
+// other jump go backward): an interrupt sends the jump through the slow
+// path, which handles it.
+#define INTERRUPTED() QUERN_UNLIKELY(Interrupt.load(std::memory_order_relaxed) != 0)
 #define FOLLOW_JUMP_BACK()                          \
     do {                                            \
-        if (*ip == OP_JUMP_BACK)                    \
+        if (*ip == OP_JUMP_BACK && !INTERRUPTED())  \
             ip += 3 - (int16_t)U16At(ip + 1);       \
     } while (0)
 // Two operands of a binary operator are on the stack.
@@ -622,6 +626,8 @@ void VMThread::RunInstructionSet() {
             ip += 3 + (int16_t)U16At(ip + 1);
             NEXT();
         CASE(OP_JUMP_BACK):
+            if (INTERRUPTED())
+                goto slow;
             ip += 3 - (int16_t)U16At(ip + 1);
             NEXT();
         CASE(OP_JUMP_IF_FALSE): {
@@ -783,7 +789,7 @@ void VMThread::RunInstructionSet() {
             }
             bool loop = kinds[ip - code] == KIND_STEP_LOCAL_LOOP;
             ip += StepLocalLength;
-            if (loop)
+            if (loop && !INTERRUPTED())
                 ip += 3 - (int16_t)U16At(ip + 1);
             NEXT();
         }
@@ -808,7 +814,10 @@ void VMThread::RunInstructionSet() {
                 goto plain;
             sp--;
             ip++;
-            ip += *ip == OP_JUMP ? 3 + (int16_t)U16At(ip + 1) : 3 - (int16_t)U16At(ip + 1);
+            if (*ip == OP_JUMP)
+                ip += 3 + (int16_t)U16At(ip + 1);
+            else if (!INTERRUPTED())
+                ip += 3 - (int16_t)U16At(ip + 1);
             NEXT();
         // Element reads of locals. Operands the read's fast path does not
         // take are pushed for GET_ELEMENT to run on its own.
@@ -1000,6 +1009,8 @@ void VMThread::RunInstructionSet() {
                 Log::Print(LOG_ERROR, "Error Code: %d!", result);
             return;
         }
+        if (QUERN_UNLIKELY(Interrupt.load(std::memory_order_relaxed) != 0) && HandleInterrupt())
+            return;
         LOAD_FRAME();
         continue;
     }
@@ -1019,6 +1030,7 @@ void VMThread::RunInstructionSet() {
 #undef HAS_TWO
 #undef FIELD_CACHE
 #undef FOLLOW_JUMP_BACK
+#undef INTERRUPTED
 #undef BINARY_INTEGER
 #undef BINARY_DECIMAL
 #undef COMPARISON
