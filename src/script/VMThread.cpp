@@ -226,16 +226,7 @@ bool VMThread::PushFrame(ObjFunction* function) {
     }
     // Every caller has the callee's slot and its arguments on the stack.
     QUERN_ASSERT(FrameCount >= 0 && StackTop - Stack >= function->Arity + 1);
-    CallFrame* frame = &Frames[FrameCount++];
-    frame->Function = function;
-    frame->IP = frame->IPStart = function->Chunk.Code;
-    frame->IPLast = frame->IP;
-    frame->Slots = StackTop - (function->Arity + 1);
-    frame->Module = function->Module;
-    frame->OpcodeFuncs = frame->CurrentOpcodeFunc = function->Chunk.OpcodeFuncs;
-    frame->IPToOpcode = function->Chunk.IPToOpcode;
-    frame->WithReceiverStackTop = frame->WithReceiverStack;
-    frame->WithIteratorStackTop = frame->WithIteratorStack;
+    EnterFrame(function);
     return true;
 }
 

@@ -253,6 +253,22 @@ public:
     // Runs in place of a byte that is no opcode; does nothing.
     static int OPFUNC_UNKNOWN(VMThread* thread, CallFrame* frame);
 
+    // Pushes the frame of a function whose slot-0 value and arguments are in
+    // place below StackTop; the caller has checked that a frame is free.
+    QUERN_ALWAYS_INLINE CallFrame* EnterFrame(ObjFunction* function) {
+        CallFrame* frame = &Frames[FrameCount++];
+        frame->Function = function;
+        frame->IP = frame->IPStart = function->Chunk.Code;
+        frame->IPLast = frame->IP;
+        frame->Slots = StackTop - (function->Arity + 1);
+        frame->Module = function->Module;
+        frame->OpcodeFuncs = frame->CurrentOpcodeFunc = function->Chunk.OpcodeFuncs;
+        frame->IPToOpcode = function->Chunk.IPToOpcode;
+        frame->WithReceiverStackTop = frame->WithReceiverStack;
+        frame->WithIteratorStackTop = frame->WithIteratorStack;
+        return frame;
+    }
+
 private:
     bool CheckArity(ObjFunction* function, int argCount);
     bool PushFrame(ObjFunction* function);
