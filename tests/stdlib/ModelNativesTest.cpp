@@ -15,7 +15,6 @@
 #include "scene/ResourceType.h"
 #include "scene/Scene.h"
 #include "stdlib/ModelNatives.h"
-#include "stdlib/ResourcesNatives.h"
 #include "stdlib/StandardLibrary.h"
 #include "support/ModelFixture.h"
 #include "support/QslcProcess.h"
@@ -32,13 +31,20 @@ protected:
     int skin = -1;
     int md3 = -1;
 
+    NativeFn LoadModel = nullptr;
+
     void SetUp() override {
         ModelTest::SetUp();
         StandardLibrary::Link();
+        VMValue resources = ScriptManager::Constants->Get("Resources");
+        ASSERT_TRUE(IsClass(resources));
+        VMValue loader = AsClass(resources)->Methods->Get("LoadModel");
+        ASSERT_TRUE(IsNative(loader));
+        LoadModel = AsNative(loader)->Function;
         Place(AssimpModels + "/glTF2/simple_skin/simple_skin.gltf", "Models/skin.gltf");
         Place(OpenArenaModels + "/models/powerups/instant/enviro.md3", "Models/enviro.md3");
-        skin = AsInteger(Call(Resources_LoadModel, {Text("Models/skin.gltf"), IntegerVal(0)}));
-        md3 = AsInteger(Call(Resources_LoadModel, {Text("Models/enviro.md3"), IntegerVal(1)}));
+        skin = AsInteger(Call(LoadModel, {Text("Models/skin.gltf"), IntegerVal(0)}));
+        md3 = AsInteger(Call(LoadModel, {Text("Models/enviro.md3"), IntegerVal(1)}));
         NewLog();
     }
 
@@ -75,18 +81,15 @@ TEST_F(ModelNativesTest, TheNativesAreRegisteredUnderTheirClasses) {
         ASSERT_TRUE(IsClass(klass));
         EXPECT_TRUE(IsNative(AsClass(klass)->Methods->Get(name))) << name;
     }
-    VMValue resources = ScriptManager::Constants->Get("Resources");
-    ASSERT_TRUE(IsClass(resources));
-    EXPECT_EQ(AsNative(AsClass(resources)->Methods->Get("LoadModel"))->Function, Resources_LoadModel);
 }
 
 TEST_F(ModelNativesTest, LoadModelGivesStableHandles) {
     ASSERT_EQ(skin, 0);
     ASSERT_EQ(md3, 1);
-    EXPECT_EQ(AsInteger(Call(Resources_LoadModel, {Text("Models/skin.gltf"), IntegerVal(1)})), 0);
-    EXPECT_EQ(AsInteger(Call(Resources_LoadModel, {Text("Models/missing.obj"), IntegerVal(0)})), -1);
+    EXPECT_EQ(AsInteger(Call(LoadModel, {Text("Models/skin.gltf"), IntegerVal(1)})), 0);
+    EXPECT_EQ(AsInteger(Call(LoadModel, {Text("Models/missing.obj"), IntegerVal(0)})), -1);
     EXPECT_NE(NewLog().find("Could not read resource \"Models/missing.obj\"!"), std::string::npos);
-    EXPECT_TRUE(IsNull(Call(Resources_LoadModel, {Text("Models/skin.gltf")})));
+    EXPECT_TRUE(IsNull(Call(LoadModel, {Text("Models/skin.gltf")})));
     EXPECT_NE(NewLog().find("Expected 2 arguments but got 1."), std::string::npos);
 }
 
