@@ -28,4 +28,29 @@ fetch_tiled_examples() {
   rm -rf "$work"
 }
 
+# Debian's openarena-data holds real MD3 models inside pak0.pk3 (a zip).
+# Only the models are kept; the 44 MB package is not installed.
+fetch_openarena_models() {
+  dest="$FIXTURES/openarena"
+  [ -f "$dest/.complete" ] && return 0
+  work=$(mktemp -d)
+  if ! (cd "$work" && apt-get download openarena-data >/dev/null 2>&1); then
+    $SUDO apt-get update -qq
+    (cd "$work" && apt-get download openarena-data >/dev/null)
+  fi
+  dpkg-deb -x "$work"/openarena-data_*.deb "$work/root"
+  rm -rf "$dest"
+  mkdir -p "$dest"
+  python3 - "$work/root/usr/share/games/openarena/baseoa/pak0.pk3" "$dest" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as pak:
+    for name in pak.namelist():
+        if name.startswith("models/") and name.lower().endswith(".md3"):
+            pak.extract(name, sys.argv[2])
+PY
+  touch "$dest/.complete"
+  rm -rf "$work"
+}
+
 fetch_tiled_examples
+fetch_openarena_models

@@ -41,6 +41,7 @@ bool Application::GameStart = false;
 std::vector<char*> Application::CmdLineArgs;
 bool Application::AllowCmdLineSceneLoad = false;
 char Application::StartingScene[256];
+bool Application::DevConvertModels = false;
 XMLNode* Application::GameConfig = nullptr;
 
 double Application::MetricEventTime = 0.0;

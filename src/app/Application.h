@@ -62,6 +62,8 @@ public:
     static std::vector<char*> CmdLineArgs;
     static bool AllowCmdLineSceneLoad;
     static char StartingScene[256];
+    // Loaded models are also written as own-format files; nothing sets it.
+    static bool DevConvertModels;
     static XMLNode* GameConfig;
 
     // Durations of the last frame, in milliseconds.

@@ -33,9 +33,24 @@ bool Material::Remove(Material* material) {
     return true;
 }
 
+namespace {
+
+const char FileScheme[] = "file://";
+
+// Texture names come from model files: a file URL names a file of the game
+// data like any other path, and never one outside it.
+const char* WithoutFileScheme(const char* path) {
+    while (StringUtils::StartsWith(path, FileScheme))
+        path += sizeof FileScheme - 1;
+    return path;
+}
+
+}  // namespace
+
 Image* Material::TryLoadForModel(const char* path, const char* directory) {
     char* joined = directory ? StringUtils::ConcatPaths(directory, path) : nullptr;
-    int index = Scene::LoadImageResource(joined ? joined : path, 0);
+    const char* candidate = joined ? joined : path;
+    int index = StringUtils::StartsWith(candidate, FileScheme) ? -1 : Scene::LoadImageResource(candidate, 0);
     Memory::Free(joined);
     ResourceType* entry = Scene::GetImageResource(index);
     if (!entry || !entry->AsImage)
@@ -45,7 +60,9 @@ Image* Material::TryLoadForModel(const char* path, const char* directory) {
 }
 
 Image* Material::LoadForModel(const char* path, const char* directory) {
-    if (!path)
+    path = path ? WithoutFileScheme(path) : nullptr;
+    // An empty name would find the folders themselves.
+    if (!path || !*path)
         return nullptr;
     std::string name(path);
     const std::string candidates[] = {name, name + ".png", "Textures/" + name, "Textures/" + name + ".png"};

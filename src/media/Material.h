@@ -57,11 +57,13 @@ public:
     static bool Remove(Material* material);
     // Finds a model's texture: path, then path + ".png", then both under
     // "Textures/", first inside directory (when given), then without it.
+    // Only the game data is searched: a leading "file://" is dropped, and
+    // a path that leaves the Resources folder finds nothing.
     // The image comes with a reference of its own; null when none loads.
     static Image* LoadForModel(const char* path, const char* directory);
     static Image* LoadForModel(ObjString* path, const char* directory);
     // One attempt: path joined to directory (when given) through the
-    // scene's image list.
+    // scene's image list; a file URL finds nothing.
     static Image* TryLoadForModel(const char* path, const char* directory);
     // Drops the material's reference on an image, deleting the image when
     // that was the last one. Null does nothing.

@@ -58,14 +58,19 @@ int Fail(ResourceList* list, unsigned index) {
     return -1;
 }
 
+// The resource's stream, or null with the caller's message.
+ResourceStream* Open(const char* name, bool report) {
+    ResourceStream* stream = ResourceStream::New(name);
+    if (!stream && report)
+        Log::Print(LOG_ERROR, "Could not read resource \"%s\"!", name);
+    return stream;
+}
+
 // Whether the resource can be opened; the caller's message when not.
 bool CanOpen(const char* name, bool report) {
-    ResourceStream* stream = ResourceStream::New(name);
-    if (!stream) {
-        if (report)
-            Log::Print(LOG_ERROR, "Could not read resource \"%s\"!", name);
+    ResourceStream* stream = Open(name, report);
+    if (!stream)
         return false;
-    }
     stream->Close();
     return true;
 }
@@ -208,13 +213,22 @@ int Scene::LoadMusicResource(const char* name, int unloadPolicy) {
     return (int)index;
 }
 
-// The engine reads no model format yet: a model that opens still fails.
 int Scene::LoadModelResource(const char* name, int unloadPolicy) {
     unsigned index;
     if (Place(&ModelList, name, CRC32::EncryptString(name), unloadPolicy, index))
         return (int)index;
-    CanOpen(name, true);
-    return Fail(&ModelList, index);
+    ResourceStream* stream = Open(name, true);
+    if (!stream)
+        return Fail(&ModelList, index);
+    IModel* model = new IModel();
+    bool loaded = model->Load(stream, name);
+    stream->Close();
+    if (!loaded) {
+        delete model;
+        return Fail(&ModelList, index);
+    }
+    ModelList[index]->AsModel = model;
+    return (int)index;
 }
 
 int Scene::LoadFontResource(const char* name, int pixelSize, int unloadPolicy) {

@@ -22,6 +22,7 @@
 #include "stdlib/JSONNatives.h"
 #include "stdlib/MathNatives.h"
 #include "stdlib/MatrixNatives.h"
+#include "stdlib/ModelNatives.h"
 #include "stdlib/NumberNatives.h"
 #include "stdlib/PaletteNatives.h"
 #include "stdlib/RuntimeNatives.h"
@@ -119,7 +120,7 @@ const NativeClass Classes[] = {
     {"Math", true, RSDKMathNativeList, nullptr},
     {"Matrix", false, MatrixNativeList, nullptr},
     {"Matrix", true, RSDKMatrixNativeList, nullptr},
-    {"Model", false, nullptr, nullptr},
+    {"Model", false, ModelNativeList, nullptr},
     {"Music", false, MusicNativeList, nullptr},
     {"Number", false, NumberNativeList, nullptr},
     {"Object", false, ObjectNativeList, nullptr},

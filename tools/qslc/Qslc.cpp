@@ -5,6 +5,7 @@
 // standard error and end the process with status 255.
 #include "Prelude.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "core/Log.h"
 #include "core/math/Math.h"
 #include "Qslc.h"
+#include "scene/Scene.h"
 #include "script/Compiler.h"
 #include "script/GarbageCollector.h"
 #include "script/ScriptManager.h"
@@ -78,6 +80,8 @@ void Qslc::Start() {
 }
 
 void Qslc::Stop() {
+    // Resources that the script loaded go with the run, whatever their scope.
+    Scene::DisposeInScope(UINT_MAX);
     ScriptManager::Dispose();
     Compiler::Dispose();
 }

@@ -1,0 +1,632 @@
+// Models from Debian's assimp-testmodels through the engine, checked against
+// assimp's own command-line tool: `assimp info` for the counts, and
+// `assimp dump` run with the engine's own post-processing steps for the
+// counts that info's heavier post-processing changes and for the data.
+#include <gtest/gtest.h>
+
+#include <assimp/scene.h>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/io/ResourceManager.h"
+#include "core/math/Matrix4x4.h"
+#include "media/Armature.h"
+#include "media/Image.h"
+#include "media/IModel.h"
+#include "media/Material.h"
+#include "media/Mesh.h"
+#include "media/ModelAnim.h"
+#include "media/ModelImporter.h"
+#include "media/ModelNode.h"
+#include "scene/ResourceType.h"
+#include "scene/Scene.h"
+#include "support/ModelFixture.h"
+#include "support/PackMaker.h"
+#include "support/PythonTool.h"
+
+namespace {
+
+// The counts as `assimp info` prints them, or as `assimp dump` with the
+// engine's steps gives them (faces of three or more indices only).
+const char* CountsScript = R"PY(
+import os, re, subprocess, sys, tempfile
+import xml.etree.ElementTree as ET
+STEPS = ['-cts', '-jiv', '-lh', '-tri', '-gn', '-sbpt', '-guv', '-fuv', '-fwo']
+KEYS = ['Meshes', 'Vertices', 'Faces', 'Nodes', 'Bones', 'Animations', 'Materials']
+
+def info(path):
+    out = subprocess.run(['assimp', 'info', path], capture_output=True, text=True).stdout
+    return [int(re.search(r'^%s:\s+(\d+)' % key, out, re.M).group(1)) for key in KEYS]
+
+def dump(path):
+    with tempfile.TemporaryDirectory() as folder:
+        out = os.path.join(folder, 'dump.xml')
+        subprocess.run(['assimp', 'dump', path, out] + STEPS, capture_output=True, check=True)
+        scene = ET.parse(out).getroot().find('Scene')
+    counts = dict.fromkeys(KEYS, 0)
+    counts['Nodes'] = len(scene.findall('.//Node'))
+    for mesh in scene.find('MeshList').findall('Mesh'):
+        counts['Meshes'] += 1
+        counts['Vertices'] += int(mesh.find('Positions').get('num'))
+        counts['Faces'] += sum(1 for f in mesh.find('FaceList') if int(f.get('num')) >= 3)
+        bones = mesh.find('BoneList')
+        counts['Bones'] += int(bones.get('num')) if bones is not None else 0
+    for key, tag in (('Animations', 'AnimationList'), ('Materials', 'MaterialList')):
+        found = scene.find(tag)
+        counts[key] = int(found.get('num')) if found is not None else 0
+    return [counts[key] for key in KEYS]
+
+for name in NAMES:
+    numbers = (info if TOOL == 'info' else dump)(os.path.join(ROOT, name))
+    print(name, *numbers)
+)PY";
+
+std::string PythonList(const std::vector<std::string>& names) {
+    std::string list = "[";
+    for (const std::string& name : names)
+        list += "'" + name + "', ";
+    return list + "]";
+}
+
+// name -> counts, as the tool gives them.
+std::vector<std::pair<std::string, ModelCounts>> ToolCounts(const std::string& tool,
+                                                            const std::vector<std::string>& names) {
+    std::string script =
+        "ROOT = '" + AssimpModels + "'\nTOOL = '" + tool + "'\nNAMES = " + PythonList(names) + "\n" + CountsScript;
+    std::istringstream lines(RunPython(script));
+    std::vector<std::pair<std::string, ModelCounts>> result;
+    std::string name;
+    ModelCounts c;
+    while (lines >> name >> c.Meshes >> c.Vertices >> c.Faces >> c.Nodes >> c.Bones >> c.Animations >> c.Materials)
+        result.push_back({name, c});
+    return result;
+}
+
+class ModelImporterTest : public ModelTest {
+protected:
+    // Copies the model's folder (not its subfolders) into Resources, under
+    // the same relative path, and loads it.
+    IModel* LoadTestModel(const std::string& name) {
+        std::filesystem::path source = AssimpModels + "/" + name;
+        std::string folder = std::filesystem::path(name).parent_path().string();
+        for (const auto& entry : std::filesystem::directory_iterator(source.parent_path())) {
+            if (entry.is_regular_file())
+                Place(entry.path().string(), folder + "/" + entry.path().filename().string());
+        }
+        return LoadModel(name);
+    }
+
+    void ExpectCounts(const std::string& tool, const std::vector<std::string>& names) {
+        auto expected = ToolCounts(tool, names);
+        ASSERT_EQ(expected.size(), names.size());
+        for (const auto& [name, counts] : expected) {
+            IModel* model = LoadTestModel(name);
+            ASSERT_NE(model, nullptr) << name;
+            EXPECT_EQ(CountModel(model), counts) << name;
+        }
+    }
+};
+
+// Seven formats whose counts the info tool's own post-processing leaves as
+// the engine's steps make them; among them two skinned, animated models.
+TEST_F(ModelImporterTest, LoadsWithTheCountsThatAssimpInfoReports) {
+    ExpectCounts("info", {"glTF2/simple_skin/simple_skin.gltf", "X/BCN_Epileptic.X", "X/anim_test.x",
+                          "MD5/SimpleCube.md5mesh", "PLY/Wuson.ply", "3DS/fels.3ds", "Collada/teapots.DAE",
+                          "OpenGEX/Example.ogex"});
+}
+
+// Where info's steps differ from the engine's (it merges and splits meshes,
+// drops unused materials and bones, makes smooth normals), the dump tool run
+// with the engine's steps is the reference.
+TEST_F(ModelImporterTest, LoadsWithTheCountsOfAssimpRunWithTheEnginesSteps) {
+    ExpectCounts("dump", {"FBX/animation_with_skeleton.fbx", "OBJ/spider.obj", "STL/Spider_binary.stl",
+                          "B3D/WusonBlitz.b3d", "MS3D/jeep1.ms3d", "SMD/WusonSMD.smd", "Collada/duck.dae",
+                          "glTF2/BoxTextured-glTF/BoxTextured.gltf", "OBJ/testmixed.obj", "OBJ/testline.obj",
+                          "OBJ/testpoints.obj"});
+}
+
+// Positions, normals and texture coordinates of every mesh, as the dump
+// prints them (six decimals), against the engine's 16.16 values.
+TEST_F(ModelImporterTest, VerticesMatchWhatAssimpGives) {
+    for (const std::string name : {"Collada/teapots.DAE", "glTF2/BoxTextured-glTF/BoxTextured.gltf"}) {
+        std::string script = "PATH = '" + AssimpModels + "/" + name + "'\n" + R"PY(
+import os, subprocess, tempfile
+import xml.etree.ElementTree as ET
+STEPS = ['-cts', '-jiv', '-lh', '-tri', '-gn', '-sbpt', '-guv', '-fuv', '-fwo']
+with tempfile.TemporaryDirectory() as folder:
+    out = os.path.join(folder, 'dump.xml')
+    subprocess.run(['assimp', 'dump', PATH, out] + STEPS, capture_output=True, check=True)
+    scene = ET.parse(out).getroot().find('Scene')
+for m, mesh in enumerate(scene.find('MeshList').findall('Mesh')):
+    for tag in ('Positions', 'Normals', 'TextureCoords'):
+        found = mesh.find(tag)
+        if found is None:
+            continue
+        values = found.text.split()
+        width = int(found.get('num_components'))
+        for v in range(int(found.get('num'))):
+            print(m, tag, v, *values[v * width:v * width + 2 if tag == 'TextureCoords' else v * width + 3])
+)PY";
+        std::istringstream lines(RunPython(script));
+        IModel* model = LoadTestModel(name);
+        ASSERT_NE(model, nullptr) << name;
+        int checked = 0;
+        size_t m;
+        std::string tag;
+        int v;
+        while (lines >> m >> tag >> v) {
+            ASSERT_LT(m, model->Meshes.size());
+            Mesh* mesh = model->Meshes[m];
+            ASSERT_LT(v, mesh->VertexCount);
+            int components = tag == "TextureCoords" ? 2 : 3;
+            const int64_t* actual = tag == "Positions" ? &mesh->PositionBuffer[v].X
+                                    : tag == "Normals" ? &mesh->NormalBuffer[v].X
+                                                       : &mesh->UVBuffer[v].X;
+            for (int c = 0; c < components; c++) {
+                double expected;
+                lines >> expected;
+                EXPECT_NEAR((double)actual[c] / 65536.0, expected, 2e-5 + 1e-6 * std::fabs(expected))
+                    << name << " mesh " << m << " " << tag << " " << v;
+            }
+            checked++;
+        }
+        EXPECT_GE(checked, 72) << name;
+    }
+}
+
+// ==== skinning =======================================================================================
+
+// The skinned positions of every vertex at each frame, from the dump of the
+// model alone: node matrices, animation keys, bone offsets and weights,
+// computed in double precision. Keys are taken per frame number (key k at
+// frame k, wrapping); between two frames positions and scales are blended
+// linearly and rotations by normalised linear blending along the short way.
+// A vertex passes through the inverse of the root's transform, the bone's
+// offset, then the bone node's transform; rotations are scaled row by row.
+const char* SkinningScript = R"PY(
+import math, os, subprocess, tempfile
+import xml.etree.ElementTree as ET
+STEPS = ['-cts', '-jiv', '-lh', '-tri', '-gn', '-sbpt', '-guv', '-fuv', '-fwo']
+with tempfile.TemporaryDirectory() as folder:
+    out = os.path.join(folder, 'dump.xml')
+    subprocess.run(['assimp', 'dump', PATH, out] + STEPS, capture_output=True, check=True)
+    scene = ET.parse(out).getroot().find('Scene')
+
+def matrix(element):
+    v = [float(x) for x in element.find('Matrix4').text.split()]
+    return [v[0:4], v[4:8], v[8:12], v[12:16]]
+
+def mul(a, b):
+    return [[sum(a[r][k] * b[k][c] for k in range(4)) for c in range(4)] for r in range(4)]
+
+def invert(m):
+    n = 4
+    a = [row[:] + [1.0 if i == j else 0.0 for j in range(n)] for i, row in enumerate(m)]
+    for c in range(n):
+        p = max(range(c, n), key=lambda r: abs(a[r][c]))
+        a[c], a[p] = a[p], a[c]
+        d = a[c][c]
+        a[c] = [x / d for x in a[c]]
+        for r in range(n):
+            if r != c:
+                f = a[r][c]
+                a[r] = [x - f * y for x, y in zip(a[r], a[c])]
+    return [row[n:] for row in a]
+
+nodes = []
+def walk(element, parent):
+    nodes.append((element.get('name'), matrix(element), parent))
+    index = len(nodes) - 1
+    children = element.find('NodeList')
+    if children is not None:
+        for child in children.findall('Node'):
+            walk(child, index)
+walk(scene.find('Node'), None)
+
+channels = {}
+animation = scene.find('AnimationList').findall('Animation')[0]
+for channel in animation.find('NodeAnimList').findall('NodeAnim'):
+    def keys(tag):
+        found = channel.find(tag + 'List')
+        return [[float(x) for x in k.text.split()] for k in found.findall(tag)] if found is not None else []
+    channels[channel.get('node')] = (keys('PositionKey'), keys('RotationKey'), keys('ScalingKey'))
+
+def pick(keys, k, neutral):
+    return keys[k % len(keys)] if keys else neutral
+
+def local(name, frame):
+    k, t = frame >> 8, (frame & 0xFF) * 257.0039367675781 / 65536.0
+    t = min(math.floor(t * 65536.0), 65536) / 65536.0
+    p, q, s = channels[name]
+    if t >= 1.0:
+        k, t = k + 1, 0.0
+    pos = pick(p, k, [0, 0, 0]); rot = pick(q, k, [0, 0, 0, 1]); scl = pick(s, k, [1, 1, 1])
+    if t > 0.0:
+        pos = [a + (b - a) * t for a, b in zip(pos, pick(p, k + 1, [0, 0, 0]))]
+        scl = [a + (b - a) * t for a, b in zip(scl, pick(s, k + 1, [1, 1, 1]))]
+        r1 = pick(q, k + 1, [0, 0, 0, 1])
+        if sum(a * b for a, b in zip(rot, r1)) < 0:
+            rot = [-a for a in rot]
+        rot = [a + (b - a) * t for a, b in zip(rot, r1)]
+        length = math.sqrt(sum(a * a for a in rot))
+        rot = [a / length for a in rot]
+    x, y, z, w = rot
+    sx, sy, sz = scl
+    return [[sx * (1 - 2 * (y * y + z * z)), 2 * sx * (x * y - z * w), 2 * sx * (x * z + y * w), pos[0]],
+            [2 * sy * (x * y + z * w), sy * (1 - 2 * (x * x + z * z)), 2 * sy * (y * z - x * w), pos[1]],
+            [2 * sz * (x * z - y * w), 2 * sz * (y * z + x * w), sz * (1 - 2 * (x * x + y * y)), pos[2]],
+            [0, 0, 0, 1]]
+
+for frame in FRAMES:
+    world = []
+    for name, bind, parent in nodes:
+        m = local(name, frame) if name in channels else bind
+        world.append(mul(world[parent], m) if parent is not None else m)
+    inverse_root = invert(nodes[0][1])
+    by_name = {}
+    for i, (name, _, _) in enumerate(nodes):
+        by_name.setdefault(name, world[i])
+    for m, mesh in enumerate(scene.find('MeshList').findall('Mesh')):
+        bones = mesh.find('BoneList')
+        if bones is None:
+            continue
+        values = [float(x) for x in mesh.find('Positions').text.split()]
+        count = len(values) // 3
+        total = [0.0] * count
+        parts = []
+        for bone in bones.findall('Bone'):
+            offset = matrix(bone)
+            node = by_name.get(bone.get('name'))
+            final = mul(mul(node, offset) if node else offset, inverse_root)
+            weights = [(int(w.get('index')), float(w.text)) for w in bone.find('WeightList').findall('Weight')]
+            for v, weight in weights:
+                total[v] += weight
+            parts.append((final, weights))
+        skinned = [[0.0, 0.0, 0.0] for _ in range(count)]
+        for final, weights in parts:
+            for v, weight in weights:
+                p = values[3 * v:3 * v + 3] + [1.0]
+                for r in range(3):
+                    skinned[v][r] += sum(final[r][c] * p[c] for c in range(4)) * weight / total[v]
+        for v in range(count):
+            print(frame, m, v, *('%.6f' % c for c in skinned[v]))
+)PY";
+
+// Poses an armature of the model at each frame and compares every skinned
+// vertex with the independent computation.
+void ExpectSkinningMatches(IModel* model, const std::string& path, const std::vector<uint32_t>& frames,
+                           double tolerance) {
+    std::string list = "[";
+    for (uint32_t frame : frames)
+        list += std::to_string(frame) + ", ";
+    std::istringstream lines(RunPython("PATH = '" + path + "'\nFRAMES = " + list + "]\n" + SkinningScript));
+    int armatureIndex = model->NewArmature();
+    ASSERT_GE(armatureIndex, 0);
+    Armature* armature = model->ArmatureList[(size_t)armatureIndex];
+    uint32_t posed = UINT32_MAX;
+    int checked = 0;
+    uint32_t frame;
+    size_t mesh;
+    int v;
+    while (lines >> frame >> mesh >> v) {
+        if (frame != posed) {
+            model->Animate(armature, model->Animations[0], frame);
+            posed = frame;
+        }
+        ASSERT_LT(mesh, model->Meshes.size());
+        int32_t skeleton = model->Meshes[mesh]->SkeletonIndex;
+        ASSERT_GE(skeleton, 0);
+        const Vector3& actual = armature->Skeletons[skeleton]->SkinnedPositions[v];
+        double expected[3];
+        lines >> expected[0] >> expected[1] >> expected[2];
+        const int64_t* components = &actual.X;
+        for (int c = 0; c < 3; c++) {
+            EXPECT_NEAR((double)components[c] / 65536.0, expected[c], tolerance * (1.0 + std::fabs(expected[c])))
+                << path << " frame " << frame << " mesh " << mesh << " vertex " << v;
+        }
+        checked++;
+    }
+    EXPECT_GT(checked, 0);
+}
+
+TEST_F(ModelImporterTest, SkinnedVerticesMatchAnIndependentComputation) {
+    IModel* model = LoadTestModel("glTF2/simple_skin/simple_skin.gltf");
+    ASSERT_NE(model, nullptr);
+    // Every key, and blends between them (t = 257, 32896 and 65278).
+    ExpectSkinningMatches(model, AssimpModels + "/glTF2/simple_skin/simple_skin.gltf",
+                          {0, 0x100, 0x200, 0x380, 0x401, 0x700, 0x8FE, 0xB00, 0xB80, 0x1000}, 1e-4);
+
+    model = LoadTestModel("X/BCN_Epileptic.X");
+    ASSERT_NE(model, nullptr);
+    ExpectSkinningMatches(model, AssimpModels + "/X/BCN_Epileptic.X", {0, 0x500, 0x1480, 0x3000}, 1e-3);
+}
+
+TEST_F(ModelImporterTest, AFreshArmatureShowsTheBindPose) {
+    IModel* model = LoadTestModel("glTF2/simple_skin/simple_skin.gltf");
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(model->HasBones());
+    Skeleton* base = model->BaseArmature->Skeletons[0];
+    // Posing the base leaves the armatures made later untouched.
+    std::vector<Vector3> bind(base->SkinnedPositions, base->SkinnedPositions + base->NumVertices);
+    int index = model->NewArmature();
+    ASSERT_EQ(index, 0);
+    model->Animate(nullptr, model->Animations[0], 0x300);
+    Skeleton* copy = model->ArmatureList[0]->Skeletons[0];
+    ASSERT_NE(copy->SkinnedPositions, base->SkinnedPositions);
+    int moved = 0;
+    for (int v = 0; v < copy->NumVertices; v++) {
+        EXPECT_EQ(copy->SkinnedPositions[v].X, bind[(size_t)v].X) << v;
+        EXPECT_EQ(copy->SkinnedPositions[v].Y, bind[(size_t)v].Y) << v;
+        moved += base->SkinnedPositions[v].X != bind[(size_t)v].X;
+    }
+    EXPECT_GT(moved, 0);
+}
+
+// ==== damaged files ==================================================================================
+
+TEST_F(ModelImporterTest, DamagedFilesAreRefusedWithAMessage) {
+    const char* files[] = {"invalid/empty.obj",
+                           "invalid/empty.3ds",
+                           "invalid/empty.x",
+                           "invalid/empty.smd",
+                           "glTF2/MissingBin/BoxTextured.gltf",
+                           "glTF2/IndexOutOfRange/AllIndicesOutOfRange.gltf"};
+    for (const char* file : files) {
+        NewLog();
+        EXPECT_EQ(LoadTestModel(file), nullptr) << file;
+        std::string log = NewLog();
+        EXPECT_NE(log.find(std::string("Could not load model \"") + file + "\"!"), std::string::npos) << log;
+    }
+    EXPECT_TRUE(Scene::ModelList.empty() || Scene::ModelList[0] == nullptr);
+
+    // A binary PLY cut inside its faces: assimp fills the missing indices
+    // with garbage, which crashed its later steps until the import asked for
+    // validation. A cut binary glTF is not taken for one.
+    PlaceBytes(ReadWholeFile(AssimpModels + "/PLY/cube_binary.ply").substr(0, 300), "cut.ply");
+    PlaceBytes(ReadWholeFile(AssimpModels + "/glTF2/BoxTextured-glTF-Binary/BoxTextured.glb").substr(0, 1000),
+               "cut.glb");
+    PlaceBytes(
+        "{\"asset\": {\"version\": \"2.0\"}, \"meshes\": [{\"primitives\": [{\"attributes\": "
+        "{\"POSITION\": 7}}]}]}",
+        "bad.gltf");
+    for (const char* file : {"cut.ply", "cut.glb", "bad.gltf"}) {
+        NewLog();
+        EXPECT_EQ(LoadModel(file), nullptr) << file;
+        EXPECT_NE(NewLog().find("Could not load model"), std::string::npos) << file;
+    }
+}
+
+// ==== the game data ==================================================================================
+
+// A model in a data pack finds its companion files (the material library,
+// the buffer) and textures in the same pack; nothing loose exists.
+TEST_F(ModelImporterTest, CompanionFilesComeFromTheDataPack) {
+    std::vector<PackEntry> entries;
+    for (const char* file :
+         {"OBJ/spider.obj", "OBJ/spider.mtl", "glTF2/BoxTextured-glTF/BoxTextured.gltf",
+          "glTF2/BoxTextured-glTF/BoxTextured0.bin", "glTF2/BoxTextured-glTF/CesiumLogoFlat.png"}) {
+        entries.push_back({std::string("Models/") + file, ReadWholeFile(AssimpModels + "/" + file), true});
+    }
+    MakePack("Data.quern", entries);
+    ResourceManager::Init("Data.quern");
+
+    IModel* spider = LoadModel("Models/OBJ/spider.obj");
+    ASSERT_NE(spider, nullptr);
+    // The library names six materials; without it there would be one.
+    EXPECT_EQ(spider->Materials.size(), 6u);
+    EXPECT_GE(spider->FindMaterial("Skin"), 0);
+
+    IModel* box = LoadModel("Models/glTF2/BoxTextured-glTF/BoxTextured.gltf");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(CountModel(box).Vertices, 24);
+    bool textured = false;
+    for (Material* material : box->Materials)
+        textured |= material->TextureDiffuse && std::string(material->TextureDiffuse->Filename) ==
+                                                    "Models/glTF2/BoxTextured-glTF/CesiumLogoFlat.png";
+    EXPECT_TRUE(textured);
+    ResourceManager::Dispose();
+}
+
+// Texture names are taken inside the game data only: a file URL and a path
+// that climbs out of Resources find nothing, even where the file exists.
+TEST_F(ModelImporterTest, TextureNamesStayInsideTheGameData) {
+    std::string outside = dir.File("outside.png");
+    std::filesystem::copy_file(AssimpModels + "/glTF2/BoxTextured-glTF/CesiumLogoFlat.png", outside);
+    Place(outside, "Models/inside.png");
+    PlaceBytes(
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nmtllib box.mtl\nusemtl url\nf 1 2 3\nusemtl up\nf 1 2 3\n"
+        "usemtl in\nf 1 2 3\n",
+        "Models/box.obj");
+    PlaceBytes("newmtl url\nmap_Kd file://" + outside +
+                   "\nnewmtl up\nmap_Kd ../../outside.png\n"
+                   "newmtl in\nmap_Kd file://inside.png\n",
+               "Models/box.mtl");
+    IModel* model = LoadModel("Models/box.obj");
+    ASSERT_NE(model, nullptr);
+    int url = model->FindMaterial("url"), up = model->FindMaterial("up"), in = model->FindMaterial("in");
+    ASSERT_GE(url, 0);
+    ASSERT_GE(up, 0);
+    ASSERT_GE(in, 0);
+    EXPECT_EQ(model->Materials[(size_t)url]->TextureDiffuse, nullptr);
+    EXPECT_EQ(model->Materials[(size_t)up]->TextureDiffuse, nullptr);
+    ASSERT_NE(model->Materials[(size_t)in]->TextureDiffuse, nullptr);
+    EXPECT_STREQ(model->Materials[(size_t)in]->TextureDiffuse->Filename, "Models/inside.png");
+}
+
+// ==== scenes made by hand ============================================================================
+
+// A scene built in memory, as an importer would leave it, for the cases
+// that no file in the test models shows.
+struct HandScene {
+    aiScene* Scene = new aiScene();
+
+    HandScene() {
+        Scene->mRootNode = new aiNode("root");
+        Scene->mRootNode->mNumMeshes = 1;
+        Scene->mRootNode->mMeshes = new unsigned[1]{0};
+    }
+    ~HandScene() { delete Scene; }
+
+    // A mesh of count vertices at (i, -0.00001, 0) with the given faces.
+    static aiMesh* NewMesh(const char* name, unsigned count, const std::vector<std::vector<unsigned>>& faces) {
+        aiMesh* mesh = new aiMesh();
+        mesh->mName = name;
+        mesh->mNumVertices = count;
+        mesh->mVertices = count ? new aiVector3D[count] : nullptr;
+        for (unsigned i = 0; i < count; i++)
+            mesh->mVertices[i] = aiVector3D((float)i, -0.00001f, 0.0f);
+        mesh->mNumFaces = (unsigned)faces.size();
+        mesh->mFaces = new aiFace[faces.size()];
+        for (size_t f = 0; f < faces.size(); f++) {
+            mesh->mFaces[f].mNumIndices = (unsigned)faces[f].size();
+            mesh->mFaces[f].mIndices = new unsigned[faces[f].size()];
+            std::copy(faces[f].begin(), faces[f].end(), mesh->mFaces[f].mIndices);
+        }
+        return mesh;
+    }
+    void SetMeshes(std::vector<aiMesh*> meshes) {
+        Scene->mNumMeshes = (unsigned)meshes.size();
+        Scene->mMeshes = new aiMesh*[meshes.size()];
+        std::copy(meshes.begin(), meshes.end(), Scene->mMeshes);
+    }
+    void SetMaterials(const std::vector<const char*>& names) {
+        Scene->mNumMaterials = (unsigned)names.size();
+        Scene->mMaterials = new aiMaterial*[names.size()];
+        for (size_t i = 0; i < names.size(); i++) {
+            Scene->mMaterials[i] = new aiMaterial();
+            if (names[i]) {
+                aiString name(names[i]);
+                Scene->mMaterials[i]->AddProperty(&name, AI_MATKEY_NAME);
+            }
+        }
+    }
+};
+
+TEST_F(ModelImporterTest, PointsAndLinesMakeNoTrianglesAndEmptyMeshesAreSkipped) {
+    HandScene hand;
+    hand.SetMeshes({HandScene::NewMesh("lines", 4, {{0, 1}, {2}, {0, 1, 2}, {1, 2, 3, 0}}),
+                    HandScene::NewMesh("empty", 0, {}), HandScene::NewMesh("triangle", 3, {{2, 1, 0}})});
+    hand.Scene->mRootNode->mNumMeshes = 3;
+    delete[] hand.Scene->mRootNode->mMeshes;
+    hand.Scene->mRootNode->mMeshes = new unsigned[3]{0, 1, 2};
+    IModel model;
+    ASSERT_TRUE(ModelImporter::DoConversion(hand.Scene, &model));
+    EXPECT_EQ(ModelImporter::MeshIDs, (std::vector<int>{0, -1, 1}));
+    ASSERT_EQ(model.Meshes.size(), 2u);
+    EXPECT_EQ(model.VertexCount, 7);
+    // The line and the point are left out; the quad gives its first three.
+    Mesh* lines = model.Meshes[0];
+    EXPECT_EQ(lines->VertexIndexCount, 6);
+    EXPECT_EQ(std::vector<int32_t>(lines->VertexIndexBuffer, lines->VertexIndexBuffer + 7),
+              (std::vector<int32_t>{0, 1, 2, 1, 2, 3, -1}));
+    EXPECT_EQ(model.VertexIndexCount, 9);
+    // -0.00001 truncates toward zero.
+    EXPECT_EQ(lines->PositionBuffer[3].X, 3 * 65536);
+    EXPECT_EQ(lines->PositionBuffer[3].Y, 0);
+    EXPECT_EQ(model.BaseArmature->RootNode->Meshes, (std::vector<Mesh*>{model.Meshes[0], model.Meshes[1]}));
+    model.DiscardMaterials();
+}
+
+TEST_F(ModelImporterTest, AnIndexOutsideTheVerticesRefusesTheModel) {
+    HandScene hand;
+    hand.SetMeshes({HandScene::NewMesh("bad", 3, {{0, 1, 3}})});
+    hand.SetMaterials({"Metal"});
+    IModel model;
+    NewLog();
+    EXPECT_FALSE(ModelImporter::DoConversion(hand.Scene, &model));
+    EXPECT_NE(NewLog().find("Mesh \"bad\" has vertex index 3, but only 3 vertices!"), std::string::npos);
+    // The materials it made are gone with it.
+    EXPECT_TRUE(model.Materials.empty());
+    EXPECT_TRUE(Material::List.empty());
+}
+
+TEST_F(ModelImporterTest, MaterialsAreNamedUniquely) {
+    HandScene hand;
+    hand.SetMeshes({HandScene::NewMesh("m", 3, {{0, 1, 2}})});
+    hand.SetMaterials({"Metal", "Metal", nullptr});
+    aiColor4D orange(1.0f, 0.5f, 0.0f, 1.0f);
+    hand.Scene->mMaterials[0]->AddProperty(&orange, 1, AI_MATKEY_COLOR_DIFFUSE);
+    IModel model;
+    ASSERT_TRUE(ModelImporter::DoConversion(hand.Scene, &model));
+    ASSERT_EQ(model.Materials.size(), 3u);
+    EXPECT_STREQ(model.Materials[0]->Name, "Metal");
+    EXPECT_STREQ(model.Materials[1]->Name, "Metal_copy");
+    EXPECT_STREQ(model.Materials[2]->Name, "Material 2");
+    EXPECT_EQ(model.Materials[0]->ColorDiffuse[1], 0.5f);
+    model.DiscardMaterials();
+}
+
+TEST_F(ModelImporterTest, BonesKeepOnlyWeightsOfTheirMeshsVertices) {
+    HandScene hand;
+    aiMesh* mesh = HandScene::NewMesh("skin", 3, {{0, 1, 2}});
+    mesh->mNumBones = 2;
+    mesh->mBones = new aiBone*[2];
+    const char* names[] = {"root", "missing"};
+    for (int b = 0; b < 2; b++) {
+        aiBone* bone = mesh->mBones[b] = new aiBone();
+        bone->mName = names[b];
+        bone->mNumWeights = 4;
+        bone->mWeights = new aiVertexWeight[4]{{0, 0.25f}, {1, 0.00001f}, {7, 1.0f}, {2, 0.5f}};
+    }
+    hand.SetMeshes({mesh});
+    IModel model;
+    NewLog();
+    ASSERT_TRUE(ModelImporter::DoConversion(hand.Scene, &model));
+    std::string log = NewLog();
+    EXPECT_NE(log.find("Model importer: In mesh skin: Couldn't find node for bone missing"), std::string::npos);
+    EXPECT_NE(log.find("Bone root weighs 1 vertices the mesh does not have"), std::string::npos);
+    Skeleton* skeleton = model.BaseArmature->Skeletons[0];
+    ASSERT_EQ(skeleton->NumBones, 2u);
+    MeshBone* bone = skeleton->Bones[0];
+    ASSERT_EQ(bone->Weights.size(), 2u);  // 0.00001 truncates to 0; vertex 7 does not exist
+    EXPECT_EQ(bone->Weights[0].VertexID, 0);
+    EXPECT_EQ(bone->Weights[0].Weight, 16384);
+    EXPECT_EQ(bone->Weights[1].VertexID, 2);
+    EXPECT_EQ(skeleton->VertexWeights[0], 32768u);
+    EXPECT_EQ(bone->NodeTransform, model.BaseArmature->RootNode->GlobalTransform);
+    EXPECT_EQ(skeleton->Bones[1]->NodeTransform, nullptr);
+    // Vertex 1 has no weight left: it skins to the origin, with no division.
+    EXPECT_EQ(skeleton->SkinnedPositions[1].X, 0);
+    // 0.25 and 0.25 count as half each: both bones' identity transforms
+    // give the bind position back.
+    EXPECT_NEAR((double)skeleton->SkinnedPositions[0].X, 0.0, 2.0);
+    EXPECT_NEAR((double)skeleton->SkinnedPositions[2].X, 2.0 * 65536, 2.0);
+}
+
+TEST_F(ModelImporterTest, AnimationTimingFollowsTheFile) {
+    HandScene hand;
+    hand.SetMeshes({HandScene::NewMesh("m", 3, {{0, 1, 2}})});
+    hand.Scene->mNumAnimations = 1;
+    hand.Scene->mAnimations = new aiAnimation*[1];
+    aiAnimation* source = hand.Scene->mAnimations[0] = new aiAnimation();
+    source->mName = "Wave";
+    source->mDuration = 9.5;
+    source->mTicksPerSecond = 0.0;
+    source->mNumChannels = 1;
+    source->mChannels = new aiNodeAnim*[1];
+    aiNodeAnim* channel = source->mChannels[0] = new aiNodeAnim();
+    channel->mNodeName = "root";
+    channel->mPostState = aiAnimBehaviour_REPEAT;
+    IModel model;
+    ASSERT_TRUE(ModelImporter::DoConversion(hand.Scene, &model));
+    ASSERT_EQ(model.Animations.size(), 1u);
+    ModelAnim* animation = model.Animations[0];
+    EXPECT_STREQ(animation->Name, "Wave");
+    EXPECT_EQ(animation->Length, 11u);
+    EXPECT_EQ(animation->Skeletal->Duration, 11.0);
+    EXPECT_EQ(animation->Skeletal->TicksPerSecond, 24.0);
+    EXPECT_EQ(animation->Skeletal->Length, 27);
+    EXPECT_EQ(animation->Skeletal->Channels[0]->PostState, 3);
+    // A channel without keys leaves the node where it is: no position, no
+    // rotation, unit scale.
+    model.Animate(nullptr, animation, 0x280);
+    Matrix4x4 identity;
+    Matrix4x4::Identity(&identity);
+    EXPECT_TRUE(Matrix4x4::Equals(model.BaseArmature->RootNode->TransformMatrix, &identity));
+    model.DiscardMaterials();
+}
+
+}  // namespace
