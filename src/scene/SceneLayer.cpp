@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "core/math/Math.h"
 #include "core/Memory.h"
+#include "core/StringUtils.h"
 
 namespace {
 
@@ -41,6 +42,14 @@ SceneLayer::SceneLayer(int width, int height) {
     Tiles = (uint32_t*)Memory::TrackedCalloc("SceneLayer::Tiles", cells, sizeof(uint32_t));
     TilesBackup = (uint32_t*)Memory::TrackedCalloc("SceneLayer::TilesBackup", cells, sizeof(uint32_t));
     ScrollIndexes = (uint8_t*)Memory::Calloc((size_t)ScrollIndexCount, SCENE_LAYER_LINES_PER_TILE);
+}
+
+void SceneLayer::SetName(const char* name) {
+    memset(Name, 0, sizeof Name);
+    if (strlen(name) >= sizeof Name)
+        Log::Print(LOG_WARN, "Layer name '%s' is longer than max size of %u, truncating", name,
+                   (unsigned)sizeof Name);
+    StringUtils::Copy(Name, name, sizeof Name);
 }
 
 bool SceneLayer::PropertyExists(const char* name) const {

@@ -112,6 +112,10 @@ public:
     // indexes and deformation tables.
     SceneLayer(int width, int height);
 
+    // Zeroes Name and copies the name into it; a name too long for it is cut
+    // (logged).
+    void SetName(const char* name);
+
     bool PropertyExists(const char* name) const;
     // The stored value, or null when there is no such property.
     VMValue PropertyGet(const char* name) const;
