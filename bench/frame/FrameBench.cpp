@@ -1,10 +1,14 @@
 // Runs the engine executable headless with the frame-trace library preloaded
 // and reports, from the trace's monotonic timestamps:
-//   startup   time from spawning the process to its window being shown
-//   interval  the intervals between presented frames of an empty loop
+//   startup      time from spawning the process to its window being shown
+//   interval     the intervals between presented frames of an empty loop
+//   first-frame  time from spawning the process to its first buffer swap,
+//                side by side with LOVE running an empty game (a folder
+//                holding main.lua), the two started in turn
 //
-//   bench_frame startup [runs]      (default 20 runs)
-//   bench_frame interval [seconds]  (default 10 seconds)
+//   bench_frame startup [runs]                     (default 20 runs)
+//   bench_frame interval [seconds]                 (default 10 seconds)
+//   bench_frame first-frame RUNS LOVE_GAME_FOLDER
 #include "Prelude.h"
 
 #include <algorithm>
@@ -53,7 +57,8 @@ Trace ReadTrace(const std::string& path) {
     return trace;
 }
 
-Platform::Process Spawn(const std::string& folder, const std::string& tracePath) {
+Platform::Process Spawn(const std::string& folder, const std::string& tracePath,
+                        const std::string& program = QUERN_EXECUTABLE, const std::vector<std::string>& args = {}) {
     Platform::ProcessSetup setup;
     setup.WorkingDirectory = folder;
     setup.OutputFile = "/dev/null";
@@ -66,12 +71,12 @@ Platform::Process Spawn(const std::string& folder, const std::string& tracePath)
     setup.Environment.push_back({"LD_PRELOAD", QUERN_FRAMETRACE_LIBRARY});
     setup.Environment.push_back({"QUERN_FRAMETRACE", tracePath.c_str()});
     Platform::Process process;
-    Platform::StartProcess(QUERN_EXECUTABLE, {}, setup, &process);
+    Platform::StartProcess(program, args, setup, &process);
     return process;
 }
 
-void Stop(Platform::Process* process) {
-    Platform::SignalProcess(*process, SIGTERM);
+void Stop(Platform::Process* process, int signal = SIGTERM) {
+    Platform::SignalProcess(*process, signal);
     Platform::WaitProcess(process, -1);
 }
 
@@ -102,6 +107,47 @@ void Startup(const std::string& folder, int runs) {
     }
     printf("startup to first shown frame over %zu runs: min %.1f ms, median %.1f ms, max %.1f ms\n",
            times.size(), Percentile(times, 0), Percentile(times, 0.5), Percentile(times, 1));
+}
+
+// Milliseconds from spawning the program to its first buffer swap; -1 when
+// none came within 10 seconds.
+double FirstSwapMs(const std::string& folder, const std::string& program, const std::vector<std::string>& args) {
+    std::string tracePath = folder + "/trace.txt";
+    remove(tracePath.c_str());
+    double start = NowMs();
+    Platform::Process process = Spawn(folder, tracePath, program, args);
+    Trace trace;
+    while ((trace = ReadTrace(tracePath)).swapsMs.empty() && NowMs() - start < 10000)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // LOVE does not end on SIGTERM; only the first frame counts here anyway.
+    Stop(&process, SIGKILL);
+    return trace.swapsMs.empty() ? -1 : trace.swapsMs[0] - start;
+}
+
+void PrintTimes(const char* name, const std::vector<double>& times) {
+    if (times.empty()) {
+        printf("%-8s never presented a frame\n", name);
+        return;
+    }
+    printf("%-8s %8.1f %8.1f %8.1f\n", name, Percentile(times, 0), Percentile(times, 0.5), Percentile(times, 1));
+}
+
+void FirstFrame(const std::string& folder, int runs, const std::string& loveGame) {
+    std::vector<double> engine, love;
+    for (int i = 0; i < runs; i++) {
+        double ms = FirstSwapMs(folder, QUERN_EXECUTABLE, {});
+        if (ms >= 0)
+            engine.push_back(ms);
+        ms = FirstSwapMs(folder, "/usr/bin/love", {loveGame});
+        if (ms >= 0)
+            love.push_back(ms);
+    }
+    printf("start-up to first frame (spawn to first buffer swap), empty game, %d runs each in turn, ms:\n", runs);
+    printf("%-8s %8s %8s %8s\n", "program", "min", "median", "max");
+    PrintTimes("quern", engine);
+    PrintTimes("love", love);
+    if (!engine.empty() && !love.empty())
+        printf("ratio of the medians quern / love: %.2f\n", Percentile(engine, 0.5) / Percentile(love, 0.5));
 }
 
 void Interval(const std::string& folder, double seconds) {
@@ -141,6 +187,8 @@ int main(int argc, char** argv) {
         return 1;
     if (strcmp(mode, "interval") == 0)
         Interval(folder, argc > 2 ? atof(argv[2]) : 10.0);
+    else if (strcmp(mode, "first-frame") == 0 && argc > 3)
+        FirstFrame(folder, atoi(argv[2]), argv[3]);
     else
         Startup(folder, argc > 2 ? atoi(argv[2]) : 20);
     std::error_code error;

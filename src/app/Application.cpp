@@ -35,6 +35,7 @@ double Application::FrameTimeDesired = 1000.0 / 60.0;
 double Application::FrameTimeStart = 0.0;
 float Application::CurrentFPS = 60.0f;
 bool Application::FirstFrame = true;
+bool Application::GameStart = false;
 std::vector<char*> Application::CmdLineArgs;
 bool Application::AllowCmdLineSceneLoad = false;
 char Application::StartingScene[256];

@@ -57,6 +57,8 @@ public:
     static double FrameTimeStart;
     static float CurrentFPS;
     static bool FirstFrame;
+    // Set until the first scene load of the run has sent GameStart.
+    static bool GameStart;
     static std::vector<char*> CmdLineArgs;
     static bool AllowCmdLineSceneLoad;
     static char StartingScene[256];

@@ -147,6 +147,9 @@ void ISprite::LinkAnimation(std::vector<Animation> animations) {
     for (Animation& animation : Animations)
         FreeAnimation(animation);
     Animations = std::move(animations);
+    FrameCount = 0;
+    for (Animation& animation : Animations)
+        FrameCount += (int32_t)animation.Frames.size();
 }
 
 void ISprite::ConvertToRGBA() {
@@ -215,7 +218,7 @@ Texture* ISprite::AddSpriteSheet(const char* filename) {
 
 int ISprite::FindOrAddSpriteSheet(const char* filename) {
     if (!filename)
-        return (int)Spritesheets.size() - 1;
+        return -1;
     char* key = StringUtils::NormalizePath(filename);
     for (size_t i = 0; i < SpritesheetFilenames.size(); i++) {
         if (SpritesheetFilenames[i] == key) {
@@ -224,8 +227,17 @@ int ISprite::FindOrAddSpriteSheet(const char* filename) {
         }
     }
     Memory::Free(key);
-    AddSpriteSheet(filename);
+    // A sheet that does not load has no index; an existing sheet's index
+    // would make frames draw from the wrong image.
+    if (!AddSpriteSheet(filename))
+        return -1;
     return (int)Spritesheets.size() - 1;
+}
+
+Texture* ISprite::GetSpritesheet(int sheetNumber) const {
+    if (sheetNumber < 0 || (size_t)sheetNumber >= Spritesheets.size())
+        return nullptr;
+    return Spritesheets[(size_t)sheetNumber];
 }
 
 // ==== the animation file =====================================================
@@ -389,7 +401,8 @@ bool ISprite::LoadAnimation(const char* filename) {
     CollisionBoxCount = boxCount;
     for (Animation& animation : loaded)
         Animations.push_back(animation);
-    FrameCount = framesRead;
+    // The file's animations come after any the sprite already had.
+    FrameCount += framesRead;
     Graphics::MakeFrameBufferID(this);
     return true;
 }

@@ -89,10 +89,12 @@ public:
     // Loads the sheet, or shares it when another sprite already did; null
     // (and nothing appended) on failure.
     Texture* AddSpriteSheet(const char* filename);
-    // The sheet's index, adding it when missing.
+    // The sheet's index, adding it when missing; -1 when it cannot be added.
     int FindOrAddSpriteSheet(const char* filename);
+    // The sheet a frame's sheet number names, or null when there is none.
+    Texture* GetSpritesheet(int sheetNumber) const;
 
-    // Replaces the animations by a copy of the list (FrameCount unchanged).
+    // Replaces the animations by a copy of the list and counts its frames.
     void LinkAnimation(std::vector<Animation> animations);
     void ConvertToRGBA();
     void ConvertToPalette(unsigned paletteNumber);

@@ -28,6 +28,7 @@ float Graphics::PixelOffset = 0.0f;
 bool Graphics::UseSoftwareRenderer = false;
 uint32_t Graphics::CurrentFrame = 0;
 void* Graphics::CurrentShader = nullptr;
+int Graphics::CurrentShaderKind = ShaderKind_ScriptArray;
 View* Graphics::CurrentView = nullptr;
 
 // ==== backend choice =========================================================
@@ -160,9 +161,14 @@ void Graphics::Present() {
 }
 
 void Graphics::UseShader(void* shader) {
+    UseShader(shader, ShaderKind_ScriptArray);
+}
+
+void Graphics::UseShader(void* shader, int kind) {
     CurrentShader = shader;
+    CurrentShaderKind = kind;
     if (GfxFunctions->UseShader)
-        GfxFunctions->UseShader(shader);
+        GfxFunctions->UseShader(shader, kind);
 }
 
 void Graphics::SetTextureInterpolation(bool interpolate) {
@@ -174,14 +180,17 @@ void Graphics::SetLineWidth(float width) {
         GfxFunctions->SetLineWidth(width);
 }
 
+// A sprite made while a view is drawn in software would otherwise get the
+// software renderer's empty handle, and the hardware renderer would later
+// draw it from data it never built.
 void Graphics::MakeFrameBufferID(ISprite* sprite) {
-    if (GfxFunctions->MakeFrameBufferID)
-        GfxFunctions->MakeFrameBufferID(sprite);
+    if (Internal.MakeFrameBufferID)
+        Internal.MakeFrameBufferID(sprite);
 }
 
 void Graphics::DeleteFrameBufferID(ISprite* sprite) {
-    if (GfxFunctions->DeleteFrameBufferID)
-        GfxFunctions->DeleteFrameBufferID(sprite);
+    if (Internal.DeleteFrameBufferID)
+        Internal.DeleteFrameBufferID(sprite);
 }
 
 // ==== software layering ======================================================

@@ -23,6 +23,8 @@
 template <typename T>
 class HashMap;
 class ISprite;
+class SceneLayer;
+struct VMValue;
 struct SDL_Rect;
 struct SDL_Surface;
 struct Texture;
@@ -55,7 +57,9 @@ public:
     static bool UseSoftwareRenderer;
     // Frames presented so far.
     static uint32_t CurrentFrame;
+    // The last object passed to UseShader, and its ShaderKind.
     static void* CurrentShader;
+    static int CurrentShaderKind;
     // The scene view being drawn.
     static View* CurrentView;
 
@@ -124,9 +128,15 @@ public:
     static void Resize(int width, int height);
     static void Clear();
     static void Present();
+    // What Shader.Set and Shader.Unset hand over: a script array (the
+    // software renderer's colour filter), or null for none.
     static void UseShader(void* shader);
+    // The same for an object of the given ShaderKind.
+    static void UseShader(void* shader, int kind);
     static void SetTextureInterpolation(bool interpolate);
     static void SetLineWidth(float width);
+    // Always through Internal, even while a view is drawn in software: the
+    // hardware renderer draws the sprite later with what it builds here.
     static void MakeFrameBufferID(ISprite* sprite);
     static void DeleteFrameBufferID(ISprite* sprite);
     // Around one software-drawn view: switch to the software record, then
@@ -229,13 +239,16 @@ public:
     // ---- textures (GraphicsTextures.cpp) ------------------------------------
     // Null on failure; otherwise linked at the front of the texture list.
     static Texture* CreateTexture(uint32_t format, uint32_t access, uint32_t width, uint32_t height);
-    // A static ARGB8888 texture holding width x height x 4 bytes of pixels
-    // (left zero, and not uploaded, when pixels is null).
+    // A static ARGB8888 texture holding width x height pixels whose rows lie
+    // pitch bytes apart (left zero, and not uploaded, when pixels is null).
     static Texture* CreateTextureFromPixels(uint32_t width, uint32_t height, void* pixels, int pitch);
     static Texture* CreateTextureFromSurface(SDL_Surface* surface);
     static int LockTexture(Texture* texture, void** pixels, int* pitch);
-    // Copies Width x Height x 4 bytes into the texture's pixels, then
-    // uploads; 1 in memory-only mode, else the renderer's result.
+    // Copies the rectangle (null: the whole texture; cut to the texture) row
+    // by row from pixels, whose rows lie pitch bytes apart (0: exactly the
+    // rectangle's width), into the texture's pixels, then uploads it.
+    // Returns 1 in memory-only mode, else the renderer's result (0 for
+    // success); -1 without pixels or with rows shorter than the rectangle.
     static int UpdateTexture(Texture* texture, SDL_Rect* rect, void* pixels, int pitch);
     static int UpdateYUVTexture(Texture* texture, SDL_Rect* rect, void* y, int yPitch, void* u, int uPitch, void* v,
                                 int vPitch);
@@ -245,14 +258,16 @@ public:
     static bool ConvertTextureToRGBA(Texture* texture);
     // Maps the texture onto global palette paletteIndex (0..255).
     static bool ConvertTextureToPalette(Texture* texture, uint32_t paletteIndex);
-    // Releases the renderer's object, unlinks and frees the texture.
+    // Releases the renderer's object (through Internal when the hardware
+    // renderer made one), unlinks and frees the texture.
     static void DisposeTexture(Texture* texture);
     // Converts colours between 0xAARRGGBB and PreferredPixelFormat in place.
     static void ConvertFromARGBtoNative(uint32_t* colors, int count);
     static void ConvertFromNativeToARGB(uint32_t* colors, int count);
     // Uploads PaletteColors through the palette texture (OpenGL only).
     static void UpdateGlobalPalette();
-    // Null for the screen.
+    // Null for the screen. A texture the renderer refuses as a target
+    // changes nothing.
     static void SetRenderTarget(Texture* target);
     // Copies a rectangle of the frame buffer into the texture, scaled by
     // nearest sampling; needs a renderer that reads frame buffers.
@@ -280,8 +295,9 @@ public:
     static void DrawSpritePart(ISprite* sprite, int animation, int frame, int sx, int sy, int sw, int sh, int x,
                                int y, bool flipX, bool flipY, float scaleX, float scaleY, float rotation,
                                uint32_t paletteID = 0);
-    // True when the frame must not be drawn: a null sprite, or an animation
-    // or frame that does not exist (reported as a script runtime error).
+    // True when the frame must not be drawn: a null sprite, an animation or
+    // frame that does not exist (reported as a script runtime error), or a
+    // frame whose sheet number names no sheet (reported when it was loaded).
     static bool SpriteRangeCheck(ISprite* sprite, int animation, int frame);
     static void StrokeLine(float x1, float y1, float x2, float y2);
     static void StrokeCircle(float x, float y, float radius, float thickness);
@@ -298,6 +314,21 @@ public:
     // One tile layer for the view, in view coordinates; with
     // useCustomFunctions a layer's script render function draws it instead.
     static void DrawSceneLayer(SceneLayer* layer, View* view, int viewIndex, bool useCustomFunctions);
+
+    // ---- tile layers (GraphicsTileLayers.cpp) ---------------------------------
+    // Draws one tile layer of the view in view coordinates. With
+    // useCustomFunctions, a layer that has a script render function runs it
+    // instead. Nothing while a view is drawn in software.
+    static void DrawSceneLayer(SceneLayer* layer, View* view, int index, bool useCustomFunctions);
+    // Runs a layer's render function on script thread 0, passing index when
+    // the function takes a parameter.
+    static void RunCustomSceneLayerFunction(VMValue function, int index);
+    // Lines scrolled in bands, or columns for a vertical-parallax layer.
+    static void DrawSceneLayer_HorizontalParallax(SceneLayer* layer, View* view);
+    // Does nothing: DrawSceneLayer_HorizontalParallax draws both directions.
+    static void DrawSceneLayer_VerticalParallax(SceneLayer* layer, View* view);
+    // The tile's sprite frame at (x, y).
+    static void DrawTile(int tile, int x, int y, bool flipX, bool flipY);
 
 private:
     static void LinkTexture(Texture* texture);

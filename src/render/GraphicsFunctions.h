@@ -13,6 +13,14 @@ class SceneLayer;
 struct VertexBuffer;
 class Matrix4x4;
 
+// What a UseShader call hands the renderer. Scripts hand over arrays (the
+// software renderer's colour filter table); a renderer's own compiled
+// programs are the other kind. Each renderer acts only on the kind it knows.
+enum ShaderKind {
+    ShaderKind_Program = 0,
+    ShaderKind_ScriptArray = 1,
+};
+
 struct GraphicsFunctions {
     void (*Init)();                                                    // 0
     uint32_t (*GetWindowFlags)();                                      // 1
@@ -29,7 +37,7 @@ struct GraphicsFunctions {
     int (*SetTexturePalette)(Texture* texture, void* colors, unsigned count);
     void (*UnlockTexture)(Texture* texture);                           // 12
     void (*DisposeTexture)(Texture* texture);                          // 13
-    void (*UseShader)(void* shader);                                   // 14
+    void (*UseShader)(void* shader, int kind);                         // 14
     void (*Unused15)();                                                // 15
     void (*SetUniformTexture)(Texture* texture, int location, int unit);
     void (*SetUniformF)(int location, int count, float* values);       // 17
@@ -43,7 +51,8 @@ struct GraphicsFunctions {
     void (*MakePerspectiveMatrix)(Matrix4x4* out, float fov, float nearPlane, float farPlane, float aspect);
     void (*Clear)();                                                   // 26
     void (*Present)();                                                 // 27
-    void (*SetRenderTarget)(Texture* texture);                         // 28
+    // False when the renderer refuses the texture as a target.
+    bool (*SetRenderTarget)(Texture* texture);                         // 28
     void (*ReadFramebuffer)(void* pixels, int width, int height);      // 29
     void (*UpdateWindowSize)(int width, int height);                   // 30
     void (*SetBlendColor)(float r, float g, float b, float a);         // 31

@@ -81,7 +81,9 @@ bool Graphics::SpriteRangeCheck(ISprite* sprite, int animation, int frame) {
                                                     frame, found.Name ? found.Name : "", filename);
         return true;
     }
-    return false;
+    // A frame whose sheet did not load (the loader reported it) has no
+    // image; drawing it would read another sheet or none at all.
+    return !sprite->GetSpritesheet(found.Frames[(size_t)frame].SheetNumber);
 }
 
 // ==== 2D primitives ==========================================================

@@ -33,12 +33,41 @@ size_t PixelBytes(const Texture* texture) {
     return (size_t)texture->Width * texture->Height * 4;
 }
 
-// Uploads the whole texture from its own pixels; true when the renderer
-// reports success (0).
+// Uploads the whole texture from its own pixels, whose rows are Width
+// pixels long; true when the renderer reports success (0).
 bool UploadWhole(Texture* texture) {
     if (!Graphics::GfxFunctions->UpdateTexture)
         return false;
-    return Graphics::GfxFunctions->UpdateTexture(texture, nullptr, texture->Pixels, texture->Pitch) == 0;
+    return Graphics::GfxFunctions->UpdateTexture(texture, nullptr, texture->Pixels, (int)(texture->Width * 4)) == 0;
+}
+
+// The part of rect (the whole texture when null) that lies inside the
+// texture; false when nothing does.
+bool ClipToTexture(const Texture* texture, const SDL_Rect* rect, SDL_Rect* clipped) {
+    SDL_Rect whole = {0, 0, (int)texture->Width, (int)texture->Height};
+    if (!rect) {
+        *clipped = whole;
+        return whole.w > 0 && whole.h > 0;
+    }
+    return SDL_IntersectRect(rect, &whole, clipped) == SDL_TRUE;
+}
+
+// Whether the bytes at pixels lie in the texture's own pixel block, which
+// then already holds them.
+bool IsOwnPixels(const Texture* texture, const void* pixels) {
+    const uint8_t* start = (const uint8_t*)texture->Pixels;
+    const uint8_t* at = (const uint8_t*)pixels;
+    return start && at >= start && at < start + PixelBytes(texture);
+}
+
+// Copies the region's rows from pixels (rows pitch bytes apart) into the
+// texture's pixels.
+void CopyRows(Texture* texture, const SDL_Rect& region, const uint8_t* pixels, int pitch) {
+    size_t rowBytes = (size_t)region.w * 4;
+    for (int row = 0; row < region.h; row++) {
+        uint32_t* out = texture->Pixels + (size_t)(region.y + row) * texture->Width + region.x;
+        memcpy(out, pixels + (size_t)row * pitch, rowBytes);
+    }
 }
 
 }  // namespace
@@ -86,12 +115,8 @@ Texture* Graphics::CreateTextureFromPixels(uint32_t width, uint32_t height, void
     Texture* texture = CreateTexture(SDL_PIXELFORMAT_ARGB8888, TEXTURE_ACCESS_STATIC, width, height);
     if (!texture)
         return nullptr;
-    if (!pixels)
-        return texture;
-    if (texture->Pixels)
-        memcpy(texture->Pixels, pixels, PixelBytes(texture));
-    if (!IsMemoryOnly() && GfxFunctions->UpdateTexture)
-        GfxFunctions->UpdateTexture(texture, nullptr, pixels, pitch);
+    if (pixels)
+        UpdateTexture(texture, nullptr, pixels, pitch);
     return texture;
 }
 
@@ -108,8 +133,12 @@ Texture* Graphics::CreateTextureFromSurface(SDL_Surface* surface) {
 void Graphics::DisposeTexture(Texture* texture) {
     if (!texture)
         return;
-    if (GfxFunctions->DisposeTexture)
-        GfxFunctions->DisposeTexture(texture);
+    // A renderer object is the hardware renderer's, even while a view is
+    // drawn in software: skipping it would leak it and leave the texture
+    // map pointing at freed memory.
+    GraphicsFunctions* owner = texture->DriverData ? &Internal : GfxFunctions;
+    if (owner->DisposeTexture)
+        owner->DisposeTexture(texture);
     UnlinkTexture(texture);
     texture->Dispose();
     Memory::Free(texture);
@@ -124,11 +153,28 @@ int Graphics::LockTexture(Texture* texture, void** pixels, int* pitch) {
 }
 
 int Graphics::UpdateTexture(Texture* texture, SDL_Rect* rect, void* pixels, int pitch) {
-    if (pixels && texture->Pixels && pixels != texture->Pixels)
-        memcpy(texture->Pixels, pixels, PixelBytes(texture));
+    if (!texture || !pixels)
+        return -1;
+    SDL_Rect region;
+    if (!ClipToTexture(texture, rect, &region))
+        return IsMemoryOnly() ? 1 : 0;
+    // Rows are at least the rectangle's width apart; 0 means exactly that.
+    int rowBytes = (rect ? rect->w : region.w) * 4;
+    if (pitch == 0)
+        pitch = rowBytes;
+    if (pitch < rowBytes)
+        return -1;
+    // The part of the caller's rectangle that was cut away is skipped.
+    const uint8_t* source = (const uint8_t*)pixels;
+    if (rect)
+        source += (size_t)(region.y - rect->y) * pitch + (size_t)(region.x - rect->x) * 4;
+    if (texture->Pixels && !IsOwnPixels(texture, source))
+        CopyRows(texture, region, source, pitch);
     if (IsMemoryOnly())
         return 1;
-    return GfxFunctions->UpdateTexture ? GfxFunctions->UpdateTexture(texture, rect, pixels, pitch) : 0;
+    if (!GfxFunctions->UpdateTexture)
+        return 0;
+    return GfxFunctions->UpdateTexture(texture, rect ? &region : nullptr, (void*)source, pitch);
 }
 
 int Graphics::UpdateYUVTexture(Texture* texture, SDL_Rect* rect, void* y, int yPitch, void* u, int uPitch,
@@ -211,13 +257,14 @@ void Graphics::UpdateGlobalPalette() {
 
 void Graphics::SetRenderTarget(Texture* target) {
     if (target) {
+        // A refused target leaves everything as it was.
+        if (GfxFunctions->SetRenderTarget && !GfxFunctions->SetRenderTarget(target))
+            return;
         if (!CurrentRenderTarget) {
             BackupViewport = CurrentViewport;
             BackupClip = CurrentClip;
         }
         CurrentRenderTarget = target;
-        if (GfxFunctions->SetRenderTarget)
-            GfxFunctions->SetRenderTarget(target);
         CurrentViewport = {0.0f, 0.0f, (float)target->Width, (float)target->Height};
     }
     else {
@@ -270,14 +317,15 @@ void Graphics::CopyScreen(int srcX, int srcY, int srcW, int srcH, int dstX, int 
         return;
     int64_t stepX = ((int64_t)1 << 32) / ratioX;
     int64_t stepY = ((int64_t)1 << 32) / ratioY;
+    // The destination rectangle ends at dstY + dstH and dstX + dstW.
     int64_t row = (int64_t)srcY << 16;
-    for (int y = dstY; y < dstH && (row >> 16) < srcH; y++, row += stepY) {
+    for (int y = dstY; y < dstY + dstH && (row >> 16) < srcH; y++, row += stepY) {
         if ((uint32_t)y >= texture->Height)
             break;
         uint32_t* out = texture->Pixels + (size_t)y * texture->Width;
         const uint32_t* in = FramebufferPixels + (size_t)(row >> 16) * srcW;
         int64_t column = (int64_t)srcX << 16;
-        for (int x = dstX; x < dstW && (column >> 16) < srcW; x++, column += stepX) {
+        for (int x = dstX; x < dstX + dstW && (column >> 16) < srcW; x++, column += stepX) {
             if ((uint32_t)x >= texture->Width)
                 break;
             out[x] = in[column >> 16];

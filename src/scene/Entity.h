@@ -24,6 +24,15 @@ enum EntityActivity {
     ACTIVE_RBOUNDS = 7,
 };
 
+// Sides of contact, seen from the first entity.
+enum CollisionSide {
+    C_NONE = 0,
+    C_TOP = 1,
+    C_LEFT = 2,
+    C_RIGHT = 3,
+    C_BOTTOM = 4,
+};
+
 // Flip values of Entity::Direction.
 enum EntityFlip {
     FLIP_NONE = 0,
@@ -177,10 +186,22 @@ public:
     // Starts an animation even when it is the current one.
     void ResetAnimation(int animation, int frame);
 
+    // ==== entity-to-entity collision ====
+    // Whether the two hitboxes overlap, touching edges included.
+    bool CollideWithObject(Entity* other);
+    // Pushes other out of this hitbox along the shorter way; the side of
+    // contact (C_NONE when none). setValues 1 also updates other's speeds
+    // and ground state.
+    int SolidCollideWithObject(Entity* other, int setValues);
+    // Lands other on top of this hitbox when it comes from above; a
+    // non-zero setValues also stops its fall and grounds it.
+    bool TopSolidCollideWithObject(Entity* other, int setValues);
+
     // ==== copying ====
-    // Copies the engine state (InitialX through Removed, except Created,
-    // PostCreated, Direction and TileCollisions) into another entity; links
-    // and the class list are left alone.
+    // Copies the engine state (InitialX through SlotID, except Created,
+    // PostCreated, Direction, TileCollisions and the draw-group bookkeeping)
+    // into another entity; Removed, the links and the class list are left
+    // alone.
     void CopyFields(Entity* destination);
     // Makes another entity a copy of this one, class list and draw groups
     // included.

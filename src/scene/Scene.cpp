@@ -2,14 +2,14 @@
 
 #include "scene/Scene.h"
 
+#include <SDL2/SDL.h>
+
 #include "app/Application.h"
-#include "core/hash/CRC32.h"
 #include "core/hash/HashMap.h"
 #include "core/math/Math.h"
+#include "core/math/Matrix4x4.h"
 #include "core/StringUtils.h"
 #include "core/text/INI.h"
-#include "media/Image.h"
-#include "media/ISprite.h"
 #include "render/Graphics.h"
 #include "scene/Entity.h"
 #include "scene/ResourceType.h"
@@ -66,7 +66,10 @@ std::vector<TileSpriteInfo> Scene::TileSpriteInfos;
 std::vector<TileConfig*> Scene::TileCfg;
 
 bool Scene::TileCfgLoaded = false;
+CollisionSensor Scene::Sensors[SCENE_COLLISION_SENSORS];
 Entity* Scene::CollisionEntity = nullptr;
+CollisionBox Scene::CollisionInner;
+CollisionBox Scene::CollisionOuter;
 float Scene::CollisionMaskAir = 0.0f;
 bool Scene::UseCollisionOffset = false;
 float Scene::CollisionTolerance = 0.0f;
@@ -76,12 +79,14 @@ int Scene::RoofAngleTolerance = 32;
 float Scene::HighCollisionTolerance = 14.0f;
 float Scene::LowCollisionTolerance = 8.0f;
 float Scene::CollisionMinimumDistance = 14.0f;
+DebugHitbox Scene::DebugHitboxList[DEBUG_HITBOX_MAX];
 int Scene::DebugHitboxCount = 0;
 bool Scene::ShowHitboxes = false;
 
 View Scene::Views[MAX_SCENE_VIEWS];
 int Scene::ViewsActive = 1;
 int Scene::ViewCurrent = 0;
+int Scene::ViewRenderList[MAX_SCENE_VIEWS];
 ViewRenderPerf Scene::PERF_ViewRender[MAX_SCENE_VIEWS];
 int Scene::ObjectViewRenderFlag = 0;
 int Scene::TileViewRenderFlag = 0;
@@ -122,8 +127,8 @@ void ReadDevSettings() {
     settings->GetInteger("dev", "viewCollision", &Scene::ShowTileCollisionFlag);
 }
 
-// Every view sized to the window, view 0 the only active one. The views'
-// draw targets and projection matrices come with view rendering.
+// Every view sized to the window with a draw target of that size and its
+// own matrices, view 0 the only active one.
 void InitViews() {
     Scene::ViewCurrent = 0;
     for (View& view : Scene::Views) {
@@ -135,6 +140,11 @@ void InitViews() {
         view.Stride = Math::CeilPOT((int)view.Width);
         view.FOV = 45.0f;
         view.UsePerspective = false;
+        view.UseDrawTarget = true;
+        view.DrawTarget = Graphics::CreateTexture(SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                                  (uint32_t)view.Width, (uint32_t)view.Height);
+        view.ProjectionMatrix = Matrix4x4::Create();
+        view.BaseProjectionMatrix = Matrix4x4::Create();
     }
     Scene::Views[0].Active = true;
     Scene::ViewsActive = 1;
@@ -147,30 +157,24 @@ void InitViews() {
 // Starts the world and the script runtime, then runs the start-up script.
 void Scene::Init() {
     CurrentScene[0] = NextScene[0] = '\0';
-    ReadDevSettings();
-    InitViews();
     GarbageCollector::Init();
+    Compiler::Init();
+    Application::GameStart = true;
     ScriptManager::Init();
     ScriptManager::ResetStack();
     ScriptManager::LinkStandardLibrary();
     ScriptManager::LinkExtensions();
-    Compiler::Init();
     Compiler::GetStandardConstants();
     SourceFileMap::CheckForUpdate();
+    ReadDevSettings();
+    // The views' draw targets are made next and must not be filtered.
+    Graphics::SetTextureInterpolation(false);
+    InitViews();
+    if (Application::Settings)
+        Application::Settings->GetBool("dev", "loadAllClasses", &ScriptManager::LoadAllClasses);
     ScriptManager::LoadScript("init.qsl");
     if (ScriptManager::LoadAllClasses)
         ScriptManager::LoadClasses();
-}
-
-void Scene::LoadScene(const char*) {}
-
-void Scene::Restart() {
-    Application::FirstFrame = true;
-}
-
-void Scene::AfterScene() {
-    ScriptManager::ResetStack();
-    ScriptManager::RequestGarbageCollection();
 }
 
 void Scene::ResetPerf() {
@@ -178,33 +182,16 @@ void Scene::ResetPerf() {
         ObjectLists->WithAll([](uint32_t, ObjectList* list) { list->ResetPerf(); });
 }
 
-void Scene::Update() {
-    if (Paused)
-        return;
-    Frame++;
-    ProcessSceneTimer();
-}
-
-void Scene::Render() {}
-
-// Frees the world at exit; entities are marked removed here and freed by
-// the collector when the script runtime goes.
-void Scene::Dispose() {
-    ReleaseStaticObject();
-    DeleteObjects(&StaticObjectFirst, &StaticObjectLast, &StaticObjectCount);
-    DeleteObjects(&DynamicObjectFirst, &DynamicObjectLast, &DynamicObjectCount);
-    ObjectFirst = ObjectLast = nullptr;
-    ObjectCount = 0;
-    FreePriorityLists();
-    FreeObjectLists();
-    delete Properties;
-    Properties = nullptr;
-    ScriptManager::Dispose();
-    SourceFileMap::Dispose();
-    Compiler::Dispose();
-}
-
 void Scene::OnEvent(unsigned) {}
+
+void Scene::SetCurrent(const char* category, const char* entry) {
+    int id = SceneInfo::GetCategoryID(category);
+    if (!SceneInfo::CategoryHasEntries(id))
+        return;
+    ActiveCategory = id;
+    int position = SceneInfo::GetEntryID(id, entry);
+    CurrentSceneInList = position < 0 ? 0 : position;
+}
 
 void Scene::SetInfoFromCurrentID() {
     if (!SceneInfo::IsEntryValid(ActiveCategory, CurrentSceneInList))
@@ -241,52 +228,4 @@ void Scene::ProcessSceneTimer() {
 
 int Scene::GetPersistenceScopeForObjectDeletion() {
     return NoPersistency ? 1 : 0;
-}
-
-// ==== resources ===================================================================================
-
-ResourceType* Scene::GetSpriteResource(int index) {
-    if (index < 0 || (size_t)index >= SpriteList.size())
-        return nullptr;
-    return SpriteList[(size_t)index];
-}
-
-ResourceType* Scene::GetImageResource(int index) {
-    if (index < 0 || (size_t)index >= ImageList.size())
-        return nullptr;
-    return ImageList[(size_t)index];
-}
-
-int Scene::LoadImageResource(const char* path, int unloadPolicy) {
-    uint32_t hash = CRC32::EncryptString(path);
-    size_t slot = ImageList.size();
-    for (size_t i = 0; i < ImageList.size(); i++) {
-        if (!ImageList[i]) {
-            if (slot == ImageList.size())
-                slot = i;
-            continue;
-        }
-        if (ImageList[i]->FilenameHash == hash)
-            return (int)i;
-    }
-    Image* image = new Image(path);
-    if (!image->LoadedTexture) {
-        delete image;
-        return -1;
-    }
-    ResourceType* entry = new ResourceType;
-    entry->FilenameHash = hash;
-    entry->AsImage = image;
-    entry->UnloadPolicy = unloadPolicy;
-    if (slot == ImageList.size())
-        ImageList.push_back(entry);
-    else
-        ImageList[slot] = entry;
-    image->ID = (int32_t)slot;
-    return (int)slot;
-}
-
-ISprite* Scene::GetSprite(int index) {
-    ResourceType* entry = GetSpriteResource(index);
-    return entry ? entry->AsSprite : nullptr;
 }

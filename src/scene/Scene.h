@@ -11,6 +11,7 @@
 
 #include "scene/DrawGroupList.h"
 #include "scene/ObjectList.h"
+#include "scene/SceneCollisionTypes.h"
 #include "scene/SceneLayer.h"
 #include "scene/Tileset.h"
 #include "scene/View.h"
@@ -101,7 +102,10 @@ public:
 
     // ==== collision settings ====
     static bool TileCfgLoaded;
+    static CollisionSensor Sensors[SCENE_COLLISION_SENSORS];
     static Entity* CollisionEntity;
+    static CollisionBox CollisionInner;
+    static CollisionBox CollisionOuter;
     static float CollisionMaskAir;
     static bool UseCollisionOffset;
     static float CollisionTolerance;
@@ -111,6 +115,7 @@ public:
     static float HighCollisionTolerance;
     static float LowCollisionTolerance;
     static float CollisionMinimumDistance;
+    static DebugHitbox DebugHitboxList[DEBUG_HITBOX_MAX];
     static int DebugHitboxCount;
     static bool ShowHitboxes;
 
@@ -118,6 +123,8 @@ public:
     static View Views[MAX_SCENE_VIEWS];
     static int ViewsActive;
     static int ViewCurrent;
+    // Indices of the active views in drawing order (SortViews).
+    static int ViewRenderList[MAX_SCENE_VIEWS];
     static ViewRenderPerf PERF_ViewRender[MAX_SCENE_VIEWS];
     // Bit n: entities (tile layers) may be drawn in view n.
     static int ObjectViewRenderFlag;
@@ -158,14 +165,51 @@ public:
     static void ResetPerf();
     static void Update();
     static void Render();
-    // Draws one view into the current target, or into its draw target when
-    // it uses one; measure fills the view's timing record.
-    static void RenderView(int view, bool measure);
     static void Dispose();
     static void OnEvent(unsigned type);
     // Copies the id, category name, folder and resource folder of the entry
     // at (ActiveCategory, CurrentSceneInList) when that position is valid.
     static void SetInfoFromCurrentID();
+    // Moves the scene-list position to the named entry of the category, or
+    // to its entry 0 when it has no such entry; a missing or empty category
+    // changes nothing. Loads nothing.
+    static void SetCurrent(const char* category, const char* entry);
+
+    // ==== the frame (SceneUpdate.cpp) ====
+    // The pause filter, then one entity's early, main or late step.
+    static void UpdateObjectEarly(Entity* entity);
+    static void UpdateObject(Entity* entity);
+    static void UpdateObjectLate(Entity* entity);
+    // Whether the world pause lets the entity update now.
+    static bool PassesPauseFilter(const Entity* entity);
+    // Steps every tileset's tile animations when the mode allows it.
+    static void RunTileAnimations();
+
+    // ==== loading (SceneLoading.cpp) ====
+    // Resizes both collision planes to count tiles, keeping the first
+    // records of every flip variant.
+    static void SetTileCount(unsigned count);
+    // Adds the image at path as one more tileset cut into tiles of the
+    // scene's tile size; false when it cannot be had.
+    static bool AddTileset(const char* path);
+
+    // ==== views (SceneRender.cpp) ====
+    // Draws one view into the current target or its draw target; measure
+    // fills the view's timing record.
+    static void RenderView(int view, bool measure);
+    // Makes a view current for drawing, re-creating its draw target when
+    // its size changed.
+    static void SetView(int view);
+    // Rebuilds ViewRenderList: active views by ascending priority, equal
+    // priorities in index order.
+    static void SortViews();
+    static void SetViewActive(int view, bool active);
+    static void SetViewPriority(int view, int priority);
+    // View 0 alone active, every priority 0.
+    static void ResetViews();
+    // Whether the rectangle overlaps an active view (touching from the left
+    // or top counts).
+    static bool CheckPosOnScreen(float x, float y, float w, float h);
 
     // ==== world state ====
     // One step of the scene timer while TimeEnabled is non-zero.
@@ -183,6 +227,29 @@ public:
     static int LoadImageResource(const char* path, int unloadPolicy);
     // The sprite of the sprite list's entry at index, or null.
     static ISprite* GetSprite(int index);
+    // Finds the entry of the same name in the list (true: index is its
+    // place and entry is deleted) or places entry in the first free slot or
+    // at the end (false: index is where).
+    static bool GetResource(std::vector<ResourceType*>* list, ResourceType* entry, unsigned& index);
+    // The same search without placing: false with the first free slot
+    // (isSpace) or the list's size.
+    static bool GetResourceListSpace(std::vector<ResourceType*>* list, ResourceType* entry, unsigned& index,
+                                     bool& isSpace);
+    // Handles into the lists, -1 when the resource does not load. A name
+    // already loaded gives its old handle; its scope stays.
+    static int LoadSpriteResource(const char* name, int unloadPolicy);
+    static int LoadSoundResource(const char* name, int unloadPolicy);
+    static int LoadMusicResource(const char* name, int unloadPolicy);
+    static int LoadModelResource(const char* name, int unloadPolicy);
+    static int LoadFontResource(const char* name, int pixelSize, int unloadPolicy);
+    static int LoadVideoResource(const char* name, int unloadPolicy);
+    // Frees every entry whose scope, read unsigned, is at most scope.
+    static void DisposeInScope(unsigned scope);
+    static void UnloadTilesets();
+    static bool GetTextureListSpace(unsigned* index);
+    // Stores the texture in the first free slot or at the end; its index.
+    static int AddGameTexture(GameTexture* texture);
+    static bool FindGameTextureByID(int id, unsigned& index);
 
     // ==== entity lists (SceneEntityLists.cpp) ====
     // Appends to the given list, the entity's class list and the scene-wide
@@ -190,6 +257,9 @@ public:
     static void Add(Entity** first, Entity** last, int* count, Entity* entity);
     static void AddStatic(ObjectList* list, Entity* entity);
     static void AddDynamic(ObjectList* list, Entity* entity);
+    // Unlinks the entity from the given list and takes it out of the scene;
+    // nothing for null or an entity already removed.
+    static void Remove(Entity** first, Entity** last, int* count, Entity* entity);
     static void AddToScene(Entity* entity);
     static void RemoveFromScene(Entity* entity);
     // Takes the entity out of its class list, every registry, every draw
@@ -219,6 +289,9 @@ public:
     static void SetPriorityPerLayer(int count);
     static void ClearPriorityLists();
     static void FreePriorityLists();
+    // The draw group of a script's group number taken modulo the count;
+    // null for a negative number and while there are no groups.
+    static DrawGroupList* GetDrawGroup(int group);
 
     // ==== class lists, registries, static classes (SceneObjectLists.cpp) ====
     static void InitObjectListsAndRegistries();
@@ -269,11 +342,18 @@ public:
     static void UnloadTileCollisions();
 
 private:
+    // Frees the layers, both collision planes and the scene's properties.
+    static void FreeTileData();
     // Marks the "Static" entity removed so that the collector frees it.
     static void ReleaseStaticObject();
     // Deletes every class list and registry, their maps and the "Static"
     // class list.
     static void FreeObjectLists();
 };
+
+// Runs a class's load function when it has entities or is a static class.
+void ObjectList_CallLoads(uint32_t key, ObjectList* list);
+// Runs a class's global update function when its activity allows it.
+void ObjectList_CallGlobalUpdates(uint32_t key, ObjectList* list);
 
 #endif

@@ -7,6 +7,7 @@
 #include "core/hash/HashMap.h"
 #include "core/Log.h"
 #include "core/Memory.h"
+#include "media/AudioManager.h"
 #include "scene/Entity.h"
 #include "scene/EntityLinks.h"
 #include "scene/ObjectRegistry.h"
@@ -34,6 +35,14 @@ void Scene::AddDynamic(ObjectList*, Entity* entity) {
     Add(&DynamicObjectFirst, &DynamicObjectLast, &DynamicObjectCount, entity);
 }
 
+void Scene::Remove(Entity** first, Entity** last, int* count, Entity* entity) {
+    if (!entity || entity->Removed)
+        return;
+    UnlinkEntity<&Entity::PrevEntity, &Entity::NextEntity>(*first, *last, entity);
+    (*count)--;
+    RemoveObject(entity);
+}
+
 void Scene::AddToScene(Entity* entity) {
     AppendEntity<&Entity::PrevSceneEntity, &Entity::NextSceneEntity>(ObjectFirst, ObjectLast, entity);
     ObjectCount++;
@@ -49,8 +58,6 @@ void Scene::RemoveFromScene(Entity* entity) {
     ObjectCount--;
 }
 
-// Sounds started by the entity are not stopped yet: the audio manager has
-// no per-origin stop.
 void Scene::RemoveObject(Entity* entity) {
     if (entity->List)
         entity->List->Remove(entity);
@@ -58,6 +65,7 @@ void Scene::RemoveObject(Entity* entity) {
         ObjectRegistries->WithAll([entity](uint32_t, ObjectRegistry* registry) { registry->Remove(entity); });
     for (int i = 0; PriorityLists && i < PriorityPerLayer; i++)
         PriorityLists[i].Remove(entity);
+    AudioManager::StopAllOriginSounds(entity);
     RemoveFromScene(entity);
     entity->Remove();
 }
@@ -196,6 +204,13 @@ void Scene::ClearPriorityLists() {
         PriorityLists[i].Clear();
     ResetPriorityListIndex(StaticObjectFirst);
     ResetPriorityListIndex(DynamicObjectFirst);
+}
+
+// A script's group number taken modulo a count of 0 would divide by zero.
+DrawGroupList* Scene::GetDrawGroup(int group) {
+    if (!PriorityLists || PriorityPerLayer <= 0 || group < 0)
+        return nullptr;
+    return &PriorityLists[group % PriorityPerLayer];
 }
 
 void Scene::FreePriorityLists() {

@@ -3,6 +3,12 @@
 #include "scene/ScriptEntity.h"
 
 #include "core/hash/Murmur.h"
+#include "scene/ObjectList.h"
+#include "scene/Scene.h"
+#include "script/ScriptManager.h"
+#include "script/VMThread.h"
+
+bool ScriptEntity::DisableAutoAnimate = false;
 
 namespace {
 
@@ -15,15 +21,9 @@ struct LinkedField {
 #define QUERN_INT_FIELD(name, member) {name, &Entity::member, nullptr}
 #define QUERN_FLOAT_FIELD(name, member) {name, nullptr, &Entity::member}
 
-// The engine fields that scripts see, by script name.
+// The engine fields that scripts see, by script name, in the order they
+// are linked.
 const LinkedField LinkedFields[] = {
-    QUERN_INT_FIELD("Active", Active),
-    QUERN_INT_FIELD("Pauseable", Pauseable),
-    QUERN_INT_FIELD("Interactable", Interactable),
-    QUERN_INT_FIELD("Persistence", Persistence),
-    QUERN_INT_FIELD("Persistent", Persistence),
-    QUERN_INT_FIELD("Activity", Activity),
-    QUERN_INT_FIELD("InRange", InRange),
     QUERN_FLOAT_FIELD("X", X),
     QUERN_FLOAT_FIELD("Y", Y),
     QUERN_FLOAT_FIELD("Z", Z),
@@ -31,106 +31,424 @@ const LinkedField LinkedFields[] = {
     QUERN_FLOAT_FIELD("YSpeed", YSpeed),
     QUERN_FLOAT_FIELD("GroundSpeed", GroundSpeed),
     QUERN_FLOAT_FIELD("Gravity", Gravity),
+    QUERN_INT_FIELD("AutoPhysics", AutoPhysics),
+    QUERN_INT_FIELD("Angle", Angle),
+    QUERN_INT_FIELD("AngleMode", AngleMode),
     QUERN_INT_FIELD("Ground", Ground),
-    QUERN_INT_FIELD("WasOffScreen", WasOffScreen),
+    QUERN_FLOAT_FIELD("ScaleX", ScaleX),
+    QUERN_FLOAT_FIELD("ScaleY", ScaleY),
+    QUERN_FLOAT_FIELD("Rotation", Rotation),
+    QUERN_FLOAT_FIELD("Alpha", Alpha),
+    QUERN_INT_FIELD("Priority", Priority),
+    QUERN_FLOAT_FIELD("Depth", Depth),
+    QUERN_INT_FIELD("Sprite", Sprite),
+    QUERN_INT_FIELD("CurrentAnimation", CurrentAnimation),
+    QUERN_INT_FIELD("CurrentFrame", CurrentFrame),
+    QUERN_INT_FIELD("CurrentFrameCount", CurrentFrameCount),
+    QUERN_FLOAT_FIELD("AnimationSpeed", AnimationSpeed),
+    QUERN_FLOAT_FIELD("AnimationTimer", AnimationTimer),
+    QUERN_INT_FIELD("AnimationFrameDuration", AnimationFrameDuration),
+    QUERN_INT_FIELD("AnimationLoopIndex", AnimationLoopIndex),
+    QUERN_FLOAT_FIELD("AnimationSpeedMult", AnimationSpeedMult),
+    QUERN_INT_FIELD("AnimationSpeedAdd", AnimationSpeedAdd),
+    QUERN_INT_FIELD("AutoAnimate", AutoAnimate),
     QUERN_INT_FIELD("OnScreen", OnScreen),
+    QUERN_INT_FIELD("WasOffScreen", WasOffScreen),
     QUERN_FLOAT_FIELD("OnScreenHitboxW", OnScreenHitboxW),
     QUERN_FLOAT_FIELD("OnScreenHitboxH", OnScreenHitboxH),
+    QUERN_INT_FIELD("Visible", Visible),
+    QUERN_INT_FIELD("ViewRenderFlag", ViewRenderFlag),
+    QUERN_INT_FIELD("ViewOverrideFlag", ViewOverrideFlag),
     QUERN_FLOAT_FIELD("UpdateRegionW", OnScreenHitboxW),
     QUERN_FLOAT_FIELD("UpdateRegionH", OnScreenHitboxH),
     QUERN_FLOAT_FIELD("UpdateRegionTop", UpdateRegionTop),
     QUERN_FLOAT_FIELD("UpdateRegionLeft", UpdateRegionLeft),
     QUERN_FLOAT_FIELD("UpdateRegionRight", UpdateRegionRight),
     QUERN_FLOAT_FIELD("UpdateRegionBottom", UpdateRegionBottom),
-    QUERN_INT_FIELD("Visible", Visible),
-    QUERN_INT_FIELD("ViewRenderFlag", ViewRenderFlag),
-    QUERN_INT_FIELD("ViewOverrideFlag", ViewOverrideFlag),
     QUERN_FLOAT_FIELD("RenderRegionW", RenderRegionW),
     QUERN_FLOAT_FIELD("RenderRegionH", RenderRegionH),
     QUERN_FLOAT_FIELD("RenderRegionTop", RenderRegionTop),
     QUERN_FLOAT_FIELD("RenderRegionLeft", RenderRegionLeft),
     QUERN_FLOAT_FIELD("RenderRegionRight", RenderRegionRight),
     QUERN_FLOAT_FIELD("RenderRegionBottom", RenderRegionBottom),
-    QUERN_INT_FIELD("Angle", Angle),
-    QUERN_INT_FIELD("AngleMode", AngleMode),
-    QUERN_FLOAT_FIELD("ScaleX", ScaleX),
-    QUERN_FLOAT_FIELD("ScaleY", ScaleY),
-    QUERN_FLOAT_FIELD("Rotation", Rotation),
-    QUERN_FLOAT_FIELD("Alpha", Alpha),
-    QUERN_INT_FIELD("AutoPhysics", AutoPhysics),
-    QUERN_INT_FIELD("Priority", Priority),
-    QUERN_FLOAT_FIELD("Depth", Depth),
-    QUERN_FLOAT_FIELD("ZDepth", ZDepth),
-    QUERN_INT_FIELD("Sprite", Sprite),
-    QUERN_INT_FIELD("CurrentAnimation", CurrentAnimation),
-    QUERN_INT_FIELD("CurrentFrame", CurrentFrame),
-    QUERN_INT_FIELD("CurrentFrameCount", CurrentFrameCount),
-    QUERN_FLOAT_FIELD("AnimationSpeedMult", AnimationSpeedMult),
-    QUERN_INT_FIELD("AnimationSpeedAdd", AnimationSpeedAdd),
-    QUERN_INT_FIELD("AutoAnimate", AutoAnimate),
-    QUERN_FLOAT_FIELD("AnimationSpeed", AnimationSpeed),
-    QUERN_FLOAT_FIELD("AnimationTimer", AnimationTimer),
-    QUERN_INT_FIELD("AnimationFrameDuration", AnimationFrameDuration),
-    QUERN_INT_FIELD("AnimationLoopIndex", AnimationLoopIndex),
     QUERN_FLOAT_FIELD("HitboxW", HitboxW),
     QUERN_FLOAT_FIELD("HitboxH", HitboxH),
     QUERN_FLOAT_FIELD("HitboxOffX", HitboxOffX),
     QUERN_FLOAT_FIELD("HitboxOffY", HitboxOffY),
     QUERN_INT_FIELD("FlipFlag", FlipFlag),
+    QUERN_FLOAT_FIELD("VelocityX", VelocityX),
+    QUERN_FLOAT_FIELD("VelocityY", VelocityY),
+    QUERN_FLOAT_FIELD("GroundVel", GroundVel),
+    QUERN_INT_FIELD("Direction", Direction),
+    QUERN_INT_FIELD("OnGround", OnGround),
+    QUERN_INT_FIELD("SlotID", SlotID),
+    QUERN_FLOAT_FIELD("ZDepth", ZDepth),
+    QUERN_INT_FIELD("CollisionLayers", CollisionLayers),
+    QUERN_INT_FIELD("CollisionPlane", CollisionPlane),
+    QUERN_INT_FIELD("CollisionMode", CollisionMode),
+    QUERN_INT_FIELD("TileCollisions", TileCollisions),
+    QUERN_INT_FIELD("Activity", Activity),
+    QUERN_INT_FIELD("InRange", InRange),
     QUERN_FLOAT_FIELD("SensorX", SensorX),
     QUERN_FLOAT_FIELD("SensorY", SensorY),
     QUERN_INT_FIELD("SensorCollided", SensorCollided),
     QUERN_INT_FIELD("SensorAngle", SensorAngle),
-    QUERN_FLOAT_FIELD("VelocityX", VelocityX),
-    QUERN_FLOAT_FIELD("VelocityY", VelocityY),
-    QUERN_FLOAT_FIELD("GroundVel", GroundVel),
-    QUERN_INT_FIELD("OnGround", OnGround),
-    QUERN_INT_FIELD("Direction", Direction),
-    QUERN_INT_FIELD("TileCollisions", TileCollisions),
-    QUERN_INT_FIELD("CollisionLayers", CollisionLayers),
-    QUERN_INT_FIELD("CollisionPlane", CollisionPlane),
-    QUERN_INT_FIELD("CollisionMode", CollisionMode),
-    QUERN_INT_FIELD("SlotID", SlotID),
+    QUERN_INT_FIELD("Active", Active),
+    QUERN_INT_FIELD("Pauseable", Pauseable),
+    QUERN_INT_FIELD("Persistent", Persistence),
+    QUERN_INT_FIELD("Interactable", Interactable),
+    QUERN_INT_FIELD("Persistence", Persistence),
 };
 
 #undef QUERN_INT_FIELD
 #undef QUERN_FLOAT_FIELD
 
+enum {
+    LINKED_FIELD_COUNT = sizeof LinkedFields / sizeof LinkedFields[0],
+    CLASS_CHAIN_MAX = 256,
+};
+
+// Name hashes, made once for the whole run by the first Link.
+struct NameHashes {
+    uint32_t Fields[LINKED_FIELD_COUNT];
+    uint32_t Create, PostCreate, Update, UpdateLate, UpdateEarly, RenderEarly, Render, RenderLate,
+        OnAnimationFinish, OnSceneLoad, OnSceneRestart, GameStart, Dispose;
+};
+
+NameHashes s_Hash;
+bool s_SavedHashes = false;
+
+void SaveHashes() {
+    if (s_SavedHashes)
+        return;
+    for (int i = 0; i < LINKED_FIELD_COUNT; i++)
+        s_Hash.Fields[i] = Murmur::EncryptString(LinkedFields[i].Name);
+    s_Hash.Create = Murmur::EncryptString("Create");
+    s_Hash.PostCreate = Murmur::EncryptString("PostCreate");
+    s_Hash.Update = Murmur::EncryptString("Update");
+    s_Hash.UpdateLate = Murmur::EncryptString("UpdateLate");
+    s_Hash.UpdateEarly = Murmur::EncryptString("UpdateEarly");
+    s_Hash.RenderEarly = Murmur::EncryptString("RenderEarly");
+    s_Hash.Render = Murmur::EncryptString("Render");
+    s_Hash.RenderLate = Murmur::EncryptString("RenderLate");
+    s_Hash.OnAnimationFinish = Murmur::EncryptString("OnAnimationFinish");
+    s_Hash.OnSceneLoad = Murmur::EncryptString("OnSceneLoad");
+    s_Hash.OnSceneRestart = Murmur::EncryptString("OnSceneRestart");
+    s_Hash.GameStart = Murmur::EncryptString("GameStart");
+    s_Hash.Dispose = Murmur::EncryptString("Dispose");
+    s_SavedHashes = true;
+}
+
+VMThread* EventThread() {
+    return &ScriptManager::Threads[0];
+}
+
+// Marks every slot free; the values belong to the collector.
+void ClearTable(HashMap<VMValue>* table) {
+    table->WithAll([table](uint32_t key, VMValue) { table->Remove(key); });
+}
+
+bool IsLinked(VMValue value) {
+    return value.Type == VAL_LINKED_INTEGER || value.Type == VAL_LINKED_DECIMAL;
+}
+
 }  // namespace
+
+// ==== binding ====================================================================================
 
 ScriptEntity::~ScriptEntity() {
     delete Properties;
 }
 
-void ScriptEntity::Remove() {
-    Active = 0;
-    Removed = true;
-}
-
 void ScriptEntity::Link(ObjInstance* instance) {
+    SaveHashes();
     Instance = instance;
     instance->LinkedEntity = this;
     Properties = new HashMap<VMValue>(Murmur::EncryptData, 4);
     instance->PropertyGet = VM_Getter;
     instance->PropertySet = VM_Setter;
+    LinkFields();
+}
 
-    for (const LinkedField& field : LinkedFields) {
+void ScriptEntity::LinkFields() {
+    SaveHashes();
+    for (int i = 0; i < LINKED_FIELD_COUNT; i++) {
+        const LinkedField& field = LinkedFields[i];
         VMValue value = field.Decimal ? LinkedDecimalVal(&(this->*field.Decimal))
                                       : LinkedIntegerVal(&(this->*field.Integer));
-        instance->Fields->Put(field.Name, value);
+        Instance->Fields->Put(s_Hash.Fields[i], value);
     }
 }
 
-// Computed properties are added with the scene: nothing is handled yet.
-bool ScriptEntity::VM_Getter(Obj*, uint32_t, VMValue*, uint32_t) {
+// ==== script members =============================================================================
+
+bool ScriptEntity::GetCallableValue(uint32_t hash, VMValue& out) {
+    if (!Instance)
+        return false;
+    // One probe: most events find nothing in the instance's own fields.
+    int slot = Instance->Fields->FindSlot(hash);
+    if (slot >= 0) {
+        out = Instance->Fields->Data[slot].Data;
+        return true;
+    }
+    // The class chain, one probe per class; a chain that loops ends.
+    ObjClass* klass = Instance->Class;
+    for (int depth = 0; klass && depth < CLASS_CHAIN_MAX; depth++) {
+        slot = klass->Methods->FindSlot(hash);
+        if (slot >= 0) {
+            out = klass->Methods->Data[slot].Data;
+            return !IsNull(out);
+        }
+        klass = ScriptManager::GetClassParent(klass);
+    }
     return false;
 }
 
-bool ScriptEntity::VM_Setter(Obj*, uint32_t, VMValue, uint32_t) {
-    return false;
+ObjFunction* ScriptEntity::GetCallableFunction(uint32_t hash) {
+    if (!Instance || !Instance->Class || !Instance->Class->Methods->Exists(hash))
+        return nullptr;
+    VMValue method = Instance->Class->Methods->Get(hash);
+    return IsFunction(method) ? AsFunction(method) : nullptr;
 }
 
-#define QUERN_ENTITY_NATIVE(name) \
-    VMValue ScriptEntity::VM_##name(int, VMValue*, uint32_t) { return NullVal(); }
-QUERN_ENTITY_NATIVES(QUERN_ENTITY_NATIVE)
-#undef QUERN_ENTITY_NATIVE
+void ScriptEntity::RunEvent(uint32_t hash) {
+    VMValue callee;
+    if (!GetCallableValue(hash, callee))
+        return;
+    VMThread* thread = EventThread();
+    VMValue* stackTop = thread->StackTop;
+    thread->Push(ObjectVal((Obj*)Instance));
+    thread->InvokeForEntity(callee, 0);
+    thread->StackTop = stackTop;
+}
+
+bool ScriptEntity::RunFunction(uint32_t hash) {
+    if (!Instance)
+        return false;
+    RunEvent(hash);
+    return true;
+}
+
+bool ScriptEntity::RunCreateFunction(VMValue argument) {
+    ObjFunction* create = GetCallableFunction(s_Hash.Create);
+    if (!create)
+        return false;
+    VMThread* thread = EventThread();
+    VMValue* stackTop = thread->StackTop;
+    thread->Push(ObjectVal((Obj*)Instance));
+    if (create->Arity > 0) {
+        thread->Push(argument);
+        thread->RunEntityFunction(create, 1);
+    }
+    else {
+        thread->RunEntityFunction(create, 0);
+    }
+    thread->StackTop = stackTop;
+    return true;
+}
+
+bool ScriptEntity::RunInitializer() {
+    if (!Instance || !Instance->Class || IsNull(Instance->Class->Initializer))
+        return true;
+    VMThread* thread = EventThread();
+    VMValue* stackTop = thread->StackTop;
+    thread->Push(ObjectVal((Obj*)Instance));
+    thread->CallInitializer(Instance->Class->Initializer);
+    thread->StackTop = stackTop;
+    return true;
+}
+
+// ==== events =====================================================================================
+
+// Position, scale, alpha, depth, the sensor and collision fields, the slot
+// and the life-cycle flags keep their values.
+void ScriptEntity::Initialize() {
+    if (!Instance)
+        return;
+    XSpeed = YSpeed = GroundSpeed = Gravity = 0.0f;
+    OnScreenHitboxW = OnScreenHitboxH = 0.0f;
+    UpdateRegionTop = UpdateRegionLeft = UpdateRegionRight = UpdateRegionBottom = 0.0f;
+    RenderRegionW = RenderRegionH = 0.0f;
+    RenderRegionTop = RenderRegionLeft = RenderRegionRight = RenderRegionBottom = 0.0f;
+    Rotation = AnimationSpeed = AnimationTimer = 0.0f;
+    HitboxW = HitboxH = HitboxOffX = HitboxOffY = 0.0f;
+    VelocityX = VelocityY = GroundVel = 0.0f;
+
+    Active = Pauseable = Interactable = 1;
+    Persistence = Persistence_NONE;
+    Activity = ACTIVE_BOUNDS;
+    InRange = Ground = WasOffScreen = 0;
+    OnScreen = Visible = 1;
+    ViewRenderFlag = -1;
+    ViewOverrideFlag = 0;
+    Angle = AngleMode = AutoPhysics = Priority = 0;
+    PriorityListIndex = PriorityOld = -1;
+    Sprite = CurrentAnimation = CurrentFrame = -1;
+    CurrentFrameCount = 0;
+    AnimationSpeedMult = 1.0f;
+    AnimationSpeedAdd = AnimationFrameDuration = AnimationLoopIndex = 0;
+    FlipFlag = OnGround = Direction = 0;
+    AutoAnimate = DisableAutoAnimate ? 0 : 1;
+    RunInitializer();
+}
+
+void ScriptEntity::Create() {
+    Create(IntegerVal(0));
+}
+
+// Only the class's own "Create" runs, not a parent's.
+void ScriptEntity::Create(VMValue argument) {
+    if (!Instance)
+        return;
+    Created = true;
+    RunCreateFunction(argument);
+    if (Sprite >= 0 && CurrentAnimation < 0)
+        SetAnimation(0, 0);
+}
+
+void ScriptEntity::PostCreate() {
+    if (!Instance)
+        return;
+    PostCreated = true;
+    RunEvent(s_Hash.PostCreate);
+}
+
+void ScriptEntity::UpdateEarly() {
+    if (Active)
+        RunEvent(s_Hash.UpdateEarly);
+}
+
+void ScriptEntity::Update() {
+    if (Active)
+        RunEvent(s_Hash.Update);
+}
+
+// Animation and motion follow the method even when it cleared Active.
+void ScriptEntity::UpdateLate() {
+    if (!Active)
+        return;
+    RunEvent(s_Hash.UpdateLate);
+    if (AutoAnimate)
+        Animate();
+    if (AutoPhysics)
+        ApplyMotion();
+}
+
+void ScriptEntity::OnAnimationFinish() {
+    RunEvent(s_Hash.OnAnimationFinish);
+}
+
+void ScriptEntity::OnSceneLoad() {
+    if (Active)
+        RunEvent(s_Hash.OnSceneLoad);
+}
+
+void ScriptEntity::OnSceneRestart() {
+    if (Active)
+        RunEvent(s_Hash.OnSceneRestart);
+}
+
+void ScriptEntity::GameStart() {
+    RunEvent(s_Hash.GameStart);
+}
+
+void ScriptEntity::RenderEarly() {
+    if (Active)
+        RunEvent(s_Hash.RenderEarly);
+}
+
+void ScriptEntity::Render(int, int) {
+    if (Active)
+        RunEvent(s_Hash.Render);
+}
+
+void ScriptEntity::RenderLate() {
+    if (Active)
+        RunEvent(s_Hash.RenderLate);
+}
+
+// Removed is set before the script's "Dispose" runs: a Dispose that removes
+// its own entity again must find it removed rather than re-enter.
+void ScriptEntity::Remove() {
+    if (Removed)
+        return;
+    Removed = true;
+    RunEvent(s_Hash.Dispose);
+    Active = 0;
+}
+
+void ScriptEntity::Dispose() {
+    Entity::Dispose();
+    if (Properties)
+        Properties->Dispose();
+    Properties = nullptr;
+    if (Instance)
+        Instance->LinkedEntity = nullptr;
+    Instance = nullptr;
+}
+
+// ==== class and copies ===========================================================================
+
+bool ScriptEntity::ChangeClass(const char* name) {
+    if (Removed || !Instance || !name || !ScriptManager::ClassExists(name))
+        return false;
+    if (!ScriptManager::Classes->Exists(name) && !ScriptManager::LoadObjectClass(name, true))
+        return false;
+    ObjClass* klass = ScriptManager::GetObjectClass(name);
+    if (!klass)
+        return false;
+    ObjectList* list = Scene::GetObjectList(name);
+    if (!list)
+        return false;
+    if (List)
+        List->Remove(this);
+    List = list;
+    list->Add(this);
+    Instance->Class = klass;
+    return true;
+}
+
+void ScriptEntity::CopyVMFields(ScriptEntity* destination) {
+    if (!Instance || !destination->Instance)
+        return;
+    HashMap<VMValue>* fields = destination->Instance->Fields;
+    ClearTable(fields);
+    Instance->Fields->ForAll([fields](uint32_t key, VMValue value) {
+        if (!IsLinked(value))
+            fields->Put(key, value);
+    });
+    destination->LinkFields();
+}
+
+void ScriptEntity::CopyFields(ScriptEntity* destination) {
+    Entity::CopyFields(destination);
+    CopyVMFields(destination);
+}
+
+void ScriptEntity::Copy(ScriptEntity* destination, bool changeClass) {
+    Entity::CopyFields(destination);
+    CopyVMFields(destination);
+    if (changeClass && List)
+        destination->ChangeClass(List->ObjectName);
+    if (!Properties || !destination->Properties)
+        return;
+    HashMap<VMValue>* properties = destination->Properties;
+    ClearTable(properties);
+    Properties->WithAll([properties](uint32_t key, VMValue value) { properties->Put(key, value); });
+}
+
+// ==== free functions =============================================================================
+
+ScriptEntity* GetScriptEntity(Obj* object) {
+    if (!object || object->Type != OBJ_INSTANCE)
+        return nullptr;
+    return ((ObjInstance*)object)->LinkedEntity;
+}
+
+bool IsValidEntity(const Entity* entity) {
+    return entity && entity->Active && !entity->Removed;
+}
+
+bool TestEntityCollision(Entity* a, Entity* b) {
+    return IsValidEntity(a) && b && b->CollideWithObject(a);
+}

@@ -5,6 +5,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <functional>
+
+#include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
 #include "media/ISprite.h"
@@ -94,6 +97,24 @@ void WriteTileInfo(TileSpriteInfo* info, const TileAnimator& animator) {
     info->FrameIndex = animator.CurrentFrame;
 }
 
+void WriteTileInfo(const TileAnimator& animator) {
+    std::vector<TileSpriteInfo>& infos = Scene::TileSpriteInfos;
+    if (animator.TileIndex >= 0 && (size_t)animator.TileIndex < infos.size())
+        WriteTileInfo(&infos[(size_t)animator.TileIndex], animator);
+}
+
+// The index of an entry of the scene's tile list, or -1 for any other
+// pointer.
+int TileIndexOf(const TileSpriteInfo* info) {
+    std::vector<TileSpriteInfo>& infos = Scene::TileSpriteInfos;
+    if (!info || infos.empty())
+        return -1;
+    std::less<const TileSpriteInfo*> before;
+    if (before(info, infos.data()) || !before(info, infos.data() + infos.size()))
+        return -1;
+    return (int)(info - infos.data());
+}
+
 }  // namespace
 
 // ==== construction ===============================================================================
@@ -143,7 +164,7 @@ void Tileset::RunAnimations() {
             animator.Timer = left;
             if (++animator.CurrentFrame >= animator.FrameCount)
                 animator.CurrentFrame = animator.LoopIndex;
-            WriteTileInfo(animator.TileInfo, animator);
+            WriteTileInfo(animator);
             animator.FrameDuration = CurrentFrameDuration(animator);
         }
     }
@@ -161,7 +182,7 @@ void Tileset::RestartAnimations() {
             animator.Speed = (float)animation->AnimationSpeed;
             animator.Timer = 0.0f;
         }
-        WriteTileInfo(animator.TileInfo, animator);
+        WriteTileInfo(animator);
         animator.Paused = false;
     }
 }
@@ -184,8 +205,10 @@ void Tileset::AddTileAnimSequence(int tile, TileSpriteInfo* info, const std::vec
     }
 
     if (NumCols != 0) {
-        for (size_t i = 0; i < tiles.size(); i++)
-            AddTileFrame(animationIndex, tiles[i], i < durations.size() ? durations[i] : 0);
+        for (size_t i = 0; i < tiles.size(); i++) {
+            if (!AddTileFrame(animationIndex, tiles[i], i < durations.size() ? durations[i] : 0))
+                Log::Print(LOG_WARN, "Tile %d of the animation of tile %d does not exist!", tiles[i], tile);
+        }
         Sprite->Animations[(size_t)animationIndex].FrameCount =
             (int32_t)Sprite->Animations[(size_t)animationIndex].Frames.size();
     }
@@ -213,20 +236,23 @@ TileAnimator* Tileset::GetTileAnimSequence(int tile) {
 
 // Adds the frame showing tile id c. An id past this tileset's tiles names
 // a scene-wide tile of another tileset, whose sheet and geometry it uses.
-void Tileset::AddTileFrame(int animationIndex, int c, int duration) {
+bool Tileset::AddTileFrame(int animationIndex, int c, int duration) {
     const Tileset* geometry = this;
     int sheet = 0;
+    if (c < 0)
+        return false;
     if (c >= StartTile + TileCount) {
         const Tileset* other = Scene::GetTileset(c);
-        if (other && other->Sprite && !other->Sprite->Spritesheets.empty() && other->NumCols != 0) {
-            int shared = FindSharedSheet(Sprite, other->Sprite);
-            if (shared >= 0) {
-                sheet = shared;
-                geometry = other;
-                c -= other->StartTile;
-            }
-        }
+        if (!other || other == this || !other->Sprite || other->Sprite->Spritesheets.empty() || other->NumCols == 0)
+            return false;
+        sheet = FindSharedSheet(Sprite, other->Sprite);
+        if (sheet < 0)
+            return false;
+        geometry = other;
+        c -= other->StartTile;
     }
+    if (c >= geometry->TileCount)
+        return false;
     Sprite->AddFrame(animationIndex, duration);
     AnimFrame& frame = Sprite->Animations[(size_t)animationIndex].Frames.back();
     frame.X = geometry->Margin + (geometry->TileWidth + geometry->Spacing) * (c % geometry->NumCols);
@@ -237,13 +263,14 @@ void Tileset::AddTileFrame(int animationIndex, int c, int duration) {
     frame.OffsetY = -geometry->TileHeight / 2;
     frame.SheetNumber = sheet;
     frame.ID = 0;
+    return true;
 }
 
 // An animator already kept for the tile stays as it was; the tile's info
 // shows the new animation either way.
 void Tileset::InsertAnimator(int tile, TileSpriteInfo* info, TileAnimator& animator) {
     WriteTileInfo(info, animator);
-    animator.TileInfo = info;
+    animator.TileIndex = TileIndexOf(info);
     animator.Timer = 0.0f;
     animator.Paused = false;
     AnimatorMap.emplace(tile, animator);

@@ -22,7 +22,9 @@ struct TileSpriteInfo {
 
 // Steps one tile through the frames of a sprite animation.
 struct TileAnimator {
-    TileSpriteInfo* TileInfo;
+    // The entry of Scene::TileSpriteInfos it rewrites, by index: the list
+    // grows (and moves) when tilesets are added. -1 for none.
+    int TileIndex;
     ISprite* Sprite;
     int AnimationIndex;  // -1 for none
     int CurrentFrame;
@@ -71,6 +73,9 @@ public:
     void RestartAnimations();
     // Animates the tile through the listed tile ids, each shown for the
     // duration at the same position; an empty list removes the animator.
+    // An id that names no tile of this tileset (or, past its tiles, of
+    // another) adds no frame. info is an entry of Scene::TileSpriteInfos;
+    // the animator keeps its index.
     void AddTileAnimSequence(int tile, TileSpriteInfo* info, const std::vector<int>& tiles,
                              const std::vector<int>& durations);
     // Animates the tile by an animation of a sprite; a null sprite removes
@@ -80,7 +85,8 @@ public:
     TileAnimator* GetTileAnimSequence(int tile);
 
 private:
-    void AddTileFrame(int animationIndex, int tileID, int duration);
+    // False when the id names no tile.
+    bool AddTileFrame(int animationIndex, int tileID, int duration);
     void InsertAnimator(int tile, TileSpriteInfo* info, TileAnimator& animator);
 };
 

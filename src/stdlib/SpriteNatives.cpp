@@ -93,17 +93,6 @@ VMValue ImageSize(int argCount, VMValue* args, uint32_t threadID, bool width) {
 // takes 256 MiB, and every renderer draws one at least this large.
 const int MaxTextureSide = 8192;
 
-int AddGameTexture(GameTexture* texture) {
-    for (size_t i = 0; i < Scene::TextureList.size(); i++) {
-        if (!Scene::TextureList[i]) {
-            Scene::TextureList[i] = texture;
-            return (int)i;
-        }
-    }
-    Scene::TextureList.push_back(texture);
-    return (int)Scene::TextureList.size() - 1;
-}
-
 }  // namespace
 
 // ==== hitboxes =====================================================================================
@@ -247,7 +236,7 @@ VMValue Texture_Create(int argCount, VMValue* args, uint32_t threadID) {
         delete texture;
         return IntegerVal(-1);
     }
-    return IntegerVal(AddGameTexture(texture));
+    return IntegerVal(Scene::AddGameTexture(texture));
 }
 
 VMValue Texture_Copy(int argCount, VMValue* args, uint32_t threadID) {

@@ -288,9 +288,39 @@ TEST_F(SpriteTest, BuildsAnimationsAndFramesByCode) {
     EXPECT_EQ(sprite.FindOrAddSpriteSheet("Sprites/./Tiles.gif"), 0);
     EXPECT_EQ(sprite.FindOrAddSpriteSheet("Sprites/Tiles.gif"), 0);
     EXPECT_EQ(sprite.Spritesheets.size(), 1u);
+    // A sheet that cannot be added has no index, whatever sheets exist.
+    CaptureOutput();
+    EXPECT_EQ(sprite.FindOrAddSpriteSheet("Sprites/Missing.gif"), -1);
+    CapturedOutput();
+    EXPECT_EQ(sprite.FindOrAddSpriteSheet(nullptr), -1);
+    EXPECT_EQ(sprite.GetSpritesheet(0), sprite.Spritesheets[0]);
+    EXPECT_EQ(sprite.GetSpritesheet(1), nullptr);
+    EXPECT_EQ(sprite.GetSpritesheet(-1), nullptr);
     RecordingRenderer::Take();
     sprite.RefreshGraphicsID();
     EXPECT_EQ(RecordingRenderer::Take(), (std::vector<std::string>{"MakeFrameBufferID"}));
+}
+
+TEST_F(SpriteTest, TheFrameCountFollowsEverySecondLoadAndLink) {
+    Magick("-size 4x4 xc:red Resources/Sprites/Sheet.gif");
+    WriteSprite("Sprites/One.bin",
+                "sprite(['Sheet.gif'], [], [('A', 1, 0, 0, [(0, 1, 0, 0, 0, 4, 4, 0, 0, [])] * 3)])");
+    WriteSprite("Sprites/Two.bin",
+                "sprite(['Sheet.gif'], [], [('B', 1, 0, 0, [(0, 1, 0, 0, 0, 2, 2, 0, 0, [])] * 2)])");
+    ISprite* sprite = Load("Sprites/One.bin");
+    EXPECT_EQ(sprite->FrameCount, 3);
+    ASSERT_TRUE(sprite->LoadAnimation("Sprites/Two.bin"));
+    EXPECT_EQ(sprite->Animations.size(), 2u);
+    EXPECT_EQ(sprite->FrameCount, 5);
+
+    std::vector<Animation> linked(1);
+    linked[0].Name = (char*)"Linked";
+    linked[0].Frames.resize(4);
+    sprite->LinkAnimation(linked);
+    EXPECT_EQ(sprite->FrameCount, 4);
+    sprite->Dispose();
+    EXPECT_EQ(sprite->FrameCount, 0);
+    delete sprite;
 }
 
 }  // namespace

@@ -133,6 +133,10 @@ TEST_F(GraphicsSpriteTest, RangeCheckReportsMissingAnimationsAndFrames) {
     sprite.AddAnimation("Idle", 1, 0);
     sprite.AddAnimation("Walk", 1, 0);
     sprite.AddFrame(1, 4);
+    // A frame whose sheet never loaded: the loader reported it already.
+    sprite.AddFrame(1, 4, 0, 0, 8, 8, 0, 0, 0, 1);
+    sprite.AddFrame(1, 4, 0, 0, 8, 8, 0, 0, 0, -1);
+    sprite.Spritesheets.push_back(NewSheet());
     struct Case {
         int animation, frame;
         bool skip;
@@ -140,7 +144,9 @@ TEST_F(GraphicsSpriteTest, RangeCheckReportsMissingAnimationsAndFrames) {
     } cases[] = {
         {0, 0, true, "Frame 0 in animation \"Idle\" does not exist in sprite Sprites/Player.bin!"},
         {1, 0, false, nullptr},
-        {1, 1, true, "Frame 1 in animation \"Walk\" does not exist in sprite Sprites/Player.bin!"},
+        {1, 1, true, ""},
+        {1, 2, true, ""},
+        {1, 3, true, "Frame 3 in animation \"Walk\" does not exist in sprite Sprites/Player.bin!"},
         {1, -1, true, "Frame -1 in animation \"Walk\" does not exist in sprite Sprites/Player.bin!"},
         {2, 0, true, "Animation 2 does not exist in sprite Sprites/Player.bin!"},
         {-1, 0, true, "Animation -1 does not exist in sprite Sprites/Player.bin!"},
@@ -150,12 +156,14 @@ TEST_F(GraphicsSpriteTest, RangeCheckReportsMissingAnimationsAndFrames) {
         bool skip = Graphics::SpriteRangeCheck(&sprite, c.animation, c.frame);
         std::string log = CapturedOutput();
         EXPECT_EQ(skip, c.skip) << c.animation << " " << c.frame;
-        if (c.message) {
+        if (c.message && *c.message) {
             EXPECT_NE(log.find(c.message), std::string::npos) << log;
-        } else {
+        }
+        else {
             EXPECT_EQ(log, "");
         }
     }
+    sprite.Spritesheets.clear();
     CaptureOutput();
     EXPECT_TRUE(Graphics::SpriteRangeCheck(nullptr, 0, 0));
     EXPECT_EQ(CapturedOutput(), "");

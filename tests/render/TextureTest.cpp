@@ -182,6 +182,64 @@ TEST_F(GraphicsTextureTest, MemoryOnlyTexturesNeverReachTheRenderer) {
     EXPECT_EQ(RecordingRenderer::Take(), (Calls{"UpdateTexture 0 whole given 8"}));
 }
 
+TEST_F(GraphicsTextureTest, UpdatesCopyTheirRectangleRowByRowAtTheGivenPitch) {
+    Texture* texture = Create(4, 3);
+    RecordingRenderer::Take();
+    // A 2 x 2 rectangle in rows three pixels apart; the third pixel of each
+    // row is not the rectangle's.
+    uint32_t rows[6] = {1, 2, 99, 3, 4, 99};
+    SDL_Rect rect = {1, 1, 2, 2};
+    EXPECT_EQ(Graphics::UpdateTexture(texture, &rect, rows, 12), 0);
+    EXPECT_EQ(PixelsOf(texture), (std::vector<uint32_t>{0, 0, 0, 0, 0, 1, 2, 0, 0, 3, 4, 0}));
+    EXPECT_EQ(RecordingRenderer::Take(), (Calls{"UpdateTexture 100 rect given 12"}));
+
+    // A buffer of exactly the rectangle, rows packed (pitch 0), is read no
+    // further than its end.
+    uint32_t* packed = (uint32_t*)Memory::Malloc(2 * 4);
+    packed[0] = 5;
+    packed[1] = 6;
+    SDL_Rect row = {0, 2, 2, 1};
+    EXPECT_EQ(Graphics::UpdateTexture(texture, &row, packed, 0), 0);
+    Memory::Free(packed);
+    EXPECT_EQ(PixelsOf(texture)[8], 5u);
+    EXPECT_EQ(PixelsOf(texture)[9], 6u);
+
+    // The part outside the texture is cut away, and the source skips it.
+    uint32_t corner[4] = {7, 8, 9, 10};
+    SDL_Rect hanging = {3, 2, 2, 2};
+    EXPECT_EQ(Graphics::UpdateTexture(texture, &hanging, corner, 8), 0);
+    EXPECT_EQ(PixelsOf(texture)[11], 7u);
+    SDL_Rect leftOver = {-1, -1, 2, 2};
+    EXPECT_EQ(Graphics::UpdateTexture(texture, &leftOver, corner, 8), 0);
+    EXPECT_EQ(PixelsOf(texture)[0], 10u);
+    RecordingRenderer::Take();
+    SDL_Rect outside = {4, 0, 2, 2};
+    EXPECT_EQ(Graphics::UpdateTexture(texture, &outside, corner, 8), 0);
+    EXPECT_TRUE(RecordingRenderer::Take().empty());
+
+    // Rows shorter than the rectangle, or no pixels, are refused.
+    EXPECT_EQ(Graphics::UpdateTexture(texture, &rect, rows, 4), -1);
+    EXPECT_EQ(Graphics::UpdateTexture(texture, nullptr, nullptr, 16), -1);
+    EXPECT_EQ(PixelsOf(texture)[5], 1u);
+    EXPECT_TRUE(RecordingRenderer::Take().empty());
+
+    // The texture's own pixels are uploaded as they are, not copied onto
+    // themselves.
+    EXPECT_EQ(Graphics::UpdateTexture(texture, nullptr, texture->Pixels, 16), 0);
+    EXPECT_EQ(RecordingRenderer::Take(), (Calls{"UpdateTexture 100 whole own 16"}));
+}
+
+TEST_F(GraphicsTextureTest, ARefusedRenderTargetChangesNothing) {
+    Texture* target = Create(8, 8);
+    Graphics::SetViewport(1, 2, 3, 4);
+    RecordingRenderer::Take();
+    Graphics::Internal.SetRenderTarget = [](Texture*) { return false; };
+    Graphics::SetRenderTarget(target);
+    EXPECT_EQ(Graphics::CurrentRenderTarget, nullptr);
+    EXPECT_EQ(Graphics::CurrentViewport.Width, 3.0f);
+    EXPECT_TRUE(RecordingRenderer::Take().empty());
+}
+
 TEST_F(GraphicsTextureTest, ConversionToAGlobalPaletteUploadsAndReportsTheUpload) {
     // Colours of the 3-3-2 ramp the palettes start with.
     Texture* texture = Graphics::CreateTextureFromPixels(2, 1, nullptr, 8);
@@ -200,7 +258,8 @@ TEST_F(GraphicsTextureTest, ConversionToAGlobalPaletteUploadsAndReportsTheUpload
     RecordingRenderer::UpdateResult = 1;
     EXPECT_FALSE(Graphics::ConvertTextureToRGBA(texture));
     EXPECT_EQ(PixelsOf(texture), (std::vector<uint32_t>{0xFFE0C0E0, 0xFF2000A0}));
-    EXPECT_EQ(RecordingRenderer::Take(), (Calls{"UpdateTexture 100 whole own 0", "UpdateTexture 100 whole own 0"}));
+    // Whole-texture uploads name the rows' length.
+    EXPECT_EQ(RecordingRenderer::Take(), (Calls{"UpdateTexture 100 whole own 8", "UpdateTexture 100 whole own 8"}));
 
     Graphics::NoInternalTextures = true;
     EXPECT_TRUE(Graphics::ConvertTextureToPalette(texture, 0));
@@ -248,6 +307,13 @@ TEST_F(GraphicsTextureTest, CopyScreenSamplesTheFrameIntoTheTexture) {
     // A rectangle larger than the texture is cut to it.
     Graphics::CopyScreen(0, 0, 4, 4, 0, 0, 4, 4, half);
     EXPECT_EQ(PixelsOf(half), (std::vector<uint32_t>{0, 1, 4, 5}));
+    RecordingRenderer::Take();
+
+    // The destination rectangle starts where it is told and ends its own
+    // size further on.
+    Texture* offset = Create(4, 4);
+    Graphics::CopyScreen(0, 0, 2, 2, 2, 2, 2, 2, offset);
+    EXPECT_EQ(PixelsOf(offset), (std::vector<uint32_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 2, 3}));
     RecordingRenderer::Take();
 
     Graphics::Internal.ReadFramebuffer = nullptr;

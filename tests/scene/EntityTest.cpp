@@ -197,6 +197,19 @@ TEST_F(EntityAnimation, StepsThroughFramesAndLoopsOnce) {
     EXPECT_EQ(e.AnimationFrameDuration, 6);
 }
 
+// A loop-to frame the animation does not have (from a damaged sprite file
+// or a script) would leave the entity on a frame that does not exist.
+TEST_F(EntityAnimation, ALoopIndexPastTheFramesLoopsToFrameZero) {
+    for (int loop : {3, 99, -1}) {
+        e.ResetAnimation(0, 2);
+        e.AnimationLoopIndex = loop;
+        e.AnimationTimer = 7.0f;
+        e.Animate();
+        EXPECT_EQ(e.CurrentFrame, 0) << loop;
+        EXPECT_EQ(e.AnimationFrameDuration, 4) << loop;
+    }
+}
+
 TEST_F(EntityAnimation, SpeedIsScaledThenOffset) {
     e.SetAnimation(0, 2);  // duration 8
     e.AnimationSpeedMult = 0.5f;
@@ -244,7 +257,10 @@ TEST_F(EntityAnimation, NothingStepsWithoutAValidAnimation) {
 
 // ==== copying ====
 
-TEST(Entity, CopyFieldsKeepsLinksAndTheFourExceptions) {
+// Removed and the draw-group bookkeeping stay the destination's own: a copy
+// onto a live entity must not mark it removed, nor claim a place in a group
+// that it does not hold.
+TEST(Entity, CopyFieldsKeepsLinksLifeAndDrawGroupPlace) {
     Entity source, destination, neighbour;
     ObjectList list("Thing");
     source.X = 12;
@@ -257,6 +273,9 @@ TEST(Entity, CopyFieldsKeepsLinksAndTheFourExceptions) {
     source.TileCollisions = TILECOLLISION_UP;
     source.List = &list;
     source.NextEntity = &neighbour;
+    source.PriorityListIndex = 5;
+    source.PriorityOld = 3;
+    source.DepthOld = -2;
     destination.NextSceneEntity = &neighbour;
 
     source.CopyFields(&destination);
@@ -264,7 +283,10 @@ TEST(Entity, CopyFieldsKeepsLinksAndTheFourExceptions) {
     EXPECT_EQ(destination.Priority, 3);
     EXPECT_EQ(destination.Depth, -2.0f);
     EXPECT_EQ(destination.Sprite, 4);
-    EXPECT_TRUE(destination.Removed);
+    EXPECT_FALSE(destination.Removed);
+    EXPECT_EQ(destination.PriorityListIndex, -1);
+    EXPECT_EQ(destination.PriorityOld, -1);
+    EXPECT_EQ(destination.DepthOld, 0.0f);
     EXPECT_FALSE(destination.Created);
     EXPECT_FALSE(destination.PostCreated);
     EXPECT_EQ(destination.Direction, FLIP_NONE);

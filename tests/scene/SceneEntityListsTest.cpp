@@ -181,6 +181,30 @@ TEST_F(SceneEntityLists, ResetPerfClearsTheTimingOfEveryClass) {
     EXPECT_EQ(list.AverageUpdateTime + list.UpdateCount + other.AverageRenderTime + other.RenderCount, 0.0);
 }
 
+// Before the first scene and after a file that did not open there are no
+// groups: a group number taken modulo their count must not divide by zero.
+TEST_F(SceneEntityLists, DrawGroupsByScriptNumberWrapAndNeedGroups) {
+    EXPECT_EQ(Scene::GetDrawGroup(3), &Scene::PriorityLists[1]);
+    EXPECT_EQ(Scene::GetDrawGroup(0), &Scene::PriorityLists[0]);
+    EXPECT_EQ(Scene::GetDrawGroup(-1), nullptr);
+    Scene::FreePriorityLists();
+    EXPECT_EQ(Scene::GetDrawGroup(3), nullptr);
+}
+
+// Scene::Remove unlinks from the list it is given and removes once.
+TEST_F(SceneEntityLists, RemoveUnlinksAndRemovesOnce) {
+    Scene::AddDynamic(nullptr, &e[0]);
+    Scene::AddDynamic(nullptr, &e[1]);
+    Scene::Remove(&Scene::DynamicObjectFirst, &Scene::DynamicObjectLast, &Scene::DynamicObjectCount, &e[0]);
+    EXPECT_EQ(Scene::DynamicObjectFirst, &e[1]);
+    EXPECT_EQ(Scene::DynamicObjectCount, 1);
+    EXPECT_EQ(e[0].Removes, 1);
+    Scene::Remove(&Scene::DynamicObjectFirst, &Scene::DynamicObjectLast, &Scene::DynamicObjectCount, &e[0]);
+    Scene::Remove(&Scene::DynamicObjectFirst, &Scene::DynamicObjectLast, &Scene::DynamicObjectCount, nullptr);
+    EXPECT_EQ(e[0].Removes, 1);
+    EXPECT_EQ(Scene::DynamicObjectCount, 1);
+}
+
 TEST_F(SceneEntityLists, AnEntityWithoutAClassListAborts) {
     Entity orphan;
     EXPECT_DEATH(Scene::AddDynamic(nullptr, &orphan), "");

@@ -34,7 +34,15 @@ protected:
         sprites.push_back(sprite);
         return sprite;
     }
+    // The animated tile's entry in the scene's tile list.
+    static TileSpriteInfo& TileEntry(size_t index, TileSpriteInfo value = TileSpriteInfo{}) {
+        if (Scene::TileSpriteInfos.size() <= index)
+            Scene::TileSpriteInfos.resize(index + 1, TileSpriteInfo{});
+        Scene::TileSpriteInfos[index] = value;
+        return Scene::TileSpriteInfos[index];
+    }
     void TearDown() override {
+        Scene::TileSpriteInfos.clear();
         Scene::Tilesets.clear();
         for (ISprite* sprite : sprites) {
             for (Texture* sheet : sprite->Spritesheets) {
@@ -85,7 +93,7 @@ TEST_F(TilesetTest, ImageWithoutSheetMakesAnEmptyTilesetThatIgnoresAnimations) {
     EXPECT_EQ(tileset.TileCount, 0);
     EXPECT_TRUE(tileset.Filename.empty());
 
-    TileSpriteInfo info{nullptr, 0, 3, 0};
+    TileSpriteInfo& info = TileEntry(3, TileSpriteInfo{nullptr, 0, 3, 0});
     tileset.AddTileAnimSequence(3, &info, {1, 2}, {4, 4});
     EXPECT_TRUE(tileset.AnimatorMap.empty());
     EXPECT_TRUE(sprite->Animations.empty());
@@ -95,7 +103,7 @@ TEST_F(TilesetTest, ImageWithoutSheetMakesAnEmptyTilesetThatIgnoresAnimations) {
 TEST_F(TilesetTest, TileListBuildsFramesAndStepsByDuration) {
     ISprite* sprite = MakeSprite({{256, 64}});
     Tileset tileset(sprite, 16, 16, 0, 0, 65, "Tiles.png");
-    TileSpriteInfo info{nullptr, 0, 0, 0};
+    TileSpriteInfo& info = TileEntry(5);
     tileset.AddTileAnimSequence(5, &info, {5, 6, 17}, {4, 4, 4});
 
     ASSERT_EQ(sprite->Animations.size(), 1u);
@@ -112,7 +120,7 @@ TEST_F(TilesetTest, TileListBuildsFramesAndStepsByDuration) {
 
     TileAnimator* animator = tileset.GetTileAnimSequence(5);
     ASSERT_NE(animator, nullptr);
-    EXPECT_EQ(animator->TileInfo, &info);
+    EXPECT_EQ(animator->TileIndex, 5);
     EXPECT_EQ(animator->FrameCount, 3);
     EXPECT_FLOAT_EQ(animator->Speed, 1.0f);
     EXPECT_EQ(info.Sprite, sprite);
@@ -135,10 +143,54 @@ TEST_F(TilesetTest, TileListBuildsFramesAndStepsByDuration) {
     EXPECT_EQ(info.FrameIndex, 1);
 }
 
+// The tile list grows (and moves) when a tileset is added at run time; the
+// animator must go on writing into the list as it is now.
+TEST_F(TilesetTest, AnimatorFollowsTheTileListWhenItGrows) {
+    ISprite* sprite = MakeSprite({{64, 64}});
+    Tileset tileset(sprite, 16, 16, 0, 0, 16, "Tiles.png");
+    tileset.AddTileAnimSequence(2, &TileEntry(2), {1, 2}, {1, 1});
+    Scene::TileSpriteInfos.shrink_to_fit();
+    for (int i = 0; i < 1000; i++)
+        Scene::TileSpriteInfos.push_back(TileSpriteInfo{});
+    tileset.RunAnimations();
+    tileset.RunAnimations();
+    EXPECT_EQ(Scene::TileSpriteInfos[2].FrameIndex, 1);
+    EXPECT_EQ(Scene::TileSpriteInfos[2].Sprite, sprite);
+
+    // An entry that has gone is not written.
+    Scene::TileSpriteInfos.clear();
+    tileset.RunAnimations();
+    tileset.RestartAnimations();
+    EXPECT_EQ(tileset.GetTileAnimSequence(2)->CurrentFrame, 0);
+
+    // A pointer outside the list keeps nothing to write later.
+    TileSpriteInfo loose{};
+    tileset.AddTileAnimSequence(3, &loose, {4}, {1});
+    EXPECT_EQ(tileset.GetTileAnimSequence(3)->TileIndex, -1);
+    EXPECT_EQ(loose.FrameIndex, 0);
+}
+
+// Ids that name no tile add no frame instead of cutting the sheet outside
+// its tiles.
+TEST_F(TilesetTest, AnimationTileIdsAreRangeChecked) {
+    ISprite* sprite = MakeSprite({{64, 64}});
+    Scene::Tilesets.push_back(Tileset(sprite, 16, 16, 0, 4, 16, "Tiles.png"));
+    Tileset& tileset = Scene::Tilesets[0];
+    tileset.AddTileAnimSequence(1, &TileEntry(5), {-1, 3, 16, 19, 20, 5000}, {1, 1, 1, 1, 1, 1});
+    const Animation& animation = sprite->Animations[0];
+    ASSERT_EQ(animation.Frames.size(), 1u);
+    EXPECT_EQ(animation.Frames[0].X, 48);
+    EXPECT_EQ(tileset.GetTileAnimSequence(1)->FrameCount, 1);
+
+    tileset.AddTileAnimSequence(2, &TileEntry(6), {-7, 99}, {1, 1});
+    EXPECT_EQ(tileset.GetTileAnimSequence(2)->AnimationIndex, -1);
+    EXPECT_EQ(Scene::TileSpriteInfos[6].FrameIndex, -1);
+}
+
 TEST_F(TilesetTest, SeveralFramesPassInOneUpdateAndZeroDurationHolds) {
     ISprite* sprite = MakeSprite({{64, 64}});
     Tileset tileset(sprite, 16, 16, 0, 0, 17, "Tiles.png");
-    TileSpriteInfo info{};
+    TileSpriteInfo& info = TileEntry(0);
     tileset.AddTileAnimSequence(0, &info, {0, 1, 2, 3}, {2, 2, 0, 2});
     TileAnimator* animator = tileset.GetTileAnimSequence(0);
     animator->Speed = 5.0f;
@@ -161,7 +213,7 @@ TEST_F(TilesetTest, SeveralFramesPassInOneUpdateAndZeroDurationHolds) {
 TEST_F(TilesetTest, SecondTileListRebuildsFramesButKeepsTheAnimator) {
     ISprite* sprite = MakeSprite({{64, 64}});
     Tileset tileset(sprite, 16, 16, 0, 0, 17, "Tiles.png");
-    TileSpriteInfo info{};
+    TileSpriteInfo& info = TileEntry(2);
     tileset.AddTileAnimSequence(2, &info, {1, 2, 3}, {4, 4, 4});
     TileAnimator* first = tileset.GetTileAnimSequence(2);
     tileset.AddTileAnimSequence(2, &info, {9}, {8});
@@ -187,7 +239,7 @@ TEST_F(TilesetTest, TileOfAnotherTilesetUsesItsSharedSheet) {
     Scene::Tilesets.push_back(Tileset(own, 16, 16, 0, 0, 17, "A.png"));
     Scene::Tilesets.push_back(Tileset(other, 8, 8, 0, 17, 17, "B.png"));
     Tileset& tileset = Scene::Tilesets[0];
-    TileSpriteInfo info{};
+    TileSpriteInfo& info = TileEntry(1);
     tileset.AddTileAnimSequence(1, &info, {22}, {4});
     const AnimFrame& frame = own->Animations[0].Frames[0];
     EXPECT_EQ(frame.SheetNumber, 1);
@@ -212,8 +264,9 @@ TEST_F(TilesetSheetTest, ATileOfAnotherTilesetBringsItsSheetAlong) {
     Scene::Tilesets.push_back(Tileset(own, 16, 16, 0, 0, 17, "Sprites/A.gif"));
     Scene::Tilesets.push_back(Tileset(other, 8, 8, 0, 17, 17, "Sprites/B.gif"));
     TileSpriteInfo info{};
+    Scene::TileSpriteInfos.assign(2, info);
     RecordingRenderer::Take();
-    Scene::Tilesets[0].AddTileAnimSequence(1, &info, {22}, {4});
+    Scene::Tilesets[0].AddTileAnimSequence(1, &Scene::TileSpriteInfos[1], {22}, {4});
     EXPECT_EQ(RecordingRenderer::Take(), std::vector<std::string>{"MakeFrameBufferID"});
     ASSERT_EQ(own->Spritesheets.size(), 2u);
     EXPECT_EQ(own->Spritesheets[1], other->Spritesheets[0]);
@@ -223,6 +276,7 @@ TEST_F(TilesetSheetTest, ATileOfAnotherTilesetBringsItsSheetAlong) {
     EXPECT_EQ(frame.X, 8);
     EXPECT_EQ(frame.Width, 8);
     Scene::Tilesets.clear();
+    Scene::TileSpriteInfos.clear();
     delete own;
     delete other;
     EXPECT_TRUE(Graphics::SpriteSheetTextureMap.empty());
@@ -236,7 +290,8 @@ TEST_F(TilesetTest, SpriteAnimationDrivesTheTile) {
     sprite->AddFrame(0, 3);
     sprite->AddFrame(0, 6);
     Tileset tileset(sprite, 16, 16, 0, 0, 17, "Tiles.png");
-    TileSpriteInfo info{};
+    TileEntry(6);
+    TileSpriteInfo& info = TileEntry(4);
     tileset.AddTileAnimSequence(4, &info, sprite, 0);
     TileAnimator* animator = tileset.GetTileAnimSequence(4);
     ASSERT_NE(animator, nullptr);
@@ -246,7 +301,7 @@ TEST_F(TilesetTest, SpriteAnimationDrivesTheTile) {
     EXPECT_FLOAT_EQ(animator->FrameDuration, 3.0f);
     EXPECT_EQ(Frames(tileset, 4, 7), (std::vector<int>{0, 1, 1, 1, 1, 1, 1}));
 
-    TileSpriteInfo none{};
+    TileSpriteInfo& none = Scene::TileSpriteInfos[6];
     tileset.AddTileAnimSequence(6, &none, sprite, 9);
     EXPECT_EQ(tileset.GetTileAnimSequence(6)->AnimationIndex, -1);
     EXPECT_EQ(none.FrameIndex, -1);

@@ -28,27 +28,7 @@ protected:
         ScriptTest::TearDown();
     }
 
-    // Compiles a source that holds no syntax error and runs its top level
-    // the way the engine loads a compiled file.
-    void Load(const std::string& source) {
-        Compiler::PrepareCompiling();
-        {
-            Compiler compiler;
-            ASSERT_TRUE(compiler.CompileSource("gc.qsl", source.c_str()));
-        }
-        MemoryStream* stream = MemoryStream::New((size_t)4096);
-        Compiler::WriteBytecode(stream, "gc.qsl");
-        size_t size = stream->Position();
-        uint8_t* data = (uint8_t*)Memory::Malloc(size);
-        memcpy(data, stream->Start, size);
-        stream->Close();
-        Compiler::FreeFunctionChunks();
-        Compiler::FinishCompiling();
-
-        BytecodeContainer container = {data, (uint32_t)size};
-        ScriptManager::Sources->Put(0x6C, container);
-        ASSERT_TRUE(ScriptManager::RunBytecode(container, 0x6C));
-    }
+    void Load(const std::string& source) { LoadSource("gc.qsl", source); }
 
     // Runs one frame; the record bytes alive after its collection request.
     uint32_t Frame() {

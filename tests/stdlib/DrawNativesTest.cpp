@@ -326,6 +326,8 @@ TEST_F(DrawNativesTest, ImagesTexturesAndViewsDrawTheirRectangles) {
     View& view = Scene::Views[1];
     view.UseDrawTarget = true;
     view.DrawTarget = Graphics::CreateTexture(SDL_PIXELFORMAT_ARGB8888, 2, 64, 32);
+    view.Width = 64;
+    view.Height = 32;
     std::string target = ID(view.DrawTarget);
     Calls drawn = Drawn(Draw_ViewPart, {I(1), D(100), D(50), D(16), D(0), D(16), D(16)});
     ASSERT_FALSE(drawn.empty());
@@ -346,6 +348,8 @@ TEST_F(DrawNativesTest, DrawingAViewKeepsTheOuterView) {
     outer.UseDrawTarget = inner.UseDrawTarget = true;
     outer.DrawTarget = Graphics::CreateTexture(SDL_PIXELFORMAT_ARGB8888, 2, 32, 32);
     inner.DrawTarget = Graphics::CreateTexture(SDL_PIXELFORMAT_ARGB8888, 2, 16, 16);
+    outer.Width = outer.Height = 32;
+    inner.Width = inner.Height = 16;
     Graphics::SetRenderTarget(outer.DrawTarget);
     Graphics::CurrentView = &outer;
     Scene::ViewCurrent = 0;
@@ -353,8 +357,15 @@ TEST_F(DrawNativesTest, DrawingAViewKeepsTheOuterView) {
     uint32_t depth = Graphics::MatrixStackID;
 
     Calls drawn = Drawn(Draw_View, {I(2), D(4), D(5)});
-    for (const std::string& call : drawn)
-        EXPECT_NE(call, "Clear");
+    // Only the inner view's own target is cleared.
+    std::string target;
+    for (const std::string& call : drawn) {
+        if (call.rfind("SetRenderTarget ", 0) == 0)
+            target = call.substr(16);
+        if (call == "Clear") {
+            EXPECT_EQ(target, ID(inner.DrawTarget));
+        }
+    }
     EXPECT_NE(std::find(drawn.begin(), drawn.end(), "UpdateProjectionMatrix"), drawn.end());
     EXPECT_EQ(drawn.back(), "DrawTexture " + ID(inner.DrawTarget) + " 0 0 16 16 4 5 16 16");
     EXPECT_EQ(Graphics::CurrentView, &outer);

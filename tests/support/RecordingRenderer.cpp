@@ -89,7 +89,10 @@ void RecordingRenderer::Fill(GraphicsFunctions* record) {
     record->CreateTexture = CreateTexture;
     record->UpdateTexture = UpdateTexture;
     record->DisposeTexture = [](Texture* texture) { Record("DisposeTexture %u", texture->ID); };
-    record->SetRenderTarget = [](Texture* texture) { Record("SetRenderTarget %u", texture ? texture->ID : 0); };
+    record->SetRenderTarget = [](Texture* texture) {
+        Record("SetRenderTarget %u", texture ? texture->ID : 0);
+        return true;
+    };
     record->ReadFramebuffer = ReadFramebuffer;
     record->UpdateGlobalPalette = [] { Record("UpdateGlobalPalette"); };
     record->UpdateViewport = [] { Record("UpdateViewport"); };

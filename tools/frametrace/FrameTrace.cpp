@@ -5,6 +5,10 @@
 //   <CLOCK_MONOTONIC ns> show
 // With QUERN_TITLETRACE naming a second file, each window title set is
 // appended there as one line, leaving the frame trace as it is.
+// With QUERN_FRAMETRACE_FINISH set, each buffer swap first waits for the
+// frame's drawing to finish (glFinish), so that a program's frame times
+// include what a software rasterizer still had queued; benchmarks set it
+// for every program they compare.
 #include "Prelude.h"
 
 #include <cstdio>
@@ -70,6 +74,12 @@ SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint
 
 void SDL_GL_SwapWindow(SDL_Window* window) {
     static auto real = Next<void (*)(SDL_Window*)>("SDL_GL_SwapWindow");
+    static bool finish = getenv("QUERN_FRAMETRACE_FINISH") != nullptr;
+    if (finish) {
+        auto glFinish = (void (*)())SDL_GL_GetProcAddress("glFinish");
+        if (glFinish)
+            glFinish();
+    }
     real(window);
     if (FILE* out = Output()) {
         fprintf(out, "%llu swap\n", Now());

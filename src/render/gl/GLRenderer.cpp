@@ -165,7 +165,7 @@ void GL_Init() {
     GL_VertexIndexBufferStride = 2;
 
     GL_MakeShaders();
-    // The static shape buffers come with the 2D drawing.
+    GL_MakeShapeBuffers();
 
     GL_UseShader(GLRenderer::ShaderShape->Get());
     if (GLRenderer::CurrentShader && GLRenderer::CurrentShader->LocPosition != -1)
@@ -200,6 +200,7 @@ void DeleteContainer(GLShaderContainer** container) {
 }
 
 void GL_Dispose() {
+    GL_FlushBatch();
     DeleteBuffer(&GLRenderer::BufferCircleFill);
     DeleteBuffer(&GLRenderer::BufferCircleStroke);
     DeleteBuffer(&GLRenderer::BufferSquareFill);
@@ -215,6 +216,7 @@ void GL_Dispose() {
 }
 
 void GL_Clear() {
+    GL_FlushBatch();
     if (!GLRenderer::UseDepthTesting) {
         glClear(GL_COLOR_BUFFER_BIT);
         return;
@@ -224,6 +226,7 @@ void GL_Clear() {
 }
 
 void GL_Present() {
+    GL_FlushBatch();
     SDL_GL_SwapWindow(Application::Window);
 }
 
@@ -231,9 +234,8 @@ void GL_UpdateWindowSize(int, int) {
     GL_UpdateViewport();
 }
 
-// Operations the renderer accepts without doing anything: the palette
-// texture, blend colours and tinting are read by the draws themselves.
-void GL_UpdateGlobalPalette() {}
+// Operations the renderer accepts without doing anything: blend colours
+// and tinting are read by the draws themselves.
 void GL_UpdateProjectionMatrix() {}
 void GL_SetBlendColor(float, float, float, float) {}
 void GL_SetTintColor(float, float, float, float) {}
@@ -260,7 +262,7 @@ void GLRenderer::SetGraphicsFunctions() {
     gfx.UnlockTexture = GL_UnlockTexture;
     gfx.DisposeTexture = GL_DisposeTexture;
 
-    gfx.UseShader = GL_UseShader;
+    gfx.UseShader = GL_UseShaderOfKind;
     gfx.SetUniformTexture = GL_SetUniformTexture;
     gfx.SetUniformF = GL_SetUniformF;
     gfx.SetUniformI = GL_SetUniformI;
@@ -286,8 +288,21 @@ void GLRenderer::SetGraphicsFunctions() {
     gfx.SetTintEnabled = GL_SetTintEnabled;
     gfx.SetLineWidth = GL_SetLineWidth;
 
-    // The 2D drawing, the 3D path and the sprite frame buffers fill their
-    // own slots.
+    gfx.StrokeLine = GL_StrokeLine;
+    gfx.StrokeCircle = GL_StrokeCircle;
+    gfx.StrokeEllipse = GL_StrokeEllipse;
+    gfx.StrokeRectangle = GL_StrokeRectangle;
+    gfx.FillCircle = GL_FillCircle;
+    gfx.FillEllipse = GL_FillEllipse;
+    gfx.FillTriangle = GL_FillTriangle;
+    gfx.FillRectangle = GL_FillRectangle;
+    gfx.DrawTexture = GL_DrawTextureSlot;
+    gfx.DrawSprite = GL_DrawSprite;
+    gfx.DrawSpritePart = GL_DrawSpritePart;
+    gfx.MakeFrameBufferID = GL_MakeFrameBufferID;
+    gfx.DeleteFrameBufferID = GL_DeleteFrameBufferID;
+
+    // The 3D path fills its own slots.
     gfx.BindVertexBuffer = GL_BindVertexBuffer;
     gfx.UnbindVertexBuffer = GL_UnbindVertexBuffer;
     gfx.SetDepthTesting = GL_SetDepthTesting;

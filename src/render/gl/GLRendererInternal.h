@@ -8,9 +8,12 @@
 
 #include <GL/glew.h>
 
+class GLShader;
+class ISprite;
+class Matrix4x4;
 struct SDL_Rect;
 struct Texture;
-class Matrix4x4;
+struct View;
 
 // Held in Texture::DriverData, tracked as "Texture::DriverData".
 struct GL_TextureData {
@@ -48,11 +51,21 @@ int GL_UpdateTextureYUV(Texture* texture, SDL_Rect* rect, void* pixelsY, int pit
                         void* pixelsV, int pitchV);
 void GL_UnlockTexture(Texture* texture);
 void GL_DisposeTexture(Texture* texture);
-void GL_SetRenderTarget(Texture* texture);
+// False for a texture that is no render target.
+bool GL_SetRenderTarget(Texture* texture);
 void GL_ReadFramebuffer(void* pixels, int width, int height);
+// Makes the palette texture's lookups exact (nearest, clamped).
+void GL_UpdateGlobalPalette();
 
 // ---- viewport, projections, blending, shaders (GLRendererState.cpp) ----------
-void GL_UseShader(void* shader);
+// Makes one of the renderer's programs current (null keeps the current).
+void GL_UseShader(GLShader* shader);
+// The table's entry: only programs are the renderer's; a script array (a
+// software colour filter) means nothing here and is ignored.
+void GL_UseShaderOfKind(void* shader, int kind);
+// The view being drawn, whose projection the draws upload; null when it has
+// no matrices yet.
+View* GL_ProjectionView();
 void GL_SetUniformTexture(Texture* texture, int location, int unit);
 void GL_SetUniformF(int location, int count, float* values);
 void GL_SetUniformI(int location, int count, int* values);
@@ -68,5 +81,29 @@ GLenum GL_GetBlendFactorFromQuernEnum(int factor);
 void GL_SetBlendFuncByMode(int mode);
 void GL_SetLineWidth(float width);
 void GL_SetDepthTesting(bool enabled);
+
+// ---- 2D drawing (GLDrawing2D.cpp) ---------------------------------------------
+// Textured quads (textures, sprites, tiles) wait in a batch until the
+// texture, program, colour or projection changes. Every operation of the
+// renderer that draws another way or changes GL state calls GL_FlushBatch
+// first, so GL sees the draws in the order they were made.
+void GL_FlushBatch();
+void GL_MakeShapeBuffers();
+void GL_StrokeLine(float x1, float y1, float x2, float y2);
+void GL_StrokeCircle(float x, float y, float radius, float thickness);
+void GL_StrokeEllipse(float x, float y, float width, float height);
+void GL_StrokeRectangle(float x, float y, float width, float height);
+void GL_FillCircle(float x, float y, float radius);
+void GL_FillEllipse(float x, float y, float width, float height);
+void GL_FillTriangle(float x1, float y1, float x2, float y2, float x3, float y3);
+void GL_FillRectangle(float x, float y, float width, float height);
+void GL_DrawTextureSlot(Texture* texture, float sx, float sy, float sw, float sh, float x, float y, float w,
+                        float h);
+void GL_DrawSprite(ISprite* sprite, int animation, int frame, int x, int y, bool flipX, bool flipY, float scaleW,
+                   float scaleH, float rotation, unsigned paletteID);
+void GL_DrawSpritePart(ISprite* sprite, int animation, int frame, int sx, int sy, int sw, int sh, int x, int y,
+                       bool flipX, bool flipY, float scaleW, float scaleH, float rotation, unsigned paletteID);
+void GL_MakeFrameBufferID(ISprite* sprite);
+void GL_DeleteFrameBufferID(ISprite* sprite);
 
 #endif

@@ -29,18 +29,6 @@ int WindowHeight() {
     return height;
 }
 
-// The view being drawn, whose base projection the projection operations
-// build and then copy into the projection the draws upload; null when it
-// has no matrices.
-View* ProjectionView() {
-    if (Scene::ViewCurrent < 0 || Scene::ViewCurrent >= MAX_SCENE_VIEWS)
-        return nullptr;
-    View* view = &Scene::Views[Scene::ViewCurrent];
-    if (!view->ProjectionMatrix || !view->BaseProjectionMatrix)
-        return nullptr;
-    return view;
-}
-
 void SetAttribArrays(GLShader* shader, bool enabled) {
     for (int location : {shader->LocPosition, shader->LocTexCoord, shader->LocVaryingColor}) {
         if (location == -1)
@@ -71,10 +59,27 @@ void SetScissor(const ClipArea& clip, const Viewport& viewport, float scale) {
 
 }  // namespace
 
+// The projection operations build the view's base projection and copy it
+// into the projection the draws upload.
+View* GL_ProjectionView() {
+    if (Scene::ViewCurrent < 0 || Scene::ViewCurrent >= MAX_SCENE_VIEWS)
+        return nullptr;
+    View* view = &Scene::Views[Scene::ViewCurrent];
+    if (!view->ProjectionMatrix || !view->BaseProjectionMatrix)
+        return nullptr;
+    return view;
+}
+
 // ==== shaders and uniforms ===================================================
 
-void GL_UseShader(void* shader) {
-    GLShader* next = (GLShader*)shader;
+void GL_UseShaderOfKind(void* shader, int kind) {
+    if (kind != ShaderKind_Program)
+        return;
+    GL_FlushBatch();
+    GL_UseShader((GLShader*)shader);
+}
+
+void GL_UseShader(GLShader* next) {
     // There is no program to fall back on: a null request keeps the current.
     if (!next || next == GLRenderer::CurrentShader)
         return;
@@ -91,6 +96,7 @@ void GL_UseShader(void* shader) {
 }
 
 void GL_SetUniformTexture(Texture* texture, int location, int unit) {
+    GL_FlushBatch();
     GL_ActiveTexture = GL_TEXTURE0 + (GLenum)unit;
     glActiveTexture(GL_ActiveTexture);
     glUniform1i(location, unit);
@@ -101,6 +107,7 @@ void GL_SetUniformTexture(Texture* texture, int location, int unit) {
 }
 
 void GL_SetUniformF(int location, int count, float* values) {
+    GL_FlushBatch();
     switch (count) {
     case 1:
         glUniform1fv(location, 1, values);
@@ -120,12 +127,14 @@ void GL_SetUniformF(int location, int count, float* values) {
 }
 
 void GL_SetUniformI(int location, int count, int* values) {
+    GL_FlushBatch();
     glUniform1iv(location, count, values);
 }
 
 // ==== viewport and clip ======================================================
 
 void GL_UpdateViewport() {
+    GL_FlushBatch();
     const Viewport& viewport = Graphics::CurrentViewport;
     float scale = GLRenderer::RetinaScale;
     GLint y = Graphics::CurrentRenderTarget ? Scaled(viewport.Y, scale)
@@ -134,6 +143,7 @@ void GL_UpdateViewport() {
 }
 
 void GL_UpdateClipRect() {
+    GL_FlushBatch();
     const ClipArea& clip = Graphics::CurrentClip;
     if (!clip.Enabled) {
         if (GL_ClippingEnabled) {
@@ -151,7 +161,7 @@ void GL_UpdateClipRect() {
 // ==== projections ============================================================
 
 void GL_UpdateOrtho(float left, float top, float right, float bottom) {
-    View* view = ProjectionView();
+    View* view = GL_ProjectionView();
     if (!view)
         return;
     Matrix4x4::Ortho(view->BaseProjectionMatrix, left, right, top, bottom, -500.0f, 500.0f);
@@ -173,7 +183,7 @@ void GL_MakePerspectiveMatrix(Matrix4x4* out, float fov, float nearPlane, float 
 }
 
 void GL_UpdatePerspective(float fov, float aspect, float nearPlane, float farPlane) {
-    View* view = ProjectionView();
+    View* view = GL_ProjectionView();
     if (!view)
         return;
     GL_MakePerspectiveMatrix(view->BaseProjectionMatrix, fov, nearPlane, farPlane, aspect);
@@ -196,11 +206,13 @@ GLenum GL_GetBlendFactorFromQuernEnum(int factor) {
 }
 
 void GL_SetBlendMode(int srcColor, int dstColor, int srcAlpha, int dstAlpha) {
+    GL_FlushBatch();
     glBlendFuncSeparate(GL_GetBlendFactorFromQuernEnum(srcColor), GL_GetBlendFactorFromQuernEnum(dstColor),
                         GL_GetBlendFactorFromQuernEnum(srcAlpha), GL_GetBlendFactorFromQuernEnum(dstAlpha));
 }
 
 void GL_SetBlendFuncByMode(int mode) {
+    GL_FlushBatch();
     switch (mode) {
     case BlendMode_ADD:
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ONE, GL_ONE);
@@ -218,12 +230,14 @@ void GL_SetBlendFuncByMode(int mode) {
 }
 
 void GL_SetLineWidth(float width) {
+    GL_FlushBatch();
     glLineWidth(width);
 }
 
 void GL_SetDepthTesting(bool enabled) {
     if (!GLRenderer::UseDepthTesting)
         return;
+    GL_FlushBatch();
     if (enabled)
         glEnable(GL_DEPTH_TEST);
     else

@@ -28,7 +28,11 @@ void AddFogFunction(std::string& text, const GLShaderUniforms& uniforms) {
     if (uniforms.LinearFog) {
         AddLine(text, "float doFogCalc(float coord, float start, float end) {");
         AddLine(text, "float invZ = 1.0 / (coord / 192.0);");
-        AddLine(text, "float fogValue = (end - (1.0 - invZ)) / (end - start);");
+        // Equal start and end make the fog a step rather than a division
+        // by zero.
+        AddLine(text, "float range = end - start;");
+        AddLine(text,
+                "float fogValue = range == 0.0 ? step(0.0, end - (1.0 - invZ)) : (end - (1.0 - invZ)) / range;");
     }
     else {
         AddLine(text, "float doFogCalc(float coord, float density) {");
@@ -39,9 +43,11 @@ void AddFogFunction(std::string& text, const GLShaderUniforms& uniforms) {
     AddLine(text, "}");
 }
 
+// The index in the red byte picks the centre of its entry in row 0 of the
+// 256-wide palette texture, so index 255 reads entry 255.
 void AddPaletteLookup(std::string& text) {
     AddLine(text, "if (base.r == 0.0) discard;");
-    AddLine(text, "base = texture2D(u_paletteTexture, vec2(base.r, 0.0));");
+    AddLine(text, "base = texture2D(u_paletteTexture, vec2((base.r * 255.0 + 0.5) / 256.0, 0.5 / 256.0));");
 }
 
 void AddColorComputation(std::string& text, const GLShaderLinkage& inputs, const GLShaderUniforms& uniforms) {

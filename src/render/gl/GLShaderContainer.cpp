@@ -21,12 +21,6 @@ const char* const YUVMainText =
     "gl_FragColor = vec4(rgb, 1.0) * u_color;\n"
     "}";
 
-GLShader* Build(GLShaderLinkage& vsIn, GLShaderLinkage& vsOut, GLShaderLinkage& fsIn, GLShaderUniforms& vsUniforms,
-                GLShaderUniforms& fsUniforms) {
-    return new GLShader(GLShaderBuilder::Vertex(vsIn, vsOut, vsUniforms),
-                        GLShaderBuilder::Fragment(fsIn, fsUniforms));
-}
-
 }  // namespace
 
 GLShaderContainer::GLShaderContainer(GLShaderLinkage vsIn, GLShaderLinkage vsOut, GLShaderLinkage fsIn,
@@ -35,14 +29,15 @@ GLShaderContainer::GLShaderContainer(GLShaderLinkage vsIn, GLShaderLinkage vsOut
     vsUniforms.Matrices = true;
     fsUniforms.Color = !fsIn.Color;
     fsUniforms.Material = useMaterial;
-    Base = Build(vsIn, vsOut, fsIn, vsUniforms, fsUniforms);
-
-    vsIn.UV = vsOut.UV = fsIn.UV = true;
-    fsUniforms.Texture = true;
-    Textured = Build(vsIn, vsOut, fsIn, vsUniforms, fsUniforms);
-
-    fsUniforms.Palette = true;
-    PalettizedTextured = Build(vsIn, vsOut, fsIn, vsUniforms, fsUniforms);
+    for (int variant = VARIANT_BASE; variant < VARIANT_COUNT; variant++) {
+        if (variant == VARIANT_TEXTURED) {
+            vsIn.UV = vsOut.UV = fsIn.UV = true;
+            fsUniforms.Texture = true;
+        }
+        fsUniforms.Palette = variant == VARIANT_PALETTE;
+        VertexSources[variant] = GLShaderBuilder::Vertex(vsIn, vsOut, vsUniforms);
+        FragmentSources[variant] = GLShaderBuilder::Fragment(fsIn, fsUniforms);
+    }
 }
 
 GLShaderContainer::~GLShaderContainer() {
@@ -51,18 +46,31 @@ GLShaderContainer::~GLShaderContainer() {
     delete PalettizedTextured;
 }
 
+GLShader*& GLShaderContainer::Slot(int variant) {
+    if (variant == VARIANT_TEXTURED)
+        return Textured;
+    return variant == VARIANT_PALETTE ? PalettizedTextured : Base;
+}
+
+GLShader* GLShaderContainer::Variant(int variant) {
+    GLShader*& slot = Slot(variant);
+    if (!slot && !VertexSources[variant].empty())
+        slot = new GLShader(VertexSources[variant], FragmentSources[variant]);
+    return slot;
+}
+
 GLShader* GLShaderContainer::Get() {
-    return Base;
+    return Variant(VARIANT_BASE);
 }
 
 GLShader* GLShaderContainer::Get(bool useTexturing) {
-    return useTexturing ? Textured : Base;
+    return Variant(useTexturing ? VARIANT_TEXTURED : VARIANT_BASE);
 }
 
 GLShader* GLShaderContainer::Get(bool useTexturing, bool usePalette) {
     if (!useTexturing)
-        return Base;
-    return usePalette ? PalettizedTextured : Textured;
+        return Variant(VARIANT_BASE);
+    return Variant(usePalette ? VARIANT_PALETTE : VARIANT_TEXTURED);
 }
 
 // ==== the renderer's programs ================================================
@@ -95,7 +103,7 @@ GLShaderContainer* GLShaderContainer::MakeYUV() {
     vsUniforms.Matrices = true;
     fsUniforms.Color = fsUniforms.YUV = true;
     GLShaderContainer* container = new GLShaderContainer();
-    container->Textured = new GLShader(GLShaderBuilder::Vertex(vsIn, vsOut, vsUniforms),
-                                       GLShaderBuilder::Fragment(vsOut, fsUniforms, YUVMainText));
+    container->VertexSources[VARIANT_TEXTURED] = GLShaderBuilder::Vertex(vsIn, vsOut, vsUniforms);
+    container->FragmentSources[VARIANT_TEXTURED] = GLShaderBuilder::Fragment(vsOut, fsUniforms, YUVMainText);
     return container;
 }

@@ -1,9 +1,15 @@
 // Up to three variants of one generated program: plain, textured, and
 // textured with a palette lookup. Draws pick the one they need.
+//
+// A variant is compiled the first time it is asked for: llvmpipe takes
+// milliseconds per program, most games draw with a few of them, and a
+// program compiled up front would delay the first frame.
 #ifndef QUERN_RENDER_GL_SHADER_CONTAINER_H
 #define QUERN_RENDER_GL_SHADER_CONTAINER_H
 
 #include "Prelude.h"
+
+#include <string>
 
 #include "render/gl/GLShaderBuilder.h"
 
@@ -11,7 +17,8 @@ class GLShader;
 
 class GLShaderContainer {
 public:
-    // Owned; any may be null.
+    // Owned; null until first asked for, or for a variant the container
+    // does not have.
     GLShader* Base = nullptr;
     GLShader* Textured = nullptr;
     GLShader* PalettizedTextured = nullptr;
@@ -38,6 +45,15 @@ public:
     static GLShaderContainer* MakeFog(int fogType);
     // Planar YUV textures; only the textured slot is filled.
     static GLShaderContainer* MakeYUV();
+
+private:
+    enum { VARIANT_BASE, VARIANT_TEXTURED, VARIANT_PALETTE, VARIANT_COUNT };
+    // Vertex and fragment source of each variant; empty for none.
+    std::string VertexSources[VARIANT_COUNT];
+    std::string FragmentSources[VARIANT_COUNT];
+
+    GLShader*& Slot(int variant);
+    GLShader* Variant(int variant);
 };
 
 #endif

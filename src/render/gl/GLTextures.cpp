@@ -115,6 +115,7 @@ SDL_Rect RegionOf(const Texture* texture, const SDL_Rect* rect) {
 // ==== creation and disposal ==================================================
 
 Texture* GL_CreateTexture(uint32_t format, uint32_t access, uint32_t width, uint32_t height) {
+    GL_FlushBatch();
     Texture* texture = Texture::New(format, access, width, height);
     if (!texture)
         return nullptr;
@@ -151,6 +152,7 @@ void GL_DisposeTexture(Texture* texture) {
     GL_TextureData* data = (GL_TextureData*)texture->DriverData;
     if (!data)
         return;
+    GL_FlushBatch();
     // GL reuses names, so a stale entry would soon point at the wrong texture.
     if (Graphics::TextureMap && Graphics::TextureMap->Get(texture->ID) == texture)
         Graphics::TextureMap->Remove(texture->ID);
@@ -179,20 +181,24 @@ int GL_LockTexture(Texture*, void**, int*) {
 
 void GL_UnlockTexture(Texture*) {}
 
-int GL_UpdateTexture(Texture* texture, SDL_Rect* rect, void* pixels, int) {
+// Rows of the given pixels lie pitch bytes apart (0: tightly packed).
+int GL_UpdateTexture(Texture* texture, SDL_Rect* rect, void* pixels, int pitch) {
     GL_TextureData* data = (GL_TextureData*)texture->DriverData;
-    if (!data)
+    if (!data || !pixels)
         return 0;
     SDL_Rect region = RegionOf(texture, rect);
     if (Graphics::NoInternalTextures) {
         region.w = std::min(region.w, Graphics::MaxTextureWidth);
         region.h = std::min(region.h, Graphics::MaxTextureHeight);
     }
+    GL_FlushBatch();
     data->TextureStorageFormat = data->PixelDataFormat = GL_RGBA;
     data->PixelDataType = GL_UNSIGNED_BYTE;
     BindForUpload(data->TextureTarget, data->TextureID);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch > 0 ? pitch / 4 : 0);
     glTexSubImage2D(data->TextureTarget, 0, region.x, region.y, region.w, region.h, data->PixelDataFormat,
                     data->PixelDataType, pixels);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     return 0;
 }
 
@@ -201,6 +207,7 @@ int GL_UpdateTextureYUV(Texture* texture, SDL_Rect* rect, void* pixelsY, int, vo
     GL_TextureData* data = (GL_TextureData*)texture->DriverData;
     if (!data)
         return 0;
+    GL_FlushBatch();
     SDL_Rect region = RegionOf(texture, rect);
     UploadPlane(data->TextureID, region.x, region.y, region.w, region.h, pixelsY);
 
@@ -216,16 +223,17 @@ int GL_UpdateTextureYUV(Texture* texture, SDL_Rect* rect, void* pixelsY, int, vo
 
 // ==== render targets =========================================================
 
-void GL_SetRenderTarget(Texture* texture) {
+bool GL_SetRenderTarget(Texture* texture) {
+    GL_TextureData* data = texture ? (GL_TextureData*)texture->DriverData : nullptr;
+    if (texture && (!data || !data->Framebuffer)) {
+        Log::Print(LOG_WARN, "Cannot render to non-framebuffer texture!");
+        return false;
+    }
+    GL_FlushBatch();
     if (!texture) {
         glBindFramebuffer(GL_FRAMEBUFFER, (GLuint)GLRenderer::DefaultFramebuffer);
         glBindRenderbuffer(GL_RENDERBUFFER, (GLuint)GLRenderer::DefaultRenderbuffer);
-        return;
-    }
-    GL_TextureData* data = (GL_TextureData*)texture->DriverData;
-    if (!data || !data->Framebuffer) {
-        Log::Print(LOG_WARN, "Cannot render to non-framebuffer texture!");
-        return;
+        return true;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, data->FBO);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, data->TextureTarget, data->TextureID, 0);
@@ -233,9 +241,11 @@ void GL_SetRenderTarget(Texture* texture) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, data->RBO);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         Log::Print(LOG_ERROR, "glFramebufferTexture2D() failed: ");
+    return true;
 }
 
 void GL_ReadFramebuffer(void* pixels, int width, int height) {
+    GL_FlushBatch();
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     if (Graphics::CurrentRenderTarget || width <= 0 || height <= 1)
         return;
@@ -250,4 +260,22 @@ void GL_ReadFramebuffer(void* pixels, int width, int height) {
         memcpy(top, bottom, rowBytes);
         memcpy(bottom, row.data(), rowBytes);
     }
+}
+
+// ==== the palette texture ====================================================
+
+// Palette indices pick entries exactly: a filtered or wrapping lookup would
+// blend neighbours or turn the last entry into the first.
+void GL_UpdateGlobalPalette() {
+    Texture* palette = Graphics::PaletteTexture;
+    GL_TextureData* data = palette ? (GL_TextureData*)palette->DriverData : nullptr;
+    if (!data)
+        return;
+    GL_FlushBatch();
+    BindForUpload(GL_TEXTURE_2D, data->TextureID);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    data->WrapApplied = true;
 }

@@ -114,6 +114,26 @@ TEST_F(GLRendererTest, InitLeavesBlendingDepthAndTheShapeProgramInGL) {
     EXPECT_EQ(gfx.ClearStencil, nullptr);
 }
 
+TEST_F(GLRendererTest, ProgramsAreCompiledTheFirstTimeTheyAreAskedFor) {
+    // Init needs the flat shape program alone.
+    EXPECT_NE(GLRenderer::ShaderShape->Base, nullptr);
+    for (GLShaderContainer* container : {GLRenderer::ShaderShape3D, GLRenderer::ShaderFogLinear,
+                                         GLRenderer::ShaderFogExp, GLRenderer::ShaderYUV}) {
+        EXPECT_EQ(container->Base, nullptr);
+        EXPECT_EQ(container->Textured, nullptr);
+        EXPECT_EQ(container->PalettizedTextured, nullptr);
+    }
+    EXPECT_EQ(GLRenderer::ShaderShape->Textured, nullptr);
+    GLShader* fog = GLRenderer::ShaderFogExp->Get(true, true);
+    ASSERT_NE(fog, nullptr);
+    EXPECT_EQ(GLRenderer::ShaderFogExp->PalettizedTextured, fog);
+    EXPECT_EQ(GLRenderer::ShaderFogExp->Get(true, true), fog);
+    EXPECT_EQ(GLRenderer::ShaderFogExp->Base, nullptr);
+    // The YUV container has its textured program only.
+    EXPECT_EQ(GLRenderer::ShaderYUV->Get(), nullptr);
+    EXPECT_NE(GLRenderer::ShaderYUV->Get(true), nullptr);
+}
+
 class GLRendererMultisampleTest : public GLTestWindow {
 protected:
     void SetUp() override {
@@ -302,6 +322,16 @@ TEST_F(GLRendererTest, TexturesFilterByInterpolationAndCannotBeLocked) {
     Graphics::SetTextureInterpolation(false);
 }
 
+TEST_F(GLRendererTest, TexturesDisposedDuringASoftwareViewReleaseTheirGLObjects) {
+    Texture* texture = Graphics::CreateTexture(SDL_PIXELFORMAT_ABGR8888, TEXTURE_ACCESS_STATIC, 2, 2);
+    GLuint name = texture->ID;
+    Graphics::SoftwareStart();
+    Graphics::DisposeTexture(texture);
+    Graphics::SoftwareEnd();
+    EXPECT_FALSE(glIsTexture(name));
+    EXPECT_FALSE(Graphics::TextureMap->Exists(name));
+}
+
 TEST_F(GLRendererTest, UploadsAndDisposalForgetTheTextureTheDrawsLastBound) {
     Texture* drawn = Graphics::CreateTexture(SDL_PIXELFORMAT_ABGR8888, TEXTURE_ACCESS_STATIC, 1, 1);
     Texture* other = Graphics::CreateTexture(SDL_PIXELFORMAT_ABGR8888, TEXTURE_ACCESS_STATIC, 1, 1);
@@ -480,7 +510,7 @@ bool ArrayEnabled(GLuint index) {
 
 TEST_F(GLRendererTest, SwitchingProgramsSwitchesTheirAttributeArraysAndSamplerUnit) {
     GLShader* textured = GLRenderer::ShaderShape3D->Get(true);
-    Graphics::UseShader(textured);
+    Graphics::UseShader(textured, ShaderKind_Program);
     EXPECT_EQ(GetInteger(GL_CURRENT_PROGRAM), (GLint)textured->ProgramID);
     EXPECT_TRUE(ArrayEnabled(GL_SHADER_ATTRIB_UV));
     EXPECT_TRUE(ArrayEnabled(GL_SHADER_ATTRIB_COLOR));
@@ -502,13 +532,27 @@ TEST_F(GLRendererTest, SwitchingProgramsSwitchesTheirAttributeArraysAndSamplerUn
     // Back to the flat program: its sampler and unit 0, and only the
     // position array.
     GLShader* plain = GLRenderer::ShaderShape->Get();
-    Graphics::UseShader(plain);
+    Graphics::UseShader(plain, ShaderKind_Program);
     EXPECT_EQ(GetInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
     EXPECT_TRUE(ArrayEnabled(GL_SHADER_ATTRIB_POSITION));
     EXPECT_FALSE(ArrayEnabled(GL_SHADER_ATTRIB_UV));
     EXPECT_FALSE(ArrayEnabled(GL_SHADER_ATTRIB_COLOR));
+    Graphics::UseShader(nullptr, ShaderKind_Program);
+    EXPECT_EQ(GLRenderer::CurrentShader, plain);
+}
+
+TEST_F(GLRendererTest, AScriptArrayHandedToUseShaderIsNeverTakenForAProgram) {
+    GLShader* plain = GLRenderer::ShaderShape->Get();
+    // What Shader.Set passes: a script array, here any memory at all.
+    uint64_t array[16] = {};
+    Graphics::UseShader(array);
+    EXPECT_EQ(Graphics::CurrentShader, (void*)array);
+    EXPECT_EQ(Graphics::CurrentShaderKind, ShaderKind_ScriptArray);
+    EXPECT_EQ(GLRenderer::CurrentShader, plain);
+    EXPECT_EQ(GetInteger(GL_CURRENT_PROGRAM), (GLint)plain->ProgramID);
     Graphics::UseShader(nullptr);
     EXPECT_EQ(GLRenderer::CurrentShader, plain);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST(GLShaderBuilderTest, TheShapeProgramsReadExactly) {
               "vec4 finalColor;\n"
               "vec4 base = texture2D(u_texture, o_uv);\n"
               "if (base.r == 0.0) discard;\n"
-              "base = texture2D(u_paletteTexture, vec2(base.r, 0.0));\n"
+              "base = texture2D(u_paletteTexture, vec2((base.r * 255.0 + 0.5) / 256.0, 0.5 / 256.0));\n"
               "finalColor = base * u_color;\n"
               "gl_FragColor = finalColor;\n"
               "}");
@@ -137,7 +137,7 @@ TEST(GLShaderBuilderTest, FaceFragmentsDiscardByVertexAlphaAndApplyMaterialAndFo
          "if (o_color.a == 0.0) discard;\n"
          "vec4 base = texture2D(u_texture, o_uv);\n"
          "if (base.r == 0.0) discard;\n"
-         "base = texture2D(u_paletteTexture, vec2(base.r, 0.0));\n"
+         "base = texture2D(u_paletteTexture, vec2((base.r * 255.0 + 0.5) / 256.0, 0.5 / 256.0));\n"
          "if (base.a == 0.0) discard;\n"
          "finalColor = base * o_color;\n"
          "finalColor *= u_diffuseColor;\n"
@@ -180,6 +180,21 @@ TEST(GLShaderBuilderTest, FaceFragmentsDiscardByVertexAlphaAndApplyMaterialAndFo
         EXPECT_EQ(main.find("float doFogCalc(") == 0, fog) << c.name;
         EXPECT_EQ(main.find(", float end)") != std::string::npos, c.linearFog) << c.name;
     }
+}
+
+TEST(GLShaderBuilderTest, LinearFogWithEqualStartAndEndIsAStepNotADivisionByZero) {
+    GLShaderLinkage inputs = Linkage(true, false, true);
+    GLShaderUniforms uniforms;
+    uniforms.LinearFog = true;
+    std::string main = GLShaderBuilder::BuildFragmentShaderMainFunc(inputs, uniforms);
+    EXPECT_EQ(main.substr(0, main.find("void main() {")),
+              "float doFogCalc(float coord, float start, float end) {\n"
+              "float invZ = 1.0 / (coord / 192.0);\n"
+              "float range = end - start;\n"
+              "float fogValue = range == 0.0 ? step(0.0, end - (1.0 - invZ)) : (end - (1.0 - invZ)) / range;\n"
+              "int result = int(clamp(fogValue * 255.0, 0.0, 255.0));\n"
+              "return 1.0 - clamp(u_fogTable[result], 0.0, 1.0);\n"
+              "}\n");
 }
 
 }  // namespace

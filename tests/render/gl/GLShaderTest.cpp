@@ -98,7 +98,7 @@ protected:
     }
 
     void Use(GLShader* shader) {
-        Graphics::UseShader(shader);
+        Graphics::UseShader(shader, ShaderKind_Program);
         static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         glUniformMatrix4fv(shader->LocProjectionMatrix, 1, GL_FALSE, identity);
         glUniformMatrix4fv(shader->LocModelViewMatrix, 1, GL_FALSE, identity);
@@ -108,11 +108,11 @@ protected:
 
     // A quad over the whole target with one texture coordinate and one
     // vertex colour everywhere; returns the pixel read back.
-    uint32_t DrawQuad(float u, float vertexAlpha) {
+    uint32_t DrawQuad(float u, float vertexAlpha, float z = 0.0f) {
         // llvmpipe compiles and keeps code for each new draw state.
         DriverAllocations driver;
         glClear(GL_COLOR_BUFFER_BIT);
-        const float positions[] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
+        const float positions[] = {-1, -1, z, 1, -1, z, -1, 1, z, 1, 1, z};
         const float uvs[] = {u, 0.5f, u, 0.5f, u, 0.5f, u, 0.5f};
         std::vector<float> colors;
         for (int i = 0; i < 4; i++)
@@ -144,19 +144,45 @@ TEST_F(GLShaderDrawTest, PalettedTexturesLookUpRowZeroAndSkipIndexZero) {
     palette[0] = 0xFF00FF00;
     palette[1] = 0xFFFF0000;
     palette[2] = 0xFF00FFFF;
+    palette[254] = 0xFF808080;
+    palette[255] = 0xFFFF00FF;
     Texture* paletteTexture = Graphics::CreateTextureFromPixels(256, 1, palette, 1024);
     // The index sits in the red byte.
-    uint32_t indices[3] = {0xFF000000, 0xFF000001, 0xFF000002};
-    Texture* texture = Graphics::CreateTextureFromPixels(3, 1, indices, 12);
+    uint32_t indices[5] = {0xFF000000, 0xFF000001, 0xFF000002, 0xFF0000FE, 0xFF0000FF};
+    Texture* texture = Graphics::CreateTextureFromPixels(5, 1, indices, 20);
 
     GLShader* shader = GLRenderer::ShaderShape->Get(true, true);
     Use(shader);
     Graphics::GfxFunctions->SetUniformTexture(paletteTexture, shader->LocPalette, 1);
     Graphics::GfxFunctions->SetUniformTexture(texture, shader->LocTexture, 0);
 
-    EXPECT_EQ(DrawQuad(0.5f / 3, 1.0f), 0u);
-    EXPECT_EQ(DrawQuad(1.5f / 3, 1.0f), 0xFFFF0000u);
-    EXPECT_EQ(DrawQuad(2.5f / 3, 1.0f), 0xFF00FFFFu);
+    EXPECT_EQ(DrawQuad(0.5f / 5, 1.0f), 0u);
+    EXPECT_EQ(DrawQuad(1.5f / 5, 1.0f), 0xFFFF0000u);
+    EXPECT_EQ(DrawQuad(2.5f / 5, 1.0f), 0xFF00FFFFu);
+    EXPECT_EQ(DrawQuad(3.5f / 5, 1.0f), 0xFF808080u);
+    // The last entry, not the first again.
+    EXPECT_EQ(DrawQuad(4.5f / 5, 1.0f), 0xFFFF00FFu);
+}
+
+TEST_F(GLShaderDrawTest, LinearFogWithEqualStartAndEndIsAStep) {
+    GLShader* shader = GLRenderer::ShaderFogLinear->Get();
+    Use(shader);
+    // Depth 384 gives 1 - 192 / 384 = 0.5; the projection keeps it in view.
+    const float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.001f, 0, 0, 0, 0, 1};
+    glUniformMatrix4fv(shader->LocProjectionMatrix, 1, GL_FALSE, projection);
+    float table[256] = {};
+    table[255] = 1.0f;  // no fog at the near end of the table
+    glUniform1fv(shader->LocFogTable, 256, table);
+    glUniform4f(shader->LocFogColor, 0, 0, 1, 1);
+    const struct {
+        float edge;
+        uint32_t abgr;
+    } cases[] = {{0.75f, 0xFFFFFFFF}, {0.5f, 0xFFFFFFFF}, {0.25f, 0xFFFF0000}};
+    for (const auto& c : cases) {
+        glUniform1f(shader->LocFogLinearStart, c.edge);
+        glUniform1f(shader->LocFogLinearEnd, c.edge);
+        EXPECT_EQ(DrawQuad(0.5f, 1.0f, 384.0f), c.abgr) << c.edge;
+    }
 }
 
 void BindUnit(int unit, int location, GLuint texture) {
@@ -208,7 +234,7 @@ TEST_F(GLShaderTest, ACompileFailureIsLoggedAndLeavesAnInertShader) {
     EXPECT_EQ(broken->FragmentProgramID, 0u);
     EXPECT_EQ(broken->LocPosition, -1);
     EXPECT_EQ(broken->LocColor, -1);
-    Graphics::UseShader(broken);
+    Graphics::UseShader(broken, ShaderKind_Program);
     delete broken;
 }
 

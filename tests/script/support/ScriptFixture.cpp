@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/io/MemoryStream.h"
+#include "core/Memory.h"
+#include "script/Compiler.h"
 #include "script/GarbageCollector.h"
 #include "script/Values.h"
 
@@ -27,6 +30,26 @@ VMValue ScriptTest::Run(ObjFunction* function) {
     VMValue result = Thread()->RunEntityFunction(function, 0);
     Thread()->Pop();
     return result;
+}
+
+void ScriptTest::LoadSource(const std::string& name, const std::string& source) {
+    Compiler::PrepareCompiling();
+    {
+        Compiler compiler;
+        ASSERT_TRUE(compiler.CompileSource(name.c_str(), source.c_str()));
+    }
+    MemoryStream* stream = MemoryStream::New((size_t)4096);
+    Compiler::WriteBytecode(stream, name.c_str());
+    size_t size = stream->Position();
+    uint8_t* data = (uint8_t*)Memory::Malloc(size);
+    memcpy(data, stream->Start, size);
+    stream->Close();
+    Compiler::FreeFunctionChunks();
+    Compiler::FinishCompiling();
+
+    BytecodeContainer container = {data, (uint32_t)size};
+    ScriptManager::Sources->Put(0x6C, container);
+    ASSERT_TRUE(ScriptManager::RunBytecode(container, 0x6C));
 }
 
 std::string ScriptTest::NewLog() {

@@ -19,6 +19,9 @@ protected:
     VMThread* Thread() { return &ScriptManager::Threads[0]; }
     // Runs a finished function with no arguments on thread 0; its result.
     VMValue Run(ObjFunction* function);
+    // Compiles a source that holds no syntax error (Compiler::Init must have
+    // run) and runs its top level the way the engine loads a compiled file.
+    void LoadSource(const std::string& name, const std::string& source);
     // Log text written since the last call.
     std::string NewLog();
     // How often text occurs in haystack.

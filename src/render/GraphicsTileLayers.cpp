@@ -1,0 +1,319 @@
+// Tile layers on the hardware renderers: each visible tile row (or column)
+// is cut into bands of lines that share a scroll setting, and every visible
+// tile of a band is drawn as the band's slice of its sprite frame through
+// DrawSpritePart. A debug overlay paints the tiles' collision masks.
+//
+// Bands come from the layer's scroll-index bytes, one per pixel line (per
+// pixel column for vertical parallax), naming the ScrollInfos entry of the
+// line. Positions are split into tiles of Scene::TileWidth x
+// Scene::TileHeight pixels.
+#include "Prelude.h"
+
+#include <algorithm>
+
+#include "media/ISprite.h"
+#include "render/Graphics.h"
+#include "render/software/SoftwareRenderer.h"
+#include "scene/Scene.h"
+#include "scene/SceneLayer.h"
+#include "scene/TileConfig.h"
+#include "scene/Tileset.h"
+#include "scene/View.h"
+#include "script/ScriptManager.h"
+#include "script/Types.h"
+#include "script/VMThread.h"
+
+namespace {
+
+enum {
+    // Rows and columns walked per layer draw at most, whatever the view's
+    // size: the drawing ends instead of running for ever.
+    TILE_WALK_LIMIT = 4096,
+    // Entries of a collision table.
+    COLLISION_TABLE_SIZE = 16,
+    // Table entries from here up mean no collision.
+    COLLISION_NONE = 0xF0,
+    FLAG_REPEAT_X = 2,
+    FLAG_REPEAT_Y = 4,
+};
+
+int64_t FloorDiv(int64_t value, int64_t divisor) {
+    int64_t quotient = value / divisor;
+    return quotient * divisor > value ? quotient - 1 : quotient;
+}
+
+int64_t FloorMod(int64_t value, int64_t divisor) {
+    return value - FloorDiv(value, divisor) * divisor;
+}
+
+// A scroll in pixels: ((camera + offset) x relative + constant x frame) /
+// 256, in 64 bits so that long-running constant scrolls do not overflow.
+int64_t ScrollOf(float camera, int offset, int relative, int constant) {
+    int64_t position = (int64_t)ScriptManager::DecimalToInteger(camera) + offset;
+    int64_t scaled = position * relative + (int64_t)constant * Scene::Frame;
+    return scaled >> 8;
+}
+
+// A tile cell, brought into the layer by repetition; false when it lies
+// outside a layer that does not repeat that way.
+bool WrapCell(int64_t cell, int size, bool repeats, int* out) {
+    if (repeats)
+        cell = FloorMod(cell, size);
+    else if (cell < 0 || cell >= size)
+        return false;
+    *out = (int)cell;
+    return true;
+}
+
+// The tile's frame, when its entry names an existing sprite frame: map data
+// that names none is skipped quietly rather than reported every frame.
+const TileSpriteInfo* DrawableTile(uint32_t word) {
+    uint32_t index = word & TILE_IDENT_MASK;
+    if (index == Scene::EmptyTile || index >= Scene::TileSpriteInfos.size())
+        return nullptr;
+    const TileSpriteInfo& info = Scene::TileSpriteInfos[index];
+    ISprite* sprite = info.Sprite;
+    if (!sprite || info.AnimationIndex < 0 || (size_t)info.AnimationIndex >= sprite->Animations.size())
+        return nullptr;
+    const Animation& animation = sprite->Animations[(size_t)info.AnimationIndex];
+    if (info.FrameIndex < 0 || (size_t)info.FrameIndex >= animation.Frames.size())
+        return nullptr;
+    return &info;
+}
+
+uint8_t ScrollIndexAt(const SceneLayer* layer, int line) {
+    size_t size = (size_t)layer->ScrollIndexCount * SCENE_LAYER_LINES_PER_TILE;
+    if (!layer->ScrollIndexes || line < 0 || (size_t)line >= size)
+        return 0;
+    return layer->ScrollIndexes[line];
+}
+
+int WalkLimit(float viewSize, int tileSize, int extra) {
+    float count = viewSize / tileSize + extra;
+    if (!(count > 0.0f))
+        return 0;
+    return count < TILE_WALK_LIMIT ? (int)count : TILE_WALK_LIMIT;
+}
+
+// ==== the collision overlay ==================================================
+
+// The plane the overlay shows (Scene::ShowTileCollisionFlag 1 for plane A,
+// 2 for plane B), or null.
+const TileConfig* OverlayPlane(const SceneLayer* layer) {
+    if (!Scene::ShowTileCollisionFlag || layer->ScrollInfoCount > 1)
+        return nullptr;
+    size_t plane = (size_t)(Scene::ShowTileCollisionFlag - 1);
+    return plane < Scene::TileCfg.size() ? Scene::TileCfg[plane] : nullptr;
+}
+
+// Where one drawn tile lies on screen, and how.
+struct PlacedTile {
+    uint32_t Word;
+    float Left;
+    float Top;
+};
+
+void SetOverlayColor(int type) {
+    static const float colors[4][3] = {{0, 0, 0}, {1, 1, 0}, {1, 0, 0}, {1, 1, 1}};
+    Graphics::SetBlendColor(colors[type][0], colors[type][1], colors[type][2], 1.0f);
+}
+
+// Paints the solid rows of each column of the tile's unflipped collision
+// record as the flips show them. A tile without collision on the plane
+// paints nothing. The blend colour is left at the overlay's colour.
+void DrawCollisionOverlay(const TileConfig* plane, const PlacedTile& tile) {
+    uint32_t index = tile.Word & TILE_IDENT_MASK;
+    int shift = Scene::ShowTileCollisionFlag == 1 ? TILE_COLLA_SHIFT : TILE_COLLB_SHIFT;
+    int type = (int)(tile.Word >> shift & 3);
+    if (!type || index >= (uint32_t)Scene::TileCount)
+        return;
+    SetOverlayColor(type);
+    const TileConfig& config = plane[index];
+    bool flipX = tile.Word & TILE_FLIPX_MASK, flipY = tile.Word & TILE_FLIPY_MASK;
+    int columns = std::min(Scene::TileWidth, (int)COLLISION_TABLE_SIZE);
+    int rows = std::min(Scene::TileHeight, (int)COLLISION_TABLE_SIZE);
+    for (int j = 0; j < columns; j++) {
+        int column = flipX ? columns - 1 - j : j;
+        int top = config.Floor[column], bottom = config.Roof[column];
+        if (top >= COLLISION_NONE || bottom >= COLLISION_NONE || top > bottom || top >= rows)
+            continue;
+        bottom = std::min(bottom, rows - 1);
+        int first = flipY ? rows - 1 - bottom : top;
+        Graphics::FillRectangle(tile.Left + j, tile.Top + first, 1.0f, (float)(bottom - top + 1));
+    }
+}
+
+// ==== the band walk ==========================================================
+
+// One layer draw: the view, the tile size and the layer-wide settings the
+// bands share.
+struct LayerWalk {
+    SceneLayer* Layer;
+    View* Camera;
+    int TileWidth;
+    int TileHeight;
+    const TileConfig* Plane;
+};
+
+void DrawTileSlice(const LayerWalk& walk, uint32_t word, int sx, int sy, int sw, int sh, int x, int y) {
+    const TileSpriteInfo* info = DrawableTile(word);
+    if (!info)
+        return;
+    bool flipX = word & TILE_FLIPX_MASK, flipY = word & TILE_FLIPY_MASK;
+    Graphics::DrawSpritePart(info->Sprite, info->AnimationIndex, info->FrameIndex, sx, sy, sw, sh, x, y, flipX,
+                             flipY, 1.0f, 1.0f, 0.0f, 0);
+    if (walk.Plane)
+        DrawCollisionOverlay(walk.Plane, {word, (float)(x - walk.TileWidth / 2), (float)(y - walk.TileHeight / 2)});
+}
+
+uint32_t TileAt(const SceneLayer* layer, int column, int row) {
+    return layer->Tiles[column + (row << layer->WidthShift)];
+}
+
+// One direction of the layer: the camera and offset along it, the tile
+// size, the layer's and the view's extent, and whether the layer repeats.
+struct LayerAxis {
+    float Camera;
+    int Offset;
+    int TileSize;
+    int Cells;
+    float ViewSize;
+    bool Repeats;
+};
+
+LayerAxis AxisX(const LayerWalk& walk) {
+    const SceneLayer* layer = walk.Layer;
+    bool repeats = layer->Flags & FLAG_REPEAT_X;
+    return {walk.Camera->X, layer->OffsetX, walk.TileWidth, layer->Width, walk.Camera->Width, repeats};
+}
+
+LayerAxis AxisY(const LayerWalk& walk) {
+    const SceneLayer* layer = walk.Layer;
+    bool repeats = layer->Flags & FLAG_REPEAT_Y;
+    return {walk.Camera->Y, layer->OffsetY, walk.TileHeight, layer->Height, walk.Camera->Height, repeats};
+}
+
+// Calls visit(cell, start) for every cell along the axis that the view
+// shows (and one more at each end) scrolled by (relative, constant), start
+// being the cell's first pixel on screen.
+template <typename Visit>
+void WalkAxis(const LayerAxis& axis, int relative, int constant, Visit visit) {
+    int64_t scroll = ScrollOf(axis.Camera, axis.Offset, relative, constant);
+    int64_t first = FloorDiv(scroll, axis.TileSize) - 1;
+    int start = -(int)FloorMod(scroll, axis.TileSize) - axis.TileSize;
+    int count = WalkLimit(axis.ViewSize, axis.TileSize, 3);
+    for (int i = 0; i < count; i++, start += axis.TileSize) {
+        int cell;
+        if (WrapCell(first + i, axis.Cells, axis.Repeats, &cell))
+            visit(cell, start);
+    }
+}
+
+// Splits the tile row or column at `start` (tileSize lines) into runs of
+// lines with one scroll index and draws each run whose index names a
+// scroll info.
+template <typename DrawBand>
+void DrawBands(const SceneLayer* layer, int start, int tileSize, DrawBand drawBand) {
+    for (int line = 0; line < tileSize;) {
+        uint8_t index = ScrollIndexAt(layer, start + line);
+        int end = line + 1;
+        while (end < tileSize && ScrollIndexAt(layer, start + end) == index)
+            end++;
+        if (index < layer->ScrollInfoCount)
+            drawBand(layer->ScrollInfos[index], line, end - line);
+        line = end;
+    }
+}
+
+// Horizontal parallax: the layer scrolls vertically as a whole; each band
+// of lines [line, line + height) of a tile row scrolls horizontally by its
+// scroll info. A vertically flipped tile takes its lines from the other end.
+void WalkRows(const LayerWalk& walk) {
+    const SceneLayer* layer = walk.Layer;
+    int tileWidth = walk.TileWidth, tileHeight = walk.TileHeight;
+    WalkAxis(AxisY(walk), layer->RelativeY, layer->ConstantY, [&](int row, int top) {
+        DrawBands(layer, row * tileHeight, tileHeight, [&](const ScrollInfo& info, int line, int height) {
+            WalkAxis(AxisX(walk), info.Relative, info.Constant, [&](int column, int left) {
+                uint32_t word = TileAt(layer, column, row);
+                int sy = word & TILE_FLIPY_MASK ? tileHeight - height - line : line;
+                DrawTileSlice(walk, word, 0, sy, tileWidth, height, left + tileWidth / 2, top + tileHeight / 2);
+            });
+        });
+    });
+}
+
+// Vertical parallax: the same with the axes exchanged.
+void WalkColumns(const LayerWalk& walk) {
+    const SceneLayer* layer = walk.Layer;
+    int tileWidth = walk.TileWidth, tileHeight = walk.TileHeight;
+    WalkAxis(AxisX(walk), layer->RelativeY, layer->ConstantY, [&](int column, int left) {
+        DrawBands(layer, column * tileWidth, tileWidth, [&](const ScrollInfo& info, int line, int width) {
+            WalkAxis(AxisY(walk), info.Relative, info.Constant, [&](int row, int top) {
+                uint32_t word = TileAt(layer, column, row);
+                int sx = word & TILE_FLIPX_MASK ? tileWidth - width - line : line;
+                DrawTileSlice(walk, word, sx, 0, width, tileHeight, left + tileWidth / 2, top + tileHeight / 2);
+            });
+        });
+    });
+}
+
+// The function's declared parameter count; a bound method's is its
+// method's.
+int ArityOf(VMValue function) {
+    if (IsFunction(function))
+        return AsFunction(function)->Arity;
+    if (IsBoundMethod(function) && AsBoundMethod(function)->Method)
+        return AsBoundMethod(function)->Method->Arity;
+    return 0;
+}
+
+}  // namespace
+
+// ==== entry points ===========================================================
+
+void Graphics::DrawSceneLayer(SceneLayer* layer, View* view, int index, bool useCustomFunctions) {
+    if (!layer || !view)
+        return;
+    // Software views draw their layers with the software renderer's own
+    // tile walkers, which are not built yet.
+    if (IsSoftwareActive())
+        return;
+    if (useCustomFunctions && layer->HasCustomRenderFunction) {
+        RunCustomSceneLayerFunction(layer->CustomRenderFunction, index);
+        return;
+    }
+    DrawSceneLayer_HorizontalParallax(layer, view);
+}
+
+void Graphics::RunCustomSceneLayerFunction(VMValue function, int index) {
+    VMThread* thread = &ScriptManager::Threads[0];
+    int argCount = ArityOf(function) > 0 ? 1 : 0;
+    thread->Push(function);
+    if (argCount)
+        thread->Push(IntegerVal(index));
+    thread->InvokeForEntity(function, argCount);
+    thread->StackTop -= argCount + 1;
+}
+
+void Graphics::DrawSceneLayer_HorizontalParallax(SceneLayer* layer, View* view) {
+    int tileWidth = Scene::TileWidth, tileHeight = Scene::TileHeight;
+    if (!layer || !view || !layer->Tiles || tileWidth <= 0 || tileHeight <= 0 || layer->Width <= 0 ||
+        layer->Height <= 0 || layer->ScrollInfoCount <= 0 || !layer->ScrollInfos)
+        return;
+    LayerWalk walk = {layer, view, tileWidth, tileHeight, OverlayPlane(layer)};
+    if (layer->DrawBehavior == DrawBehavior_VerticalParallax)
+        WalkColumns(walk);
+    else
+        WalkRows(walk);
+}
+
+void Graphics::DrawSceneLayer_VerticalParallax(SceneLayer*, View*) {}
+
+void Graphics::DrawTile(int tile, int x, int y, bool flipX, bool flipY) {
+    // The software renderer's own tile drawing is not built yet.
+    if (IsSoftwareActive() || tile < 0)
+        return;
+    const TileSpriteInfo* info = DrawableTile((uint32_t)tile & TILE_IDENT_MASK);
+    if (info)
+        DrawSprite(info->Sprite, info->AnimationIndex, info->FrameIndex, x, y, flipX, flipY, 1.0f, 1.0f, 0.0f, 0);
+}

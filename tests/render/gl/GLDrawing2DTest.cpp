@@ -1,0 +1,563 @@
+// What the OpenGL renderer's 2D drawing puts in the window, read back from
+// the driver and compared with pictures drawn independently: Pillow for
+// shapes, the image files' own pixels (decoded by ImageMagick) for images,
+// sprites and text.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <GL/glew.h>
+#include <SDL2/SDL.h>
+
+#include "core/io/ResourceManager.h"
+#include "core/math/Math.h"
+#include "core/math/Matrix4x4.h"
+#include "core/Memory.h"
+#include "media/Image.h"
+#include "media/ISprite.h"
+#include "render/gl/GLRenderer.h"
+#include "render/gl/GLRendererInternal.h"
+#include "render/Graphics.h"
+#include "render/Texture.h"
+#include "scene/Scene.h"
+#include "scene/View.h"
+#include "support/GLTestWindow.h"
+#include "support/ImageMagick.h"
+#include "support/LogFixture.h"
+#include "support/Picture.h"
+#include "support/TempDir.h"
+
+namespace {
+
+const uint32_t Black = 0xFF000000;
+
+class GLDrawingTest : public GLTestWindow {
+protected:
+    TempDir dir;
+    View* view = &Scene::Views[0];
+
+    void SetUp() override {
+        GLTestWindow::SetUp();
+        std::filesystem::create_directories("Resources/Sprites");
+        {
+            OutputCapture quiet;
+            ResourceManager::Init(nullptr);
+        }
+        Scene::ViewCurrent = 0;
+        view->ProjectionMatrix = Matrix4x4::Create();
+        view->BaseProjectionMatrix = Matrix4x4::Create();
+        // The window's projection: y grows downwards.
+        Graphics::UpdateOrthoFlipped(WindowWidth, WindowHeight);
+    }
+    void TearDown() override {
+        delete view->ProjectionMatrix;
+        delete view->BaseProjectionMatrix;
+        view->ProjectionMatrix = view->BaseProjectionMatrix = nullptr;
+        ResourceManager::Dispose();
+        GLTestWindow::TearDown();
+    }
+
+    Picture Draw(const std::function<void()>& drawing) { return DrawWindow(drawing); }
+
+    static Picture Pillow(const std::string& statements) {
+        return PillowPicture(WindowWidth, WindowHeight, 0, statements);
+    }
+
+    // A sprite of one animation over one sheet, built as the tileset and
+    // font readers build theirs; frames are (x, y, w, h, offset x, offset y).
+    static ISprite* MakeSprite(const std::string& sheet, const std::vector<std::vector<int>>& frames) {
+        ISprite* sprite = new ISprite();
+        sprite->AddAnimation("Frames", 0, 0, (int)frames.size());
+        for (const std::vector<int>& f : frames)
+            sprite->AddFrame(0, 1, f[0], f[1], f[2], f[3], f[4], f[5], 0, 0);
+        OutputCapture quiet;
+        EXPECT_NE(sprite->AddSpriteSheet(sheet.c_str()), nullptr);
+        sprite->RefreshGraphicsID();
+        return sprite;
+    }
+};
+
+// ---- shapes in the blend colour --------------------------------------------------
+
+struct ShapeCase {
+    const char* name;
+    std::function<void()> draw;
+    const char* pillow;
+};
+
+TEST_F(GLDrawingTest, ShapesMatchPillowsAwayFromTheirEdges) {
+    const ShapeCase cases[] = {
+        {"filled rectangle", [] { Graphics::FillRectangle(5, 6, 20, 10); },
+         "draw.rectangle([5, 6, 24, 15], fill=(255, 128, 0))"},
+        {"stroked rectangle", [] { Graphics::StrokeRectangle(5.5f, 6.5f, 40, 30); },
+         "draw.rectangle([5, 6, 45, 36], outline=(255, 128, 0))"},
+        {"filled circle", [] { Graphics::FillCircle(32, 24, 14); },
+         "draw.ellipse([18, 10, 45, 37], fill=(255, 128, 0))"},
+        {"stroked circle", [] { Graphics::StrokeCircle(32, 24, 14, 5); },
+         "draw.ellipse([18, 10, 45, 37], outline=(255, 128, 0))"},
+        {"filled ellipse", [] { Graphics::FillEllipse(4, 8, 56, 30); },
+         "draw.ellipse([4, 8, 59, 37], fill=(255, 128, 0))"},
+        {"stroked ellipse", [] { Graphics::StrokeEllipse(4, 8, 56, 30); },
+         "draw.ellipse([4, 8, 59, 37], outline=(255, 128, 0))"},
+        {"filled triangle", [] { Graphics::FillTriangle(4, 4, 60, 12, 14, 44); },
+         "draw.polygon([(4, 4), (60, 12), (14, 44)], fill=(255, 128, 0))"},
+        {"stroked triangle", [] { Graphics::StrokeTriangle(4.5f, 4.5f, 60.5f, 12.5f, 14.5f, 44.5f); },
+         "draw.line([(4, 4), (60, 12), (14, 44), (4, 4)], fill=(255, 128, 0))"},
+        {"line", [] { Graphics::StrokeLine(3, 40.5f, 61, 20.5f); },
+         "draw.line([(3, 40), (60, 20)], fill=(255, 128, 0))"},
+    };
+    Graphics::SetBlendColor(1, 0.5f, 0, 1);
+    for (const ShapeCase& c : cases)
+        EXPECT_TRUE(PicturesMatchAwayFromEdges(Draw(c.draw), Pillow(c.pillow), Black)) << c.name;
+}
+
+TEST_F(GLDrawingTest, BothColourFormsAreDrawnAsTheStoredClampedColour) {
+    // The script's 0xRRGGBB form arrives as its three bytes over 255.
+    const uint32_t rgb = 0x4080C0;
+    Picture packed = Draw([&] {
+        Graphics::SetBlendColor((rgb >> 16 & 0xFF) / 255.0f, (rgb >> 8 & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f, 1);
+        Graphics::FillRectangle(0, 0, 64, 48);
+    });
+    EXPECT_TRUE(PicturesMatch(packed, Picture(64, 48, 0xFF4080C0), 1));
+    // Out-of-range components reach the renderer as given but draw clamped.
+    Picture clamped = Draw([] {
+        Graphics::SetBlendColor(2, 0.5f, -1, 1);
+        Graphics::FillRectangle(0, 0, 64, 48);
+    });
+    EXPECT_TRUE(PicturesMatch(clamped, Picture(64, 48, 0xFFFF8000), 1));
+}
+
+// ---- alpha blending and the blend modes -------------------------------------------
+
+struct BlendCase {
+    int mode;
+    // The colour over the base, each channel from source s, its alpha a and
+    // destination d, as GL's blend equation computes it for the mode.
+    std::function<float(float s, float a, float d)> blend;
+};
+
+uint32_t Blended(const BlendCase& c, const float source[4], const float base[3]) {
+    uint32_t out = 0xFF000000;
+    for (int i = 0; i < 3; i++) {
+        float value = c.blend(source[i], source[3], base[i]);
+        value = value < 0 ? 0 : value > 1 ? 1 : value;
+        out |= (uint32_t)std::lround(value * 255) << (16 - 8 * i);
+    }
+    return out;
+}
+
+TEST_F(GLDrawingTest, AlphaBlendingAndEachBlendModeMixAsTheirFactorsSay) {
+    const float base[3] = {0.2f, 0.4f, 0.6f};
+    const float source[4] = {0.8f, 0.6f, 0.2f, 0.5f};
+    const BlendCase cases[] = {
+        {BlendMode_NORMAL, [](float s, float a, float d) { return s * a + d * (1 - a); }},
+        {BlendMode_ADD, [](float s, float a, float d) { return s * a + d; }},
+        {BlendMode_MAX, [](float s, float a, float d) { return s * a + d * (1 - s); }},
+        {BlendMode_SUBTRACT, [](float s, float, float d) { return d * (1 - s); }},
+        {BlendMode_MATCH_EQUAL, [](float s, float a, float d) { return s * a + d * (1 - a); }},
+    };
+    for (const BlendCase& c : cases) {
+        Picture picture = Draw([&] {
+            Graphics::SetBlendMode(BlendMode_NORMAL);
+            Graphics::SetBlendColor(base[0], base[1], base[2], 1);
+            Graphics::FillRectangle(0, 0, 64, 48);
+            Graphics::SetBlendMode(c.mode);
+            Graphics::SetBlendColor(source[0], source[1], source[2], source[3]);
+            Graphics::FillRectangle(16, 12, 32, 24);
+        });
+        Picture expected(64, 48, 0xFF336699);
+        for (int y = 12; y < 36; y++)
+            for (int x = 16; x < 48; x++)
+                expected.At(x, y) = Blended(c, source, base);
+        EXPECT_TRUE(PicturesMatch(picture, expected, 2)) << "mode " << c.mode;
+    }
+    // Explicit factors: everything added.
+    Picture sum = Draw([] {
+        Graphics::SetBlendMode(BlendMode_NORMAL);
+        Graphics::SetBlendColor(0.2f, 0.4f, 0.6f, 1);
+        Graphics::FillRectangle(0, 0, 64, 48);
+        Graphics::SetBlendMode(BlendFactor_ONE, BlendFactor_ONE, BlendFactor_ONE, BlendFactor_ONE);
+        Graphics::SetBlendColor(0.4f, 0.4f, 0.2f, 1);
+        Graphics::FillRectangle(0, 0, 64, 48);
+    });
+    EXPECT_TRUE(PicturesMatch(sum, Picture(64, 48, 0xFF99CCCC), 2));
+    Graphics::SetBlendMode(BlendMode_NORMAL);
+}
+
+// ---- images ----------------------------------------------------------------------
+
+// A 20 x 12 gradient with a transparent 5 x 4 hole at (2, 3).
+std::string MakeImage() {
+    Magick(
+        "-size 20x12 gradient:'#ff2000-#0040ff' \\( -size 20x12 xc:white -fill black -draw 'rectangle 2,3 6,6' \\) "
+        "-alpha off -compose CopyOpacity -composite PNG32:Resources/Image.png");
+    return "Resources/Image.png";
+}
+
+// What a picture shows over black: transparent pixels are skipped.
+Picture OverBlack(const Picture& image, int x, int y, int width = 64, int height = 48) {
+    Picture out(width, height, Black);
+    out.Paste(image, x, y);
+    return out;
+}
+
+Picture ScaledUp(const Picture& image, int factor) {
+    Picture out(image.Width * factor, image.Height * factor);
+    for (int y = 0; y < out.Height; y++)
+        for (int x = 0; x < out.Width; x++)
+            out.At(x, y) = image.At(x / factor, y / factor);
+    return out;
+}
+
+TEST_F(GLDrawingTest, ImagesShowTheFilesOwnPixels) {
+    Picture file = FilePicture(MakeImage());
+    Image image("Image.png");
+    Texture* texture = image.LoadedTexture;
+    ASSERT_NE(texture, nullptr);
+
+    Picture whole = Draw([&] { Graphics::DrawTexture(texture, -1, 0, 0, 0, 10, 8, 20, 12); });
+    EXPECT_TRUE(PicturesMatch(whole, OverBlack(file, 10, 8)));
+
+    Picture doubled = Draw([&] { Graphics::DrawTexture(texture, -1, 0, 0, 0, 4, 6, 40, 24); });
+    EXPECT_TRUE(PicturesMatch(doubled, OverBlack(ScaledUp(file, 2), 4, 6)));
+
+    Picture part = Draw([&] { Graphics::DrawTexture(texture, 4, 2, 8, 6, 30, 30, 8, 6); });
+    EXPECT_TRUE(PicturesMatch(part, OverBlack(file.Crop(4, 2, 8, 6), 30, 30)));
+
+    // Texture blending modulates the image by the blend colour.
+    Picture modulated = Draw([&] {
+        Graphics::TextureBlend = true;
+        Graphics::SetBlendColor(1, 0, 1, 1);
+        Graphics::DrawTexture(texture, -1, 0, 0, 0, 10, 8, 20, 12);
+        Graphics::TextureBlend = false;
+        Graphics::SetBlendColor(1, 1, 1, 1);
+    });
+    Picture magenta = file;
+    for (uint32_t& pixel : magenta.Pixels)
+        pixel &= 0xFFFF00FF;
+    EXPECT_TRUE(PicturesMatch(modulated, OverBlack(magenta, 10, 8), 1));
+}
+
+// ---- sprites -------------------------------------------------------------------
+
+// Two 16 x 16 frames side by side, each with a different corner marked and
+// a transparent hole in the first.
+std::string MakeSheet() {
+    Magick(
+        "-size 32x16 xc:'#204060' -fill '#ff0000' -draw 'rectangle 0,0 5,3' -fill '#00ff00' "
+        "-draw 'rectangle 26,10 31,15' -fill '#ffff00' -draw 'rectangle 16,0 17,15' "
+        "\\( -size 32x16 xc:white -fill black -draw 'rectangle 7,7 9,9' \\) "
+        "-alpha off -compose CopyOpacity -composite PNG32:Resources/Sprites/Sheet.png");
+    return "Resources/Sprites/Sheet.png";
+}
+
+TEST_F(GLDrawingTest, SpriteFramesAreTheSheetsPixelsMirroredAboutThePosition) {
+    Picture sheet = FilePicture(MakeSheet());
+    Picture left = sheet.Crop(0, 0, 16, 16), right = sheet.Crop(16, 0, 16, 16);
+    ISprite* sprite = MakeSprite("Sprites/Sheet.png", {{0, 0, 16, 16, -8, -8}, {16, 0, 16, 16, 0, 0}});
+
+    struct Case {
+        int frame;
+        bool flipX, flipY;
+        Picture expected;
+        int x, y;
+    };
+    const Case cases[] = {
+        {0, false, false, left, 12, 12},
+        {0, true, false, left.FlippedX(), 12, 12},
+        {0, false, true, left.FlippedY(), 12, 12},
+        {0, true, true, left.FlippedX().FlippedY(), 12, 12},
+        // Offset (0, 0): a flip mirrors the frame to the other side.
+        {1, false, false, right, 20, 20},
+        {1, true, false, right.FlippedX(), 4, 20},
+        {1, false, true, right.FlippedY(), 20, 4},
+    };
+    for (const Case& c : cases) {
+        Picture drawn = Draw([&] { Graphics::DrawSprite(sprite, 0, c.frame, 20, 20, c.flipX, c.flipY, 1, 1, 0); });
+        EXPECT_TRUE(PicturesMatch(drawn, OverBlack(c.expected, c.x, c.y)))
+            << "frame " << c.frame << " flips " << c.flipX << c.flipY;
+    }
+
+    // Parts of a frame, cut to the frame, mirrored by the flips.
+    Picture part = Draw([&] {
+        Graphics::DrawSpritePart(sprite, 0, 0, 2, 1, 9, 5, 20, 20, false, false, 1, 1, 0);
+        Graphics::DrawSpritePart(sprite, 0, 0, 10, 12, 40, 40, 40, 20, true, true, 1, 1, 0);
+    });
+    Picture expectedPart(64, 48, Black);
+    expectedPart.Paste(left.Crop(2, 1, 9, 5), 14, 13);
+    // Columns 10..15 and rows 12..15 of the frame, mirrored about (40, 20).
+    expectedPart.Paste(left.Crop(10, 12, 6, 4).FlippedX().FlippedY(), 40 + 8 - 16, 20 + 8 - 16);
+    EXPECT_TRUE(PicturesMatch(part, expectedPart));
+    delete sprite;
+}
+
+TEST_F(GLDrawingTest, PartsStartingOutsideTheFrameDrawNothing) {
+    MakeSheet();
+    ISprite* sprite = MakeSprite("Sprites/Sheet.png", {{0, 0, 16, 16, 0, 0}});
+    const int parts[][4] = {{16, 0, 4, 4}, {20, 0, 4, 4}, {0, 16, 4, 4},
+                            {-1, 0, 4, 4}, {0, -3, 4, 4}, {0, 0, 0, 4}};
+    for (const auto& p : parts) {
+        Picture drawn = Draw(
+            [&] { Graphics::DrawSpritePart(sprite, 0, 0, p[0], p[1], p[2], p[3], 20, 20, false, false, 1, 1, 0); });
+        EXPECT_TRUE(PicturesMatch(drawn, Picture(64, 48, Black))) << p[0] << " " << p[1] << " " << p[2];
+    }
+    delete sprite;
+}
+
+TEST_F(GLDrawingTest, TextWithASpriteFontLaysItsGlyphsSideBySide) {
+    // Glyphs A and B, 6 x 8 each, as a font sheet holds them.
+    Magick(
+        "-size 12x8 xc:none -fill white -draw 'rectangle 0,2 5,3' -draw 'rectangle 0,0 1,7' "
+        "-draw 'rectangle 4,0 5,7' -fill '#ff8080' -draw 'rectangle 6,0 7,7' -draw 'rectangle 6,0 10,1' "
+        "-draw 'rectangle 6,6 10,7' PNG32:Resources/Sprites/Font.png");
+    Picture font = FilePicture("Resources/Sprites/Font.png");
+    ISprite* sprite = MakeSprite("Sprites/Font.png", {{0, 0, 6, 8, 0, 0}, {6, 0, 6, 8, 0, 0}});
+    const char* text = "ABBA";
+    Picture drawn = Draw([&] {
+        int x = 5;
+        for (const char* c = text; *c; c++, x += 6)
+            Graphics::DrawSprite(sprite, 0, *c - 'A', x, 10, false, false, 1, 1, 0);
+    });
+    Picture expected(64, 48, Black);
+    for (int i = 0; text[i]; i++)
+        expected.Paste(font.Crop((text[i] - 'A') * 6, 0, 6, 8), 5 + i * 6, 10);
+    EXPECT_TRUE(PicturesMatch(drawn, expected));
+    delete sprite;
+}
+
+// ---- the matrix stack and the clip ---------------------------------------------------
+
+TEST_F(GLDrawingTest, ShapesAndSpritesFollowTheMatrixStack) {
+    Graphics::SetBlendColor(1, 1, 1, 1);
+    Picture shapes = Draw([] {
+        Graphics::Save();
+        Graphics::Translate(10, 5, 0);
+        Graphics::Scale(2, 2, 1);
+        Graphics::FillRectangle(0, 0, 8, 4);
+        Graphics::Restore();
+        Graphics::Save();
+        Graphics::Translate(50, 20, 0);
+        Graphics::Rotate(0, 0, (float)Math::Pi / 2);
+        Graphics::FillRectangle(0, 0, 10, 4);
+        Graphics::Restore();
+        Graphics::FillRectangle(0, 40, 4, 4);
+    });
+    EXPECT_TRUE(PicturesMatchAwayFromEdges(shapes,
+                                           Pillow("draw.rectangle([10, 5, 25, 12], fill='white')\n"
+                                                  "draw.rectangle([46, 20, 49, 29], fill='white')\n"
+                                                  "draw.rectangle([0, 40, 3, 43], fill='white')"),
+                                           Black, 2));
+
+    Picture sheet = FilePicture(MakeSheet());
+    Picture frame = sheet.Crop(0, 0, 16, 16);
+    ISprite* sprite = MakeSprite("Sprites/Sheet.png", {{0, 0, 16, 16, 0, 0}});
+    Picture sprites = Draw([&] {
+        Graphics::Save();
+        Graphics::Translate(2, 4, 0);
+        Graphics::Scale(2, 2, 1);
+        Graphics::DrawSprite(sprite, 0, 0, 0, 0, false, false, 1, 1, 0);
+        Graphics::Restore();
+        Graphics::Save();
+        Graphics::Translate(56, 4, 0);
+        Graphics::Rotate(0, 0, (float)Math::Pi / 2);
+        Graphics::DrawSprite(sprite, 0, 0, 0, 0, false, false, 1, 1, 0);
+        Graphics::Restore();
+    });
+    Picture expected = OverBlack(ScaledUp(frame, 2), 2, 4);
+    // A quarter turn: frame pixel (u, v) lands at (56 - 1 - v, 4 + u).
+    Picture turned(16, 16);
+    for (int v = 0; v < 16; v++)
+        for (int u = 0; u < 16; u++)
+            turned.At(15 - v, u) = frame.At(u, v);
+    expected.Paste(turned, 40, 4);
+    EXPECT_TRUE(PicturesMatch(sprites, expected));
+    delete sprite;
+}
+
+TEST_F(GLDrawingTest, TheClipKeepsDrawingInsideItsRectangle) {
+    Graphics::SetBlendColor(0, 1, 0, 1);
+    Picture clipped = Draw([] {
+        Graphics::SetClip(10, 8, 20, 16);
+        Graphics::FillRectangle(0, 0, 64, 48);
+        Graphics::ClearClip();
+        Graphics::FillRectangle(60, 44, 4, 4);
+    });
+    EXPECT_TRUE(PicturesMatch(clipped, Pillow("draw.rectangle([10, 8, 29, 23], fill=(0, 255, 0))\n"
+                                              "draw.rectangle([60, 44, 63, 47], fill=(0, 255, 0))")));
+}
+
+// ---- render targets --------------------------------------------------------------
+
+Picture TargetPicture(Texture* texture) {
+    DriverAllocations driver;
+    GL_FlushBatch();
+    std::vector<uint32_t> pixels((size_t)texture->Width * texture->Height);
+    glBindTexture(GL_TEXTURE_2D, texture->ID);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    GL_LastTexture = nullptr;
+    return PictureFromGL(pixels, (int)texture->Width, (int)texture->Height, false);
+}
+
+TEST_F(GLDrawingTest, RenderTargetsHoldWhatWasDrawnIntoThemTopRowFirst) {
+    Picture sheet = FilePicture(MakeSheet());
+    ISprite* sprite = MakeSprite("Sprites/Sheet.png", {{0, 0, 16, 16, 0, 0}});
+    Texture* target = Graphics::CreateTexture(SDL_PIXELFORMAT_ARGB8888, TEXTURE_ACCESS_TARGET, 32, 24);
+    {
+        DriverAllocations driver;
+        Graphics::SetRenderTarget(target);
+        Graphics::UpdateOrtho(32, 24);
+        glClearColor(0, 0, 0, 0);
+        Graphics::Clear();
+        Graphics::SetBlendColor(0, 0, 1, 1);
+        Graphics::FillRectangle(20, 2, 10, 5);
+        Graphics::DrawSprite(sprite, 0, 0, 2, 6, false, false, 1, 1, 0);
+    }
+    Picture expected(32, 24, 0);
+    for (int y = 2; y < 7; y++)
+        for (int x = 20; x < 30; x++)
+            expected.At(x, y) = 0xFF0000FF;
+    expected.Paste(sheet.Crop(0, 0, 16, 16), 2, 6);
+    EXPECT_TRUE(PicturesMatch(TargetPicture(target), expected));
+
+    // Back on the window, the target draws upright like any texture.
+    Graphics::SetRenderTarget(nullptr);
+    Graphics::UpdateOrthoFlipped(WindowWidth, WindowHeight);
+    Picture shown = Draw([&] { Graphics::DrawTexture(target, -1, 0, 0, 0, 8, 8, 32, 24); });
+    EXPECT_TRUE(PicturesMatch(shown, OverBlack(expected, 8, 8)));
+    delete sprite;
+}
+
+TEST_F(GLDrawingTest, ATextureWithoutFrameBufferIsRefusedAsATarget) {
+    Graphics::NoInternalTextures = true;
+    Texture* memoryOnly = Graphics::CreateTexture(SDL_PIXELFORMAT_ARGB8888, TEXTURE_ACCESS_TARGET, 16, 16);
+    Graphics::NoInternalTextures = false;
+    {
+        OutputCapture quiet;
+        Graphics::SetRenderTarget(memoryOnly);
+    }
+    EXPECT_EQ(Graphics::CurrentRenderTarget, nullptr);
+    EXPECT_EQ(Graphics::CurrentViewport.Width, (float)WindowWidth);
+    GLint binding = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &binding);
+    EXPECT_EQ(binding, GLRenderer::DefaultFramebuffer);
+    // Drawing goes on into the window.
+    Graphics::SetBlendColor(1, 0, 0, 1);
+    Picture drawn = Draw([] { Graphics::FillRectangle(0, 0, 64, 48); });
+    EXPECT_EQ(drawn.At(5, 5), 0xFFFF0000u);
+}
+
+// ---- batching keeps the order of the draws -----------------------------------------
+
+TEST_F(GLDrawingTest, BatchedQuadsKeepTheirPlaceAmongOtherDraws) {
+    Picture sheet = FilePicture(MakeSheet());
+    Picture frame = sheet.Crop(0, 0, 16, 16);
+    ISprite* sprite = MakeSprite("Sprites/Sheet.png", {{0, 0, 16, 16, 0, 0}});
+    Picture drawn = Draw([&] {
+        Graphics::DrawSprite(sprite, 0, 0, 4, 4, false, false, 1, 1, 0);
+        Graphics::SetBlendColor(1, 1, 1, 1);
+        Graphics::FillRectangle(10, 10, 20, 20);
+        Graphics::DrawSprite(sprite, 0, 0, 24, 24, false, false, 1, 1, 0);
+        // An upload between two draws of one texture: the first shows the
+        // pixels it had.
+        Texture* texture = sprite->Spritesheets[0];
+        Graphics::DrawSprite(sprite, 0, 0, 44, 4, false, false, 1, 1, 0);
+        std::vector<uint32_t> red(16 * 16, 0xFF0000FF);
+        SDL_Rect rect = {0, 0, 16, 16};
+        Graphics::UpdateTexture(texture, &rect, red.data(), 64);
+        Graphics::DrawSprite(sprite, 0, 0, 44, 28, false, false, 1, 1, 0);
+    });
+    Picture expected = OverBlack(frame, 4, 4);
+    for (int y = 10; y < 30; y++)
+        for (int x = 10; x < 30; x++)
+            expected.At(x, y) = 0xFFFFFFFF;
+    expected.Paste(frame, 24, 24);
+    expected.Paste(frame, 44, 4);
+    expected.Paste(Picture(16, 16, 0xFFFF0000), 44, 28);
+    EXPECT_TRUE(PicturesMatch(drawn, expected));
+    delete sprite;
+}
+
+// ---- palettes ----------------------------------------------------------------------
+
+TEST_F(GLDrawingTest, PalettedSheetsDrawThroughTheGlobalPaletteUpToItsLastEntry) {
+    MakeSheet();
+    ISprite* sprite = MakeSprite("Sprites/Sheet.png", {{0, 0, 4, 1, 0, 0}});
+    Texture* texture = sprite->Spritesheets[0];
+    // Indices 0 (transparent), 1, 254 and 255 in the frame's first row.
+    uint32_t indices[4] = {0, 1, 254, 255};
+    uint32_t* colors = (uint32_t*)Memory::Malloc(256 * 4);
+    memcpy(colors, Graphics::PaletteColors[0], 256 * 4);
+    Graphics::SetTexturePalette(texture, colors, 256);
+    SDL_Rect rect = {0, 0, 4, 1};
+    Graphics::UpdateTexture(texture, &rect, indices, 16);
+    // Native order: 0xAABBGGRR.
+    Graphics::PaletteColors[0][1] = 0xFF0000FF;
+    Graphics::PaletteColors[0][254] = 0xFF00FF00;
+    Graphics::PaletteColors[0][255] = 0xFFFF0000;
+    Graphics::PaletteColors[0][0] = 0xFFFFFFFF;
+    Graphics::UsePalettes = true;
+    Graphics::UpdateGlobalPalette();
+    Picture drawn = Draw([&] { Graphics::DrawSprite(sprite, 0, 0, 10, 10, false, false, 1, 1, 0); });
+    Graphics::UsePalettes = false;
+    EXPECT_EQ(drawn.At(10, 10), Black);
+    EXPECT_EQ(drawn.At(11, 10), 0xFFFF0000u);
+    EXPECT_EQ(drawn.At(12, 10), 0xFF00FF00u);
+    EXPECT_EQ(drawn.At(13, 10), 0xFF0000FFu) << "index 255 reads the last entry";
+    delete sprite;
+}
+
+// ---- the sprite's frame buffer ---------------------------------------------------
+
+std::vector<float> BufferContents(GLuint buffer, GLint* size) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, size);
+    std::vector<float> values((size_t)*size / sizeof(float));
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0, *size, values.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return values;
+}
+
+TEST_F(GLDrawingTest, TheFrameBufferHoldsEveryFrameWithASheetInFourFlipVariants) {
+    MakeSheet();
+    ISprite* sprite = MakeSprite("Sprites/Sheet.png", {{0, 0, 16, 16, -8, -4}});
+    // A frame on a sheet the sprite lacks, and a frame count that no longer
+    // matches the animations.
+    sprite->AddFrame(0, 1, 0, 0, 4, 4, 0, 0, 0, 3);
+    sprite->AddFrame(0, 1, 16, 8, 16, 8, 0, 0, 0, 0);
+    sprite->FrameCount = 1;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    sprite->RefreshGraphicsID();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    ASSERT_NE(sprite->ID, 0u);
+    GLint size = 0;
+    std::vector<float> values = BufferContents(sprite->ID, &size);
+    EXPECT_EQ(size, 2 * 256);
+    const std::vector<AnimFrame>& frames = sprite->Animations[0].Frames;
+    EXPECT_EQ(frames[0].BufferOffset, 0);
+    EXPECT_EQ(frames[2].BufferOffset, 256);
+    // Frame 2, flipped both ways: corners negated, texture coordinates kept.
+    const float* both = values.data() + 64 + 48;
+    EXPECT_EQ(std::vector<float>(both, both + 4), (std::vector<float>{-0.0f, -0.0f, 0.5f, 0.5f}));
+    EXPECT_EQ(std::vector<float>(both + 12, both + 16), (std::vector<float>{-16.0f, -8.0f, 1.0f, 1.0f}));
+
+    // Made while a view is drawn in software, the buffer is still the
+    // hardware renderer's, and the sprite draws afterwards.
+    Graphics::DeleteFrameBufferID(sprite);
+    EXPECT_EQ(sprite->ID, 0u);
+    Graphics::SoftwareStart();
+    sprite->RefreshGraphicsID();
+    Graphics::SoftwareEnd();
+    EXPECT_NE(sprite->ID, 0u);
+    Picture drawn = Draw([&] { Graphics::DrawSprite(sprite, 0, 0, 20, 20, false, false, 1, 1, 0); });
+    EXPECT_NE(drawn.At(12, 16), Black);
+    delete sprite;
+}
+
+}  // namespace

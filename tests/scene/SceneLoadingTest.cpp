@@ -1,0 +1,261 @@
+// Scene loads and restarts: which entities survive by persistence scope,
+// the end-of-frame step that carries out requests, the start of the run,
+// and the tile count and run-time tilesets that a restart trims.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/Application.h"
+#include "core/hash/HashMap.h"
+#include "media/ISprite.h"
+#include "render/Graphics.h"
+#include "scene/ResourceType.h"
+#include "scene/Scene.h"
+#include "scene/SceneScriptFixture.h"
+#include "scene/TileConfig.h"
+#include "support/ImageMagick.h"
+
+namespace {
+
+typedef std::vector<std::string> Lines;
+
+const char* const KeeperSource =
+    "class Keeper {\n"
+    "    Create() { print \"@create \" + this.SlotID; }\n"
+    "    OnSceneLoad() { print \"@sceneload \" + this.SlotID; }\n"
+    "    OnSceneRestart() { print \"@scenerestart \" + this.SlotID; }\n"
+    "    Dispose() { print \"@dispose \" + this.SlotID; }\n"
+    "}\n";
+
+// Sees what is still loaded when the scene takes it out, and may ask for
+// another scene meanwhile.
+class Probe : public Entity {
+public:
+    bool SawImage = false;
+    const char* Request = nullptr;
+    void Remove() override {
+        SawImage = !Scene::ImageList.empty() && Scene::ImageList[0] != nullptr;
+        if (Request)
+            strcpy(Scene::NextScene, Request);
+        Active = 0;
+        Removed = true;
+    }
+};
+
+class SceneLoading : public SceneScriptTest {
+protected:
+    Probe* AddProbe() {
+        ObjectList* list = new ObjectList("Probe");
+        Scene::InitObjectListsAndRegistries();
+        Scene::ObjectLists->Put("Probe", list);
+        Probe* probe = new Probe();
+        probe->List = list;
+        Scene::AddStatic(list, probe);
+        probes.push_back(probe);
+        return probe;
+    }
+    void TearDown() override {
+        SceneScriptTest::TearDown();
+        for (Probe* probe : probes)
+            delete probe;
+    }
+    int Count(const char* text) { return ScriptTest::Count(LogFileText(), text); }
+
+    std::vector<Probe*> probes;
+};
+
+TEST_F(SceneLoading, ALoadKeepsEntitiesByPersistenceScope) {
+    Build({{"Keeper", KeeperSource}});
+    Scene::InitPriorityLists();
+    Place("Keeper", 0, 0, 0);
+    Place("Keeper", 0, 0, 1)->Persistence = Persistence_SCENE;
+    Place("Keeper", 0, 0, 2, true)->Persistence = Persistence_GAME;
+    Place("Keeper", 0, 0, 3, true)->Persistence = Persistence_SCENE;
+    Events();
+
+    Scene::LoadScene("Scenes/Gone.tmx");
+    EXPECT_EQ(Events(), Lines{"dispose 0"});
+    EXPECT_EQ(Count("Starting scene \"Scenes/Gone.tmx\"..."), 1);
+    EXPECT_EQ(Count("Couldn't open file 'Scenes/Gone.tmx'!"), 1);
+    EXPECT_STREQ(Scene::CurrentScene, "Scenes/Gone.tmx");
+    EXPECT_EQ(Scene::StaticObjectCount, 1);
+    EXPECT_EQ(Scene::DynamicObjectCount, 2);
+    EXPECT_EQ(Scene::ObjectLists->Get("Keeper")->Count(), 3);
+    EXPECT_EQ(Scene::PriorityLists, nullptr);
+    EXPECT_FALSE(Scene::Loaded);
+
+    Scene::NoPersistency = true;
+    EXPECT_EQ(Scene::GetPersistenceScopeForObjectDeletion(), 1);
+    strcpy(Scene::NextScene, "Scenes/Next.tmx");
+    Scene::AfterScene();
+    EXPECT_EQ(Events(), (Lines{"dispose 1", "dispose 3", "sceneload 2"}));
+    EXPECT_EQ(Scene::GetPersistenceScopeForObjectDeletion(), 0);
+    EXPECT_EQ(Scene::ObjectCount, 1);
+    EXPECT_TRUE(Scene::Loaded);
+    EXPECT_EQ(Scene::NextScene[0], '\0');
+}
+
+TEST_F(SceneLoading, AFrameThatAsksForALoadAndARestartGetsOneOfEach) {
+    Build({{"Keeper", KeeperSource}});
+    Place("Keeper", 0, 0, 7, true)->Persistence = Persistence_GAME;
+    Events();
+    strcpy(Scene::NextScene, "Scenes/A.tmx");
+    Scene::DoRestart = true;
+    Scene::AfterScene();
+    EXPECT_EQ(Count("Starting scene"), 1);
+    EXPECT_EQ(Events(), Lines{"sceneload 7"});
+    EXPECT_FALSE(Scene::DoRestart);
+    EXPECT_TRUE(Application::FirstFrame);
+
+    // With nothing asked, nothing happens.
+    Scene::AfterScene();
+    EXPECT_EQ(Count("Starting scene"), 1);
+    EXPECT_EQ(Events(), Lines{});
+}
+
+// A request made while a scene loads is the next one: it neither changes
+// the path being read nor gets lost.
+TEST_F(SceneLoading, ASceneAskedForDuringALoadLoadsNext) {
+    Build({{"Keeper", KeeperSource}});
+    AddProbe()->Request = "Scenes/Second.tmx";
+    strcpy(Scene::NextScene, "Scenes/First.tmx");
+    Scene::AfterScene();
+    EXPECT_STREQ(Scene::CurrentScene, "Scenes/First.tmx");
+    EXPECT_STREQ(Scene::NextScene, "Scenes/Second.tmx");
+    Scene::AfterScene();
+    EXPECT_STREQ(Scene::CurrentScene, "Scenes/Second.tmx");
+    EXPECT_EQ(Scene::NextScene[0], '\0');
+}
+
+// The entities' Remove events ("Dispose" in scripts) run while the scene's
+// resources are still loaded; the resources go after.
+TEST_F(SceneLoading, ResourcesAreFreedAfterTheEntitiesLeave) {
+    Build({{"Keeper", KeeperSource}});
+    std::filesystem::create_directories("Resources/Images");
+    Magick("-size 4x4 xc:red Resources/Images/Red.png");
+    ASSERT_EQ(Scene::LoadImageResource("Images/Red.png", SCOPE_SCENE), 0);
+    Probe* probe = AddProbe();
+    Scene::LoadScene("Scenes/Next.tmx");
+    EXPECT_TRUE(probe->SawImage);
+    EXPECT_EQ(Scene::ImageList[0], nullptr);
+}
+
+TEST_F(SceneLoading, TheFirstLoadMakesTheGlobalEntityAndSendsGameStartOnce) {
+    Build({{"Static",
+            "class Static {\n"
+            "    GameStart() { print \"@gamestart\"; }\n"
+            "    OnSceneLoad() { print \"@static sceneload\"; }\n"
+            "}\n"}});
+    Application::GameStart = true;
+    Scene::LoadScene("Scenes/A.tmx");
+    EXPECT_EQ(Events(), Lines{"gamestart"});
+    EXPECT_FALSE(Application::GameStart);
+    Entity* global = Scene::GetStaticObject();
+    ASSERT_NE(global, nullptr);
+    Scene::Restart();
+    Scene::LoadScene("Scenes/B.tmx");
+    Scene::Restart();
+    // The global entity is in no list: it gets GameStart alone.
+    EXPECT_EQ(Events(), Lines{});
+    EXPECT_EQ(Scene::GetStaticObject(), global);
+}
+
+// After a file that does not open, the restart trims by the empty scene's
+// counts, not by those of the scene before it.
+TEST_F(SceneLoading, AFailedOpenRefreshesTheCountsTheRestartTrimsBy) {
+    Build({{"Keeper", KeeperSource}});
+    Scene::BaseTileCount = 1024;
+    Scene::BaseTilesetCount = 1;
+    Scene::LoadScene("Scenes/Missing.tmx");
+    Scene::Restart();
+    EXPECT_TRUE(Scene::TileSpriteInfos.empty());
+    EXPECT_EQ(Scene::TileCount, 0);
+    EXPECT_TRUE(Scene::TileCfg.empty());
+
+    // A file that opens but no reader takes still gets empty collision
+    // planes for the default tile count.
+    std::filesystem::create_directories("Resources/Scenes");
+    WriteWholeFile("Resources/Scenes/Odd.tmx", "<notamap/>");
+    Scene::LoadScene("Scenes/Odd.tmx");
+    EXPECT_EQ(Scene::TileCount, 1024);
+    EXPECT_EQ(Scene::TileCfg.size(), 2u);
+    Scene::Restart();
+    EXPECT_EQ(Scene::TileCount, 1024);
+}
+
+TEST_F(SceneLoading, RestartDropsEmptyClassListsButKeepsStaticOnes) {
+    Build({{"Keeper", KeeperSource}, {"Loner", "class Loner { }\n"}, {"Fixed", "class Fixed { }\n"}});
+    Scene::GetObjectList("Loner");
+    Scene::GetStaticObjectList("Fixed");
+    Place("Keeper", 0, 0, 0);
+    Scene::Restart();
+    EXPECT_FALSE(Scene::ObjectLists->Exists("Loner"));
+    EXPECT_TRUE(Scene::ObjectLists->Exists("Fixed"));
+    EXPECT_TRUE(Scene::ObjectLists->Exists("Keeper"));
+}
+
+// Growing keeps every record and gives the new ones fresh tables with no
+// stray bytes; shrinking keeps the first records of each flip variant.
+TEST_F(SceneLoading, SetTileCountKeepsRecordsPerFlipVariant) {
+    Scene::TileCount = 2;
+    Scene::InitTileCollisions();
+    for (int variant = 0; variant < 4; variant++) {
+        for (int tile = 0; tile < 2; tile++) {
+            Scene::TileCfg[0][variant * 2 + tile].FloorAngle = (uint8_t)(10 * variant + tile + 1);
+            Scene::TileCfg[0][variant * 2 + tile].Floor[0] = 3;
+        }
+    }
+    Scene::SetTileCount(5);
+    EXPECT_EQ(Scene::TileCount, 5);
+    for (int variant = 0; variant < 4; variant++) {
+        const TileConfig* block = Scene::TileCfg[0] + variant * 5;
+        EXPECT_EQ(block[1].FloorAngle, 10 * variant + 2);
+        EXPECT_EQ(block[1].Floor[0], 3);
+        for (int tile = 2; tile < 5; tile++) {
+            EXPECT_EQ(block[tile].Floor[0], TILE_CONFIG_CLEAR);
+            EXPECT_EQ(block[tile].Roof[15], TILE_CONFIG_CLEAR);
+            EXPECT_EQ(
+                block[tile].FloorAngle + block[tile].RoofAngle + block[tile].BehaviorFlag + block[tile].IsCeiling,
+                0);
+        }
+    }
+    Scene::SetTileCount(1);
+    for (int variant = 0; variant < 4; variant++)
+        EXPECT_EQ(Scene::TileCfg[1][variant].FloorAngle, 0);
+    EXPECT_EQ(Scene::TileCfg[0][3].FloorAngle, 31);
+    Scene::UnloadTileCollisions();
+}
+
+TEST_F(SceneLoading, AddTilesetCutsTilesAndTheRestartTakesThemAway) {
+    Build({{"Keeper", KeeperSource}});
+    std::filesystem::create_directories("Resources/Tiles");
+    Magick("-size 48x32 xc:blue Resources/Tiles/Extra.png");
+    Scene::LoadScene("Scenes/Missing.tmx");
+    Scene::InitTileCollisions();
+    ASSERT_EQ(Scene::TileCount, 1024);
+
+    Scene::TileWidth = 0;
+    EXPECT_FALSE(Scene::AddTileset("Tiles/Extra.png"));
+    Scene::TileWidth = 16;
+    EXPECT_FALSE(Scene::AddTileset("Tiles/None.png"));
+    ASSERT_TRUE(Scene::AddTileset("Tiles/Extra.png"));
+    ASSERT_EQ(Scene::Tilesets.size(), 1u);
+    EXPECT_EQ(Scene::Tilesets[0].StartTile, 0);
+    EXPECT_EQ(Scene::Tilesets[0].TileCount, 6);
+    ASSERT_EQ(Scene::TileSpriteInfos.size(), 6u);
+    EXPECT_EQ(Scene::TileSpriteInfos[4].FrameIndex, 4);
+    const AnimFrame& frame = Scene::Tilesets[0].Sprite->Animations[0].Frames[4];
+    EXPECT_EQ(frame.X, 16);
+    EXPECT_EQ(frame.Y, 16);
+    EXPECT_EQ(frame.OffsetX, -8);
+    EXPECT_EQ(Scene::TileCount, 1030);
+
+    Scene::Restart();
+    EXPECT_TRUE(Scene::Tilesets.empty());
+    EXPECT_EQ(Scene::TileCount, 1024);
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// The scene as the engine executable runs it: the start scene is loaded
+// once, the global entity of the "Static" class gets GameStart once, and the
+// loop with its views' draw targets runs and shuts down cleanly.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include "support/EngineProcess.h"
+#include "support/QslcProcess.h"
+#include "support/TempDir.h"
+
+namespace {
+
+int Count(const std::string& text, const std::string& what) {
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        count++;
+    return count;
+}
+
+TEST(SceneProcess, TheStartSceneLoadsOnceAndTheGlobalEntityGetsGameStart) {
+    TempDir dir(false);
+    std::filesystem::create_directories(dir.File("src/Objects"));
+    std::filesystem::create_directories(dir.File("Resources/Game"));
+    WriteWholeFile(dir.File("src/Objects/Static.qsl"),
+                   "class Static {\n"
+                   "    GameStart() { print \"@gamestart\"; }\n"
+                   "}\n");
+    QslcResult built = RunQslc(dir.Path(), {"build", "src", "Resources"});
+    ASSERT_EQ(built.Status, 0) << built.Stderr;
+    WriteWholeFile(dir.File("Resources/GameConfig.xml"),
+                   "<?xml version=\"1.0\"?>\n<game><gameTitle>Walkers</gameTitle></game>\n");
+    WriteWholeFile(dir.File("Resources/Game/SceneConfig.xml"),
+                   "<?xml version=\"1.0\"?>\n<scenes><category name=\"Main\">"
+                   "<scene name=\"Level\" folder=\"Forest\" id=\"1\"/></category></scenes>\n");
+    WriteWholeFile(dir.File("config.ini"), "[dev]\nlogLevel=-1\n");
+
+    EngineProcess engine(dir.Path(), {}, true);
+    ASSERT_TRUE(engine.WaitForText("frametrace.txt", "show"));
+    // A few frames after the window shows.
+    ASSERT_TRUE(engine.WaitForText("stdout.txt", "@gamestart"));
+    engine.Signal(SIGTERM);
+    EXPECT_EQ(engine.Wait(), 0);
+    std::string out = engine.Stdout();
+    EXPECT_EQ(Count(out, "@gamestart"), 1) << out;
+    EXPECT_EQ(Count(out, "INFO: Starting scene \"Scenes/Forest/"), 1) << out;
+}
+
+}  // namespace
