@@ -311,9 +311,6 @@ public:
     static void FillRectangle(float x, float y, float width, float height);
     static void DrawTexture(Texture* texture, float sx, float sy, float sw, float sh, float x, float y, float w,
                             float h);
-    // One tile layer for the view, in view coordinates; with
-    // useCustomFunctions a layer's script render function draws it instead.
-    static void DrawSceneLayer(SceneLayer* layer, View* view, int viewIndex, bool useCustomFunctions);
 
     // ---- tile layers (GraphicsTileLayers.cpp) ---------------------------------
     // Draws one tile layer of the view in view coordinates. With

@@ -112,7 +112,7 @@ void RecordingRenderer::Fill(GraphicsFunctions* record) {
     record->SetStencilValue = [](int value) { Record("SetStencilValue %d", value); };
     record->SetStencilMask = [](int mask) { Record("SetStencilMask %d", mask); };
     record->UpdateProjectionMatrix = [] { Record("UpdateProjectionMatrix"); };
-    record->UseShader = [](void* shader) { Record("UseShader %s", shader ? "given" : "none"); };
+    record->UseShader = [](void* shader, int) { Record("UseShader %s", shader ? "given" : "none"); };
     FillDrawing(record);
 }
 
