@@ -2,6 +2,8 @@
 
 #include "stdlib/StandardLibrary.h"
 
+#include <cstring>
+
 #include "core/hash/HashMap.h"
 #include "core/hash/Murmur.h"
 #include "script/ScriptManager.h"
@@ -20,12 +22,16 @@
 #include "stdlib/NumberNatives.h"
 #include "stdlib/PaletteNatives.h"
 #include "stdlib/RuntimeNatives.h"
+#include "stdlib/SceneLayerNatives.h"
+#include "stdlib/SceneScrollNatives.h"
 #include "stdlib/ScriptConstants.h"
 #include "stdlib/SettingsNatives.h"
 #include "stdlib/SocketNatives.h"
 #include "stdlib/SpriteNatives.h"
 #include "stdlib/StreamNatives.h"
 #include "stdlib/StringNatives.h"
+#include "stdlib/TileInfoNatives.h"
+#include "stdlib/TilesetNatives.h"
 #include "stdlib/XMLNatives.h"
 
 namespace {
@@ -76,7 +82,8 @@ ObjNamespace* InitNamespace(const char* name) {
 }
 
 // One native class in the library's order. Every class exists; one whose
-// natives are not part of the engine yet has no list and stays empty.
+// natives are not part of the engine yet has no list and stays empty. A
+// class of several lines gathers the natives of all of them.
 struct NativeClass {
     const char* Name;
     bool InRSDK;
@@ -116,6 +123,9 @@ const NativeClass Classes[] = {
     {"Random", false, RandomNativeList, nullptr},
     {"Resources", false, nullptr, ScriptConstants::LinkResources},
     {"Scene", false, nullptr, ScriptConstants::LinkScene},
+    {"Scene", false, SceneLayerNativeList, nullptr},
+    {"Scene", false, SceneScrollNativeList, nullptr},
+    {"Scene", false, TilesetNativeList, nullptr},
     {"SceneList", false, nullptr, nullptr},
     {"Scene3D", false, nullptr, ScriptConstants::LinkScene3D},
     {"Serializer", false, SerializerNativeList, nullptr},
@@ -129,7 +139,7 @@ const NativeClass Classes[] = {
     {"Texture", false, TextureNativeList, nullptr},
     {"Touch", false, TouchNativeList, nullptr},
     {"TileCollision", false, nullptr, ScriptConstants::LinkTileCollision},
-    {"TileInfo", false, nullptr, nullptr},
+    {"TileInfo", false, TileInfoNativeList, nullptr},
     {"Thread", false, ThreadNativeList, nullptr},
     {"VertexBuffer", false, nullptr, nullptr},
     {"Video", false, nullptr, nullptr},
@@ -138,10 +148,21 @@ const NativeClass Classes[] = {
     {"XML", false, XMLNativeList, ScriptConstants::LinkGlobals},
 };
 
-void LinkClass(const NativeClass& entry, ObjNamespace* rsdk) {
+// The class a line names, made by its first line.
+ObjClass* ClassFor(const NativeClass& entry, HashMap<VMValue>* table) {
+    uint32_t hash = Murmur::EncryptString(entry.Name);
+    for (const NativeClass* before = Classes; before != &entry; before++) {
+        if (before->InRSDK == entry.InRSDK && strcmp(before->Name, entry.Name) == 0)
+            return (ObjClass*)AsObject(table->Get(hash));
+    }
     ObjClass* klass = InitClass(entry.Name);
-    HashMap<VMValue>* table = entry.InRSDK ? rsdk->Fields : ScriptManager::Constants;
     table->Put(klass->Hash, ObjectVal(klass));
+    return klass;
+}
+
+void LinkClass(const NativeClass& entry, ObjNamespace* rsdk) {
+    HashMap<VMValue>* table = entry.InRSDK ? rsdk->Fields : ScriptManager::Constants;
+    ObjClass* klass = ClassFor(entry, table);
     if (!entry.Natives)
         return;
     NativeList natives = entry.Natives();

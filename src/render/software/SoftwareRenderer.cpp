@@ -14,6 +14,7 @@ GraphicsFunctions SoftwareRenderer::BackendFunctions;
 
 uint32_t SoftwareRenderer::CompareColor = 0xFF000000u;
 bool SoftwareRenderer::UseSpriteDeform = false;
+TileScanLine SoftwareRenderer::TileScanLineBuffer[SOFTWARE_TILE_SCAN_LINES] = {};
 int32_t SoftwareRenderer::SpriteDeformBuffer[SOFTWARE_DEFORM_LINES];
 uint8_t SoftwareRenderer::DotMaskH = 0;
 uint8_t SoftwareRenderer::DotMaskV = 0;

@@ -18,6 +18,20 @@ struct Texture;
 enum {
     SOFTWARE_FILTER_SIZE = 32768,
     SOFTWARE_DEFORM_LINES = 4096,
+    SOFTWARE_TILE_SCAN_LINES = 4096,
+};
+
+// Where one target row of a software-drawn tile layer reads the layer: its
+// start and per-pixel step in layer pixels (16.16 fixed point), its opacity,
+// and, when not 0, the periods that tile columns and rows repeat with.
+struct TileScanLine {
+    int64_t SrcX;
+    int64_t SrcY;
+    int64_t DeltaX;
+    int64_t DeltaY;
+    uint8_t Opacity;
+    int32_t ColumnWrap;
+    int32_t RowWrap;
 };
 
 class SoftwareRenderer {
@@ -28,6 +42,8 @@ public:
     // The colour the match blend modes compare with, alpha forced to 0xFF.
     static uint32_t CompareColor;
     static bool UseSpriteDeform;
+    // One entry per target row; kept between frames.
+    static TileScanLine TileScanLineBuffer[SOFTWARE_TILE_SCAN_LINES];
     // A horizontal shift for each render-target row.
     static int32_t SpriteDeformBuffer[SOFTWARE_DEFORM_LINES];
     static uint8_t DotMaskH;
