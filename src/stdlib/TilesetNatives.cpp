@@ -43,13 +43,20 @@ const std::vector<AnimFrame>* FramesOf(const TileAnimator& animator) {
     return &sprite->Animations[(size_t)animator.AnimationIndex].Frames;
 }
 
+// The global index of the first tile on the tileset's sheet: a map's
+// first tile id (a Tiled map's tiles are its global ids), else the
+// tileset's start.
+int FirstSheetTile(const Tileset& tileset) {
+    return tileset.FirstGlobalID > 0 ? tileset.FirstGlobalID : tileset.StartTile;
+}
+
 // The global tile a frame shows on the tileset's sheet.
 int TileOfFrame(const Tileset& tileset, const AnimFrame& frame) {
     int stepX = tileset.TileWidth + tileset.Spacing, stepY = tileset.TileHeight + tileset.Spacing;
     if (stepX <= 0 || stepY <= 0)
-        return tileset.StartTile;
+        return FirstSheetTile(tileset);
     int column = (frame.X - tileset.Margin) / stepX, row = (frame.Y - tileset.Margin) / stepY;
-    return row * tileset.NumCols + column + tileset.StartTile;
+    return row * tileset.NumCols + column + FirstSheetTile(tileset);
 }
 
 // An array of one integer per frame of the tile's animation.
@@ -104,14 +111,15 @@ bool ReadSequence(int argCount, VMValue* args, uint32_t threadID, std::vector<in
 }
 
 // Scripts name frames by global tile index, as the layers hold them; the
-// tileset names its own tiles from 0. An index before the tileset's tiles
-// names no tile it can show.
+// tileset names the tiles of its sheet from 0. An index before them names
+// no tile it can show; one past them stays global, for another tileset.
 void ToSheetIndexes(const Tileset& tileset, std::vector<int>& tiles) {
+    int first = FirstSheetTile(tileset), count = tileset.NumCols * tileset.NumRows;
     for (int& tile : tiles) {
-        if (tile < tileset.StartTile)
+        if (tile < first)
             tile = -1;
-        else if (tile < tileset.StartTile + tileset.TileCount)
-            tile -= tileset.StartTile;
+        else if (tile - first < count)
+            tile -= first;
     }
 }
 
