@@ -15,6 +15,7 @@
 #include "scene/support/SceneReaderFixture.h"
 #include "scene/TiledMapReader.h"
 #include "stdlib/TilesetNatives.h"
+#include "support/ImageMagick.h"
 #include "support/PythonTool.h"
 
 namespace {
@@ -171,6 +172,64 @@ TEST_F(TilesetNativesTest, AnimatorsArePausedSpedAndRestarted) {
     EXPECT_EQ(AsInteger(Call(Scene_GetTileAnimSequenceFrame, {IntegerVal(6)})), -1);
     Call(Scene_SetTileAnimSequenceFromSprite, {IntegerVal(6), NullVal(), IntegerVal(0)});
     EXPECT_TRUE(IsNull(Call(Scene_GetTileAnimSequenceFrame, {IntegerVal(6)})));
+}
+
+}  // namespace
+
+namespace {
+
+// A one-cell map whose tile 1 is animated over tiles 2, 3 and 4 (red, lime,
+// blue, yellow): set from a script for the engine, and written into the
+// tileset for Tiled's own renderer, with 100 ms to the engine's update.
+class TileAnimationTimingTest : public SceneReaderTest {
+protected:
+    static std::string Map(const std::string& tile) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<map version=\"1.2\" orientation=\"orthogonal\" renderorder=\"right-down\" width=\"1\" "
+               "height=\"1\" tilewidth=\"16\" tileheight=\"16\">\n"
+               " <tileset firstgid=\"1\" name=\"anim\" tilewidth=\"16\" tileheight=\"16\" tilecount=\"4\" "
+               "columns=\"4\">\n  <image source=\"anim.png\" width=\"64\" height=\"16\"/>\n" +
+               tile +
+               " </tileset>\n <layer name=\"Ground\" width=\"1\" height=\"1\">\n"
+               "  <data encoding=\"base64\">AQAAAA==</data>\n </layer>\n</map>\n";
+    }
+};
+
+// Both switch frame only once the time shown exceeds the frame's duration.
+TEST_F(TileAnimationTimingTest, ScriptSequencesAdvanceAsTiledShowsThem) {
+    const int durations[] = {3, 2, 4};
+    Magick("-size 16x16 xc:red xc:lime xc:blue xc:yellow +append PNG32:Resources/anim.png");
+    std::string frames;
+    for (int i = 0; i < 3; i++)
+        frames += "   <frame tileid=\"" + std::to_string(i + 1) + "\" duration=\"" +
+                  std::to_string(durations[i] * 100) + "\"/>\n";
+    WriteWholeFile(dir.File("Resources/tiled.tmx"),
+                   Map("  <tile id=\"0\">\n  <animation>\n" + frames + "  </animation>\n  </tile>\n"));
+    WriteWholeFile(dir.File("Resources/engine.tmx"), Map(""));
+    const int updates = 14;
+    RunPython("import os, subprocess\nos.environ['QT_QPA_PLATFORM'] = 'offscreen'\nfor k in range(" +
+              std::to_string(updates) +
+              "):\n    subprocess.run(['tmxrasterizer', '--advance-animations', str(k * 100), '" +
+              dir.File("Resources/tiled.tmx") + "', '" + dir.File("") +
+              "tiled%d.png' % k], check=True, "
+              "stderr=subprocess.DEVNULL)\n");
+
+    OpenData();
+    ASSERT_TRUE(TiledMapReader::Read("engine.tmx", ""));
+    Call(Scene_SetTileAnimSequence, {IntegerVal(1), Array({IntegerVal(2), IntegerVal(3), IntegerVal(4)}),
+                                     Array({IntegerVal(3), IntegerVal(2), IntegerVal(4)})});
+    const uint32_t colors[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
+    std::vector<VMValue> sequence = *AsArray(Call(Scene_GetTileAnimSequence, {IntegerVal(1)}))->Values;
+    std::vector<int> shown;
+    for (int k = 0; k < updates; k++) {
+        std::vector<uint32_t> tiled = MagickPixels(dir.File("") + "tiled" + std::to_string(k) + ".png");
+        ASSERT_EQ(tiled.size(), 256u);
+        int gid = AsInteger(sequence[(size_t)Scene::TileSpriteInfos[1].FrameIndex]);
+        EXPECT_EQ(colors[gid - 1], tiled[8 * 16 + 8]) << "after " << k << " updates";
+        shown.push_back(gid);
+        Scene::RunTileAnimations();
+    }
+    EXPECT_EQ(shown, (std::vector<int>{2, 2, 2, 2, 3, 3, 4, 4, 4, 4, 2, 2, 2, 3}));
 }
 
 }  // namespace
