@@ -19,6 +19,7 @@
 #include "scene/ScriptEntity.h"
 #include "scene/support/SceneReaderFixture.h"
 #include "script/GarbageCollector.h"
+#include "stdlib/PaletteFile.h"
 #include "support/ImageMagick.h"
 #include "support/PythonTool.h"
 #include "support/TempDir.h"
@@ -459,6 +460,38 @@ TEST_F(RSDKSceneReaderTest, ScenesByPathFromAFolderAndFromADataPack) {
     ASSERT_TRUE(RSDKSceneReader::Read("Stage/Scene1.bin", "Stage/"));
     EXPECT_EQ(StaticEntities().size(), 7u);
     EXPECT_EQ(Scene::Tilesets.size(), 1u);
+}
+
+// The palette native hands the configuration files to the same loaders,
+// whatever palette and rows it is given; a file that ends inside its banks,
+// or has another magic, changes nothing.
+TEST_F(RSDKSceneReaderTest, ThePaletteNativeLoadsConfigurationFiles) {
+    std::filesystem::create_directories(dir.File("Resources/Game"));
+    std::filesystem::create_directories(dir.File("Resources/Stage/Short"));
+    std::filesystem::create_directories(dir.File("Resources/Stage/Other"));
+    std::string game = WriteConfig("{'game': True, 'object_names': ['A'], 'banks': {1: {0: [(1, 2, 3)] * 16}}}");
+    std::string stage = WriteConfig("{'banks': {2: {4: [(4, 5, 6)] * 16}}, 'sounds': [('S', 1)]}");
+    WriteWholeFile(dir.File("Resources/Game/GameConfig.bin"), game);
+    WriteWholeFile(dir.File("Resources/Stage/StageConfig.bin"), stage);
+    WriteWholeFile(dir.File("Resources/Stage/Short/StageConfig.bin"), stage.substr(0, stage.size() - 10));
+    WriteWholeFile(dir.File("Resources/Stage/Other/StageConfig.bin"), "CFX" + stage.substr(3));
+    OpenData();
+    for (auto& palette : Graphics::PaletteColors)
+        for (uint32_t& color : palette)
+            color = 0x11111111u;
+    PaletteFile::Load(9, "Game/GameConfig.bin", 0xFFFF);
+    PaletteFile::Load(9, "Stage/StageConfig.bin", 0);
+    EXPECT_EQ(Graphics::PaletteColors[1][15], Native(0xFF010203));
+    EXPECT_EQ(Graphics::PaletteColors[2][64], Native(0xFF040506));
+    EXPECT_EQ(Graphics::PaletteColors[2][63], 0x11111111u);
+    EXPECT_EQ(Graphics::PaletteColors[9][0], 0x11111111u);
+
+    PaletteFile::Load(0, "Stage/Short/StageConfig.bin", 0);
+    PaletteFile::Load(0, "Stage/Other/StageConfig.bin", 0);
+    EXPECT_EQ(Graphics::PaletteColors[2][64], Native(0xFF040506));
+    for (int palette : {0, 3, 4, 5, 6, 7})
+        EXPECT_EQ(Graphics::PaletteColors[palette][64], 0x11111111u) << palette;
+    EXPECT_NE(NewLog().find("Configuration file ends before its data does!"), std::string::npos);
 }
 
 }  // namespace
