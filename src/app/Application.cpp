@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "media/AudioManager.h"
 #include "render/Graphics.h"
 #include "scene/Scene.h"
+#include "script/ScriptManager.h"
 
 SDL_Window* Application::Window = nullptr;
 bool Application::Running = false;
@@ -66,6 +68,39 @@ double s_BenchmarkTickStart = 0.0;
 std::thread::id s_MainThread;
 // Set by "Exit Game" on a thread other than the main one.
 volatile bool s_ExitRequested = false;
+
+// ---- quit requests while a script runs ----
+//
+// A script that keeps the main thread (a damaged one looping for good, say)
+// never lets the loop reach its events, where closing the window, SIGTERM and
+// SIGINT (which SDL turns into a quit event) are seen. A timer notices when
+// the loop has not passed for a while and asks the script on thread 0 to let
+// the host look; a quit event found then stops every script run, and the
+// loop ends at its next pass as for any quit.
+const Uint32 StallCheckMs = 250;
+std::atomic<uint32_t> s_LoopPasses{0};
+SDL_TimerID s_StallTimer = 0;
+
+Uint32 CheckForStall(Uint32 interval, void*) {
+    static uint32_t seen = ~0u;
+    uint32_t passes = s_LoopPasses.load();
+    if (passes == seen)
+        ScriptManager::Threads[0].Interrupt.fetch_or(INTERRUPT_POLL);
+    seen = passes;
+    return interval;
+}
+
+// Runs on the main thread, between two instructions of its script; the
+// quit event stays queued for the loop.
+bool QuitEventPending() {
+    SDL_PumpEvents();
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
+}
+
+void WatchForStalls() {
+    VMThread::PollQuit = QuitEventPending;
+    s_StallTimer = SDL_AddTimer(StallCheckMs, CheckForStall, nullptr);
+}
 
 const char* PlatformName(int platform) {
     static const char* const names[] = {
@@ -130,6 +165,7 @@ void Application::Init(int argc, char** argv) {
     Log::Print(LOG_VERBOSE, "CPU Core Count: %d", SDL_GetCPUCount());
     Log::Print(LOG_INFO, "System Memory: %d MB", SDL_GetSystemRAM());
     SDL_SetEventFilter(HandleAppEvents, nullptr);
+    WatchForStalls();
 
     InitSettings("config.ini");
     Graphics::ChooseBackend();
@@ -255,6 +291,7 @@ void Application::Run(int argc, char** argv) {
     // run fast.
     double previousTick = Clock::GetTicks();
     while (Running) {
+        s_LoopPasses++;
         if (s_ExitRequested)
             ExitFromMainThread();
         double now = Clock::GetTicks();
@@ -441,6 +478,12 @@ bool Application::IsMobile() {
 // ---- shutdown -------------------------------------------------------------------
 
 void Application::Cleanup() {
+    // Script threads run on what is freed below.
+    ScriptManager::StopScriptThreads();
+    if (s_StallTimer)
+        SDL_RemoveTimer(s_StallTimer);
+    s_StallTimer = 0;
+    VMThread::PollQuit = nullptr;
     ResourceManager::Dispose();
     AudioManager::Dispose();
     InputManager::Dispose();
@@ -466,7 +509,9 @@ void Application::ExitGame() {
     if (std::this_thread::get_id() == s_MainThread)
         ExitFromMainThread();
     // Another thread: the main thread notices at its next pass and shuts the
-    // engine down; this thread waits to be ended with the process.
+    // engine down; this thread waits to be ended with the process, touching
+    // nothing, so the shutdown does not wait for it.
+    ScriptManager::ParkThread();
     s_ExitRequested = true;
     for (;;)
         SDL_Delay(1000);

@@ -18,6 +18,11 @@ int64_t TellFile(FILE* file) {
     return (int64_t)ftello(file);
 }
 
+bool IsRegularFile(FILE* file) {
+    struct stat info;
+    return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool PathExists(const char* path) {
     return access(path, F_OK) == 0;
 }

@@ -14,6 +14,10 @@ bool SeekFile(FILE* file, int64_t offset, int origin);
 // The stream's 64-bit position; -1 when it cannot be told.
 int64_t TellFile(FILE* file);
 
+// Whether the open stream is a regular file (not a directory, device or
+// pipe).
+bool IsRegularFile(FILE* file);
+
 // Whether anything (file or directory) exists at the path.
 bool PathExists(const char* path);
 // Whether the path exists and is a directory (symbolic links followed).

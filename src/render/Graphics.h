@@ -295,9 +295,9 @@ public:
     static void DrawSpritePart(ISprite* sprite, int animation, int frame, int sx, int sy, int sw, int sh, int x,
                                int y, bool flipX, bool flipY, float scaleX, float scaleY, float rotation,
                                uint32_t paletteID = 0);
-    // True when the frame must not be drawn: a null sprite, an animation or
-    // frame that does not exist (reported as a script runtime error), or a
-    // frame whose sheet number names no sheet (reported when it was loaded).
+    // True when the frame must not be drawn: a null sprite, or an animation
+    // or frame that does not exist (reported as a script runtime error).
+    // Renderers also skip a frame whose sheet did not load.
     static bool SpriteRangeCheck(ISprite* sprite, int animation, int frame);
     static void StrokeLine(float x1, float y1, float x2, float y2);
     static void StrokeCircle(float x, float y, float radius, float thickness);

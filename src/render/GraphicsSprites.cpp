@@ -81,9 +81,7 @@ bool Graphics::SpriteRangeCheck(ISprite* sprite, int animation, int frame) {
                                                     frame, found.Name ? found.Name : "", filename);
         return true;
     }
-    // A frame whose sheet did not load (the loader reported it) has no
-    // image; drawing it would read another sheet or none at all.
-    return !sprite->GetSpritesheet(found.Frames[(size_t)frame].SheetNumber);
+    return false;
 }
 
 // ==== 2D primitives ==========================================================

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "core/hash/HashMap.h"
 #include "core/hash/Murmur.h"
@@ -58,11 +60,16 @@ std::string TextOf(const char* text) {
     return text ? text : "";
 }
 
+// The index of the first category of each name, so that a list of many
+// categories reads in linear time.
+std::unordered_map<std::string, int> s_CategoryIndex;
+
 int FindCategory(const char* name) {
-    for (size_t i = 0; i < SceneInfo::Categories.size(); i++)
-        if (strcmp(SceneInfo::Categories[i].Name, name) == 0)
-            return (int)i;
-    return -1;
+    auto found = s_CategoryIndex.find(name);
+    if (found == s_CategoryIndex.end())
+        return -1;
+    QUERN_ASSERT(strcmp(SceneInfo::Categories[(size_t)found->second].Name, name) == 0);
+    return found->second;
 }
 
 void AddEntry(SceneListCategory& category, XMLNode* node, size_t position) {
@@ -175,6 +182,7 @@ SceneListCategory* SceneInfo::NewCategory(const char* name) {
     category.Properties = NewPropertyMap();
     category.Properties->Put("name", StringUtils::Duplicate(name));
     Categories.push_back(category);
+    s_CategoryIndex.emplace(name, (int)Categories.size() - 1);
     return &Categories.back();
 }
 
@@ -192,6 +200,7 @@ void SceneInfo::Dispose() {
         Memory::Free(category.Name);
     }
     Categories.clear();
+    s_CategoryIndex.clear();
     NumTotalScenes = 0;
 }
 

@@ -101,6 +101,19 @@ struct FunctionCheck {
         return true;
     }
 
+    // Loops go back only through the jumps made for them, where the
+    // interpreter looks for interrupts; the others only go forward.
+    bool Forward(int offset, int16_t jump) const {
+        if (jump < 0)
+            return Fail("forward jump goes backward", offset);
+        return true;
+    }
+    bool Backward(int offset, int16_t jump) const {
+        if (jump <= 0)
+            return Fail("backward jump goes forward", offset);
+        return true;
+    }
+
     bool ConstantIndex(int offset, uint32_t index) const {
         if (index >= ConstantCount)
             return Fail("constant index out of range", offset);
@@ -142,16 +155,16 @@ bool FunctionCheck::Operands(int offset) const {
     }
     case OP_JUMP:
     case OP_JUMP_IF_FALSE:
-        return JumpTarget(offset, end + (int16_t)ReadU16At(op + 1));
+        return Forward(offset, (int16_t)ReadU16At(op + 1)) && JumpTarget(offset, end + (int16_t)ReadU16At(op + 1));
     case OP_JUMP_BACK:
-        return JumpTarget(offset, end - (int16_t)ReadU16At(op + 1));
+        return Backward(offset, (int16_t)ReadU16At(op + 1)) && JumpTarget(offset, end - (int16_t)ReadU16At(op + 1));
     case OP_WITH: {
         uint8_t mode = op[1];
         int16_t jump = (int16_t)ReadU16At(op + (mode == WITH_MODE_START_SLOT ? 3 : 2));
         if (mode == WITH_MODE_START || mode == WITH_MODE_START_SLOT)
-            return JumpTarget(offset, end + jump);
+            return Forward(offset, jump) && JumpTarget(offset, end + jump);
         if (mode == WITH_MODE_STEP)
-            return JumpTarget(offset, end - jump);
+            return Backward(offset, jump) && JumpTarget(offset, end - jump);
         return true;
     }
     case OP_SWITCH_TABLE: {

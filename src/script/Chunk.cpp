@@ -15,6 +15,7 @@ void Chunk::Init() {
     OpcodeFuncs = nullptr;
     IPToOpcode = nullptr;
     Kinds = nullptr;
+    GlobalCaches = nullptr;
     Constants = new std::vector<VMValue>();
 }
 
@@ -99,5 +100,7 @@ void Chunk::Free() {
     IPToOpcode = nullptr;
     Memory::Free(Kinds);
     Kinds = nullptr;
+    Memory::Free(GlobalCaches);
+    GlobalCaches = nullptr;
     OpcodeCount = 0;
 }

@@ -16,6 +16,15 @@ class VMThread;
 // Runs one instruction of the frame: 0 to go on, -1 to stop the dispatch loop.
 typedef int (*OpcodeFunc)(VMThread* thread, CallFrame* frame);
 
+// Where one global-variable instruction last found its name: the value's
+// place in the constants or globals table, valid while both tables keep the
+// generations seen then (see HashMap::Generation).
+struct GlobalCache {
+    uint64_t ConstantsGeneration;
+    uint64_t GlobalsGeneration;
+    VMValue* Value;
+};
+
 struct Chunk {
     int32_t Count;
     int32_t Capacity;
@@ -35,6 +44,9 @@ struct Chunk {
     // The bytes under a field instruction's hash operand, which no dispatch
     // reads, cache the slot where the loop last found the field.
     uint8_t* Kinds;
+    // One cache per GET_GLOBAL and SET_GLOBAL; the Kinds bytes under such an
+    // instruction's hash operand hold its index here.
+    GlobalCache* GlobalCaches;
 
     void Init();
     // Appends one code byte and its source position, growing to 8 bytes

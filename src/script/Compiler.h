@@ -199,6 +199,27 @@ struct SwitchCase {
 
 enum { LOCALS_MAX = 256 };
 
+// Bounds that keep a compiled file within what the compiler and the
+// interpreter can hold. Statements and expressions nest through native
+// recursion, so their depth is limited, as mature compilers limit theirs
+// (functions nest too, but a file holds at most 255 of them). The elements of an array or map literal all sit on the value
+// stack (16,384 values) before the container is made.
+enum {
+    NESTING_MAX = 1000,
+    ARRAY_LITERAL_MAX = 8192,
+    MAP_LITERAL_MAX = 4096,
+};
+
+// Counts one level of nested statements or expressions for as long as it
+// lives; past NESTING_MAX levels it reports a syntax error.
+class NestingLevel {
+public:
+    NestingLevel();
+    ~NestingLevel();
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
+};
+
 class Compiler {
 public:
     // ---- settings (config.ini section "compiler") ----------------------------------
@@ -223,6 +244,8 @@ public:
     static std::vector<Local> ModuleLocals;
     static std::vector<Local> ModuleConstants;
     static Token InstanceToken;
+    // Levels of statements and expressions open (NestingLevel).
+    static int NestingDepth;
 
     static std::vector<std::vector<int>> BreakJumpListStack;
     static std::vector<int> BreakScopeStack;
@@ -395,6 +418,8 @@ public:
     int ResolveLocal(Token* name, Local** out);
     static int ResolveModuleLocal(Token* name, Local** out);
     int AddModuleLocal(Token name);
+    static void AddModuleConstant(Token name, VMValue value);
+    static void ClearModuleNames();
     int DeclareVariable(Token* name, bool isConst);
     int ParseVariable(const char* message, bool isConst);
     int DeclareModuleVariable(Token* name, bool isConst);

@@ -20,17 +20,6 @@ const size_t FunctionsMax = 256;
 // The class whose body is being compiled; its members read it by name.
 Token s_ClassNameToken;
 
-Local ModuleConstant(Token name, VMValue value) {
-    Local local;
-    local.Name = name;
-    local.Depth = 0;
-    local.Resolved = false;
-    local.Modified = false;
-    local.Constant = true;
-    local.ConstantValue = value;
-    return local;
-}
-
 VMValue NextEnumValue(VMValue previous) {
     if (IsInteger(previous))
         return IntegerVal((int32_t)((uint32_t)AsInteger(previous) + 1u));
@@ -210,7 +199,7 @@ void Compiler::GetVariableDeclaration(bool isConst) {
         }
         else {
             DefineVariableToken(name, true);
-            ModuleConstants.push_back(ModuleConstant(name, value));
+            AddModuleConstant(name, value);
         }
     } while (MatchToken(TOKEN_COMMA));
     ConsumeToken(TOKEN_SEMICOLON, "Expected \";\" after variable declaration.");
@@ -255,7 +244,7 @@ void Compiler::GetModuleVariableDeclaration() {
             value = NullVal();
         }
         // A module constant exists only while the file compiles.
-        ModuleConstants.push_back(ModuleConstant(name, value));
+        AddModuleConstant(name, value);
         CurrentChunk()->Count = codeStart;
     } while (MatchToken(TOKEN_COMMA));
     ConsumeToken(TOKEN_SEMICOLON, "Expected \";\" after variable declaration.");
@@ -392,7 +381,7 @@ void Compiler::GetEnumDeclaration() {
         else {
             EmitByte(OP_DEFINE_CONSTANT);
             EmitStringHash(member);
-            ModuleConstants.push_back(ModuleConstant(member, previous));
+            AddModuleConstant(member, previous);
         }
         first = false;
         if (!MatchToken(TOKEN_COMMA))

@@ -71,8 +71,7 @@ void Compiler::PrepareCompiling() {
 
 void Compiler::FinishCompiling() {
     Functions.clear();
-    ModuleLocals.clear();
-    ModuleConstants.clear();
+    ClearModuleNames();
     BreakJumpListStack.clear();
     BreakScopeStack.clear();
     ContinueJumpListStack.clear();
@@ -103,6 +102,7 @@ bool Compiler::CompileSource(const char* sourceFilename, const char* source) {
     InstanceToken.Type = -1;
     PendingStepOperator = 0;
     ExpressionLevel = 0;
+    NestingDepth = 0;
 
     Initialize(nullptr, 0, TYPE_TOP_LEVEL);
     AdvanceToken();
@@ -112,12 +112,17 @@ bool Compiler::CompileSource(const char* sourceFilename, const char* source) {
 
     // Module locals are reported after the top level's own variables, in
     // the order they were defined.
+    // Each goes in front of the ones before it, in one insertion per list.
+    std::vector<Local> unused;
+    std::vector<Local> unset;
     for (Local& local : ModuleLocals) {
         if (!local.Resolved)
-            UnusedVariables->insert(UnusedVariables->begin(), local);
+            unused.push_back(local);
         else if (local.ConstantValue.Type != VAL_NO_CONSTANT && !local.Modified)
-            UnsetVariables->insert(UnsetVariables->begin(), local);
+            unset.push_back(local);
     }
+    UnusedVariables->insert(UnusedVariables->begin(), unused.rbegin(), unused.rend());
+    UnsetVariables->insert(UnsetVariables->begin(), unset.rbegin(), unset.rend());
     Finish();
 
     for (ObjFunction* function : Functions)

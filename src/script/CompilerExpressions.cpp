@@ -109,6 +109,7 @@ ParseRule* Compiler::GetRule(int type) {
 // ---- parse loop -------------------------------------------------------------------------------
 
 void Compiler::ParsePrecedence(Precedence precedence) {
+    NestingLevel level;
     ExpressionLevel++;
     AdvanceToken();
     ParseFn prefix = GetRule(parser.Previous.Type)->Prefix;
@@ -429,6 +430,8 @@ void Compiler::GetArray(bool) {
     uint32_t count = 0;
     while (!CheckToken(TOKEN_RIGHT_SQUARE_BRACE)) {
         GetExpression();
+        if (count == ARRAY_LITERAL_MAX)
+            Error("Cannot have more than 8192 elements in an array literal.");
         count++;
         if (!MatchToken(TOKEN_COMMA))
             break;
@@ -448,6 +451,8 @@ void Compiler::GetMap(bool) {
         EmitUint32((uint32_t)GetConstantIndex(key));
         ConsumeToken(TOKEN_COLON, "Expected \":\" after key string.");
         GetExpression();
+        if (count == MAP_LITERAL_MAX)
+            Error("Cannot have more than 4096 entries in a map literal.");
         count++;
         if (!MatchToken(TOKEN_COMMA))
             break;

@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "script/Chunk.h"
 #include "script/Compiler.h"
@@ -12,10 +14,28 @@
 
 std::vector<Local> Compiler::ModuleLocals;
 std::vector<Local> Compiler::ModuleConstants;
+int Compiler::NestingDepth = 0;
 
 namespace {
 
 const int ModuleLocalsMax = 65535;
+
+// The module locals and constants by name, so that a file with tens of
+// thousands of them compiles in linear time. A repeated constant name (two
+// enumerations may share a member) finds the latest, as a search from the
+// end would.
+typedef std::unordered_map<std::string_view, int> NameIndex;
+NameIndex s_ModuleLocalIndex;
+NameIndex s_ModuleConstantIndex;
+
+std::string_view NameOf(const Token& token) {
+    return std::string_view(token.Start, (size_t)token.Length);
+}
+
+int FindIndexed(const NameIndex& index, Token* name) {
+    auto found = index.find(NameOf(*name));
+    return found == index.end() ? -1 : found->second;
+}
 
 Local NewLocal(Token name, int depth) {
     Local local;
@@ -145,8 +165,13 @@ int Compiler::ResolveLocal(Token* name, Local** out) {
 }
 
 int Compiler::ResolveModuleLocal(Token* name, Local** out) {
-    int index = FindNamed(ModuleLocals.data(), (int)ModuleLocals.size(), name, true, out);
-    return index >= 0 ? index : FindNamed(ModuleConstants.data(), (int)ModuleConstants.size(), name, false, out);
+    int index = FindIndexed(s_ModuleLocalIndex, name);
+    if (index >= 0)
+        return FindNamed(&ModuleLocals[(size_t)index], 1, name, true, out) + index;
+    index = FindIndexed(s_ModuleConstantIndex, name);
+    if (index >= 0)
+        return FindNamed(&ModuleConstants[(size_t)index], 1, name, false, out) + index;
+    return -1;
 }
 
 // ---- declaring -------------------------------------------------------------------------------------
@@ -188,16 +213,28 @@ int Compiler::AddModuleLocal(Token name) {
         return -1;
     }
     ModuleLocals.push_back(NewLocal(name, -1));
+    s_ModuleLocalIndex[NameOf(name)] = (int)ModuleLocals.size() - 1;
     return (int)ModuleLocals.size() - 1;
 }
 
+void Compiler::AddModuleConstant(Token name, VMValue value) {
+    Local constant = NewLocal(name, 0);
+    constant.Constant = true;
+    constant.ConstantValue = value;
+    ModuleConstants.push_back(constant);
+    s_ModuleConstantIndex[NameOf(name)] = (int)ModuleConstants.size() - 1;
+}
+
+void Compiler::ClearModuleNames() {
+    ModuleLocals.clear();
+    ModuleConstants.clear();
+    s_ModuleLocalIndex.clear();
+    s_ModuleConstantIndex.clear();
+}
+
 int Compiler::DeclareModuleVariable(Token* name, bool isConst) {
-    for (std::vector<Local>* list : {&ModuleLocals, &ModuleConstants}) {
-        for (Local& local : *list) {
-            if (IdentifiersEqual(name, &local.Name))
-                Error("Local with this name already declared in this module.");
-        }
-    }
+    if (FindIndexed(s_ModuleLocalIndex, name) >= 0 || FindIndexed(s_ModuleConstantIndex, name) >= 0)
+        Error("Local with this name already declared in this module.");
     if (isConst)
         return -1;
     return AddModuleLocal(*name);
@@ -222,6 +259,17 @@ void Compiler::DefineVariableToken(Token name, bool isConst) {
     }
     EmitByte(isConst ? OP_DEFINE_CONSTANT : OP_DEFINE_GLOBAL);
     EmitStringHash(name);
+}
+
+// ---- nesting -----------------------------------------------------------------------------------
+
+NestingLevel::NestingLevel() {
+    if (++Compiler::NestingDepth > NESTING_MAX)
+        Compiler::Error("Code nested too deeply: more than 1000 levels of statements and expressions.");
+}
+
+NestingLevel::~NestingLevel() {
+    Compiler::NestingDepth--;
 }
 
 // ---- warnings ----------------------------------------------------------------------------------

@@ -58,6 +58,7 @@ bool Compiler::InSwitchBody() {
 // ---- dispatch ------------------------------------------------------------------------------
 
 void Compiler::GetStatement() {
+    NestingLevel level;
     if (MatchToken(TOKEN_LEFT_BRACE))
         GetBlockStatement();
     else if (MatchToken(TOKEN_DO))

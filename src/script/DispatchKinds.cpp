@@ -2,8 +2,10 @@
 
 #include "script/DispatchKinds.h"
 
+#include <cstring>
 #include <initializer_list>
 
+#include "core/Memory.h"
 #include "script/Chunk.h"
 #include "script/VMThread.h"
 
@@ -24,6 +26,21 @@ int FusedComparisonOf(uint8_t op) {
 }
 
 namespace {
+
+// The instructions with a GlobalCache (their hash operand is four bytes).
+bool IsGlobalAccess(uint8_t op) {
+    return op == OP_GET_GLOBAL || op == OP_SET_GLOBAL;
+}
+
+// The instructions that push an integer written in the code: INTEGER k,
+// and TRUE and FALSE, the compiler's 1 and 0.
+bool IsLiteral(uint8_t op) {
+    return op == OP_INTEGER || op == OP_TRUE || op == OP_FALSE;
+}
+
+int LiteralLength(uint8_t op) {
+    return op == OP_INTEGER ? 5 : 1;
+}
 
 bool Matches(const Chunk* chunk, int offset, std::initializer_list<int> opcodes) {
     for (int opcode : opcodes) {
@@ -46,20 +63,28 @@ int KindAt(const Chunk* chunk, int offset) {
         if (left >= 9 && code[2] == OP_GET_LOCAL && FusedComparisonOf(code[4]) >= 0 &&
             Matches(chunk, offset + 5, {OP_JUMP_IF_FALSE, OP_POP}))
             return KIND_COMPARE_LOCALS_JUMP + FusedComparisonOf(code[4]);
-        if (left >= 12 && code[2] == OP_INTEGER && FusedComparisonOf(code[7]) >= 0 &&
-            Matches(chunk, offset + 8, {OP_JUMP_IF_FALSE, OP_POP}))
-            return KIND_COMPARE_LOCAL_INTEGER_JUMP + FusedComparisonOf(code[7]);
+        if (IsLiteral(code[2])) {
+            int after = 2 + LiteralLength(code[2]);
+            if (left >= after + 5 && FusedComparisonOf(code[after]) >= 0 &&
+                Matches(chunk, offset + after + 1, {OP_JUMP_IF_FALSE, OP_POP}))
+                return (code[2] == OP_INTEGER ? KIND_COMPARE_LOCAL_INTEGER_JUMP : KIND_COMPARE_LOCAL_SMALL_JUMP) +
+                       FusedComparisonOf(code[after]);
+            if (left >= after + 4 && IsArithmetic(code[after]) &&
+                Matches(chunk, offset + after + 1, {OP_SET_LOCAL, OP_POP}) && code[after + 2] == code[1])
+                return KIND_ASSIGN_INTEGER + FusedOperatorOf(code[after]);
+            if (left >= after + 1 && FusedOperatorOf(code[after]) >= 0)
+                return KIND_LOCAL_INTEGER_OPERATOR + FusedOperatorOf(code[after]);
+        }
         if (left >= 12 && code[2] == OP_DECIMAL && FusedComparisonOf(code[7]) >= 0 &&
             Matches(chunk, offset + 8, {OP_JUMP_IF_FALSE, OP_POP}))
             return KIND_COMPARE_LOCAL_DECIMAL_JUMP + FusedComparisonOf(code[7]);
-        if (left >= 11 && (code[2] == OP_INTEGER || code[2] == OP_DECIMAL) && IsArithmetic(code[7]) &&
+        if (left >= 11 && code[2] == OP_DECIMAL && IsArithmetic(code[7]) &&
             Matches(chunk, offset + 8, {OP_SET_LOCAL, OP_POP}) && code[9] == code[1])
-            return (code[2] == OP_INTEGER ? KIND_ASSIGN_INTEGER : KIND_ASSIGN_DECIMAL) + FusedOperatorOf(code[7]);
-        if (left >= 7 && (code[2] == OP_TRUE || code[2] == OP_FALSE) && IsArithmetic(code[3]) &&
-            Matches(chunk, offset + 4, {OP_SET_LOCAL, OP_POP}) && code[5] == code[1])
-            return KIND_ASSIGN_SMALL + FusedOperatorOf(code[3]);
+            return KIND_ASSIGN_DECIMAL + FusedOperatorOf(code[7]);
         if (left >= 7 && code[2] == OP_GET_PROPERTY)
             return KIND_GET_LOCAL_PROPERTY;
+        if (left >= 9 && code[2] == OP_COPY && code[3] == 1 && code[4] == OP_GET_PROPERTY)
+            return KIND_GET_LOCAL_COPY_PROPERTY;
         if (left >= 5 && code[2] == OP_GET_LOCAL && FusedOperatorOf(code[4]) >= 0)
             return KIND_LOCALS_OPERATOR + FusedOperatorOf(code[4]);
         if (left >= 5 && code[2] == OP_GET_LOCAL && code[4] == OP_GET_ELEMENT)
@@ -83,14 +108,41 @@ int KindAt(const Chunk* chunk, int offset) {
         if (left >= 3 && code[2] == OP_POP)
             return KIND_SET_LOCAL_POP;
         return code[0];
-    case OP_INTEGER:
-        if (left >= 6 && FusedOperatorOf(code[5]) >= 0)
-            return KIND_INTEGER_OPERATOR + FusedOperatorOf(code[5]);
+    case OP_SET_PROPERTY:
+        if (left >= 6 && code[5] == OP_POP)
+            return KIND_SET_PROPERTY_POP;
         return code[0];
+    case OP_JUMP_IF_FALSE:
+        if (left >= 4 && code[3] == OP_POP)
+            return KIND_JUMP_IF_FALSE_POP;
+        return code[0];
+    case OP_DECIMAL:
+        if (left >= 10 && FusedComparisonOf(code[5]) >= 0 && Matches(chunk, offset + 6, {OP_JUMP_IF_FALSE, OP_POP}))
+            return KIND_COMPARE_DECIMAL_JUMP + FusedComparisonOf(code[5]);
+        if (left >= 6 && IsArithmetic(code[5]))
+            return KIND_DECIMAL_OPERATOR + FusedOperatorOf(code[5]);
+        return code[0];
+    case OP_INTEGER:
     case OP_TRUE:
-    case OP_FALSE:
-        if (left >= 2 && FusedOperatorOf(code[1]) >= 0)
-            return KIND_SMALL_INTEGER_OPERATOR + FusedOperatorOf(code[1]);
+    case OP_FALSE: {
+        int after = LiteralLength(code[0]);
+        if (left >= after + 5 && FusedComparisonOf(code[after]) >= 0 &&
+            Matches(chunk, offset + after + 1, {OP_JUMP_IF_FALSE, OP_POP}))
+            return (code[0] == OP_INTEGER ? KIND_COMPARE_INTEGER_JUMP : KIND_COMPARE_SMALL_JUMP) +
+                   FusedComparisonOf(code[after]);
+        if (left >= after + 1 && FusedOperatorOf(code[after]) >= 0)
+            return (code[0] == OP_INTEGER ? KIND_INTEGER_OPERATOR : KIND_SMALL_INTEGER_OPERATOR) +
+                   FusedOperatorOf(code[after]);
+        return code[0];
+    }
+    case OP_LESS:
+    case OP_LESS_EQUAL:
+    case OP_GREATER:
+    case OP_GREATER_EQUAL:
+    case OP_EQUAL:
+    case OP_EQUAL_NOT:
+        if (left >= 5 && Matches(chunk, offset + 1, {OP_JUMP_IF_FALSE, OP_POP}))
+            return KIND_COMPARE_JUMP + FusedComparisonOf(code[0]);
         return code[0];
     default:
         return code[0];
@@ -100,6 +152,16 @@ int KindAt(const Chunk* chunk, int offset) {
 }  // namespace
 
 void VMThread::SetupDispatchKinds(Chunk* chunk) {
-    for (int offset = 0; offset < chunk->Count; offset += GetInstructionSize(chunk->Code + offset))
+    uint32_t globals = 0;
+    for (int offset = 0; offset < chunk->Count; offset += GetInstructionSize(chunk->Code + offset)) {
         chunk->Kinds[offset] = (uint8_t)KindAt(chunk, offset);
+        if (IsGlobalAccess(chunk->Code[offset])) {
+            memcpy(chunk->Kinds + offset + 1, &globals, 4);
+            globals++;
+        }
+    }
+    Memory::Free(chunk->GlobalCaches);
+    // Generations start at 1, so zeroed caches match no table.
+    chunk->GlobalCaches =
+        (GlobalCache*)Memory::TrackedCalloc("Chunk::GlobalCaches", globals ? globals : 1, sizeof(GlobalCache));
 }

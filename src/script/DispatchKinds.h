@@ -12,17 +12,19 @@
 // The integer operators and the comparisons that fused sequences end in.
 // Each has a kind of its own in every such family, so a fused sequence
 // needs no second dispatch on its operator.
-#define QUERN_FUSED_OPERATORS(X) X(ADD) X(SUBTRACT) X(MULTIPLY) X(BW_AND) X(BW_OR) X(BW_XOR) X(BITSHIFT_LEFT) X(BITSHIFT_RIGHT)
+#define QUERN_FUSED_OPERATORS(X) \
+    X(ADD) X(SUBTRACT) X(MULTIPLY) X(DIVIDE) X(MODULO) X(BW_AND) X(BW_OR) X(BW_XOR) X(BITSHIFT_LEFT) X(BITSHIFT_RIGHT)
+#define QUERN_ARITHMETIC_OPERATORS(X) X(ADD) X(SUBTRACT) X(MULTIPLY) X(DIVIDE) X(MODULO)
 #define QUERN_FUSED_COMPARISONS(X) X(LESS) X(LESS_EQUAL) X(GREATER) X(GREATER_EQUAL) X(EQUAL) X(EQUAL_NOT)
 
 #define QUERN_FUSED_INDEX(op) FUSED_##op,
 enum FusedOperator { QUERN_FUSED_OPERATORS(QUERN_FUSED_INDEX) FUSED_OPERATOR_COUNT };
 enum FusedComparison { QUERN_FUSED_COMPARISONS(QUERN_FUSED_INDEX) FUSED_COMPARISON_COUNT };
 #undef QUERN_FUSED_INDEX
-// Addition, subtraction and multiplication lead the operators: the ones
-// that also take decimals.
-enum { FUSED_ARITHMETIC_COUNT = 3 };
-static_assert(FUSED_ADD == 0 && FUSED_SUBTRACT == 1 && FUSED_MULTIPLY == 2, "arithmetic leads the operators");
+// The arithmetic operators lead the list: the ones that also take decimals.
+enum { FUSED_ARITHMETIC_COUNT = 5 };
+static_assert(FUSED_ADD == 0 && FUSED_SUBTRACT == 1 && FUSED_MULTIPLY == 2 && FUSED_DIVIDE == 3 && FUSED_MODULO == 4,
+              "arithmetic leads the operators");
 
 // Fused instruction sequences, numbered after the opcodes. Each runs the
 // whole sequence when its fast conditions hold; otherwise its first
@@ -37,37 +39,57 @@ enum DispatchKind {
     KIND_STEP_LOCAL_LOOP,
     // SET_LOCAL s, POP: an assignment statement.
     KIND_SET_LOCAL_POP,
-    // GET_LOCAL a, GET_LOCAL b | INTEGER k | DECIMAL k, comparison,
-    // JUMP_IF_FALSE, POP: a loop or if condition. Per comparison.
+    // GET_LOCAL a, GET_LOCAL b | literal k | DECIMAL k, comparison,
+    // JUMP_IF_FALSE, POP: a loop or if condition. Per comparison. A
+    // literal is INTEGER k, TRUE or FALSE (the compiler's 1 and 0).
     KIND_COMPARE_LOCALS_JUMP,
     KIND_COMPARE_LOCAL_INTEGER_JUMP = KIND_COMPARE_LOCALS_JUMP + FUSED_COMPARISON_COUNT,
     KIND_COMPARE_LOCAL_DECIMAL_JUMP = KIND_COMPARE_LOCAL_INTEGER_JUMP + FUSED_COMPARISON_COUNT,
+    // The literal TRUE or FALSE apart, for speed: the same sequence is
+    // shorter.
+    KIND_COMPARE_LOCAL_SMALL_JUMP = KIND_COMPARE_LOCAL_DECIMAL_JUMP + FUSED_COMPARISON_COUNT,
+    // The same with the left operand computed on the stack: comparison,
+    // JUMP_IF_FALSE, POP with the right operand on the stack too, or
+    // pushed by a literal or DECIMAL k first. Per comparison.
+    KIND_COMPARE_JUMP = KIND_COMPARE_LOCAL_SMALL_JUMP + FUSED_COMPARISON_COUNT,
+    KIND_COMPARE_INTEGER_JUMP = KIND_COMPARE_JUMP + FUSED_COMPARISON_COUNT,
+    KIND_COMPARE_SMALL_JUMP = KIND_COMPARE_INTEGER_JUMP + FUSED_COMPARISON_COUNT,
+    KIND_COMPARE_DECIMAL_JUMP = KIND_COMPARE_SMALL_JUMP + FUSED_COMPARISON_COUNT,
     // GET_LOCAL a, GET_LOCAL b.
-    KIND_GET_LOCALS = KIND_COMPARE_LOCAL_DECIMAL_JUMP + FUSED_COMPARISON_COUNT,
+    KIND_GET_LOCALS = KIND_COMPARE_DECIMAL_JUMP + FUSED_COMPARISON_COUNT,
     // INTEGER k, TRUE or FALSE, then an integer operator. Per operator.
     KIND_INTEGER_OPERATOR,
     KIND_SMALL_INTEGER_OPERATOR = KIND_INTEGER_OPERATOR + FUSED_OPERATOR_COUNT,
+    // DECIMAL k, then an arithmetic operator. Per arithmetic operator.
+    KIND_DECIMAL_OPERATOR = KIND_SMALL_INTEGER_OPERATOR + FUSED_OPERATOR_COUNT,
     // GET_LOCAL s, GET_PROPERTY h: a field of `this` or of a local.
-    KIND_GET_LOCAL_PROPERTY = KIND_SMALL_INTEGER_OPERATOR + FUSED_OPERATOR_COUNT,
-    // GET_LOCAL s, INTEGER k | DECIMAL k | TRUE | FALSE, ADD|SUBTRACT|MULTIPLY,
-    // SET_LOCAL s, POP: `s += k;` and its kin. Per arithmetic operator
-    // (the first FUSED_ARITHMETIC_COUNT operators).
+    KIND_GET_LOCAL_PROPERTY = KIND_DECIMAL_OPERATOR + FUSED_ARITHMETIC_COUNT,
+    // GET_LOCAL s, literal k | DECIMAL k, an arithmetic operator,
+    // SET_LOCAL s, POP: `s += k;` and its kin. Per arithmetic operator.
     KIND_ASSIGN_INTEGER,
     KIND_ASSIGN_DECIMAL = KIND_ASSIGN_INTEGER + FUSED_ARITHMETIC_COUNT,
-    KIND_ASSIGN_SMALL = KIND_ASSIGN_DECIMAL + FUSED_ARITHMETIC_COUNT,
     // GET_LOCAL a, GET_LOCAL b, then an integer operator: `a * b`. Per
     // operator.
-    KIND_LOCALS_OPERATOR = KIND_ASSIGN_SMALL + FUSED_ARITHMETIC_COUNT,
+    KIND_LOCALS_OPERATOR = KIND_ASSIGN_DECIMAL + FUSED_ARITHMETIC_COUNT,
     // GET_LOCAL b, then an integer operator: `... + b`. Per operator.
     KIND_LOCAL_OPERATOR = KIND_LOCALS_OPERATOR + FUSED_OPERATOR_COUNT,
     // GET_LOCAL a, GET_LOCAL i, GET_ELEMENT: `a[i]`.
-    KIND_LOCALS_ELEMENT = KIND_LOCAL_OPERATOR + FUSED_OPERATOR_COUNT,
+    // GET_LOCAL a, a literal, then an integer operator: `a - 1`. Per
+    // operator.
+    KIND_LOCAL_INTEGER_OPERATOR = KIND_LOCAL_OPERATOR + FUSED_OPERATOR_COUNT,
+    KIND_LOCALS_ELEMENT = KIND_LOCAL_INTEGER_OPERATOR + FUSED_OPERATOR_COUNT,
     // GET_LOCAL i, GET_ELEMENT: `...[i]`.
     KIND_LOCAL_ELEMENT,
     // SET_ELEMENT, POP: an element assignment statement.
     KIND_SET_ELEMENT_POP,
     // POP, then JUMP or JUMP_BACK: the end of a block or loop body.
     KIND_POP_JUMP,
+    // JUMP_IF_FALSE, POP: a condition computed on the stack.
+    KIND_JUMP_IF_FALSE_POP,
+    // SET_PROPERTY h, POP: a field assignment statement.
+    KIND_SET_PROPERTY_POP,
+    // GET_LOCAL s, COPY 1, GET_PROPERTY h: the start of `s.h += ...;`.
+    KIND_GET_LOCAL_COPY_PROPERTY,
     KIND_END,
 };
 static_assert(KIND_END <= 256, "dispatch kinds are bytes");
@@ -80,7 +102,7 @@ int FusedOperatorOf(uint8_t op);
 int FusedComparisonOf(uint8_t op);
 
 inline bool IsArithmetic(uint8_t op) {
-    return op == OP_ADD || op == OP_SUBTRACT || op == OP_MULTIPLY;
+    return op == OP_ADD || op == OP_SUBTRACT || op == OP_MULTIPLY || op == OP_DIVIDE || op == OP_MODULO;
 }
 
 #endif

@@ -92,6 +92,9 @@ void ScriptManager::ResetStack() {
 }
 
 void ScriptManager::Dispose() {
+    StopScriptThreads();
+    // The count of a report still repeating when the runtime ends.
+    VMThread::ForgetReports();
     if (Globals) {
         for (uint32_t hash : NonGlobalableKeys(Globals))
             Globals->Remove(hash);

@@ -49,6 +49,10 @@ public:
     // (one comparison) with one thread. Every Lock is paired with an Unlock.
     static bool Lock();
     static void Unlock();
+    // Lets go of the lock however deep this thread holds it, for a wait that
+    // must not hold up the other threads; the depth, for RetakeLock.
+    static int ReleaseLock();
+    static void RetakeLock(int depth);
     // Reserves a free script-thread record (1 to 7) and counts it in
     // ThreadCount; -1 when all seven are busy.
     static int AcquireThread();
@@ -61,6 +65,13 @@ public:
     // record. When all seven records are busy, reports a runtime error on the
     // calling thread and starts nothing. The arguments are copied.
     static bool StartScriptThread(VMValue callee, int argCount, VMValue* args, uint32_t callerID);
+    // Asks every script thread to stop its run and waits until each has
+    // ended, so that what they use can be freed. Dispose and the engine's
+    // clean-up call it first.
+    static void StopScriptThreads();
+    // Marks the calling thread as one that waits, holding no lock, to be
+    // ended with the process: StopScriptThreads does not wait for it.
+    static void ParkThread();
 
     // ---- registration ---------------------------------------------------------------
     static void DefineNative(ObjClass* klass, const char* name, NativeFn function);

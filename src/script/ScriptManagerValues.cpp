@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,12 @@ thread_local int s_LockDepth = 0;
 // Which script-thread records are serving an OS thread; record 0 is the
 // engine's and always in use.
 bool s_ThreadInUse[THREAD_COUNT_MAX] = {true};
+
+// The OS thread last started on each record, joined when the record is
+// taken again or when the threads are stopped; they are never detached, so
+// that shutdown can wait for every one before it frees what they use.
+SDL_Thread* s_ScriptThreads[THREAD_COUNT_MAX] = {};
+std::atomic<SDL_threadID> s_ParkedThread{0};
 
 HashMap<VMValue>* TargetTable(ObjClass* klass, HashMap<VMValue>* global) {
     return klass ? klass->Methods : global;
@@ -92,6 +99,20 @@ void ScriptManager::Unlock() {
         return;
     s_LockDepth--;
     SDL_UnlockMutex((SDL_mutex*)GlobalLock);
+}
+
+int ScriptManager::ReleaseLock() {
+    int depth = s_LockDepth;
+    for (int i = 0; i < depth; i++)
+        Unlock();
+    return depth;
+}
+
+void ScriptManager::RetakeLock(int depth) {
+    for (int i = 0; i < depth && GlobalLock; i++) {
+        SDL_LockMutex((SDL_mutex*)GlobalLock);
+        s_LockDepth++;
+    }
 }
 
 int ScriptManager::AcquireThread() {
@@ -168,6 +189,11 @@ bool ScriptManager::StartScriptThread(VMValue callee, int argCount, VMValue* arg
                                             THREAD_COUNT_MAX - 1);
         return false;
     }
+    // The record's previous thread has released it and is about to end.
+    if (s_ScriptThreads[id]) {
+        SDL_WaitThread(s_ScriptThreads[id], nullptr);
+        s_ScriptThreads[id] = nullptr;
+    }
     ScriptThreadBlock* block = new ScriptThreadBlock{function, id, std::vector<VMValue>(args, args + argCount)};
     SDL_Thread* thread = SDL_CreateThread(RunScriptThread, "_Thread_RunEvent", block);
     if (!thread) {
@@ -175,8 +201,33 @@ bool ScriptManager::StartScriptThread(VMValue callee, int argCount, VMValue* arg
         ReleaseThread(id);
         return false;
     }
-    SDL_DetachThread(thread);
+    s_ScriptThreads[id] = thread;
     return true;
+}
+
+// The caller may hold the global lock (an error dialog's "Exit Game" comes
+// from inside a native): it is let go, or the threads could not reach the
+// point where they stop. A script thread that shuts the engine down does
+// not wait for itself.
+void ScriptManager::StopScriptThreads() {
+    ReleaseLock();
+    for (int id = 1; id < THREAD_COUNT_MAX; id++)
+        Threads[id].Interrupt.fetch_or(INTERRUPT_QUIT, std::memory_order_relaxed);
+    for (int id = 1; id < THREAD_COUNT_MAX; id++) {
+        SDL_Thread* thread = s_ScriptThreads[id];
+        if (!thread)
+            continue;
+        SDL_threadID threadID = SDL_GetThreadID(thread);
+        if (threadID == SDL_ThreadID() || threadID == s_ParkedThread)
+            continue;
+        SDL_WaitThread(thread, nullptr);
+        s_ScriptThreads[id] = nullptr;
+    }
+}
+
+void ScriptManager::ParkThread() {
+    ReleaseLock();
+    s_ParkedThread = SDL_ThreadID();
 }
 
 void ScriptManager::ResetThreads() {

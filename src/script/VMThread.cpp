@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "app/Application.h"
 #include "core/Log.h"
@@ -14,6 +15,7 @@
 #include "script/Values.h"
 
 bool VMThread::InstructionIgnoreMap[256];
+bool (*VMThread::PollQuit)() = nullptr;
 
 namespace {
 
@@ -43,6 +45,51 @@ int ShowErrorDialog(const char* text, bool fatal) {
     if (SDL_ShowMessageBox(&data, &choice) < 0)
         return ERROR_CHOICE_IGNORE_ALL;
     return choice;
+}
+
+// ---- repeated reports ----
+//
+// A script that fails the same way on every pass of a loop would fill the
+// disk with copies of one report. The same report (message, place and call
+// trace) is written out a few times; after that its repeats are counted in
+// one line at every power of ten, and once more when another report comes.
+const int RepeatsShown = 2;
+
+std::mutex s_ReportLock;
+std::string s_LastReport;
+// Repeats of the last report, and how many of them were already counted.
+long s_Repeats = 0;
+long s_RepeatsCounted = 0;
+
+bool IsPowerOfTen(long value) {
+    while (value >= 10 && value % 10 == 0)
+        value /= 10;
+    return value == 1;
+}
+
+void CountRepeats() {
+    if (s_Repeats > s_RepeatsCounted && s_Repeats > RepeatsShown)
+        Log::Print(LOG_ERROR, "The script error above was repeated %ld more times.", s_Repeats - RepeatsShown);
+    s_RepeatsCounted = s_Repeats;
+}
+
+// Whether the report is to be written out in full; counts it otherwise.
+bool TakeReport(const char* text) {
+    std::lock_guard<std::mutex> guard(s_ReportLock);
+    if (s_LastReport == text) {
+        s_Repeats++;
+        if (s_Repeats <= RepeatsShown)
+            return true;
+        long suppressed = s_Repeats - RepeatsShown;
+        if (suppressed >= 10 && IsPowerOfTen(suppressed))
+            CountRepeats();
+        return false;
+    }
+    CountRepeats();
+    s_LastReport = text;
+    s_Repeats = 0;
+    s_RepeatsCounted = 0;
+    return true;
 }
 
 char s_TokenBuffer[256];
@@ -76,6 +123,7 @@ void VMThread::Reset() {
     ReturnValue = NullVal();
     FrameCount = 0;
     ReturnFrame = 0;
+    Interrupt.store(0, std::memory_order_relaxed);
 }
 
 // ---- value stack ------------------------------------------------------------------
@@ -92,6 +140,8 @@ void VMThread::Pop(unsigned count) {
 void VMThread::StackOverflow() {
     ThrowRuntimeError(true, "Stack overflow! \nStack Top: %p \nStack: %p\nCount: %d", (void*)StackTop,
                       (void*)Stack, STACK_SIZE_MAX);
+    if (FrameCount > 0)
+        Interrupt.fetch_or(INTERRUPT_ABORT, std::memory_order_relaxed);
 }
 
 void VMThread::StackUnderflow() {
@@ -110,6 +160,38 @@ int VMThread::RunOpcodeFunc(CallFrame* frame) {
     frame->IP++;
     OpcodeFunc handler = *frame->CurrentOpcodeFunc++;
     return handler(this, frame);
+}
+
+void VMThread::ForgetReports() {
+    std::lock_guard<std::mutex> guard(s_ReportLock);
+    CountRepeats();
+    s_LastReport.clear();
+    s_Repeats = 0;
+    s_RepeatsCounted = 0;
+}
+
+// ---- interrupts -----------------------------------------------------------------------
+
+bool VMThread::HandleInterrupt() {
+    if ((Interrupt.load(std::memory_order_relaxed) & INTERRUPT_POLL) && ID == 0) {
+        Interrupt.fetch_and(~(uint32_t)INTERRUPT_POLL, std::memory_order_relaxed);
+        if (PollQuit && PollQuit())
+            RequestQuit();
+    }
+    if (!(Interrupt.load(std::memory_order_relaxed) & (INTERRUPT_QUIT | INTERRUPT_ABORT)))
+        return false;
+    // The run's frames are left as a return to the engine would leave them.
+    FrameCount = ReturnFrame;
+    ReturnValue = NullVal();
+    if (ReturnFrame == 0)
+        Interrupt.fetch_and(~(uint32_t)INTERRUPT_ABORT, std::memory_order_relaxed);
+    return true;
+}
+
+// Lock-free stores only: a signal handler may call this.
+void VMThread::RequestQuit() {
+    for (VMThread& thread : ScriptManager::Threads)
+        thread.Interrupt.fetch_or(INTERRUPT_QUIT, std::memory_order_relaxed);
 }
 
 // ---- calls --------------------------------------------------------------------------
@@ -144,16 +226,7 @@ bool VMThread::PushFrame(ObjFunction* function) {
     }
     // Every caller has the callee's slot and its arguments on the stack.
     QUERN_ASSERT(FrameCount >= 0 && StackTop - Stack >= function->Arity + 1);
-    CallFrame* frame = &Frames[FrameCount++];
-    frame->Function = function;
-    frame->IP = frame->IPStart = function->Chunk.Code;
-    frame->IPLast = frame->IP;
-    frame->Slots = StackTop - (function->Arity + 1);
-    frame->Module = function->Module;
-    frame->OpcodeFuncs = frame->CurrentOpcodeFunc = function->Chunk.OpcodeFuncs;
-    frame->IPToOpcode = function->Chunk.IPToOpcode;
-    frame->WithReceiverStackTop = frame->WithReceiverStack;
-    frame->WithIteratorStackTop = frame->WithIteratorStack;
+    EnterFrame(function);
     return true;
 }
 
@@ -224,8 +297,10 @@ bool VMThread::ThrowRuntimeError(bool fatal, const char* format, ...) {
     if (text)
         text[0] = '\0';
     MakeErrorMessage(&buffer, message);
-    Log::Print(LOG_ERROR, "%s", text ? text : message);
-    PrintStack();
+    if (TakeReport(text ? text : message)) {
+        Log::Print(LOG_ERROR, "%s", text ? text : message);
+        PrintStack();
+    }
 
     if (ignoreAll) {
         free(text);

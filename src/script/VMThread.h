@@ -9,6 +9,7 @@
 
 #include "Prelude.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -25,6 +26,21 @@ enum {
     WITH_STACK_MAX = 16,
     THREAD_COUNT_MAX = 8,
     RUNTIME_MESSAGE_MAX = 2048,
+};
+
+// Requests that reach a running script from outside its instructions. The
+// dispatch loop looks at them on every backward jump and after every
+// instruction that leaves its fast paths, so a loop of any kind notices
+// them within one pass.
+enum {
+    // Stop every run of the thread until the engine shuts down: the process
+    // was asked to quit.
+    INTERRUPT_QUIT = 1,
+    // Stop the current run, out to the engine's own call: it cannot go on
+    // (its value stack overflowed).
+    INTERRUPT_ABORT = 2,
+    // Let the host look for a quit request (thread 0, on the main thread).
+    INTERRUPT_POLL = 4,
 };
 
 // The state of one `with` block.
@@ -65,6 +81,12 @@ public:
     VMValue FunctionToInvoke;
     VMValue ReturnValue;
     uint32_t ID;
+    // INTERRUPT_* flags; set from any thread or a signal handler.
+    std::atomic<uint32_t> Interrupt{0};
+
+    // Looks for a quit request on the host's behalf (set by the host; may be
+    // null); true when the process is to quit. Called on thread 0 only.
+    static bool (*PollQuit)();
 
     // Only the first flag is used: "Ignore All" was chosen.
     static bool InstructionIgnoreMap[256];
@@ -101,8 +123,16 @@ public:
     int StackSize() const { return (int)(StackTop - Stack); }
     void ResetStack() { StackTop = Stack; }
     // Raise the fatal stack errors; the caller drops its push or reads Stack[0].
+    // An overflow also ends the run: every later push would overflow again.
     void StackOverflow();
     void StackUnderflow();
+
+    // ---- interrupts -------------------------------------------------------------
+    // Handles the pending interrupts between two instructions; true when the
+    // run must stop, with its frames already left.
+    bool HandleInterrupt();
+    // Asks every thread to stop its runs for good (the process is quitting).
+    static void RequestQuit();
 
     // ---- operand readers --------------------------------------------------------
     static uint8_t ReadByte(CallFrame* frame) { return *frame->IP++; }
@@ -198,8 +228,14 @@ public:
     VMValue Values_GreaterThanOrEqual();
 
     // ---- runtime errors ---------------------------------------------------------
-    // Reports a script error; always returns true.
+    // Reports a script error; always returns true. A report that repeats the
+    // one before it word for word is written out twice more, then only
+    // counted (in a line at 10, 100, 1000... repeats and when another report
+    // comes), so that a failing loop cannot fill the disk.
     bool ThrowRuntimeError(bool fatal, const char* format, ...) QUERN_PRINTF(3, 4);
+    // Writes out the count of repeats not yet written and starts afresh, as
+    // if no report had come before.
+    static void ForgetReports();
     void ReturnFromNative() {}
     void MakeErrorMessage(PrintBuffer* buffer, const char* message);
     void PrintStackTrace(PrintBuffer* buffer, const char* message);
@@ -216,6 +252,22 @@ public:
 #undef QUERN_DECLARE_HANDLER
     // Runs in place of a byte that is no opcode; does nothing.
     static int OPFUNC_UNKNOWN(VMThread* thread, CallFrame* frame);
+
+    // Pushes the frame of a function whose slot-0 value and arguments are in
+    // place below StackTop; the caller has checked that a frame is free.
+    QUERN_ALWAYS_INLINE CallFrame* EnterFrame(ObjFunction* function) {
+        CallFrame* frame = &Frames[FrameCount++];
+        frame->Function = function;
+        frame->IP = frame->IPStart = function->Chunk.Code;
+        frame->IPLast = frame->IP;
+        frame->Slots = StackTop - (function->Arity + 1);
+        frame->Module = function->Module;
+        frame->OpcodeFuncs = frame->CurrentOpcodeFunc = function->Chunk.OpcodeFuncs;
+        frame->IPToOpcode = function->Chunk.IPToOpcode;
+        frame->WithReceiverStackTop = frame->WithReceiverStack;
+        frame->WithIteratorStackTop = frame->WithIteratorStack;
+        return frame;
+    }
 
 private:
     bool CheckArity(ObjFunction* function, int argCount);

@@ -43,6 +43,29 @@ inline float F32At(const uint8_t* at) {
     return value;
 }
 
+// The integer that INTEGER k, TRUE or FALSE at an address pushes (TRUE and
+// FALSE are the compiler's 1 and 0), and the length of that instruction.
+QUERN_ALWAYS_INLINE VMValue LiteralAt(const uint8_t* at, int* length) {
+    if (*at == OP_INTEGER) {
+        *length = 5;
+        return IntegerVal((int32_t)U32At(at + 1));
+    }
+    *length = 1;
+    return IntegerVal(*at == OP_TRUE ? 1 : 0);
+}
+
+// Copies a value as its two words. The loop writes a value's type and its
+// payload with two stores; a copy that read them back as one 16-byte block
+// could not take them from the store buffer and would wait for both to
+// reach the cache, which a loop that reads back what it just wrote does all
+// the time.
+QUERN_ALWAYS_INLINE void CopyValue(VMValue* to, const VMValue* from) {
+    uint32_t type = from->Type;
+    Obj* payload = from->as.Object;
+    to->Type = type;
+    to->as.Object = payload;
+}
+
 inline bool BothIntegers(const VMValue* top) {
     return top[-2].Type == VAL_INTEGER && top[-1].Type == VAL_INTEGER;
 }
@@ -84,13 +107,71 @@ inline VMValue* FindValueCached(HashMap<VMValue>* table, uint32_t hash, uint8_t*
     return &table->Data[found].Data;
 }
 
+// The value that GET_GLOBAL reads under a name: a constant's before a
+// global's; null when neither table holds the name.
+QUERN_ALWAYS_INLINE VMValue* FindGlobalCached(uint32_t hash, GlobalCache* cache) {
+    HashMap<VMValue>* constants = ScriptManager::Constants;
+    HashMap<VMValue>* globals = ScriptManager::Globals;
+    if (cache->ConstantsGeneration == constants->Generation && cache->GlobalsGeneration == globals->Generation)
+        return cache->Value;
+    VMValue* value = FindValue(constants, hash);
+    if (!value)
+        value = FindValue(globals, hash);
+    if (value)
+        *cache = {constants->Generation, globals->Generation, value};
+    return value;
+}
+
+// The global that SET_GLOBAL writes; null when there is none.
+QUERN_ALWAYS_INLINE VMValue* FindGlobalToSet(uint32_t hash, GlobalCache* cache) {
+    HashMap<VMValue>* globals = ScriptManager::Globals;
+    if (cache->GlobalsGeneration == globals->Generation)
+        return cache->Value;
+    VMValue* value = FindValue(globals, hash);
+    if (value)
+        *cache = {0, globals->Generation, value};
+    return value;
+}
+
+// The method that a call of a name on an instance runs, found as
+// InvokeForInstance finds it: in the class or else the nearest superclass
+// that has it. Null when the call takes the handler: a field of that name
+// (a callable field), a superclass not yet resolved, or no such method.
+QUERN_ALWAYS_INLINE VMValue* FindMethod(ObjInstance* instance, uint32_t hash, uint8_t* cache) {
+    if (instance->Fields->FindSlot(hash) >= 0)
+        return nullptr;
+    ObjClass* klass = instance->Class;
+    VMValue* method = FindValueCached(klass->Methods, hash, cache);
+    // A bounded walk: a chain of classes that loops ends in the handler.
+    for (int depth = 0; !method && depth < 16; depth++) {
+        klass = klass->Parent;
+        if (!klass)
+            return nullptr;
+        method = FindValue(klass->Methods, hash);
+    }
+    return method;
+}
+
 inline bool IsLinked(VMValue value) {
     return value.Type == VAL_LINKED_INTEGER || value.Type == VAL_LINKED_DECIMAL;
 }
 
+// The field of an instance that a field write replaces in place, when one
+// interpreter thread runs; null when the write takes its handler (no
+// instance, a new field, a linked field).
+QUERN_ALWAYS_INLINE VMValue* FieldToSet(VMValue object, uint32_t hash, uint8_t* cache) {
+    if (ScriptManager::ThreadCount != 1 || !IsInstance(object))
+        return nullptr;
+    VMValue* field = FindValueCached(AsInstance(object)->Fields, hash, cache);
+    return field && !IsLinked(*field) ? field : nullptr;
+}
+
 // A plain copy of a value read from a table: linked values read through.
-inline VMValue Delinked(VMValue value) {
-    return IsLinked(value) ? ScriptManager::DelinkValue(value) : value;
+QUERN_ALWAYS_INLINE void CopyDelinked(VMValue* to, const VMValue* from) {
+    if (QUERN_UNLIKELY(IsLinked(*from)))
+        *to = ScriptManager::DelinkValue(*from);
+    else
+        CopyValue(to, from);
 }
 
 template <typename T>
@@ -146,7 +227,7 @@ QUERN_ALWAYS_INLINE bool ReadElement(VMValue container, VMValue index, VMValue* 
     if (object->Type == OBJ_ARRAY && index.Type == VAL_INTEGER) {
         VMValue* element = ArrayElement((ObjArray*)object, index.as.Integer);
         if (element)
-            *result = *element;
+            CopyValue(result, element);
         return element != nullptr;
     }
     if (object->Type == OBJ_MAP && IsString(index) && AsCString(index)[0]) {
@@ -159,27 +240,32 @@ QUERN_ALWAYS_INLINE bool ReadElement(VMValue container, VMValue index, VMValue* 
 // An element write as the handler makes it for an array and an integer
 // index in range, or a map and a key already held with its text and a
 // value (only the value changes); false for anything else.
-QUERN_ALWAYS_INLINE bool WriteElement(VMValue container, VMValue index, VMValue value) {
+QUERN_ALWAYS_INLINE bool WriteElement(VMValue container, VMValue index, const VMValue* value) {
     if (container.Type != VAL_OBJECT)
         return false;
     Obj* object = container.as.Object;
     if (object->Type == OBJ_ARRAY && index.Type == VAL_INTEGER) {
         VMValue* element = ArrayElement((ObjArray*)object, index.as.Integer);
         if (element)
-            *element = value;
+            CopyValue(element, value);
         return element != nullptr;
     }
     if (object->Type != OBJ_MAP || !IsString(index) || !AsCString(index)[0])
         return false;
     ObjMap* map = (ObjMap*)object;
     uint32_t hash = GetMapKeyHash(AsString(index));
-    int slot = map->Keys->FindSlot(hash);
-    if (slot < 0 || strcmp(map->Keys->Data[slot].Data, AsCString(index)) != 0)
+    int slot = map->Values->FindSlot(hash);
+    if (slot < 0)
         return false;
-    VMValue* stored = FindValue(map->Values, hash);
-    if (!stored)
+    // The two tables take their keys together, so the key text is usually
+    // in the same slot as the value.
+    HashMap<char*>* keys = map->Keys;
+    int keySlot = slot < keys->Capacity && keys->Data[slot].Used && keys->Data[slot].Key == hash
+                      ? slot
+                      : keys->FindSlot(hash);
+    if (keySlot < 0 || strcmp(keys->Data[keySlot].Data, AsCString(index)) != 0)
         return false;
-    *stored = value;
+    CopyValue(&map->Values->Data[slot].Data, value);
     return true;
 }
 
@@ -215,25 +301,78 @@ QUERN_ALWAYS_INLINE bool LooselyEqual(VMValue a, VMValue b, bool* equal) {
     return CompareNumbers(OP_EQUAL, a, b, equal);
 }
 
-QUERN_ALWAYS_INLINE int32_t IntegerOperation(uint8_t op, uint32_t a, uint32_t b) {
+// A comparison as its instruction makes it: the loose equality for `==`
+// and `!=`, an ordering of two plain numbers otherwise; false when the
+// values need the instruction's handler.
+QUERN_ALWAYS_INLINE bool Compare(uint8_t op, VMValue a, VMValue b, bool* holds) {
+    if (op != OP_EQUAL && op != OP_EQUAL_NOT)
+        return CompareNumbers(op, a, b, holds);
+    bool equal;
+    if (!LooselyEqual(a, b, &equal))
+        return false;
+    *holds = equal == (op == OP_EQUAL);
+    return true;
+}
+
+// Whether a condition is false as ScriptManager::ValueFalsey makes it;
+// false for linked values, which the jump's handler reads through.
+QUERN_ALWAYS_INLINE bool Falsey(VMValue condition, bool* falsey) {
+    switch (condition.Type) {
+    case VAL_INTEGER: *falsey = condition.as.Integer == 0; return true;
+    case VAL_NULL: *falsey = true; return true;
+    case VAL_OBJECT: *falsey = false; return true;
+    case VAL_DECIMAL: *falsey = condition.as.Decimal == 0.0f || std::isnan(condition.as.Decimal); return true;
+    default: return false;
+    }
+}
+
+// An integer operator as the interpreter's operators make it; false for a
+// division or remainder by 0 (an error) or by -1 (the wrap), which the
+// operator's handler makes.
+QUERN_ALWAYS_INLINE bool IntegerOperation(uint8_t op, uint32_t a, uint32_t b, int32_t* result) {
     switch (op) {
-    case OP_ADD: return (int32_t)(a + b);
-    case OP_SUBTRACT: return (int32_t)(a - b);
-    case OP_MULTIPLY: return (int32_t)(a * b);
-    case OP_BW_AND: return (int32_t)(a & b);
-    case OP_BW_OR: return (int32_t)(a | b);
-    case OP_BW_XOR: return (int32_t)(a ^ b);
-    case OP_BITSHIFT_LEFT: return (int32_t)(a << (b & 31));
-    default: return (int32_t)a >> (b & 31);
+    case OP_ADD: *result = (int32_t)(a + b); return true;
+    case OP_SUBTRACT: *result = (int32_t)(a - b); return true;
+    case OP_MULTIPLY: *result = (int32_t)(a * b); return true;
+    case OP_DIVIDE:
+    case OP_MODULO:
+        if (b + 1u <= 1u)
+            return false;
+        *result = op == OP_DIVIDE ? (int32_t)a / (int32_t)b : (int32_t)a % (int32_t)b;
+        return true;
+    case OP_BW_AND: *result = (int32_t)(a & b); return true;
+    case OP_BW_OR: *result = (int32_t)(a | b); return true;
+    case OP_BW_XOR: *result = (int32_t)(a ^ b); return true;
+    case OP_BITSHIFT_LEFT: *result = (int32_t)(a << (b & 31)); return true;
+    default: *result = (int32_t)a >> (b & 31); return true;
+    }
+}
+
+// An arithmetic operator on decimals; false for a division by 0.0 or NaN,
+// which the operator's handler reports.
+QUERN_ALWAYS_INLINE bool DecimalOperation(uint8_t op, float x, float y, float* result) {
+    switch (op) {
+    case OP_ADD: *result = x + y; return true;
+    case OP_SUBTRACT: *result = x - y; return true;
+    case OP_MULTIPLY: *result = x * y; return true;
+    case OP_DIVIDE:
+        if (y == 0.0f || std::isnan(y))
+            return false;
+        *result = x / y;
+        return true;
+    default: *result = fmodf(x, y); return true;
     }
 }
 
 // An integer operator on two plain numbers as the interpreter's operators
-// make it: any of them on integers, and addition, subtraction and
-// multiplication on decimals too; false for other operands.
+// make it: any of them on integers, and the arithmetic ones on decimals
+// too; false for other operands and for the results the handler makes.
 QUERN_ALWAYS_INLINE bool OperateOn(uint8_t op, VMValue a, VMValue b, VMValue* result) {
     if (a.Type == VAL_INTEGER && b.Type == VAL_INTEGER) {
-        *result = IntegerVal(IntegerOperation(op, (uint32_t)a.as.Integer, (uint32_t)b.as.Integer));
+        int32_t integer;
+        if (!IntegerOperation(op, (uint32_t)a.as.Integer, (uint32_t)b.as.Integer, &integer))
+            return false;
+        *result = IntegerVal(integer);
         return true;
     }
     if (!IsArithmetic(op))
@@ -250,7 +389,10 @@ QUERN_ALWAYS_INLINE bool OperateOn(uint8_t op, VMValue a, VMValue b, VMValue* re
     else {
         return false;
     }
-    *result = DecimalVal(op == OP_ADD ? x + y : op == OP_SUBTRACT ? x - y : x * y);
+    float decimal;
+    if (!DecimalOperation(op, x, y, &decimal))
+        return false;
+    *result = DecimalVal(decimal);
     return true;
 }
 
@@ -282,11 +424,20 @@ void VMThread::RunInstructionSet() {
 #define FIELD_CACHE(at) (kinds + ((at) - code) + 1)
 // A statement that ends a loop body is followed by the jump back to the
 // loop's condition or increment: taken at once, it needs no dispatch.
+// Backward jumps are where a loop of any kind passes (the loader lets no
+// other jump go backward): an interrupt sends the jump through the slow
+// path, which handles it.
+#define INTERRUPTED() QUERN_UNLIKELY(Interrupt.load(std::memory_order_relaxed) != 0)
 #define FOLLOW_JUMP_BACK()                          \
     do {                                            \
-        if (*ip == OP_JUMP_BACK)                    \
+        if (*ip == OP_JUMP_BACK && !INTERRUPTED())  \
             ip += 3 - (int16_t)U16At(ip + 1);       \
     } while (0)
+// The cache of the global instruction at an address: its index is in the
+// kind bytes under its hash operand.
+#define GLOBAL_CACHE(at) (frame->Function->Chunk.GlobalCaches + U32At(kinds + ((at) - code) + 1))
+// Whether the instruction at an address is a POP (alone or before a jump).
+#define STARTS_WITH_POP(at) (kinds[(at) - code] == OP_POP || kinds[(at) - code] == KIND_POP_JUMP)
 // Two operands of a binary operator are on the stack.
 #define HAS_TWO() (sp >= Stack + 2)
 #define BINARY_INTEGER(expression)                  \
@@ -374,24 +525,31 @@ void VMThread::RunInstructionSet() {
     DISPATCH_LABEL(KIND_LOCAL_ELEMENT);
     DISPATCH_LABEL(KIND_SET_ELEMENT_POP);
     DISPATCH_LABEL(KIND_POP_JUMP);
+    DISPATCH_LABEL(KIND_JUMP_IF_FALSE_POP);
+    DISPATCH_LABEL(KIND_SET_PROPERTY_POP);
+    DISPATCH_LABEL(KIND_GET_LOCAL_COPY_PROPERTY);
 #define OPERATOR_LABELS(op)                                                     \
     labels[KIND_INTEGER_OPERATOR + FUSED_##op] = &&L_INTEGER_##op;              \
     labels[KIND_SMALL_INTEGER_OPERATOR + FUSED_##op] = &&L_SMALL_INTEGER_##op;  \
+    labels[KIND_LOCAL_INTEGER_OPERATOR + FUSED_##op] = &&L_LOCAL_INTEGER_##op;  \
     labels[KIND_LOCALS_OPERATOR + FUSED_##op] = &&L_LOCALS_##op;                \
     labels[KIND_LOCAL_OPERATOR + FUSED_##op] = &&L_LOCAL_##op;
     QUERN_FUSED_OPERATORS(OPERATOR_LABELS)
-#define COMPARISON_LABELS(op)                                                        \
-    labels[KIND_COMPARE_LOCALS_JUMP + FUSED_##op] = &&L_COMPARE_LOCALS_##op;          \
-    labels[KIND_COMPARE_LOCAL_INTEGER_JUMP + FUSED_##op] = &&L_COMPARE_INTEGER_##op;  \
-    labels[KIND_COMPARE_LOCAL_DECIMAL_JUMP + FUSED_##op] = &&L_COMPARE_DECIMAL_##op;
+#define COMPARISON_LABELS(op)                                                               \
+    labels[KIND_COMPARE_LOCALS_JUMP + FUSED_##op] = &&L_COMPARE_LOCALS_##op;                 \
+    labels[KIND_COMPARE_LOCAL_INTEGER_JUMP + FUSED_##op] = &&L_COMPARE_INTEGER_##op;         \
+    labels[KIND_COMPARE_LOCAL_DECIMAL_JUMP + FUSED_##op] = &&L_COMPARE_DECIMAL_##op;         \
+    labels[KIND_COMPARE_LOCAL_SMALL_JUMP + FUSED_##op] = &&L_COMPARE_SMALL_##op;             \
+    labels[KIND_COMPARE_JUMP + FUSED_##op] = &&L_COMPARE_STACK_##op;                         \
+    labels[KIND_COMPARE_INTEGER_JUMP + FUSED_##op] = &&L_COMPARE_STACK_INTEGER_##op;         \
+    labels[KIND_COMPARE_SMALL_JUMP + FUSED_##op] = &&L_COMPARE_STACK_SMALL_##op;             \
+    labels[KIND_COMPARE_DECIMAL_JUMP + FUSED_##op] = &&L_COMPARE_STACK_DECIMAL_##op;
     QUERN_FUSED_COMPARISONS(COMPARISON_LABELS)
 #define ASSIGN_LABELS(op)                                                        \
     labels[KIND_ASSIGN_INTEGER + FUSED_##op] = &&L_ASSIGN_INTEGER_##op;          \
     labels[KIND_ASSIGN_DECIMAL + FUSED_##op] = &&L_ASSIGN_DECIMAL_##op;          \
-    labels[KIND_ASSIGN_SMALL + FUSED_##op] = &&L_ASSIGN_SMALL_##op;
-    ASSIGN_LABELS(ADD)
-    ASSIGN_LABELS(SUBTRACT)
-    ASSIGN_LABELS(MULTIPLY)
+    labels[KIND_DECIMAL_OPERATOR + FUSED_##op] = &&L_DECIMAL_##op;
+    QUERN_ARITHMETIC_OPERATORS(ASSIGN_LABELS)
 #undef ASSIGN_LABELS
 #undef OPERATOR_LABELS
 #undef COMPARISON_LABELS
@@ -449,7 +607,7 @@ void VMThread::RunInstructionSet() {
         CASE(OP_CONSTANT):
             if (sp >= stackEnd)
                 goto slow;
-            *sp++ = (*frame->Function->Chunk.Constants)[U32At(ip + 1)];
+            CopyValue(sp++, frame->Function->Chunk.Constants->data() + U32At(ip + 1));
             ip += 5;
             NEXT();
 
@@ -471,7 +629,7 @@ void VMThread::RunInstructionSet() {
             if (sp - Stack < count || stackEnd - sp < count)
                 goto slow;
             for (int i = 0; i < count; i++)
-                sp[i] = sp[i - count];
+                CopyValue(sp + i, sp + i - count);
             sp += count;
             ip += 2;
             NEXT();
@@ -480,7 +638,7 @@ void VMThread::RunInstructionSet() {
             VMValue* local = slots + ip[1];
             if (local >= sp || sp >= stackEnd)
                 goto slow;
-            *sp++ = *local;
+            CopyValue(sp++, local);
             ip += 2;
             NEXT();
         }
@@ -488,20 +646,20 @@ void VMThread::RunInstructionSet() {
             VMValue* local = slots + ip[1];
             if (sp <= Stack || local >= sp)
                 goto slow;
-            *local = sp[-1];
+            CopyValue(local, sp - 1);
             ip += 2;
             NEXT();
         }
         CASE(OP_SAVE_VALUE):
             if (sp <= Stack)
                 goto slow;
-            RegisterValue = *--sp;
+            CopyValue(&RegisterValue, --sp);
             ip++;
             NEXT();
         CASE(OP_LOAD_VALUE):
             if (sp >= stackEnd)
                 goto slow;
-            *sp++ = RegisterValue;
+            CopyValue(sp++, &RegisterValue);
             ip++;
             NEXT();
 
@@ -597,9 +755,9 @@ void VMThread::RunInstructionSet() {
                 goto slow;
             int step = *ip == OP_INCREMENT ? 1 : -1;
             if (sp[-1].Type == VAL_INTEGER)
-                sp[-1].as.Integer = (int32_t)((uint32_t)sp[-1].as.Integer + (uint32_t)step);
+                sp[-1] = IntegerVal((int32_t)((uint32_t)sp[-1].as.Integer + (uint32_t)step));
             else if (sp[-1].Type == VAL_DECIMAL)
-                sp[-1].as.Decimal += (float)step;
+                sp[-1] = DecimalVal(sp[-1].as.Decimal + (float)step);
             else
                 goto slow;
             ip++;
@@ -609,9 +767,9 @@ void VMThread::RunInstructionSet() {
             if (sp <= Stack)
                 goto slow;
             if (sp[-1].Type == VAL_INTEGER)
-                sp[-1].as.Integer = (int32_t)(0u - (uint32_t)sp[-1].as.Integer);
+                sp[-1] = IntegerVal((int32_t)(0u - (uint32_t)sp[-1].as.Integer));
             else if (sp[-1].Type == VAL_DECIMAL)
-                sp[-1].as.Decimal = -sp[-1].as.Decimal;
+                sp[-1] = DecimalVal(-sp[-1].as.Decimal);
             else
                 goto slow;
             ip++;
@@ -622,22 +780,15 @@ void VMThread::RunInstructionSet() {
             ip += 3 + (int16_t)U16At(ip + 1);
             NEXT();
         CASE(OP_JUMP_BACK):
+            if (INTERRUPTED())
+                goto slow;
             ip += 3 - (int16_t)U16At(ip + 1);
             NEXT();
         CASE(OP_JUMP_IF_FALSE): {
             if (sp <= Stack)
                 goto slow;
-            VMValue condition = sp[-1];
             bool falsey;
-            if (condition.Type == VAL_INTEGER)
-                falsey = condition.as.Integer == 0;
-            else if (condition.Type == VAL_NULL)
-                falsey = true;
-            else if (condition.Type == VAL_OBJECT)
-                falsey = false;
-            else if (condition.Type == VAL_DECIMAL)
-                falsey = condition.as.Decimal == 0.0f || std::isnan(condition.as.Decimal);
-            else
+            if (!Falsey(sp[-1], &falsey))
                 goto slow;
             ip += 3 + (falsey ? (int16_t)U16At(ip + 1) : 0);
             NEXT();
@@ -657,23 +808,28 @@ void VMThread::RunInstructionSet() {
             frame->IPLast = ip;
             frame->IP = ip + 2;
             StackTop = sp;
-            PushFrame(function);
+            EnterFrame(function);
             LOAD_FRAME();
             NEXT();
         }
         CASE(OP_INVOKE): {
             int argCount = ip[1];
-            if (ScriptManager::ThreadCount != 1 || ip[6] != 0 || sp - Stack < argCount + 1 ||
-                FrameCount == FRAMES_MAX)
+            if (ScriptManager::ThreadCount != 1 || sp - Stack < argCount + 1 || FrameCount == FRAMES_MAX)
                 goto slow;
             VMValue receiver = sp[-argCount - 1];
-            if (!IsInstance(receiver))
+            if (!IsInstance(receiver) || !AsInstance(receiver)->Class)
                 goto slow;
             ObjInstance* instance = AsInstance(receiver);
             uint32_t hash = U32At(ip + 2);
-            if (!instance->Class || instance->Fields->FindSlot(hash) >= 0)
-                goto slow;
-            VMValue* method = FindValue(instance->Class->Methods, hash);
+            VMValue* method;
+            if (ip[6] == 0) {
+                method = FindMethod(instance, hash, FIELD_CACHE(ip + 1));
+            }
+            else {
+                // A super call starts above the class of the running method.
+                ObjClass* parent = GetSuperCallClass(instance->Class)->Parent;
+                method = parent ? FindValueCached(parent->Methods, hash, FIELD_CACHE(ip + 1)) : nullptr;
+            }
             if (!method || !IsFunction(*method))
                 goto slow;
             ObjFunction* function = AsFunction(*method);
@@ -682,7 +838,7 @@ void VMThread::RunInstructionSet() {
             frame->IPLast = ip;
             frame->IP = ip + 7;
             StackTop = sp;
-            PushFrame(function);
+            EnterFrame(function);
             LOAD_FRAME();
             NEXT();
         }
@@ -708,23 +864,20 @@ void VMThread::RunInstructionSet() {
         CASE(OP_GET_GLOBAL): {
             if (ScriptManager::ThreadCount != 1 || sp >= stackEnd)
                 goto slow;
-            uint32_t hash = U32At(ip + 1);
-            VMValue* value = FindValue(ScriptManager::Constants, hash);
-            if (!value)
-                value = FindValue(ScriptManager::Globals, hash);
+            VMValue* value = FindGlobalCached(U32At(ip + 1), GLOBAL_CACHE(ip));
             if (!value)
                 goto slow;
-            *sp++ = Delinked(*value);
+            CopyDelinked(sp++, value);
             ip += 5;
             NEXT();
         }
         CASE(OP_SET_GLOBAL): {
             if (ScriptManager::ThreadCount != 1 || sp <= Stack)
                 goto slow;
-            VMValue* global = FindValue(ScriptManager::Globals, U32At(ip + 1));
+            VMValue* global = FindGlobalToSet(U32At(ip + 1), GLOBAL_CACHE(ip));
             if (!global || IsLinked(*global))
                 goto slow;
-            *global = sp[-1];
+            CopyValue(global, sp - 1);
             ip += 5;
             NEXT();
         }
@@ -734,18 +887,16 @@ void VMThread::RunInstructionSet() {
             VMValue* field = FindValueCached(AsInstance(sp[-1])->Fields, U32At(ip + 1), FIELD_CACHE(ip));
             if (!field)
                 goto slow;
-            sp[-1] = Delinked(*field);
+            CopyDelinked(sp - 1, field);
             ip += 5;
             NEXT();
         }
         CASE(OP_SET_PROPERTY): {
-            if (ScriptManager::ThreadCount != 1 || !HAS_TWO() || !IsInstance(sp[-2]))
+            VMValue* field = HAS_TWO() ? FieldToSet(sp[-2], U32At(ip + 1), FIELD_CACHE(ip)) : nullptr;
+            if (!field)
                 goto slow;
-            VMValue* field = FindValueCached(AsInstance(sp[-2])->Fields, U32At(ip + 1), FIELD_CACHE(ip));
-            if (!field || IsLinked(*field))
-                goto slow;
-            *field = sp[-1];
-            sp[-2] = sp[-1];
+            CopyValue(field, sp - 1);
+            CopyValue(sp - 2, sp - 1);
             sp--;
             ip += 5;
             NEXT();
@@ -757,9 +908,9 @@ void VMThread::RunInstructionSet() {
             ip++;
             NEXT();
         CASE(OP_SET_ELEMENT):
-            if (ScriptManager::ThreadCount != 1 || sp - Stack < 3 || !WriteElement(sp[-3], sp[-2], sp[-1]))
+            if (ScriptManager::ThreadCount != 1 || sp - Stack < 3 || !WriteElement(sp[-3], sp[-2], sp - 1))
                 goto slow;
-            sp[-3] = sp[-1];
+            CopyValue(sp - 3, sp - 1);
             sp -= 2;
             ip++;
             NEXT();
@@ -771,19 +922,19 @@ void VMThread::RunInstructionSet() {
                 goto plain;
             int step = ip[5] == OP_INCREMENT ? 1 : -1;
             if (local->Type == VAL_INTEGER) {
-                RegisterValue = *local;
-                local->as.Integer = (int32_t)((uint32_t)local->as.Integer + (uint32_t)step);
+                CopyValue(&RegisterValue, local);
+                *local = IntegerVal((int32_t)((uint32_t)local->as.Integer + (uint32_t)step));
             }
             else if (local->Type == VAL_DECIMAL) {
-                RegisterValue = *local;
-                local->as.Decimal += (float)step;
+                CopyValue(&RegisterValue, local);
+                *local = DecimalVal(local->as.Decimal + (float)step);
             }
             else {
                 goto plain;
             }
             bool loop = kinds[ip - code] == KIND_STEP_LOCAL_LOOP;
             ip += StepLocalLength;
-            if (loop)
+            if (loop && !INTERRUPTED())
                 ip += 3 - (int16_t)U16At(ip + 1);
             NEXT();
         }
@@ -791,13 +942,13 @@ void VMThread::RunInstructionSet() {
             VMValue* local = slots + ip[1];
             if (sp <= Stack || local >= sp)
                 goto plain;
-            *local = *--sp;
+            CopyValue(local, --sp);
             ip += 3;
             FOLLOW_JUMP_BACK();
             NEXT();
         }
         CASE(KIND_SET_ELEMENT_POP):
-            if (ScriptManager::ThreadCount != 1 || sp - Stack < 3 || !WriteElement(sp[-3], sp[-2], sp[-1]))
+            if (ScriptManager::ThreadCount != 1 || sp - Stack < 3 || !WriteElement(sp[-3], sp[-2], sp - 1))
                 goto plain;
             sp -= 3;
             ip += 2;
@@ -808,7 +959,10 @@ void VMThread::RunInstructionSet() {
                 goto plain;
             sp--;
             ip++;
-            ip += *ip == OP_JUMP ? 3 + (int16_t)U16At(ip + 1) : 3 - (int16_t)U16At(ip + 1);
+            if (*ip == OP_JUMP)
+                ip += 3 + (int16_t)U16At(ip + 1);
+            else if (!INTERRUPTED())
+                ip += 3 - (int16_t)U16At(ip + 1);
             NEXT();
         // Element reads of locals. Operands the read's fast path does not
         // take are pushed for GET_ELEMENT to run on its own.
@@ -822,8 +976,8 @@ void VMThread::RunInstructionSet() {
                 ip += 5;
                 NEXT();
             }
-            sp[0] = *a;
-            sp[1] = *i;
+            CopyValue(sp, a);
+            CopyValue(sp + 1, i);
             sp += 2;
             ip += 4;
             NEXT();
@@ -836,17 +990,21 @@ void VMThread::RunInstructionSet() {
                 ip += 3;
                 NEXT();
             }
-            *sp++ = *i;
+            CopyValue(sp++, i);
             ip += 2;
             NEXT();
         }
-        // A comparison ends in a JUMP_IF_FALSE at `jump`, then a POP.
-#define COMPARE_AND_BRANCH(op, a, b, jumpAt)                    \
+        // A comparison ends in a JUMP_IF_FALSE at `jump`, then a POP; its
+        // operands take `taken` values off the stack. The result the jump
+        // leaves for a POP at its target is not pushed when that POP is
+        // taken at once.
+#define COMPARE_AND_BRANCH(op, a, b, jumpAt, taken)             \
     {                                                           \
         uint8_t* jump = (jumpAt);                               \
         bool holds;                                             \
-        if (!CompareNumbers(OP_##op, a, b, &holds))             \
+        if (!Compare(OP_##op, a, b, &holds))                    \
             goto plain;                                         \
+        sp -= (taken);                                          \
         if (holds) {                                            \
             /* A for loop's condition is followed by the jump   \
                to its body. */                                  \
@@ -855,8 +1013,11 @@ void VMThread::RunInstructionSet() {
                 ip += 3 + (int16_t)U16At(ip + 1);               \
         }                                                       \
         else {                                                  \
-            *sp++ = IntegerVal(0);                              \
             ip = jump + 3 + (int16_t)U16At(jump + 1);           \
+            if (STARTS_WITH_POP(ip))                            \
+                ip++;                                           \
+            else                                                \
+                *sp++ = IntegerVal(0);                          \
         }                                                       \
         NEXT();                                                 \
     }
@@ -866,30 +1027,97 @@ void VMThread::RunInstructionSet() {
         VMValue* b = slots + ip[3];                                                            \
         if (a >= sp || b >= sp || stackEnd - sp < 2)                                           \
             goto plain;                                                                        \
-        COMPARE_AND_BRANCH(op, *a, *b, ip + 5)                                                 \
+        COMPARE_AND_BRANCH(op, *a, *b, ip + 5, 0)                                              \
     }                                                                                          \
     CASE_AT(COMPARE_INTEGER_##op, KIND_COMPARE_LOCAL_INTEGER_JUMP + FUSED_##op) : {            \
         VMValue* a = slots + ip[1];                                                            \
         if (a >= sp || stackEnd - sp < 2)                                                      \
             goto plain;                                                                        \
-        COMPARE_AND_BRANCH(op, *a, IntegerVal((int32_t)U32At(ip + 3)), ip + 8)                 \
+        COMPARE_AND_BRANCH(op, *a, IntegerVal((int32_t)U32At(ip + 3)), ip + 8, 0)              \
+    }                                                                                          \
+    CASE_AT(COMPARE_SMALL_##op, KIND_COMPARE_LOCAL_SMALL_JUMP + FUSED_##op) : {                \
+        VMValue* a = slots + ip[1];                                                            \
+        if (a >= sp || stackEnd - sp < 2)                                                      \
+            goto plain;                                                                        \
+        COMPARE_AND_BRANCH(op, *a, IntegerVal(ip[2] == OP_TRUE ? 1 : 0), ip + 4, 0)            \
     }                                                                                          \
     CASE_AT(COMPARE_DECIMAL_##op, KIND_COMPARE_LOCAL_DECIMAL_JUMP + FUSED_##op) : {            \
         VMValue* a = slots + ip[1];                                                            \
         if (a >= sp || stackEnd - sp < 2)                                                      \
             goto plain;                                                                        \
-        COMPARE_AND_BRANCH(op, *a, DecimalVal(F32At(ip + 3)), ip + 8)                          \
+        COMPARE_AND_BRANCH(op, *a, DecimalVal(F32At(ip + 3)), ip + 8, 0)                       \
+    }                                                                                          \
+    CASE_AT(COMPARE_STACK_##op, KIND_COMPARE_JUMP + FUSED_##op) : {                            \
+        if (!HAS_TWO())                                                                        \
+            goto plain;                                                                        \
+        COMPARE_AND_BRANCH(op, sp[-2], sp[-1], ip + 1, 2)                                      \
+    }                                                                                          \
+    CASE_AT(COMPARE_STACK_INTEGER_##op, KIND_COMPARE_INTEGER_JUMP + FUSED_##op) : {            \
+        if (sp <= Stack || sp >= stackEnd)                                                     \
+            goto plain;                                                                        \
+        COMPARE_AND_BRANCH(op, sp[-1], IntegerVal((int32_t)U32At(ip + 1)), ip + 6, 1)          \
+    }                                                                                          \
+    CASE_AT(COMPARE_STACK_SMALL_##op, KIND_COMPARE_SMALL_JUMP + FUSED_##op) : {                \
+        if (sp <= Stack || sp >= stackEnd)                                                     \
+            goto plain;                                                                        \
+        COMPARE_AND_BRANCH(op, sp[-1], IntegerVal(*ip == OP_TRUE ? 1 : 0), ip + 2, 1)          \
+    }                                                                                          \
+    CASE_AT(COMPARE_STACK_DECIMAL_##op, KIND_COMPARE_DECIMAL_JUMP + FUSED_##op) : {            \
+        if (sp <= Stack || sp >= stackEnd)                                                     \
+            goto plain;                                                                        \
+        COMPARE_AND_BRANCH(op, sp[-1], DecimalVal(F32At(ip + 1)), ip + 6, 1)                   \
     }
         QUERN_FUSED_COMPARISONS(COMPARISON_CASES)
 #undef COMPARISON_CASES
 #undef COMPARE_AND_BRANCH
+        CASE(KIND_JUMP_IF_FALSE_POP): {
+            if (sp <= Stack)
+                goto plain;
+            bool falsey;
+            if (!Falsey(sp[-1], &falsey))
+                goto plain;
+            if (!falsey) {
+                sp--;
+                ip += 4;
+                NEXT();
+            }
+            ip += 3 + (int16_t)U16At(ip + 1);
+            if (STARTS_WITH_POP(ip)) {
+                sp--;
+                ip++;
+            }
+            NEXT();
+        }
+        CASE(KIND_SET_PROPERTY_POP): {
+            VMValue* field = HAS_TWO() ? FieldToSet(sp[-2], U32At(ip + 1), FIELD_CACHE(ip)) : nullptr;
+            if (!field)
+                goto plain;
+            CopyValue(field, sp - 1);
+            sp -= 2;
+            ip += 6;
+            FOLLOW_JUMP_BACK();
+            NEXT();
+        }
+        CASE(KIND_GET_LOCAL_COPY_PROPERTY): {
+            VMValue* local = slots + ip[1];
+            if (ScriptManager::ThreadCount != 1 || local >= sp || stackEnd - sp < 2 || !IsInstance(*local))
+                goto plain;
+            VMValue* field = FindValueCached(AsInstance(*local)->Fields, U32At(ip + 5), FIELD_CACHE(ip + 4));
+            if (!field)
+                goto plain;
+            CopyValue(sp, local);
+            CopyDelinked(sp + 1, field);
+            sp += 2;
+            ip += 9;
+            NEXT();
+        }
         CASE(KIND_GET_LOCALS): {
             VMValue* a = slots + ip[1];
             VMValue* b = slots + ip[3];
             if (a >= sp || b >= sp || stackEnd - sp < 2)
                 goto plain;
-            sp[0] = *a;
-            sp[1] = *b;
+            CopyValue(sp, a);
+            CopyValue(sp + 1, b);
             sp += 2;
             ip += 4;
             NEXT();
@@ -899,10 +1127,10 @@ void VMThread::RunInstructionSet() {
 #define ASSIGN_CASES(op)                                                                              \
     CASE_AT(ASSIGN_INTEGER_##op, KIND_ASSIGN_INTEGER + FUSED_##op) : {                                \
         VMValue* local = slots + ip[1];                                                               \
-        if (local >= sp || stackEnd - sp < 2 ||                                                       \
-            !OperateOn(OP_##op, *local, IntegerVal((int32_t)U32At(ip + 3)), local))                   \
+        int length;                                                                                   \
+        if (local >= sp || stackEnd - sp < 2 || !OperateOn(OP_##op, *local, LiteralAt(ip + 2, &length), local)) \
             goto plain;                                                                               \
-        ip += 11;                                                                                     \
+        ip += 6 + length;                                                                             \
         FOLLOW_JUMP_BACK();                                                                           \
         NEXT();                                                                                       \
     }                                                                                                 \
@@ -913,36 +1141,32 @@ void VMThread::RunInstructionSet() {
         ip += 11;                                                                                     \
         FOLLOW_JUMP_BACK();                                                                           \
         NEXT();                                                                                       \
-    }                                                                                                 \
-    CASE_AT(ASSIGN_SMALL_##op, KIND_ASSIGN_SMALL + FUSED_##op) : {                                    \
-        VMValue* local = slots + ip[1];                                                               \
-        if (local >= sp || stackEnd - sp < 2 ||                                                       \
-            !OperateOn(OP_##op, *local, IntegerVal(ip[2] == OP_TRUE ? 1 : 0), local))                 \
-            goto plain;                                                                               \
-        ip += 7;                                                                                      \
-        FOLLOW_JUMP_BACK();                                                                           \
-        NEXT();                                                                                       \
     }
-        ASSIGN_CASES(ADD)
-        ASSIGN_CASES(SUBTRACT)
-        ASSIGN_CASES(MULTIPLY)
+        QUERN_ARITHMETIC_OPERATORS(ASSIGN_CASES)
 #undef ASSIGN_CASES
         // The fused forms ending in an integer operator. Operands that the
         // operator's fast path does not take from locals (strings to join,
         // say) are pushed for the operator to run on its own.
 #define OPERATOR_CASES(op)                                                                             \
     CASE_AT(INTEGER_##op, KIND_INTEGER_OPERATOR + FUSED_##op) :                                        \
-        if (sp <= Stack || sp >= stackEnd || sp[-1].Type != VAL_INTEGER)                               \
+        if (sp <= Stack || sp >= stackEnd || !OperateOn(OP_##op, sp[-1], IntegerVal((int32_t)U32At(ip + 1)), sp - 1)) \
             goto plain;                                                                                \
-        sp[-1].as.Integer = IntegerOperation(OP_##op, (uint32_t)sp[-1].as.Integer, U32At(ip + 1));     \
         ip += 6;                                                                                       \
         NEXT();                                                                                        \
     CASE_AT(SMALL_INTEGER_##op, KIND_SMALL_INTEGER_OPERATOR + FUSED_##op) :                            \
-        if (sp <= Stack || sp >= stackEnd || sp[-1].Type != VAL_INTEGER)                               \
+        if (sp <= Stack || sp >= stackEnd || !OperateOn(OP_##op, sp[-1], IntegerVal(*ip == OP_TRUE ? 1 : 0), sp - 1)) \
             goto plain;                                                                                \
-        sp[-1].as.Integer = IntegerOperation(OP_##op, (uint32_t)sp[-1].as.Integer, *ip == OP_TRUE ? 1u : 0u); \
         ip += 2;                                                                                       \
         NEXT();                                                                                        \
+    CASE_AT(LOCAL_INTEGER_##op, KIND_LOCAL_INTEGER_OPERATOR + FUSED_##op) : {                          \
+        VMValue* a = slots + ip[1];                                                                    \
+        int length;                                                                                    \
+        if (a >= sp || stackEnd - sp < 2 || !OperateOn(OP_##op, *a, LiteralAt(ip + 2, &length), sp))    \
+            goto plain;                                                                                \
+        sp++;                                                                                          \
+        ip += 3 + length;                                                                              \
+        NEXT();                                                                                        \
+    }                                                                                                  \
     CASE_AT(LOCALS_##op, KIND_LOCALS_OPERATOR + FUSED_##op) : {                                        \
         VMValue* a = slots + ip[1];                                                                    \
         VMValue* b = slots + ip[3];                                                                    \
@@ -953,8 +1177,8 @@ void VMThread::RunInstructionSet() {
             ip += 5;                                                                                   \
             NEXT();                                                                                    \
         }                                                                                              \
-        sp[0] = *a;                                                                                    \
-        sp[1] = *b;                                                                                    \
+        CopyValue(sp, a);                                                                              \
+        CopyValue(sp + 1, b);                                                                          \
         sp += 2;                                                                                       \
         ip += 4;                                                                                       \
         NEXT();                                                                                        \
@@ -967,12 +1191,20 @@ void VMThread::RunInstructionSet() {
             ip += 3;                                                                                   \
             NEXT();                                                                                    \
         }                                                                                              \
-        *sp++ = *b;                                                                                    \
+        CopyValue(sp++, b);                                                                            \
         ip += 2;                                                                                       \
         NEXT();                                                                                        \
     }
         QUERN_FUSED_OPERATORS(OPERATOR_CASES)
 #undef OPERATOR_CASES
+#define DECIMAL_OPERATOR_CASES(op)                                                                       \
+    CASE_AT(DECIMAL_##op, KIND_DECIMAL_OPERATOR + FUSED_##op) :                                          \
+        if (sp <= Stack || sp >= stackEnd || !OperateOn(OP_##op, sp[-1], DecimalVal(F32At(ip + 1)), sp - 1)) \
+            goto plain;                                                                                  \
+        ip += 6;                                                                                         \
+        NEXT();
+        QUERN_ARITHMETIC_OPERATORS(DECIMAL_OPERATOR_CASES)
+#undef DECIMAL_OPERATOR_CASES
         CASE(KIND_GET_LOCAL_PROPERTY): {
             VMValue* local = slots + ip[1];
             if (ScriptManager::ThreadCount != 1 || local >= sp || sp >= stackEnd || !IsInstance(*local))
@@ -980,7 +1212,7 @@ void VMThread::RunInstructionSet() {
             VMValue* field = FindValueCached(AsInstance(*local)->Fields, U32At(ip + 3), FIELD_CACHE(ip + 2));
             if (!field)
                 goto plain;
-            *sp++ = Delinked(*field);
+            CopyDelinked(sp++, field);
             ip += 7;
             NEXT();
         }
@@ -1000,6 +1232,8 @@ void VMThread::RunInstructionSet() {
                 Log::Print(LOG_ERROR, "Error Code: %d!", result);
             return;
         }
+        if (QUERN_UNLIKELY(Interrupt.load(std::memory_order_relaxed) != 0) && HandleInterrupt())
+            return;
         LOAD_FRAME();
         continue;
     }
@@ -1018,7 +1252,10 @@ void VMThread::RunInstructionSet() {
 #undef NEXT
 #undef HAS_TWO
 #undef FIELD_CACHE
+#undef GLOBAL_CACHE
 #undef FOLLOW_JUMP_BACK
+#undef INTERRUPTED
+#undef STARTS_WITH_POP
 #undef BINARY_INTEGER
 #undef BINARY_DECIMAL
 #undef COMPARISON

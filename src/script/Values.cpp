@@ -4,27 +4,48 @@
 
 #include "media/Material.h"
 
+#include <unordered_set>
+#include <vector>
+
 namespace {
 
-// The arrays and maps being printed around the current value, innermost
-// first. A container that contains itself, directly or through others, is
-// met again on its own path; it then prints as "[...]" or "{...}" instead
+// Prints a value and everything nested in it without native recursion: the
+// arrays and maps still open around the current element live on an explicit
+// stack, so any depth of nesting that the script heap can hold prints, in
+// time linear in the text written. A container met again inside itself
+// (directly or through others) prints as "[...]" or "{...}" there instead
 // of being printed forever.
-struct PrintPath {
-    const Obj* Container;
-    const PrintPath* Outer;
+class ValuePrinter {
+public:
+    ValuePrinter(PrintBuffer* buffer, bool pretty) : Buffer(buffer), Pretty(pretty) {}
+
+    void Print(VMValue value, int indent);
+
+private:
+    struct OpenContainer {
+        Obj* Container;
+        // The next element of an array, or the next slot of a map's table.
+        size_t Next;
+        int Indent;
+        bool First;
+    };
+
+    PrintBuffer* Buffer;
+    bool Pretty;
+    std::vector<OpenContainer> Open;
+    std::unordered_set<const Obj*> OnPath;
+
+    void PrintOne(VMValue value, int indent);
+    void OpenArrayOrMap(Obj* container, int indent);
+    bool PrintNextElement(OpenContainer& open);
+    bool NextArrayElement(OpenContainer& open, VMValue* element);
+    bool NextMapEntry(OpenContainer& open, VMValue* element);
+    void Close(const OpenContainer& open);
+    bool LostStorage() const;
 };
 
-bool IsOnPath(const PrintPath* path, const Obj* object) {
-    for (; path; path = path->Outer) {
-        if (path->Container == object)
-            return true;
-    }
-    return false;
-}
-
-void PrintValueOnPath(PrintBuffer* buffer, VMValue value, int indent, bool pretty, const PrintPath* path);
-void PrintObjectOnPath(PrintBuffer* buffer, VMValue value, int indent, bool pretty, const PrintPath* path);
+void PrintScalar(PrintBuffer* buffer, VMValue value);
+void PrintObjectScalar(PrintBuffer* buffer, Obj* object);
 
 const char* NameText(ObjString* name) {
     return name ? name->Chars : "(null)";
@@ -35,65 +56,110 @@ void PrintIndent(PrintBuffer* buffer, int indent) {
         buffer_printf(buffer, "    ");
 }
 
-void PrintArray(PrintBuffer* buffer, ObjArray* array, int indent, bool pretty, const PrintPath* outer) {
-    if (IsOnPath(outer, array)) {
-        buffer_printf(buffer, "[...]");
-        return;
-    }
-    PrintPath path = {array, outer};
-    buffer_printf(buffer, "[");
-    if (pretty)
-        buffer_printf(buffer, "\n");
-    size_t count = array->Values->size();
-    for (size_t i = 0; i < count; i++) {
-        if (i > 0)
-            buffer_printf(buffer, pretty ? ",\n" : ",");
-        if (pretty)
-            PrintIndent(buffer, indent + 1);
-        PrintValueOnPath(buffer, (*array->Values)[i], indent + 1, pretty, &path);
-    }
-    if (pretty) {
-        buffer_printf(buffer, "\n");
-        PrintIndent(buffer, indent);
-    }
-    buffer_printf(buffer, "]");
+bool IsContainer(VMValue value) {
+    if (value.Type != VAL_OBJECT)
+        return false;
+    uint32_t type = AsObject(value)->Type;
+    return type == OBJ_ARRAY || type == OBJ_MAP;
 }
 
-void PrintMapKey(PrintBuffer* buffer, ObjMap* map, uint32_t hash) {
-    if (map->Keys && map->Keys->Exists(hash))
-        buffer_printf(buffer, "\"%s\": ", map->Keys->Get(hash));
+void ValuePrinter::Print(VMValue value, int indent) {
+    PrintOne(value, indent);
+    while (!Open.empty()) {
+        if (LostStorage())
+            return;
+        OpenContainer& open = Open.back();
+        if (!PrintNextElement(open)) {
+            Close(open);
+            Open.pop_back();
+        }
+    }
+}
+
+void ValuePrinter::PrintOne(VMValue value, int indent) {
+    if (IsContainer(value))
+        OpenArrayOrMap(AsObject(value), indent);
     else
-        buffer_printf(buffer, "0x%08X: ", hash);
+        PrintScalar(Buffer, value);
+}
+
+void ValuePrinter::OpenArrayOrMap(Obj* container, int indent) {
+    bool isArray = container->Type == OBJ_ARRAY;
+    if (OnPath.count(container)) {
+        buffer_printf(Buffer, isArray ? "[...]" : "{...}");
+        return;
+    }
+    OnPath.insert(container);
+    buffer_printf(Buffer, isArray ? "[" : "{");
+    if (Pretty)
+        buffer_printf(Buffer, "\n");
+    Open.push_back({container, 0, indent, true});
+}
+
+// Writes the separator, the indent and (for a map) the key of the next
+// element, then the element itself, which may open a container of its own;
+// false when the container has no element left.
+bool ValuePrinter::PrintNextElement(OpenContainer& open) {
+    bool isArray = open.Container->Type == OBJ_ARRAY;
+    VMValue element;
+    if (!(isArray ? NextArrayElement(open, &element) : NextMapEntry(open, &element)))
+        return false;
+    int indent = open.Indent;
+    open.First = false;
+    // The element may push onto Open, which moves what open refers to.
+    PrintOne(element, indent + 1);
+    return true;
+}
+
+bool ValuePrinter::NextArrayElement(OpenContainer& open, VMValue* element) {
+    ObjArray* array = (ObjArray*)open.Container;
+    if (open.Next >= array->Values->size())
+        return false;
+    if (!open.First)
+        buffer_printf(Buffer, Pretty ? ",\n" : ",");
+    if (Pretty)
+        PrintIndent(Buffer, open.Indent + 1);
+    *element = (*array->Values)[open.Next++];
+    return true;
 }
 
 // Entries in slot order: the table's storage order, not insertion order.
-void PrintMap(PrintBuffer* buffer, ObjMap* map, int indent, bool pretty, const PrintPath* outer) {
-    if (IsOnPath(outer, map)) {
-        buffer_printf(buffer, "{...}");
-        return;
-    }
-    PrintPath path = {map, outer};
-    buffer_printf(buffer, "{");
-    if (pretty)
-        buffer_printf(buffer, "\n");
-    bool first = true;
-    map->Values->ForAll([&](uint32_t hash, VMValue value) {
-        if (!first)
-            buffer_printf(buffer, pretty ? ",\n" : ",");
-        first = false;
-        if (pretty && indent >= 0)
-            PrintIndent(buffer, indent + 1);
-        PrintMapKey(buffer, map, hash);
-        PrintValueOnPath(buffer, value, indent + 1, pretty, &path);
-    });
-    if (pretty) {
-        buffer_printf(buffer, "\n");
-        PrintIndent(buffer, indent);
-    }
-    buffer_printf(buffer, "}");
+bool ValuePrinter::NextMapEntry(OpenContainer& open, VMValue* element) {
+    ObjMap* map = (ObjMap*)open.Container;
+    const auto* table = map->Values;
+    while (open.Next < (size_t)table->Capacity && !table->Data[open.Next].Used)
+        open.Next++;
+    if (open.Next >= (size_t)table->Capacity)
+        return false;
+    if (!open.First)
+        buffer_printf(Buffer, Pretty ? ",\n" : ",");
+    if (Pretty && open.Indent >= 0)
+        PrintIndent(Buffer, open.Indent + 1);
+    uint32_t hash = table->Data[open.Next].Key;
+    if (map->Keys && map->Keys->Exists(hash))
+        buffer_printf(Buffer, "\"%s\": ", map->Keys->Get(hash));
+    else
+        buffer_printf(Buffer, "0x%08X: ", hash);
+    *element = table->Data[open.Next++].Data;
+    return true;
 }
 
-void PrintValueOnPath(PrintBuffer* buffer, VMValue value, int indent, bool prettyPrint, const PrintPath* path) {
+void ValuePrinter::Close(const OpenContainer& open) {
+    if (Pretty) {
+        buffer_printf(Buffer, "\n");
+        PrintIndent(Buffer, open.Indent);
+    }
+    buffer_printf(Buffer, open.Container->Type == OBJ_ARRAY ? "]" : "}");
+    OnPath.erase(open.Container);
+}
+
+// A buffer that could not grow has dropped its text; what would follow is
+// not worth the time (a pretty form deeply nested grows quadratically).
+bool ValuePrinter::LostStorage() const {
+    return Buffer && Buffer->Buffer && !*Buffer->Buffer;
+}
+
+void PrintScalar(PrintBuffer* buffer, VMValue value) {
     switch (value.Type) {
     case VAL_NULL:
         buffer_printf(buffer, "null");
@@ -111,7 +177,7 @@ void PrintValueOnPath(PrintBuffer* buffer, VMValue value, int indent, bool prett
         buffer_printf(buffer, "%f", (double)*value.as.LinkedDecimal);
         break;
     case VAL_OBJECT:
-        PrintObjectOnPath(buffer, value, indent, prettyPrint, path);
+        PrintObjectScalar(buffer, AsObject(value));
         break;
     default:
         buffer_printf(buffer, "<unknown value type 0x%02X>", value.Type);
@@ -119,8 +185,8 @@ void PrintValueOnPath(PrintBuffer* buffer, VMValue value, int indent, bool prett
     }
 }
 
-void PrintObjectOnPath(PrintBuffer* buffer, VMValue value, int indent, bool prettyPrint, const PrintPath* path) {
-    Obj* object = AsObject(value);
+// Every object but arrays and maps, which ValuePrinter opens.
+void PrintObjectScalar(PrintBuffer* buffer, Obj* object) {
     switch (object->Type) {
     case OBJ_BOUND_METHOD: {
         ObjFunction* method = ((ObjBoundMethod*)object)->Method;
@@ -152,12 +218,6 @@ void PrintObjectOnPath(PrintBuffer* buffer, VMValue value, int indent, bool pret
     case OBJ_UPVALUE:
         buffer_printf(buffer, "<upvalue>");
         break;
-    case OBJ_ARRAY:
-        PrintArray(buffer, (ObjArray*)object, indent, prettyPrint, path);
-        break;
-    case OBJ_MAP:
-        PrintMap(buffer, (ObjMap*)object, indent, prettyPrint, path);
-        break;
     case OBJ_STREAM:
         buffer_printf(buffer, "<stream>");
         break;
@@ -182,7 +242,7 @@ void PrintObjectOnPath(PrintBuffer* buffer, VMValue value, int indent, bool pret
 }  // namespace
 
 void Values::PrintValue(PrintBuffer* buffer, VMValue value, int indent, bool prettyPrint) {
-    PrintValueOnPath(buffer, value, indent, prettyPrint, nullptr);
+    ValuePrinter(buffer, prettyPrint).Print(value, indent);
 }
 
 void Values::PrintValue(PrintBuffer* buffer, VMValue value, bool prettyPrint) {
@@ -198,5 +258,5 @@ void Values::PrintValue(VMValue value) {
 }
 
 void Values::PrintObject(PrintBuffer* buffer, VMValue value, int indent, bool prettyPrint) {
-    PrintObjectOnPath(buffer, value, indent, prettyPrint, nullptr);
+    ValuePrinter(buffer, prettyPrint).Print(value, indent);
 }

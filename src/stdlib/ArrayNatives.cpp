@@ -102,6 +102,10 @@ VMValue Array_Create(int argCount, VMValue* args, uint32_t threadID) {
         return NullVal();
     int size = LOCAL::GetInteger(args, 0, threadID);
     VMValue fill = argCount == 2 ? args[1] : NullVal();
+    if (size > ArrayCreateMax) {
+        LOCAL::Report(threadID, "Array size %d is too large (at most %d elements).", size, (int)ArrayCreateMax);
+        return NullVal();
+    }
     ScriptLock lock;
     if (!lock.Held())
         return NullVal();

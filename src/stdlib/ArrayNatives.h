@@ -12,8 +12,14 @@
 #include "script/Types.h"
 #include "stdlib/NativeArguments.h"
 
+// The most elements Array_Create makes: 16,777,216 values are 256 MiB.
+// A larger size is refused with a script error rather than left to an
+// allocation that ends the process.
+enum { ArrayCreateMax = 1 << 24 };
+
 // (size, optional fill): size copies of the fill, which only counts when
-// exactly two arguments are given; otherwise nulls.
+// exactly two arguments are given; otherwise nulls. Null, with a report,
+// past ArrayCreateMax.
 VMValue Array_Create(int argCount, VMValue* args, uint32_t threadID);
 VMValue Array_Length(int argCount, VMValue* args, uint32_t threadID);
 VMValue Array_Push(int argCount, VMValue* args, uint32_t threadID);

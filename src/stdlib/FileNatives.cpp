@@ -2,6 +2,7 @@
 
 #include "stdlib/FileNatives.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -75,6 +76,12 @@ VMValue File_ReadAllText(int argCount, VMValue* args, uint32_t threadID) {
     FileStream* stream = OpenScriptFile(path, FileStream::READ_ACCESS);
     if (!stream)
         return NullVal();
+    // A string's length is a script integer: a larger file is refused
+    // rather than read in part.
+    if (stream->Length() > (size_t)INT32_MAX) {
+        stream->Close();
+        return NullVal();
+    }
     VMValue result = NullVal();
     {
         ScriptLock lock;
@@ -101,9 +108,9 @@ VMValue File_WriteAllText(int argCount, VMValue* args, uint32_t threadID) {
     FileStream* stream = OpenScriptFile(path, FileStream::WRITE_ACCESS);
     if (!stream)
         return IntegerVal(0);
-    stream->WriteBytes(text->Chars, text->Length);
+    bool written = stream->WriteBytes(text->Chars, text->Length) == text->Length && stream->Flush();
     stream->Close();
-    return IntegerVal(1);
+    return IntegerVal(written ? 1 : 0);
 }
 
 // ==== Directory ====================================================================================

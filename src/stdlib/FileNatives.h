@@ -1,8 +1,8 @@
 // The File and Directory classes: whole text files and folders.
 //
 // File.ReadAllText and File.WriteAllText take a path beginning with
-// "save://" inside the save folder; every other native takes its path as
-// given. None of them reports a failed operation: the result tells it.
+// "save://" inside the save folder (never out of it); every other native
+// takes its path as given. None of them reports a failed operation: the result tells it.
 #ifndef QUERN_STDLIB_FILE_NATIVES_H
 #define QUERN_STDLIB_FILE_NATIVES_H
 
@@ -13,9 +13,12 @@
 
 // (path): 1 when the file exists.
 VMValue File_Exists(int argCount, VMValue* args, uint32_t threadID);
-// (path): the whole file as a string, NUL bytes included; null when it cannot be opened.
+// (path): the whole file as a string, NUL bytes included; null when it
+// cannot be opened, is no regular file, or is larger than a string can be
+// (2 GiB).
 VMValue File_ReadAllText(int argCount, VMValue* args, uint32_t threadID);
-// (path, text): 1 once the text's bytes replace the file, 0 when it cannot be opened.
+// (path, text): 1 once the text's bytes replace the file, 0 when it cannot
+// be opened or the bytes could not all be written.
 VMValue File_WriteAllText(int argCount, VMValue* args, uint32_t threadID);
 
 // (path): 1 when the folder was made.

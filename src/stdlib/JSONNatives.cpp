@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/Memory.h"
 #include "script/ScriptLock.h"
@@ -21,8 +22,7 @@ namespace {
 // token count, whatever the sizes claim.
 class JSONReader {
 public:
-    JSONReader(const char* source, JSONToken* parsed, int parsedCount)
-        : text(source), tokens(parsed), count(parsedCount) {}
+    JSONReader(const char* source, JSONToken* parsed, int parsedCount);
 
     void FillMap(ObjMap* map, int index, int depth);
 
@@ -30,23 +30,38 @@ private:
     const char* text;
     JSONToken* tokens;
     int count;
+    // For each token, the index after it and everything inside it.
+    std::vector<int> after;
 
     VMValue Convert(int index, int depth);
     void FillArray(ObjArray* array, int index, int depth);
     VMValue ConvertString(const JSONToken& token);
     VMValue ConvertPrimitive(const JSONToken& token);
-    // The index after the token and everything inside it.
-    int Skip(int index) const;
+    int Skip(int index) const { return after[(size_t)index]; }
 };
 
-int JSONReader::Skip(int index) const {
-    const JSONToken& token = tokens[index];
-    int next = index + 1;
-    if (token.Type == JSON_OBJECT || token.Type == JSON_ARRAY) {
-        while (next < count && tokens[next].Start < token.End)
-            next++;
+bool IsContainer(const JSONToken& token) {
+    return token.Type == JSON_OBJECT || token.Type == JSON_ARRAY;
+}
+
+// Tokens come in text order and containers nest, so one pass with a stack
+// of open containers finds where each ends: at the first token that starts
+// past its closing bracket. Each container's extent is then looked up in
+// constant time, however deep the text nests.
+JSONReader::JSONReader(const char* source, JSONToken* parsed, int parsedCount)
+    : text(source), tokens(parsed), count(parsedCount), after((size_t)parsedCount) {
+    std::vector<int> open;
+    for (int index = 0; index < count; index++) {
+        while (!open.empty() && tokens[index].Start >= tokens[open.back()].End) {
+            after[(size_t)open.back()] = index;
+            open.pop_back();
+        }
+        after[(size_t)index] = index + 1;
+        if (IsContainer(tokens[index]))
+            open.push_back(index);
     }
-    return next;
+    for (int index : open)
+        after[(size_t)index] = count;
 }
 
 void JSONReader::FillMap(ObjMap* map, int index, int depth) {

@@ -51,7 +51,7 @@ int JSONTokenizer::Parse(const char* text, size_t length, JSONToken* tokens, uns
             break;
         case ',':
             if (parent != -1 && tokens[parent].Type != JSON_ARRAY && tokens[parent].Type != JSON_OBJECT)
-                parent = OpenContainerBefore(tokens, (int)nextToken - 1);
+                parent = InnermostOpenContainer();
             break;
         default:
             result = ParsePrimitive(text, length, tokens, capacity);
@@ -60,7 +60,7 @@ int JSONTokenizer::Parse(const char* text, size_t length, JSONToken* tokens, uns
         if (result < 0)
             return result;
     }
-    if (OpenContainerBefore(tokens, (int)nextToken - 1) != -1)
+    if (!openContainers.empty())
         return JSON_ERROR_PART;
     return (int)nextToken;
 }
@@ -80,13 +80,8 @@ void JSONTokenizer::CountChild(JSONToken* tokens) {
         tokens[parent].Size++;
 }
 
-int JSONTokenizer::OpenContainerBefore(JSONToken* tokens, int index) {
-    for (; index >= 0; index--) {
-        if ((tokens[index].Type == JSON_OBJECT || tokens[index].Type == JSON_ARRAY) && tokens[index].Start != -1 &&
-            tokens[index].End == -1)
-            return index;
-    }
-    return -1;
+int JSONTokenizer::InnermostOpenContainer() const {
+    return openContainers.empty() ? -1 : openContainers.back();
 }
 
 // The position stays on the bracket when no token is free.
@@ -98,16 +93,18 @@ int JSONTokenizer::OpenContainer(const char* text, JSONToken* tokens, unsigned c
     token->Type = text[position] == '{' ? JSON_OBJECT : JSON_ARRAY;
     token->Start = (int32_t)position;
     parent = (int)nextToken - 1;
+    openContainers.push_back(parent);
     return 0;
 }
 
 int JSONTokenizer::CloseContainer(const char* text, JSONToken* tokens) {
     uint32_t type = text[position] == '}' ? JSON_OBJECT : JSON_ARRAY;
-    int open = OpenContainerBefore(tokens, (int)nextToken - 1);
+    int open = InnermostOpenContainer();
     if (open == -1 || tokens[open].Type != type)
         return JSON_ERROR_INVAL;
     tokens[open].End = (int32_t)position + 1;
-    parent = OpenContainerBefore(tokens, open - 1);
+    openContainers.pop_back();
+    parent = InnermostOpenContainer();
     return 0;
 }
 

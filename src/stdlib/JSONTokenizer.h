@@ -11,6 +11,7 @@
 #include "Prelude.h"
 
 #include <cstddef>
+#include <vector>
 
 enum JSONTokenType : uint32_t {
     JSON_UNDEFINED = 0,
@@ -50,6 +51,10 @@ private:
     unsigned position = 0;
     unsigned nextToken = 0;
     int parent = -1;
+    // The containers whose end is still unset, innermost last: they close in
+    // the reverse order of opening, so finding the innermost one at a ','
+    // or a closing bracket takes constant time whatever the text holds.
+    std::vector<int> openContainers;
 
     JSONToken* TakeToken(JSONToken* tokens, unsigned capacity);
     int OpenContainer(const char* text, JSONToken* tokens, unsigned capacity);
@@ -57,8 +62,8 @@ private:
     int ParseString(const char* text, size_t length, JSONToken* tokens, unsigned capacity);
     int ParsePrimitive(const char* text, size_t length, JSONToken* tokens, unsigned capacity);
     void CountChild(JSONToken* tokens);
-    // The innermost container still open at or before index, -1 for none.
-    static int OpenContainerBefore(JSONToken* tokens, int index);
+    // The innermost container still open, -1 for none.
+    int InnermostOpenContainer() const;
 };
 
 #endif

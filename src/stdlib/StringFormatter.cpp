@@ -18,6 +18,9 @@ enum {
     FractionPrecisionMax = 21,
     // Room for the 32 binary digits of an integer.
     IntegerDigitsMax = 32,
+    // Widths and integer precisions pad; past this a directive would build
+    // gigabytes out of a few bytes of format.
+    PaddingMax = 4096,
 };
 
 // ==== output ========================================================================================
@@ -214,6 +217,14 @@ public:
         ReportType(*value, "Decimal");
         return 0.0f;
     }
+    // Reports a width or precision past PaddingMax; what formatting uses
+    // in its place.
+    int32_t CapPadding(const char* what, int32_t value) {
+        if (value <= PaddingMax)
+            return value;
+        LOCAL::Report(threadID, "Format %s %d is too large (at most %d).", what, value, (int)PaddingMax);
+        return PaddingMax;
+    }
     ObjString* TakeString() {
         VMValue* value = Take();
         if (!value)
@@ -260,6 +271,14 @@ void TakeStars(Directive* directive, Arguments* arguments) {
         if (directive->Precision < 0)
             directive->PrecisionOption = OPTION_NONE;
     }
+}
+
+// Widths pad every conversion, and a precision pads the integer ones with
+// zeros; a string's precision only cuts and 'f' refuses more than 21 digits.
+void CapPadding(Directive* directive, Arguments* arguments) {
+    directive->Width = arguments->CapPadding("width", directive->Width);
+    if (directive->PrecisionOption != OPTION_NONE && strchr("doxb", directive->Conversion))
+        directive->Precision = arguments->CapPadding("precision", directive->Precision);
 }
 
 // ==== conversions ==================================================================================
@@ -366,6 +385,7 @@ void Lay(const Directive& directive, const Converted& text, Output* output) {
 // Fetches the directive's values, converts and lays it out.
 void FormatDirective(Directive* directive, Arguments* arguments, Output* output) {
     TakeStars(directive, arguments);
+    CapPadding(directive, arguments);
     char buffer[IntegerDigitsMax + 2];
     char byte;
     Converted text;

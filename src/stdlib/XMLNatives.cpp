@@ -3,6 +3,7 @@
 #include "stdlib/XMLNatives.h"
 
 #include <string>
+#include <vector>
 
 #include "core/hash/HashMap.h"
 #include "core/hash/Murmur.h"
@@ -45,22 +46,55 @@ void AddChild(ObjMap* map, Token name, VMValue value) {
     AsArray(present)->Values->push_back(value);
 }
 
-VMValue ConvertNode(XMLNode* node) {
-    bool hasAttributes = !node->Attributes.KeyVector.empty();
-    if (node->Children.size() == 1 && node->Children[0]->Children.empty()) {
-        VMValue text = TokenValue(node->Children[0]->Name);
-        if (!hasAttributes)
-            return text;
-        ObjMap* map = NewMap();
-        LOCAL::PutMapValue(map, "#text", 5, text);
-        AddAttributes(map, node);
-        return ObjectVal(map);
-    }
+// A node with exactly one child that has none of its own (a text node or
+// an empty element): that child's name, or a map of it and the attributes.
+bool IsTextLike(XMLNode* node) {
+    return node->Children.size() == 1 && node->Children[0]->Children.empty();
+}
+
+VMValue ConvertTextLike(XMLNode* node) {
+    VMValue text = TokenValue(node->Children[0]->Name);
+    if (node->Attributes.KeyVector.empty())
+        return text;
     ObjMap* map = NewMap();
-    for (XMLNode* child : node->Children)
-        AddChild(map, child->Name, ConvertNode(child));
+    LOCAL::PutMapValue(map, "#text", 5, text);
     AddAttributes(map, node);
     return ObjectVal(map);
+}
+
+// A map for a node whose children are still being converted.
+struct PendingNode {
+    XMLNode* Node;
+    ObjMap* Map;
+    size_t NextChild;
+};
+
+// The whole tree, converted with an explicit stack instead of native
+// recursion: a document nested 100,000 levels deep is under a megabyte.
+// Children enter their parent's map in document order, the attributes after
+// them.
+VMValue ConvertNode(XMLNode* root) {
+    if (IsTextLike(root))
+        return ConvertTextLike(root);
+    std::vector<PendingNode> pending = {{root, NewMap(), 0}};
+    for (;;) {
+        PendingNode& top = pending.back();
+        if (top.NextChild < top.Node->Children.size()) {
+            XMLNode* child = top.Node->Children[top.NextChild++];
+            if (IsTextLike(child))
+                AddChild(top.Map, child->Name, ConvertTextLike(child));
+            else
+                pending.push_back({child, NewMap(), 0});
+            continue;
+        }
+        AddAttributes(top.Map, top.Node);
+        VMValue done = ObjectVal(top.Map);
+        Token name = top.Node->Name;
+        pending.pop_back();
+        if (pending.empty())
+            return done;
+        AddChild(pending.back().Map, name, done);
+    }
 }
 
 }  // namespace

@@ -2,15 +2,18 @@
 // shutdown, run headless.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/EngineProcess.h"
+#include "support/QslcProcess.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -91,6 +94,35 @@ TEST(ApplicationProcess, TrackedMemoryIsReportedAtShutdownWhenTheSettingsAskForI
     size_t report = out.find("  VERBOSE: Printing unfreed memory... (");
     ASSERT_NE(report, std::string::npos) << out;
     EXPECT_NE(out.find("  VERBOSE: Total: ", report), std::string::npos) << out;
+}
+
+// A start-up script that never returns keeps the loop from its events, so a
+// quit request reaches it from inside the script: SIGTERM, SIGINT (and the
+// window's close, the same quit event) end the engine as usual. The second
+// script fails on every pass of its loop: its report is written three times,
+// then counted, and the log stays small.
+TEST(ApplicationProcess, AQuitRequestEndsAScriptThatNeverReturns) {
+    const char* const scripts[] = {
+        "var n = 0;\nprint \"looping\";\nwhile (true) { n = n + 1; }\n",
+        "var text = \"a\";\nprint \"looping\";\nwhile (true) { var x = -text; }\n",
+    };
+    for (const char* script : scripts) {
+        for (int signal : {SIGTERM, SIGINT}) {
+            SCOPED_TRACE(std::string(script) + " signal " + std::to_string(signal));
+            TempDir dir(false);
+            std::filesystem::create_directories(dir.File("src"));
+            WriteWholeFile(dir.File("src/init.qsl"), script);
+            ASSERT_EQ(RunQslc(dir.Path(), {"build", "src", "Resources"}).Status, 0);
+            EngineProcess engine(dir.Path());
+            ASSERT_TRUE(engine.WaitForText("stdout.txt", "looping"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            engine.Signal(signal);
+            EXPECT_EQ(engine.Wait(), 0);
+            std::string log = engine.FileText("PelioMorrow.log");
+            EXPECT_LT(log.size(), 20000u);
+            EXPECT_LE(std::count(log.begin(), log.end(), '\n'), 200);
+        }
+    }
 }
 
 }  // namespace

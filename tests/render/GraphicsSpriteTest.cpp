@@ -133,7 +133,7 @@ TEST_F(GraphicsSpriteTest, RangeCheckReportsMissingAnimationsAndFrames) {
     sprite.AddAnimation("Idle", 1, 0);
     sprite.AddAnimation("Walk", 1, 0);
     sprite.AddFrame(1, 4);
-    // A frame whose sheet never loaded: the loader reported it already.
+    // Frames whose sheet never loaded are in range: the renderers skip them.
     sprite.AddFrame(1, 4, 0, 0, 8, 8, 0, 0, 0, 1);
     sprite.AddFrame(1, 4, 0, 0, 8, 8, 0, 0, 0, -1);
     sprite.Spritesheets.push_back(NewSheet());
@@ -144,8 +144,8 @@ TEST_F(GraphicsSpriteTest, RangeCheckReportsMissingAnimationsAndFrames) {
     } cases[] = {
         {0, 0, true, "Frame 0 in animation \"Idle\" does not exist in sprite Sprites/Player.bin!"},
         {1, 0, false, nullptr},
-        {1, 1, true, ""},
-        {1, 2, true, ""},
+        {1, 1, false, nullptr},
+        {1, 2, false, nullptr},
         {1, 3, true, "Frame 3 in animation \"Walk\" does not exist in sprite Sprites/Player.bin!"},
         {1, -1, true, "Frame -1 in animation \"Walk\" does not exist in sprite Sprites/Player.bin!"},
         {2, 0, true, "Animation 2 does not exist in sprite Sprites/Player.bin!"},

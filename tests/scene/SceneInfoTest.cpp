@@ -107,6 +107,22 @@ TEST_F(SceneInfoTest, CategoriesMergeByNameAndUnnamedOnesAreNumbered) {
     EXPECT_EQ(SceneInfo::NumTotalScenes, 4);
 }
 
+// Categories are found by name in constant time: 200,000 of them, each
+// unnamed and so numbered, would take a search through all the ones before
+// minutes in all.
+TEST_F(SceneInfoTest, ManyCategoriesLoadInLinearTime) {
+    const int count = 200000;
+    std::string body;
+    for (int i = 0; i < count; i++)
+        body += "<category/>";
+    body += "<category name=\"Category #7\"><scene name=\"Late\"/></category>";
+    ASSERT_TRUE(LoadList(body));
+    ASSERT_EQ(SceneInfo::Categories.size(), (size_t)count);
+    EXPECT_EQ(SceneInfo::GetCategoryID("Category #200000"), count - 1);
+    EXPECT_EQ(SceneInfo::GetEntryID("Category #7", "Late"), 0);
+    EXPECT_EQ(SceneInfo::GetCategoryID("Category #200001"), -1);
+}
+
 TEST_F(SceneInfoTest, StagesCountAndOtherElementsShiftBinIds) {
     ASSERT_TRUE(LoadList(R"(<category name="C">
         <scene name="One" type="bin"/><note/><stage name="Three" type="bin"/>

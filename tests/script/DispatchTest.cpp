@@ -91,23 +91,27 @@ TEST_F(DispatchTest, CompoundAssignmentsWithConstantsKeepTheOperatorsRules) {
 TEST_F(DispatchTest, CompoundAssignmentsGiveWhatTheirInstructionsGiveAlone) {
     const VMValue locals[] = {IntegerVal(2147483647), IntegerVal(-3), DecimalVal(0.75f), ObjectVal(CopyString("a")),
                               NullVal()};
-    for (OpCode op : {OP_ADD, OP_SUBTRACT, OP_MULTIPLY}) {
+    for (OpCode op : {OP_ADD, OP_SUBTRACT, OP_MULTIPLY, OP_DIVIDE, OP_MODULO}) {
         for (const VMValue& start : locals) {
-            // `x op= k;` with k an integer, a decimal and true; each fused
-            // and, with the constant pushed as a constant, apart.
-            for (int constant = 0; constant < 3; constant++) {
+            // `x op= k;` with k an integer, a decimal, true, false and -1;
+            // each fused and, with the constant pushed as a constant, apart.
+            const VMValue constants[] = {IntegerVal(7), DecimalVal(0.5f), IntegerVal(1), IntegerVal(0),
+                                         IntegerVal(-1)};
+            for (int constant = 0; constant < 5; constant++) {
                 std::string results[2], logs[2];
                 for (int fused = 0; fused < 2; fused++) {
                     Assembler code("main");
                     code.Constant(start).GetLocal(1);
                     if (!fused)
-                        code.Constant(constant == 0 ? IntegerVal(7) : constant == 1 ? DecimalVal(0.5f) : IntegerVal(1));
-                    else if (constant == 0)
-                        code.Integer(7);
+                        code.Constant(constants[constant]);
                     else if (constant == 1)
                         code.Decimal(0.5f);
-                    else
+                    else if (constant == 2)
                         code.Op(OP_TRUE);
+                    else if (constant == 3)
+                        code.Op(OP_FALSE);
+                    else
+                        code.Integer(AsInteger(constants[constant]));
                     code.Op(op).SetLocal(1).Op(OP_POP).GetLocal(1).Return();
                     NewLog();
                     results[fused] = PrintedValue(Run(code.Finish()));
@@ -148,37 +152,63 @@ TEST_F(DispatchTest, IntegerOperatorsWrapAndDivisorsTakeTheHandler) {
     }
 }
 
+// Pushes a number as the compiler's literal instructions push it (TRUE and
+// FALSE for 1 and 0), anything else as a constant.
+void PushLiteral(Assembler& code, VMValue value) {
+    if (IsInteger(value) && (AsInteger(value) == 0 || AsInteger(value) == 1))
+        code.Op(AsInteger(value) ? OP_TRUE : OP_FALSE);
+    else if (IsInteger(value))
+        code.Integer(AsInteger(value));
+    else if (IsDecimal(value))
+        code.Decimal(AsDecimal(value));
+    else
+        code.Constant(value);
+}
+
+// Every form gave what form 0 gave, and reported errors as it did (the same
+// messages, or with wholeLogs false only errors or none alike).
+void ExpectFormsAgree(const std::string* results, const std::string* logs, int forms, OpCode op, VMValue left,
+                      VMValue right, bool wholeLogs) {
+    for (int form = 1; form < forms; form++) {
+        EXPECT_EQ(results[form], results[0])
+            << opcodeNames[op] << " " << PrintedValue(left) << " " << PrintedValue(right) << " form " << form;
+        if (wholeLogs)
+            EXPECT_EQ(logs[form], logs[0]);
+        else
+            EXPECT_EQ(logs[form].empty(), logs[0].empty());
+    }
+}
+
 TEST_F(DispatchTest, OperatorsOnLocalsGiveWhatTheOperatorsGiveAlone) {
-    const OpCode ops[] = {OP_ADD, OP_SUBTRACT, OP_MULTIPLY, OP_BW_AND, OP_BW_OR, OP_BW_XOR, OP_BITSHIFT_LEFT,
-                          OP_BITSHIFT_RIGHT};
-    const VMValue values[] = {IntegerVal(2147483647), IntegerVal(-6), DecimalVal(2.5f), ObjectVal(CopyString("s")),
-                              NullVal()};
+    const OpCode ops[] = {OP_ADD,    OP_SUBTRACT, OP_MULTIPLY, OP_DIVIDE,        OP_MODULO,
+                          OP_BW_AND, OP_BW_OR,    OP_BW_XOR,   OP_BITSHIFT_LEFT, OP_BITSHIFT_RIGHT};
+    const VMValue values[] = {
+        IntegerVal(INT32_MIN), IntegerVal(-6),   IntegerVal(-1),   IntegerVal(0),
+        IntegerVal(1),         DecimalVal(2.5f), DecimalVal(0.0f), ObjectVal(CopyString("s"))};
     for (OpCode op : ops) {
         for (const VMValue& left : values) {
             for (const VMValue& right : values) {
                 // The operands as constants, then as two locals, then the
-                // right one as a local.
-                std::string results[3], logs[3];
-                for (int form = 0; form < 3; form++) {
+                // right one as a local, then the right one as a literal.
+                std::string results[4], logs[4];
+                for (int form = 0; form < 4; form++) {
                     Assembler code("main");
                     code.Constant(left).Constant(right);  // locals 1 and 2
                     if (form == 0)
                         code.Constant(left).Constant(right);
                     else if (form == 1)
                         code.GetLocal(1).GetLocal(2);
-                    else
+                    else if (form == 2)
                         code.Constant(left).GetLocal(2);
+                    else
+                        PushLiteral(code.Constant(left), right);
                     code.Op(op).Return();
                     NewLog();
                     results[form] = PrintedValue(Run(code.Finish()));
                     logs[form] = NewLog();
                     EXPECT_EQ(Thread()->StackSize(), 0);
                 }
-                for (int form = 1; form < 3; form++) {
-                    EXPECT_EQ(results[form], results[0]) << opcodeNames[op] << " " << PrintedValue(left) << " "
-                                                         << PrintedValue(right) << " form " << form;
-                    EXPECT_EQ(logs[form].empty(), logs[0].empty());
-                }
+                ExpectFormsAgree(results, logs, 4, op, left, right, false);
             }
         }
     }
@@ -390,6 +420,106 @@ TEST_F(DispatchTest, MapStoresChangeOnlyValuesOfKeysAlreadyStoredWithTheirText) 
         EXPECT_STREQ(map->Keys->Get(hashes[i]), names[i]);
     }
     EXPECT_EQ(map->Values->Count, 3);
+}
+
+TEST_F(DispatchTest, ConditionsBranchAsTheirInstructionsBranchAlone) {
+    const OpCode comparisons[] = {OP_LESS, OP_LESS_EQUAL, OP_GREATER, OP_GREATER_EQUAL, OP_EQUAL, OP_EQUAL_NOT};
+    const VMValue values[] = {IntegerVal(0),    IntegerVal(1),     IntegerVal(-5),
+                              DecimalVal(1.0f), DecimalVal(-0.5f), ObjectVal(CopyString("s")),
+                              NullVal()};
+    for (OpCode op : comparisons) {
+        for (const VMValue& left : values) {
+            for (const VMValue& right : values) {
+                // `if (left op right)` with the operands as constants and
+                // the condition's POP kept apart (nothing fused), then on
+                // the stack, with the right one a literal, with the left one
+                // a local, and both locals; the false branch's target starts
+                // with the POP or, in a second pass, returns the condition.
+                for (bool popAtTarget : {true, false}) {
+                    std::string results[5], logs[5];
+                    for (int form = 0; form < 5; form++) {
+                        Assembler code("main");
+                        code.Constant(left).Constant(right);  // locals 1 and 2
+                        if (form <= 1)
+                            code.Constant(left).Constant(right);
+                        else if (form == 2)
+                            PushLiteral(code.Constant(left), right);
+                        else if (form == 3)
+                            PushLiteral(code.GetLocal(1), right);
+                        else
+                            code.GetLocal(1).GetLocal(2);
+                        code.Op(op);
+                        int otherwise = code.JumpForward(OP_JUMP_IF_FALSE);
+                        if (form == 0)
+                            code.OpByte(OP_COPY, 0);
+                        code.Op(OP_POP).Integer(100).Return();
+                        code.Patch(otherwise);
+                        if (popAtTarget)
+                            code.Op(OP_POP).Integer(200);
+                        code.Return();
+                        NewLog();
+                        results[form] = PrintedValue(Run(code.Finish()));
+                        logs[form] = NewLog();
+                        EXPECT_EQ(Thread()->StackSize(), 0);
+                    }
+                    ExpectFormsAgree(results, logs, 5, op, left, right, true);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(DispatchTest, ComputedConditionsPopAsAJumpAndAPopDo) {
+    int linked = 0;
+    const VMValue conditions[] = {NullVal(),
+                                  IntegerVal(0),
+                                  IntegerVal(3),
+                                  DecimalVal(0.0f),
+                                  DecimalVal(0.25f),
+                                  ObjectVal(CopyString("")),
+                                  LinkedIntegerVal(&linked)};
+    for (const VMValue& condition : conditions) {
+        for (bool popAtTarget : {true, false}) {
+            std::string results[2];
+            for (int fused = 0; fused < 2; fused++) {
+                Assembler code("main");
+                code.Constant(condition);
+                int otherwise = code.JumpForward(OP_JUMP_IF_FALSE);
+                if (!fused)
+                    code.OpByte(OP_COPY, 0);
+                code.Op(OP_POP).Integer(100).Return();
+                code.Patch(otherwise);
+                if (popAtTarget)
+                    code.Op(OP_POP).Integer(200);
+                code.Return();
+                results[fused] = PrintedValue(Run(code.Finish()));
+                EXPECT_EQ(Thread()->StackSize(), 0);
+            }
+            EXPECT_EQ(results[1], results[0]) << PrintedValue(condition);
+        }
+    }
+}
+
+TEST_F(DispatchTest, AGlobalReadSeesAConstantDefinedAfterItsLastRead) {
+    // The instruction caches where it found the global; a constant of the
+    // same name, put later, wins over it as an uncached read would find.
+    uint32_t hash = 0x2001;
+    ScriptManager::Globals->Put(hash, IntegerVal(1));
+    Assembler code("main");
+    code.Op(OP_GET_GLOBAL).U32(hash).Return();
+    ObjFunction* read = code.Finish();
+    EXPECT_EQ(AsInteger(Run(read)), 1);
+    ScriptManager::Globals->Put(hash, IntegerVal(2));
+    EXPECT_EQ(AsInteger(Run(read)), 2);
+    ScriptManager::Constants->Put(hash, IntegerVal(3));
+    EXPECT_EQ(AsInteger(Run(read)), 3);
+    ScriptManager::Constants->Remove(hash);
+    EXPECT_EQ(AsInteger(Run(read)), 2);
+    // A table that grows moves its entries.
+    for (uint32_t other = 0x3000; other < 0x3400; other++)
+        ScriptManager::Globals->Put(other, NullVal());
+    ScriptManager::Globals->Put(hash, IntegerVal(4));
+    EXPECT_EQ(AsInteger(Run(read)), 4);
 }
 
 }  // namespace

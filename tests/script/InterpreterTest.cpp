@@ -186,6 +186,62 @@ TEST_F(InterpreterTest, StackOverflowAndUnderflowAreFatalButReturn) {
     EXPECT_NE(NewLog().find("Stack underflow!"), std::string::npos);
 }
 
+// An overflow is reported once and ends the run: the 17,000 pushes after it
+// would each overflow again, with a dump of the whole stack every time. The
+// next run goes on as usual.
+TEST_F(InterpreterTest, AStackOverflowIsReportedOnceAndEndsTheRun) {
+    Assembler code("pushes");
+    for (int i = 0; i < STACK_SIZE_MAX + 1000; i++)
+        code.Op(OP_NULL);
+    code.OpHash(OP_SET_GLOBAL, "reached").Return();
+    ObjFunction* pushes = code.Finish();
+    ScriptManager::Globals->Put("reached", IntegerVal(0));
+    NewLog();
+    VMValue result = Run(pushes);
+    std::string log = NewLog();
+    EXPECT_EQ(Count(log, "Stack overflow!"), 1);
+    EXPECT_TRUE(IsNull(result));
+    EXPECT_EQ(Thread()->FrameCount, 0);
+    EXPECT_EQ(Thread()->StackSize(), 0);
+    EXPECT_EQ(AsInteger(ScriptManager::Globals->Get("reached")), 0);
+
+    Assembler next("next");
+    next.Integer(7).Return();
+    EXPECT_EQ(AsInteger(Run(next.Finish())), 7);
+}
+
+// A loop that fails the same way on every pass: the report is written out
+// three times, then its repeats are counted, at every power of ten and when
+// another report comes.
+TEST_F(InterpreterTest, RepeatedReportsAreCountedNotRepeated) {
+    // for (i = 100000; i > 0; i--) -"text"; then one other error.
+    Assembler code;
+    code.Integer(100000);  // local slot 1
+    int loop = code.Here();
+    code.GetLocal(1).Integer(0).Op(OP_GREATER);
+    int exit = code.JumpForward(OP_JUMP_IF_FALSE);
+    code.Op(OP_POP);
+    code.String("text").Op(OP_NEGATE).Op(OP_POP);
+    code.GetLocal(1).Op(OP_DECREMENT).SetLocal(1).Op(OP_POP);
+    code.JumpBack(loop);
+    code.Patch(exit);
+    code.Op(OP_POP);
+    code.Op(OP_NULL).Op(OP_NEGATE).Return();
+    NewLog();
+    CaptureOutput();
+    Run(code.Finish());
+    std::string out = CapturedOutput();
+    std::string log = NewLog();
+    EXPECT_EQ(Count(log, "value of type String."), 3);
+    EXPECT_EQ(Count(log, "value of type Null."), 1);
+    EXPECT_EQ(Count(out, "Stack:\n"), 4);
+    const char* counts[] = {"10", "100", "1000", "10000", "99997"};
+    for (const char* count : counts)
+        EXPECT_EQ(Count(log, std::string("The script error above was repeated ") + count + " more times."), 1)
+            << count;
+    EXPECT_EQ(Count(log, "    ERROR: "), 3 + 5 + 1);
+}
+
 TEST_F(InterpreterTest, FrameOverflowStopsTheSixtyFifthCall) {
     // f() calls itself forever; the 65th frame is refused.
     Assembler callee("recurse", 0);
@@ -347,6 +403,59 @@ TEST_F(InterpreterTest, ScriptThreadRunsOnAFreeRecordAndGivesItBack) {
     EXPECT_NE(NewLog().find("Cannot start a script thread: all 7 are running."), std::string::npos);
     for (int id : ids)
         ScriptManager::ReleaseThread(id);
+}
+
+// Script threads are joined when the runtime is disposed, whatever they are
+// doing: one loops for good, one sleeps for an hour. Under the sanitizer a
+// thread left running would use the freed interpreter.
+TEST_F(InterpreterTest, DisposeStopsAndJoinsScriptThreads) {
+    Assembler spin("spin");
+    int loop = spin.Here();
+    spin.Op(OP_NULL).Op(OP_POP);
+    spin.JumpBack(loop);
+    ObjFunction* spinner = spin.Finish();
+    Assembler sleep("sleep");
+    sleep.OpHash(OP_GET_GLOBAL, "sleeper").Integer(3600000).Call(1).Return();
+    ObjFunction* sleeper = sleep.Finish();
+    ScriptManager::Globals->Put("sleeper", ObjectVal(NewNative([](int argCount, VMValue* args, uint32_t id) {
+                                    // What Thread.Sleep does, without the standard library.
+                                    (void)argCount;
+                                    const std::atomic<uint32_t>& interrupt = ScriptManager::Threads[id].Interrupt;
+                                    for (int left = args[0].as.Integer;
+                                         left > 0 && !(interrupt.load() & INTERRUPT_QUIT); left -= 10)
+                                        SDL_Delay(10);
+                                    return NullVal();
+                                })));
+    ASSERT_TRUE(ScriptManager::StartScriptThread(ObjectVal(spinner), 0, nullptr, 0));
+    ASSERT_TRUE(ScriptManager::StartScriptThread(ObjectVal(sleeper), 0, nullptr, 0));
+    SDL_Delay(50);
+    EXPECT_EQ(ScriptManager::ThreadCount, 3);
+    ScriptManager::StopScriptThreads();
+    EXPECT_EQ(ScriptManager::ThreadCount, 1);
+}
+
+// A thread that waits lets go of the global lock: a script thread that
+// needs it gets it while the main thread sleeps.
+TEST_F(InterpreterTest, AWaitLetsGoOfTheGlobalLock) {
+    ASSERT_EQ(ScriptManager::AcquireThread(), 1);
+    ASSERT_TRUE(ScriptManager::Lock());
+    ASSERT_TRUE(ScriptManager::Lock());
+    std::atomic<bool> taken{false};
+    std::thread other([&taken] {
+        ScriptManager::Lock();
+        taken = true;
+        ScriptManager::Unlock();
+    });
+    int depth = ScriptManager::ReleaseLock();
+    EXPECT_EQ(depth, 2);
+    for (int i = 0; i < 500 && !taken; i++)
+        SDL_Delay(10);
+    EXPECT_TRUE(taken);
+    ScriptManager::RetakeLock(depth);
+    other.join();
+    ScriptManager::Unlock();
+    ScriptManager::Unlock();
+    ScriptManager::ReleaseThread(1);
 }
 
 }  // namespace

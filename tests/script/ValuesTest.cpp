@@ -191,6 +191,46 @@ TEST_F(ValuesTest, ContainersMetAgainInsideThemselvesPrintAsMarkers) {
     EXPECT_EQ(PrintedValue(ObjectVal(twice)), "[{\"back\": [1,{...}]},{\"back\": [1,{...}]}]");
 }
 
+// Nesting as deep as the heap allows prints without native recursion, and
+// the cycle check stays constant per container: 200,001 levels alternating
+// arrays and maps, the innermost holding the outermost again.
+TEST_F(ValuesTest, DeepNestingPrintsWithoutRecursionInLinearTime) {
+    const int depth = 200001;
+    uint32_t hash = GetMapKeyHash(CopyString("k"));
+    ObjArray* outermost = NewArray();
+    Obj* inner = (Obj*)outermost;
+    for (int level = 1; level < depth; level++) {
+        Obj* next = level % 2 ? (Obj*)NewMap() : (Obj*)NewArray();
+        if (inner->Type == OBJ_ARRAY)
+            ((ObjArray*)inner)->Values->push_back(ObjectVal(next));
+        else
+            ((ObjMap*)inner)->Values->Put(hash, ObjectVal(next));
+        inner = next;
+    }
+    ((ObjArray*)inner)->Values->push_back(ObjectVal(outermost));
+
+    std::string expected;
+    for (int level = 0; level < depth; level++)
+        expected += level % 2 ? "{0x" : "[";
+    std::string text = PrintedValue(ObjectVal(outermost));
+    char key[16];
+    snprintf(key, sizeof key, "%08X: ", hash);
+    size_t keyLength = strlen(key);
+    // Check the shape: openers with their hashed keys, the marker, closers.
+    std::string opened;
+    size_t at = 0;
+    for (int level = 0; level < depth && at < text.size(); level++) {
+        opened += text[at] == '{' ? "{0x" : std::string(1, text[at]);
+        at += text[at] == '{' ? 1 + 2 + keyLength : 1;
+    }
+    EXPECT_TRUE(opened == expected);
+    EXPECT_EQ(text.compare(at, 5, "[...]"), 0) << text.substr(at > 20 ? at - 20 : 0, 40);
+    std::string closers;
+    for (int level = depth - 1; level >= 0; level--)
+        closers += level % 2 ? "}" : "]";
+    EXPECT_TRUE(text.compare(at + 5, std::string::npos, closers) == 0);
+}
+
 TEST_F(ValuesTest, MapsPrintInSlotOrderWithKeysOrHashes) {
     ObjMap* map = NewMap();
     uint32_t hash = Murmur::EncryptString("k");

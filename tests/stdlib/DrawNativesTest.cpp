@@ -163,7 +163,10 @@ TEST_F(DrawNativesTest, SavingPastTheStackIsReportedNotFatal) {
     for (int i = 0; i < 300; i++)
         Call(Draw_Save, {});
     EXPECT_EQ(Graphics::MatrixStackID, (uint32_t)GRAPHICS_STACK_SIZE);
-    EXPECT_EQ(Count(NewLog(), "Draw.Save stack too big!"), 45);
+    // 45 refusals: the first few reported, the rest counted.
+    std::string log = NewLog();
+    EXPECT_EQ(Count(log, "Draw.Save stack too big!"), 3);
+    EXPECT_NE(log.find("The script error above was repeated"), std::string::npos);
 
     Call(Draw_Translate, {D(3.0f), D(4.0f), D(5.0f), D(6.0f)});
     EXPECT_FLOAT_EQ(Graphics::ModelViewMatrix->Values[12], 3.0f);

@@ -141,4 +141,39 @@ TEST_F(RuntimeNativesTest, RunEventRunsAFunctionOnAScriptThread) {
     EXPECT_EQ(ScriptManager::ThreadCount, 1);
 }
 
+// Thread.Sleep on a thread that holds the global lock (as every native call
+// does while script threads run) lets go of it while it sleeps. Here the
+// other thread, once it has the lock, asks the sleeper to quit: a sleep that
+// kept the lock would run its full hour.
+TEST_F(RuntimeNativesTest, SleepLetsTheOtherThreadsRun) {
+    ASSERT_EQ(ScriptManager::AcquireThread(), 1);
+    ASSERT_TRUE(ScriptManager::Lock());
+    std::thread other([] {
+        ScriptManager::Lock();
+        VMThread::RequestQuit();
+        ScriptManager::Unlock();
+    });
+    Call(Thread_Sleep, {IntegerVal(3600000)});
+    other.join();
+    ScriptManager::Unlock();
+    ScriptManager::ReleaseThread(1);
+}
+
+// A script thread still running when the runtime is disposed is stopped
+// and joined first; under the sanitizer one left running would use the freed
+// interpreter.
+TEST_F(RuntimeNativesTest, ThreadsStillRunningAtDisposeAreJoined) {
+    Assembler spin("spin");
+    int loop = spin.Here();
+    spin.Integer(1).OpHash(OP_SET_GLOBAL, "spun").Op(OP_POP);
+    spin.JumpBack(loop);
+    ObjFunction* spinner = spin.Finish();
+    ScriptManager::Globals->Put("spun", IntegerVal(0));
+    Call(Thread_RunEvent, {ObjectVal(spinner)});
+    for (int i = 0; i < 500 && AsInteger(ScriptManager::Globals->Get("spun")) == 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ScriptManager::ThreadCount, 2);
+    // TearDown disposes the runtime with the thread still looping.
+}
+
 }  // namespace

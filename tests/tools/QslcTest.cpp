@@ -119,6 +119,60 @@ TEST(QslcTest, JumpsAreLimitedToWhatTheInterpreterReads) {
     EXPECT_EQ(back.Stderr, Report("a.qsl", 2603, 16, " at ';': Loop body too large."));
 }
 
+// Nesting goes through native recursion in the compiler, so it is limited
+// with a syntax error rather than left to overflow the native stack; array
+// and map literals hold all their elements on the value stack at once.
+TEST(QslcTest, NestingAndLiteralsAreLimitedWithASyntaxError) {
+    TempDir dir;
+    const std::string nested = "Code nested too deeply: more than 1000 levels of statements and expressions.";
+    std::string elements = Repeat("1,", 8192);
+    std::string entries;
+    for (int i = 0; i < 4097; i++)
+        entries += "\"k" + std::to_string(i) + "\": 1,";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"print " + Repeat("(", 100000) + "1" + Repeat(")", 100000) + ";", " at '(': " + nested},
+        {"var a;\n" + Repeat("a = ", 100000) + "1;", " at '=': " + nested},
+        {Repeat("{", 1000000) + Repeat("}", 1000000), " at '{': " + nested},
+        {"var x = 1;\n" + Repeat("if (x) ", 100000) + "print x;", " at '(': " + nested},
+        {"print " + Repeat("- ", 100000) + "1;", " at '-': " + nested},
+        {"print " + Repeat("[", 100000) + Repeat("]", 100000) + ";", " at '[': " + nested},
+        {"var a = [" + elements + "1];", " at '1': Cannot have more than 8192 elements in an array literal."},
+        {"var m = {" + entries + "};", " at '1': Cannot have more than 4096 entries in a map literal."},
+    };
+    for (const auto& [source, message] : cases) {
+        QslcResult result = RunSource(dir, source);
+        EXPECT_EQ(result.Status, 255) << message;
+        EXPECT_NE(result.Stderr.find(message), std::string::npos) << result.Stderr.substr(0, 400);
+    }
+
+    // Just inside the limits, everything compiles and runs.
+    std::string deep = "var n = 1;\n" + Repeat("{ ", 990) + "print n;" + Repeat(" }", 990) + "\nprint " +
+                       Repeat("(", 990) + "Array.Length([" + elements.substr(0, elements.size() - 1) + "])" + Repeat(")", 990) + ";";
+    QslcResult fits = RunSource(dir, deep);
+    EXPECT_EQ(fits.Status, 0) << fits.Stderr.substr(0, 400);
+    EXPECT_EQ(PrintedLines(fits.Stdout), (std::vector<std::string>{"1", "8192"}));
+}
+
+// Module locals are found by name, not by a search through all of them:
+// 65,000 of them (the most a file may hold) and 2,000,000 reads of the first
+// one would take the old linear search minutes.
+TEST(QslcTest, ModuleLocalsResolveInLinearTime) {
+    TempDir dir;
+    std::string source;
+    const int count = 65000;
+    for (int i = 0; i < count; i++)
+        source += "local var v" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+    std::string reads = "v0;v0;v0;v0;v0;v0;v0;v0;v0;v0;\n";
+    source += Repeat(reads, 200000);
+    source += "print v0 + v" + std::to_string(count - 1) + ";\n";
+    QslcResult result = RunSource(dir, source);
+    EXPECT_EQ(result.Status, 0) << result.Stderr.substr(0, 400);
+    EXPECT_EQ(PrintedLines(result.Stdout), std::vector<std::string>{std::to_string(count - 1)});
+
+    QslcResult twice = RunSource(dir, "local var a;\nlocal var b;\nlocal var a;\n");
+    EXPECT_EQ(twice.Stderr, Report("a.qsl", 3, 11, " at 'a': Local with this name already declared in this module."));
+}
+
 TEST(QslcTest, WarningsFollowTheCompilerSettings) {
     TempDir dir;
     const std::string source =

@@ -40,6 +40,26 @@ typedef uint32_t (*HashFunction)(const void* data, uint32_t length);
 // with exit code -1: a table that cannot hold its keys cannot go on.
 [[noreturn]] void HashMapAllocationFailed();
 
+// Numbers every change of any map's set of keys or slots, process-wide, so
+// that a map's Generation never repeats, not even in a later map: a cache
+// that remembers where a key was found stays valid while the generation it
+// saw is the map's. Each thread numbers from blocks of its own, so threads
+// that change maps at once never hand out the same number.
+struct HashMapGenerations {
+    enum : uint64_t { BlockSize = 1 << 20 };
+    static uint64_t Next() {
+        thread_local uint64_t next = 0, end = 0;
+        if (next == end) {
+            next = TakeBlock();
+            end = next + BlockSize;
+        }
+        return ++next;
+    }
+    // The start of a block of numbers that no thread has had; 0 first, and
+    // 0 itself is never handed out.
+    static uint64_t TakeBlock();
+};
+
 template <typename T>
 struct HashMapElement {
     uint32_t Key;
@@ -64,6 +84,9 @@ public:
     int ChainLength = 64;
     uint32_t FirstKey = 0;
     uint32_t LastKey = 0;
+    // Changes whenever a key is added or removed or the slots move; a value
+    // replaced in place keeps it.
+    uint64_t Generation = HashMapGenerations::Next();
 
     // A null hash means Murmur::EncryptData. The capacity is rounded up to a
     // power of two.
@@ -168,6 +191,7 @@ public:
             return;
         Unlink(Data[slot]);
         Data[slot].Used = false;
+        Generation = HashMapGenerations::Next();
         Count--;
         HasHoles = Count > 0;
     }
@@ -233,6 +257,7 @@ private:
             FirstKey = key;
         LastKey = key;
         Count++;
+        Generation = HashMapGenerations::Next();
     }
 
     void Unlink(const Element& element) {
@@ -290,6 +315,7 @@ private:
         Capacity = capacity;
         CapacityMask = mask;
         HasHoles = false;
+        Generation = HashMapGenerations::Next();
         return true;
     }
 };

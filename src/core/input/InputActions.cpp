@@ -2,6 +2,8 @@
 #include "Prelude.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "core/input/InputManager.h"
 
@@ -9,6 +11,12 @@ std::vector<InputAction> InputManager::Actions;
 std::vector<InputPlayer> InputManager::Players;
 
 namespace {
+
+// Action ids by name, so that registering many actions takes linear time.
+// Names are unique among the actions, so an entry is right whenever the
+// action it names still carries that name; one left over from before the
+// actions were cleared is simply overwritten.
+std::unordered_map<std::string, int> s_ActionIndex;
 
 InputPlayer* GetPlayer(unsigned player) {
     if (player >= InputManager::Players.size())
@@ -29,6 +37,8 @@ int InputManager::RegisterAction(const char* name) {
 
     unsigned id = (unsigned)Actions.size();
     Actions.push_back(InputAction{id, name});
+    if (name[0])
+        s_ActionIndex[name] = (int)id;
     for (InputPlayer& player : Players)
         player.SetNumActions((unsigned)Actions.size());
     return (int)id;
@@ -37,11 +47,11 @@ int InputManager::RegisterAction(const char* name) {
 int InputManager::GetActionID(const char* name) {
     if (!name || !name[0])
         return -1;
-    for (size_t i = 0; i < Actions.size(); i++) {
-        if (Actions[i].Name == name)
-            return (int)i;
-    }
-    return -1;
+    auto found = s_ActionIndex.find(name);
+    if (found == s_ActionIndex.end())
+        return -1;
+    size_t id = (size_t)found->second;
+    return id < Actions.size() && Actions[id].Name == name ? (int)id : -1;
 }
 
 // ---- players ---------------------------------------------------------------------

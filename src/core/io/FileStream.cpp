@@ -37,7 +37,30 @@ bool MakeSaveFolder() {
     }
 }
 
+// Whether the path, taken inside a folder, stays there: its elements never
+// climb above where it starts. Only '/' separates elements here, as the
+// file system sees it.
+bool StaysInside(const char* path) {
+    int depth = 0;
+    for (const char* element = path; *element;) {
+        const char* end = strchr(element, '/');
+        size_t length = end ? (size_t)(end - element) : strlen(element);
+        if (length == 2 && element[0] == '.' && element[1] == '.')
+            depth--;
+        else if (length > 0 && !(length == 1 && element[0] == '.'))
+            depth++;
+        if (depth < 0)
+            return false;
+        element += length + (end ? 1 : 0);
+    }
+    return true;
+}
+
 FILE* OpenSaveFile(const char* path, const char* access) {
+    if (!StaysInside(path)) {
+        Log::Print(LOG_ERROR, "Save path '%s' leads out of the save folder!", path);
+        return nullptr;
+    }
     if (!MakeSaveFolder())
         return nullptr;
     char savePath[SavePathSize];
@@ -59,6 +82,10 @@ FileStream* FileStream::New(const char* path, uint32_t mode) {
     FILE* handle = (mode & SAVE_DATA) ? OpenSaveFile(path, AccessModes[access]) : fopen(path, AccessModes[access]);
     if (!handle)
         return nullptr;
+    if (access == READ_ACCESS && !Platform::IsRegularFile(handle)) {
+        fclose(handle);
+        return nullptr;
+    }
     FileStream* stream = new FileStream();
     stream->Attach(handle);
     return stream;
@@ -70,6 +97,10 @@ void FileStream::Attach(FILE* handle) {
     int64_t size = Platform::TellFile(Handle);
     Size = size > 0 ? (size_t)size : 0;
     Platform::SeekFile(Handle, 0, SEEK_SET);
+}
+
+bool FileStream::Flush() {
+    return Handle && fflush(Handle) == 0 && !ferror(Handle);
 }
 
 void FileStream::Close() {

@@ -28,8 +28,15 @@ public:
 
     // Opens the path read ("rb"), write ("wb") or append ("ab"). With
     // SAVE_DATA the path is taken inside the save folder, which is created
-    // on demand; it never falls back to the plain path. Null on failure.
+    // on demand; it never falls back to the plain path, and a path whose
+    // ".." elements would lead out of the folder is refused. Reading opens
+    // regular files only: a directory or device has no length to read. Null
+    // on failure.
     static FileStream* New(const char* path, uint32_t mode);
+
+    // Writes out what is buffered; false when anything written so far
+    // failed to reach the file.
+    bool Flush();
 
     void Close() override;
     void Seek(int64_t offset) override;

@@ -34,6 +34,10 @@ const size_t EntrySize = 32;
 // A block holds the resource and a 0 byte, and callers take the size as a
 // 32-bit unsigned: 4 GiB - 1 bytes and more cannot be handed out.
 const uint64_t MaxResourceSize = 0xFFFFFFFEull;
+// zlib's densest code spends two bits on a match of 258 bytes, so no stream
+// inflates to more than 1032 times its own size: a claim beyond that is
+// false, and believing it would allocate up to 4 GiB at every lookup.
+const uint64_t InflateRatioMax = 1032;
 
 // The pack streams are shared by every lookup: one seek and read at a time.
 std::mutex s_PackLock;
@@ -71,6 +75,10 @@ bool EntryFits(const ResourceRegistryItem& item, uint32_t key, const char* packF
     }
     if (item.Offset > packLength || item.CompressedSize > packLength - item.Offset) {
         Log::Print(LOG_ERROR, "Resource %08X of \"%s\" lies outside the file!", key, packFile);
+        return false;
+    }
+    if (item.CompressedSize != item.Size && item.Size > item.CompressedSize * InflateRatioMax) {
+        Log::Print(LOG_ERROR, "Resource %08X of \"%s\" claims more than its data can inflate to!", key, packFile);
         return false;
     }
     return true;

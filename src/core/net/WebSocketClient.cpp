@@ -55,6 +55,10 @@ namespace {
 
 const char* const AcceptGUID = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 const size_t LineBufferSize = 1024;
+// What a server's handshake answer may take, status line included: a peer
+// that keeps sending header lines is cut off, not waited on.
+const size_t HandshakeBytesMax = 16384;
+const int HeaderLinesMax = 100;
 
 class Deadline {
 public:
@@ -81,6 +85,11 @@ private:
 
 enum class Received { Line, TooLong, Closed, TimedOut };
 
+// The bytes the rest of the handshake answer may still take.
+struct AnswerBudget {
+    size_t BytesLeft = HandshakeBytesMax;
+};
+
 bool SendAll(Platform::SocketHandle socket, const std::string& data, const Deadline& deadline) {
     size_t sent = 0;
     while (sent < data.size()) {
@@ -97,17 +106,22 @@ bool SendAll(Platform::SocketHandle socket, const std::string& data, const Deadl
     return true;
 }
 
-Received ReceiveByte(Platform::SocketHandle socket, const Deadline& deadline, char* byte) {
+// The deadline holds whether or not bytes keep arriving: a peer that
+// trickles an endless answer is timed out like a silent one.
+Received ReceiveByte(Platform::SocketHandle socket, const Deadline& deadline, AnswerBudget* budget, char* byte) {
+    if (budget->BytesLeft == 0)
+        return Received::TooLong;
     for (;;) {
+        if (deadline.RemainingMs() == 0)
+            return Received::TimedOut;
         long result = Platform::SocketReceive(socket, byte, 1);
-        if (result == 1)
+        if (result == 1) {
+            budget->BytesLeft--;
             return Received::Line;
+        }
         if (result != Platform::SocketWouldBlock)
             return Received::Closed;
-        int remaining = deadline.RemainingMs();
-        if (remaining == 0)
-            return Received::TimedOut;
-        Platform::SocketSelect(socket, true, false, remaining);
+        Platform::SocketSelect(socket, true, false, deadline.RemainingMs());
     }
 }
 
@@ -115,9 +129,10 @@ Received ReceiveByte(Platform::SocketHandle socket, const Deadline& deadline, ch
 // taken off the socket. A line ends after a line feed, or after the byte
 // that follows a carriage return. Up to LineBufferSize - 2 bytes are kept,
 // NUL-terminated; a longer line is TooLong when strict, else its rest is
-// read and dropped and *truncated set.
-Received ReadLine(Platform::SocketHandle socket, const Deadline& deadline, char* line, bool strict,
-                  bool* truncated) {
+// read and dropped and *truncated set. The whole answer's budget bounds
+// what is read either way.
+Received ReadLine(Platform::SocketHandle socket, const Deadline& deadline, AnswerBudget* budget, char* line,
+                  bool strict, bool* truncated) {
     size_t length = 0;
     bool afterReturn = false;
     *truncated = false;
@@ -128,7 +143,7 @@ Received ReadLine(Platform::SocketHandle socket, const Deadline& deadline, char*
             *truncated = true;
         }
         char byte;
-        Received result = ReceiveByte(socket, deadline, &byte);
+        Received result = ReceiveByte(socket, deadline, budget, &byte);
         if (result != Received::Line)
             return result;
         if (!*truncated)
@@ -181,7 +196,9 @@ void ReadHeader(char* line, const std::string& expectedAccept, HandshakeAnswer& 
 }
 
 bool HandshakeFailed(Received result, const char* url) {
-    if (result == Received::TimedOut)
+    if (result == Received::TooLong)
+        fprintf(stderr, "ERROR: Handshake answer from %s is longer than %zu bytes\n", url, HandshakeBytesMax);
+    else if (result == Received::TimedOut)
         fprintf(stderr, "ERROR: Timed out waiting for the handshake answer from %s\n", url);
     else
         fprintf(stderr, "ERROR: Connection closed during the handshake with %s\n", url);
@@ -218,7 +235,8 @@ bool Handshake(Platform::SocketHandle socket, const char* url, const WebSocketUR
 
     char line[LineBufferSize];
     bool truncated;
-    Received result = ReadLine(socket, deadline, line, true, &truncated);
+    AnswerBudget budget;
+    Received result = ReadLine(socket, deadline, &budget, line, true, &truncated);
     if (result == Received::TooLong) {
         fprintf(stderr, "ERROR: Got invalid status line connecting to: %s\n", url);
         return false;
@@ -234,8 +252,12 @@ bool Handshake(Platform::SocketHandle socket, const char* url, const WebSocketUR
 
     std::string expectedAccept = ExpectedAccept(key);
     HandshakeAnswer answer;
-    for (;;) {
-        result = ReadLine(socket, deadline, line, false, &truncated);
+    for (int lines = 0;; lines++) {
+        if (lines == HeaderLinesMax) {
+            fprintf(stderr, "ERROR: Handshake answer from %s has more than %d header lines\n", url, HeaderLinesMax);
+            return false;
+        }
+        result = ReadLine(socket, deadline, &budget, line, false, &truncated);
         if (result != Received::Line)
             return HandshakeFailed(result, url);
         if (strcmp(line, "\r\n") == 0)
@@ -484,17 +506,39 @@ uint16_t EchoedStatus(const uint8_t* payload, size_t length) {
 
 }  // namespace
 
+// Why RFC 6455 has a client fail the connection on a frame with this
+// header, or null when it may be read: a server never masks, no extension
+// was agreed on that could give the reserved bits a meaning, and
+// continuation frames belong to a message that was begun and not yet ended.
+const char* WebSocketClient::RefusalOf(uint8_t first, uint8_t second) const {
+    int opcode = first & 0x0F;
+    if (first & 0x70)
+        return "Frame has reserved bits set.";
+    if (second & 0x80)
+        return "Frame from the server is masked.";
+    if (opcode == 0 && !MessageOpen)
+        return "Continuation frame without a message to continue.";
+    if ((opcode == 1 || opcode == 2) && MessageOpen)
+        return "New message before the last one ended.";
+    return nullptr;
+}
+
 // Handles the frame at the front of the receive buffer.
 WebSocketClient::Frame WebSocketClient::ParseFrame() {
     size_t size = ReceiveBuffer.Size();
     if (size < 2)
         return Frame::Incomplete;
     uint8_t* data = ReceiveBuffer.Data();
+    if (const char* refusal = RefusalOf(data[0], data[1])) {
+        BadReceive = true;
+        fprintf(stderr, "ERROR: %s Closing.\n", refusal);
+        CloseWithStatus(1002);
+        return Frame::Refused;
+    }
     bool final = (data[0] & 0x80) != 0;
     int opcode = data[0] & 0x0F;
-    bool masked = (data[1] & 0x80) != 0;
     uint64_t length = data[1] & 0x7F;
-    size_t header = 2 + (length == 126 ? 2 : length == 127 ? 8 : 0) + (masked ? 4 : 0);
+    size_t header = 2 + (length == 126 ? 2 : length == 127 ? 8 : 0);
     if (size < header)
         return Frame::Incomplete;
     if (length >= 126)
@@ -519,15 +563,11 @@ WebSocketClient::Frame WebSocketClient::ParseFrame() {
         return Frame::Incomplete;
 
     uint8_t* payload = data + header;
-    if (masked) {
-        const uint8_t* key = payload - 4;
-        for (size_t i = 0; i < length; i++)
-            payload[i] ^= key[i & 3];
-    }
     Frame frame = Frame::Handled;
     if (opcode <= 2) {
         ReceivedData.Append(payload, length);
         PartialMessageSize = final ? 0 : PartialMessageSize + length;
+        MessageOpen = !final;
         if (final)
             frame = Frame::MessageDone;
     }

@@ -53,7 +53,9 @@ public:
         OPEN = 3,
     };
 
-    // How long connecting may take, and then how long the handshake may take.
+    // How long connecting may take, and then how long the whole handshake
+    // may take, however the server paces its answer (which may hold at most
+    // 16 KiB and 100 header lines).
     static int TimeoutMs;
     // Largest message accepted; a peer announcing a longer one is closed on
     // with status 1009 (message too big).
@@ -116,12 +118,15 @@ private:
 
     // Bytes of the message whose final frame has not arrived yet.
     size_t PartialMessageSize = 0;
+    // Whether a message's first frame came and its final one has not.
+    bool MessageOpen = false;
 
     WebSocketClient() = default;
     // Close with a status code in the frame's payload; 0 sends none.
     void CloseWithStatus(uint16_t status);
     bool QueueFrame(int opcode, const void* data, size_t length);
     Frame ParseFrame();
+    const char* RefusalOf(uint8_t first, uint8_t second) const;
     void HandleControlFrame(int opcode, const uint8_t* payload, size_t length);
     bool ReceiveAvailable();
     void SendQueued();

@@ -50,6 +50,12 @@ bool HasLineBreak(const char* text) {
     return text && strpbrk(text, "\r\n") != nullptr;
 }
 
+// A name that reads back as itself from a "[name]" header: a ']' would end
+// the header early, and a line break would start lines of its own.
+bool IsSectionName(const char* name) {
+    return name && *name && strpbrk(name, "]\r\n") == nullptr;
+}
+
 }  // namespace
 
 INI* INI::New(const char* filename) {
@@ -301,7 +307,11 @@ bool INI::GetBool(const char* section, const char* name, bool* out) {
 // ---- changes ------------------------------------------------------------------
 
 INISection* INI::AddSection(const char* section) {
-    return AppendSection(this, section ? StringUtils::Duplicate(section) : nullptr);
+    if (!IsSectionName(section)) {
+        Log::Print(LOG_ERROR, "Settings section names cannot be empty or hold \"]\" or line breaks!");
+        return nullptr;
+    }
+    return AppendSection(this, StringUtils::Duplicate(section));
 }
 
 bool INI::RemoveSection(const char* section) {
@@ -348,6 +358,8 @@ bool INI::SetString(const char* section, const char* name, const char* value) {
     INISection* found = FindSection(section);
     if (!found)
         found = AddSection(section);
+    if (!found)
+        return false;
     for (INIProperty* property : found->Properties) {
         if (strcmp(property->Name, name) == 0) {
             char* copy = StringUtils::Duplicate(value);

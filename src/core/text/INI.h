@@ -61,7 +61,9 @@ public:
     int GetSectionCount();
 
     INISection* FindSection(const char* section);
-    // Appends a new empty section, even when one of that name exists.
+    // Appends a new empty section, even when one of that name exists. A name
+    // that is empty or holds ']' or a line break would not read back as
+    // itself: it is logged and refused (null).
     INISection* AddSection(const char* section);
     // Removes the first section of that name; null empties the unnamed one.
     bool RemoveSection(const char* section);

@@ -217,7 +217,6 @@ void Consume(int type, const char* message) {
 
 XMLNode* NewNode(XMLNode* parent) {
     XMLNode* node = new XMLNode();
-    node->Attributes.ValueMap = new HashMap<Token>(Murmur::EncryptData, 16);
     node->Parent = parent;
     if (parent)
         parent->Children.push_back(node);
@@ -235,6 +234,10 @@ void ReadAttributes(XMLNode* node) {
         if (!key)
             OutOfMemory();
         node->Attributes.KeyVector.push_back(key);
+        // Only nodes that have attributes get a table: most nodes have none,
+        // and a table per node would cost hundreds of bytes each.
+        if (!node->Attributes.ValueMap)
+            node->Attributes.ValueMap = new HashMap<Token>(Murmur::EncryptData, 16);
         node->Attributes.ValueMap->Put(Murmur::EncryptData(name.Start, (uint32_t)name.Length), s_Parser.Current);
         Advance();
     }

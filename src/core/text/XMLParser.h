@@ -41,7 +41,8 @@ struct XMLAttributes {
     // Attribute names in document order, repeats included; owned copies.
     std::vector<char*> KeyVector;
     // Murmur hash of a name to its value's string token; a repeated name
-    // keeps the last value. An absent name gives an empty token.
+    // keeps the last value. An absent name gives an empty token. Null while
+    // the node has no attributes.
     HashMap<Token>* ValueMap = nullptr;
 };
 

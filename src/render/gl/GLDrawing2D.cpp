@@ -438,7 +438,11 @@ void GL_DrawSprite(ISprite* sprite, int animation, int frame, int x, int y, bool
     if (Graphics::SpriteRangeCheck(sprite, animation, frame))
         return;
     const AnimFrame& f = sprite->Animations[(size_t)animation].Frames[(size_t)frame];
+    // A frame whose sheet did not load (the loader reported it) has no
+    // image; drawing it would read another sheet or none at all.
     Texture* sheet = sprite->GetSpritesheet(f.SheetNumber);
+    if (!sheet)
+        return;
     float width = (float)sheet->Width, height = (float)sheet->Height;
     float x0 = (float)f.OffsetX, x1 = (float)(f.OffsetX + f.Width);
     float y0 = (float)f.OffsetY, y1 = (float)(f.OffsetY + f.Height);
@@ -466,9 +470,12 @@ void GL_DrawSpritePart(ISprite* sprite, int animation, int frame, int sx, int sy
     int partWidth = std::min(f.Width - sx, sw), partHeight = std::min(f.Height - sy, sh);
     if (partWidth <= 0 || partHeight <= 0)
         return;
+    Texture* sheet = sprite->GetSpritesheet(f.SheetNumber);
+    if (!sheet)
+        return;
     float dx = flipX ? -1.0f : 1.0f, dy = flipY ? -1.0f : 1.0f;
     float scale = GLRenderer::RetinaScale;
-    GL_DrawTexture(sprite->GetSpritesheet(f.SheetNumber), (float)(f.X + sx), (float)(f.Y + sy), (float)partWidth,
+    GL_DrawTexture(sheet, (float)(f.X + sx), (float)(f.Y + sy), (float)partWidth,
                    (float)partHeight, scale * (x + dx * (f.OffsetX + sx)), scale * (y + dy * (f.OffsetY + sy)),
                    scale * partWidth * dx, scale * partHeight * dy);
 }

@@ -134,6 +134,22 @@ TEST_F(InputControlsTest, PlayersActionsAndDefaultBinds) {
     }
 }
 
+// Actions are found by name in constant time: 200,000 of them would take
+// a search through all the ones before minutes in all.
+TEST_F(InputControlsTest, ManyActionsRegisterInLinearTime) {
+    const int count = 200000;
+    std::string actions;
+    for (int i = 0; i < count; i++)
+        actions += "<action>a" + std::to_string(i) + "</action>";
+    std::string body = "<controls>" + actions + "<action>a7</action>" +
+                       "<player id=\"1\"><default action=\"a199999\"><key>Z</key></default></player></controls>";
+    EXPECT_EQ(Configure(body), "");
+    ASSERT_EQ(InputManager::Actions.size(), (size_t)count);
+    EXPECT_EQ(InputManager::GetActionID("a7"), 7);
+    EXPECT_EQ(InputManager::GetActionID("a199999"), count - 1);
+    EXPECT_EQ(Binds(0, count - 1, true), Strings{"key 25+0"});
+}
+
 TEST_F(InputControlsTest, PlayerCountsAndIds) {
     struct Case {
         const char* body;

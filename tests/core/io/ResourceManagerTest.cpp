@@ -192,6 +192,24 @@ TEST_F(ResourceManagerTest, EntriesReachingPastThePackOrTooLargeAreRefused) {
     EXPECT_EQ(Load("fine.txt"), "fine");
 }
 
+// A compressed entry may claim no more than zlib can inflate its bytes to
+// (1032 times their size); a false claim near 4 GiB would otherwise be
+// allocated at every lookup. A megabyte of zeros, close to that ratio,
+// still loads.
+TEST_F(ResourceManagerTest, CompressedEntriesClaimingMoreThanTheirDataCanHoldAreRefused) {
+    PackEntry bomb{"bomb.bin", Bytes(100, 3), true};
+    bomb.Size = 0xFFFFFFF0ll;
+    PackEntry zeros{"zeros.bin", std::string(1 << 20, '\0'), true};
+    MakePack("Data.quern", {bomb, zeros});
+    WriteLoose("bomb.bin", "loose bomb");
+
+    std::string log = InitLogged();
+    EXPECT_NE(log.find("of \"Data.quern\" claims more than its data can inflate to!\n"), std::string::npos) << log;
+    EXPECT_EQ(LoadLogged("bomb.bin", &log), "loose bomb");
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(Load("zeros.bin"), std::string(1 << 20, '\0'));
+}
+
 TEST_F(ResourceManagerTest, ATableCutShortEntersNothing) {
     MakePack("Data.quern", {{"a.txt", "a"}, {"b.txt", "b"}});
     std::string pack = ReadWholeFile("Data.quern");

@@ -380,6 +380,54 @@ TEST(WebSocketHandshake, ASilentServerTimesOut) {
     EXPECT_NE(error.find("ERROR: Timed out waiting for the handshake answer"), std::string::npos) << error;
 }
 
+// The deadline covers the whole answer, however it is paced, and the answer
+// is bounded in size and header count: a server that never stops sending
+// header lines is cut off instead of waited on forever.
+TEST(WebSocketHandshake, EndlessAnswersAreCutOff) {
+    WebSocketClient::TimeoutMs = 300;
+    std::string junk;
+    for (int i = 0; i < 101; i++)
+        junk += "X-Junk-" + std::to_string(i) + ": 1\r\n";
+    struct Case {
+        const char* Name;
+        // Bytes sent one at a time this many milliseconds apart (until the
+        // client hangs up, far longer than a test may run), or at once.
+        Bytes Answer;
+        int PaceMs;
+        const char* Error;
+    } cases[] = {
+        {"a trickle of header bytes", "HTTP/1.1 101 Switching Protocols\r\n" + Bytes(10000, 'x'), 20,
+         "ERROR: Timed out waiting for the handshake answer from "},
+        {"too many header lines", "HTTP/1.1 101 Switching Protocols\r\n" + junk, 0,
+         "ERROR: Handshake answer from %s has more than 100 header lines\n"},
+        {"too many header bytes", "HTTP/1.1 101 Switching Protocols\r\nX-Long: " + Bytes(20000, 'x'), 0,
+         "ERROR: Handshake answer from %s is longer than 16384 bytes\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RawPeer peer;
+        std::string url = peer.URL("/x");
+        peer.Answer([&peer, &c](const std::string&) {
+            if (!c.PaceMs)
+                return c.Answer;
+            for (char byte : c.Answer) {
+                peer.Send(Bytes(1, byte));
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.PaceMs));
+                if (peer.ClientClosed(0))
+                    break;
+            }
+            return Bytes();
+        });
+        OutputCapture errors(2);
+        std::unique_ptr<WebSocketClient> client(WebSocketClient::New(url.c_str()));
+        std::string error = errors.Take();
+        EXPECT_EQ(client, nullptr);
+        char expected[256];
+        snprintf(expected, sizeof expected, c.Error, url.c_str());
+        EXPECT_EQ(error.substr(0, strlen(expected)), expected);
+    }
+}
+
 TEST(WebSocketHandshake, AConnectThatHangsTimesOut) {
     // Linux drops connection attempts while a listener's queue is full;
     // a backlog of 0 holds one, taken here by a connection never accepted.
@@ -494,14 +542,14 @@ TEST_F(WebSocketRawTest, AFragmentedMessageCompletesOnceAndStaysReadable) {
     EXPECT_EQ(ReadAll(), "abc");
 }
 
-TEST_F(WebSocketRawTest, MaskedAndLongServerFramesArriveWhole) {
+TEST_F(WebSocketRawTest, LongServerFramesArriveWhole) {
     Open();
     Bytes big(70000, 0);
     for (size_t i = 0; i < big.size(); i++)
         big[i] = (char)(i * 7);
-    peer.Send(ServerFrame(1, "masked", true, "\x11\x22\x33\x44") + ServerFrame(2, big));
-    EXPECT_EQ(WaitForMessage(), 6u);
-    EXPECT_EQ(ReadAll(), "masked");
+    peer.Send(ServerFrame(1, "short") + ServerFrame(2, big));
+    EXPECT_EQ(WaitForMessage(), 5u);
+    EXPECT_EQ(ReadAll(), "short");
     EXPECT_EQ(WaitForMessage(), 70000u);
     EXPECT_EQ(ReadAll(), big);
 }
@@ -609,8 +657,18 @@ TEST_F(WebSocketRawTest, RefusedFramesCloseTheConnection) {
          Hex({0x88, 0x82, 0x03, 0xF1}), "ERROR: Message is larger than 16777216 bytes. Closing.\n", true},
         {"length with its top bit set", Hex({0x82, 0x7F, 0x80, 0, 0, 0, 0, 0, 0, 1}), Hex({0x88, 0x80}),
          "ERROR: Frame has invalid frame length. Closing.\n", true},
-        {"unknown opcode", ServerFrame(3, "?"), Hex({0x88, 0x80}), "ERROR: Got unexpected WebSocketClient message.\n",
-         false},
+        {"unknown opcode", ServerFrame(3, "?"), Hex({0x88, 0x80}),
+         "ERROR: Got unexpected WebSocketClient message.\n", false},
+        // What RFC 6455 has a client fail the connection on (status 1002).
+        {"masked server frame", ServerFrame(1, "masked", true, "\x11\x22\x33\x44"), Hex({0x88, 0x82, 0x03, 0xEA}),
+         "ERROR: Frame from the server is masked. Closing.\n", true},
+        {"reserved bits", Hex({0xC1, 0x01, 'x'}), Hex({0x88, 0x82, 0x03, 0xEA}),
+         "ERROR: Frame has reserved bits set. Closing.\n", true},
+        {"continuation without a message", ServerFrame(1, "done") + ServerFrame(0, "more"),
+         Hex({0x88, 0x82, 0x03, 0xEA}), "ERROR: Continuation frame without a message to continue. Closing.\n",
+         true},
+        {"new message inside a fragmented one", ServerFrame(1, "", false) + ServerFrame(2, "other"),
+         Hex({0x88, 0x82, 0x03, 0xEA}), "ERROR: New message before the last one ended. Closing.\n", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -151,6 +151,36 @@ TEST(XMLParser, SearchAndTokenHelpers) {
     XMLParser::Free(root);
 }
 
+// A node gets an attribute table only when it has attributes, so a long
+// run of elements costs memory in proportion to its text: 1,000,000 nested
+// elements, never closed, as a hostile configuration file might hold.
+TEST(XMLParser, OnlyNodesWithAttributesGetATable) {
+    XMLNode* root = ParseText("<r a=\"1\"><b/><c>t</c></r>");
+    XMLNode* r = XMLParser::SearchNode(root, "r");
+    EXPECT_NE(r->Attributes.ValueMap, nullptr);
+    EXPECT_EQ(Attribute(r, "a"), "1");
+    EXPECT_EQ(root->Attributes.ValueMap, nullptr);
+    for (XMLNode* child : r->Children)
+        EXPECT_EQ(child->Attributes.ValueMap, nullptr) << Text(child->Name);
+    EXPECT_EQ(XMLParser::SearchNode(r, "c")->Children[0]->Attributes.ValueMap, nullptr);
+    XMLParser::Free(root);
+
+    const int depth = 1000000;
+    std::string text;
+    for (int i = 0; i < depth; i++)
+        text += "<a>";
+    root = ParseText(text);
+    int levels = 0;
+    bool anyTable = false;
+    for (XMLNode* node = root; !node->Children.empty(); node = node->Children[0]) {
+        levels++;
+        anyTable |= node->Children[0]->Attributes.ValueMap != nullptr;
+    }
+    EXPECT_EQ(levels, depth);
+    EXPECT_FALSE(anyTable);
+    XMLParser::Free(root);
+}
+
 // ---- syntax errors ------------------------------------------------------------------
 
 // Parses in a child process whose log goes to standard error, where the

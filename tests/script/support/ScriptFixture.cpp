@@ -26,6 +26,8 @@ void ScriptTest::TearDown() {
 }
 
 VMValue ScriptTest::Run(ObjFunction* function) {
+    // Each run reports its own errors in full, even those of the run before.
+    VMThread::ForgetReports();
     Thread()->Push(ObjectVal(function));
     VMValue result = Thread()->RunEntityFunction(function, 0);
     Thread()->Pop();
