@@ -118,24 +118,7 @@ void SetDrawGroup(SceneLayer& layer, uint8_t group) {
 // A layer without bands gets the one band that follows the camera, so
 // that every scroll index names a band.
 bool ReadScrollInfos(SceneInput& input, SceneLayer& layer) {
-    int count = input.UInt16();
-    if (!input.Has(6 * (size_t)count))
-        return false;
-    layer.ScrollInfoCount = count ? count : 1;
-    layer.ScrollInfos = (ScrollInfo*)Memory::Calloc((size_t)layer.ScrollInfoCount, sizeof(ScrollInfo));
-    if (!layer.ScrollInfos) {
-        Log::Print(LOG_ERROR, "Out of memory!");
-        return false;
-    }
-    layer.ScrollInfos[0].Relative = 256;
-    for (int i = 0; i < count; i++) {
-        ScrollInfo& info = layer.ScrollInfos[i];
-        info.Relative = (int16_t)input.UInt16();
-        info.Constant = (int16_t)input.UInt16();
-        info.Deforms = input.Byte();
-        input.Byte();
-    }
-    return true;
+    return layer.ReadScrollInfos(input, input.UInt16(), 1);
 }
 
 // Scroll indexes past the bands would send the renderers past them.
@@ -145,16 +128,7 @@ void ReadScrollData(SceneInput& input, SceneLayer& layer) {
     if (stored > size)
         Log::Print(LOG_WARN, "Layer has more stored scroll indexes (%u) than allocated (%u)\n", stored,
                    (unsigned)size);
-    bool outside = false;
-    for (size_t i = 0; i < size; i++) {
-        if (layer.ScrollIndexes[i] >= layer.ScrollInfoCount) {
-            layer.ScrollIndexes[i] = 0;
-            outside = true;
-        }
-    }
-    if (outside)
-        Log::Print(LOG_WARN, "Layer '%s' has scroll indexes past its %d scroll infos; they use the first",
-                   layer.Name, layer.ScrollInfoCount);
+    layer.ClampScrollIndexes();
 }
 
 // The stored rows are Width words long: they go through a buffer of their

@@ -69,30 +69,13 @@ void SetLayerFields(SceneLayer& layer, const std::string& name, uint8_t type, ui
     layer.Visible = !(drawOrder & DRAW_ORDER_HIDDEN);
 }
 
-bool ReadScrollInfos(SceneInput& input, SceneLayer& layer, int count) {
-    if (!count)
-        return true;
-    layer.ScrollInfos = (ScrollInfo*)Memory::Calloc((size_t)count, sizeof(ScrollInfo));
-    if (!layer.ScrollInfos) {
-        Log::Print(LOG_ERROR, "Out of memory!");
-        return false;
-    }
-    layer.ScrollInfoCount = count;
-    for (int i = 0; i < count; i++) {
-        ScrollInfo& info = layer.ScrollInfos[i];
-        info.Relative = (int16_t)input.UInt16();
-        info.Constant = (int16_t)input.UInt16();
-        info.Deforms = input.Byte();
-        input.Byte();
-    }
-    return true;
-}
-
 void ReadScrollIndexes(SceneInput& input, SceneLayer& layer) {
     size_t limit = (size_t)layer.PaddedHeight * SCENE_LAYER_LINES_PER_TILE;
     uint32_t stored = input.Block(layer.ScrollIndexes, limit);
     if (stored > limit)
         Log::Print(LOG_ERROR, "Read more parallax indexes (%u) than buffer (%d) allows!", stored, (int)limit);
+    if (layer.ScrollInfoCount > 0)
+        layer.ClampScrollIndexes();
 }
 
 // Cells the block leaves out hold the empty tile, as does the padding.
@@ -238,7 +221,7 @@ bool RSDKSceneReader::ReadLayer(SceneInput& input, std::vector<SceneLayer>& laye
     SetLayerFields(layer, name, type, drawOrder);
     layer.RelativeY = relative;
     layer.ConstantY = constant;
-    if (!ReadScrollInfos(input, layer, scrollCount))
+    if (!layer.ReadScrollInfos(input, scrollCount, 0))
         return false;
     ReadScrollIndexes(input, layer);
     ReadTiles(input, layer);

@@ -9,6 +9,7 @@
 #include "core/math/Math.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
+#include "scene/SceneInput.h"
 
 namespace {
 
@@ -50,6 +51,40 @@ void SceneLayer::SetName(const char* name) {
         Log::Print(LOG_WARN, "Layer name '%s' is longer than max size of %u, truncating", name,
                    (unsigned)sizeof Name);
     StringUtils::Copy(Name, name, sizeof Name);
+}
+
+bool SceneLayer::ReadScrollInfos(SceneInput& input, int count, int atLeast) {
+    if (!input.Has(6 * (size_t)count))
+        return false;
+    ScrollInfoCount = count > atLeast ? count : atLeast;
+    ScrollInfos = (ScrollInfo*)Memory::Calloc(ScrollInfoCount ? (size_t)ScrollInfoCount : 1, sizeof(ScrollInfo));
+    if (!ScrollInfos) {
+        Log::Print(LOG_ERROR, "Out of memory!");
+        return false;
+    }
+    ScrollInfos[0].Relative = 256;
+    for (int i = 0; i < count; i++) {
+        ScrollInfo& info = ScrollInfos[i];
+        info.Relative = (int16_t)input.UInt16();
+        info.Constant = (int16_t)input.UInt16();
+        info.Deforms = input.Byte();
+        input.Byte();
+    }
+    return true;
+}
+
+void SceneLayer::ClampScrollIndexes() {
+    size_t size = (size_t)ScrollIndexCount * SCENE_LAYER_LINES_PER_TILE;
+    bool outside = false;
+    for (size_t i = 0; ScrollIndexes && i < size; i++) {
+        if (ScrollIndexes[i] >= ScrollInfoCount) {
+            ScrollIndexes[i] = 0;
+            outside = true;
+        }
+    }
+    if (outside)
+        Log::Print(LOG_WARN, "Layer '%s' has scroll indexes past its %d scroll infos; they use the first", Name,
+                   ScrollInfoCount);
 }
 
 bool SceneLayer::PropertyExists(const char* name) const {

@@ -78,7 +78,8 @@ const char* const LayerScene = R"({'layers': [
      'tiles': [(x + 20 * y) | (0x400 if x % 3 == 0 else 0) | (0x800 if y == 1 else 0) | (0x3000 if y == 4 else 0)
                | (0x4000 if x == 7 else 0) for y in range(5) for x in range(20)]},
     {'name': 'Move', 'type': 1, 'draw_order': 0x13, 'width': 4, 'height': 4, 'tiles': [0x3FF, 0xF7FF] + [0] * 14},
-    {'name': 'FGMove', 'type': 2, 'draw_order': 0x0F, 'width': 1, 'height': 1, 'tiles': [5]},
+    {'name': 'FGMove', 'type': 2, 'draw_order': 0x0F, 'width': 1, 'height': 1, 'tiles': [5],
+     'scroll_indexes': bytes([0, 1, 7, 0])},
     {'name': 'Background', 'type': 3, 'width': 2, 'height': 1, 'scroll_infos': [], 'tiles': [1, 2]}]})";
 
 // Each attribute type, names the property list lacks, Player entities, a
@@ -186,6 +187,10 @@ TEST_F(RSDKSceneReaderTest, ReadsEveryLayerKindWithItsBandsAndTiles) {
     EXPECT_EQ(fgMove.DrawBehavior, 2);
     EXPECT_EQ(fgMove.Flags, 7);
     EXPECT_EQ(fgMove.DrawGroup, 15);
+    // Indexes past its one band would lead the renderers past the bands.
+    EXPECT_EQ(std::vector<uint8_t>(fgMove.ScrollIndexes, fgMove.ScrollIndexes + 4), std::vector<uint8_t>(4, 0));
+    EXPECT_NE(NewLog().find("Layer 'FGMove' has scroll indexes past its 1 scroll infos; they use the first"),
+              std::string::npos);
     EXPECT_EQ(Scene::Layers[3].DrawBehavior, 3);
     EXPECT_EQ(Scene::Layers[3].ScrollInfoCount, 0);
 }
