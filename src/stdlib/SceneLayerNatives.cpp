@@ -99,6 +99,28 @@ int LOCAL::GetTruncated(VMValue* args, int index, uint32_t threadID) {
     return ScriptManager::DecimalToInteger(GetDecimal(args, index, threadID));
 }
 
+VMValue LOCAL::GetLayerInteger(int argCount, VMValue* args, uint32_t threadID, int SceneLayer::*field) {
+    SceneLayer* layer = LayerOnly(argCount, args, threadID);
+    return layer ? IntegerVal(layer->*field) : NullVal();
+}
+
+VMValue LOCAL::SetLayerInteger(int argCount, VMValue* args, uint32_t threadID, int SceneLayer::*field) {
+    if (SceneLayer* layer = LayerAndValue(argCount, args, threadID))
+        layer->*field = GetTruncated(args, 1, threadID);
+    return NullVal();
+}
+
+VMValue LOCAL::GetLayerSwitch(int argCount, VMValue* args, uint32_t threadID, bool SceneLayer::*field) {
+    SceneLayer* layer = LayerOnly(argCount, args, threadID);
+    return layer ? IntegerVal(layer->*field) : NullVal();
+}
+
+VMValue LOCAL::SetLayerSwitch(int argCount, VMValue* args, uint32_t threadID, bool SceneLayer::*field) {
+    if (SceneLayer* layer = LayerAndValue(argCount, args, threadID))
+        layer->*field = GetInteger(args, 1, threadID) != 0;
+    return NullVal();
+}
+
 // ==== finding layers ==============================================================================
 
 VMValue Scene_GetLayerCount(int argCount, VMValue*, uint32_t threadID) {
@@ -139,13 +161,11 @@ VMValue Scene_GetHeight(int argCount, VMValue*, uint32_t threadID) {
 }
 
 VMValue Scene_GetLayerWidth(int argCount, VMValue* args, uint32_t threadID) {
-    SceneLayer* layer = LayerOnly(argCount, args, threadID);
-    return layer ? IntegerVal(layer->Width) : NullVal();
+    return LOCAL::GetLayerInteger(argCount, args, threadID, &SceneLayer::Width);
 }
 
 VMValue Scene_GetLayerHeight(int argCount, VMValue* args, uint32_t threadID) {
-    SceneLayer* layer = LayerOnly(argCount, args, threadID);
-    return layer ? IntegerVal(layer->Height) : NullVal();
+    return LOCAL::GetLayerInteger(argCount, args, threadID, &SceneLayer::Height);
 }
 
 // The tiles stay where they are: a size beyond their storage would let
@@ -173,14 +193,11 @@ VMValue Scene_SetLayerInternalSize(int argCount, VMValue* args, uint32_t threadI
 // ==== drawing state ===============================================================================
 
 VMValue Scene_GetLayerVisible(int argCount, VMValue* args, uint32_t threadID) {
-    SceneLayer* layer = LayerOnly(argCount, args, threadID);
-    return layer ? IntegerVal(layer->Visible) : NullVal();
+    return LOCAL::GetLayerSwitch(argCount, args, threadID, &SceneLayer::Visible);
 }
 
 VMValue Scene_SetLayerVisible(int argCount, VMValue* args, uint32_t threadID) {
-    if (SceneLayer* layer = LayerAndValue(argCount, args, threadID))
-        layer->Visible = LOCAL::GetInteger(args, 1, threadID) != 0;
-    return NullVal();
+    return LOCAL::SetLayerSwitch(argCount, args, threadID, &SceneLayer::Visible);
 }
 
 VMValue Scene_GetLayerOpacity(int argCount, VMValue* args, uint32_t threadID) {
@@ -202,19 +219,15 @@ VMValue Scene_SetLayerOpacity(int argCount, VMValue* args, uint32_t threadID) {
 }
 
 VMValue Scene_GetLayerUsePaletteIndexLines(int argCount, VMValue* args, uint32_t threadID) {
-    SceneLayer* layer = LayerOnly(argCount, args, threadID);
-    return layer ? IntegerVal(layer->UsePaletteIndexLines) : NullVal();
+    return LOCAL::GetLayerSwitch(argCount, args, threadID, &SceneLayer::UsePaletteIndexLines);
 }
 
 VMValue Scene_SetLayerUsePaletteIndexLines(int argCount, VMValue* args, uint32_t threadID) {
-    if (SceneLayer* layer = LayerAndValue(argCount, args, threadID))
-        layer->UsePaletteIndexLines = LOCAL::GetInteger(args, 1, threadID) != 0;
-    return NullVal();
+    return LOCAL::SetLayerSwitch(argCount, args, threadID, &SceneLayer::UsePaletteIndexLines);
 }
 
 VMValue Scene_GetLayerDrawGroup(int argCount, VMValue* args, uint32_t threadID) {
-    SceneLayer* layer = LayerOnly(argCount, args, threadID);
-    return layer ? IntegerVal(layer->DrawGroup) : NullVal();
+    return LOCAL::GetLayerInteger(argCount, args, threadID, &SceneLayer::DrawGroup);
 }
 
 // Without draw groups (no scene set them up) the group is kept as given.
@@ -265,25 +278,19 @@ VMValue Scene_SetLayerCollidable(int argCount, VMValue* args, uint32_t threadID)
 // ==== offsets and properties ======================================================================
 
 VMValue Scene_GetLayerOffsetX(int argCount, VMValue* args, uint32_t threadID) {
-    SceneLayer* layer = LayerOnly(argCount, args, threadID);
-    return layer ? IntegerVal(layer->OffsetX) : NullVal();
+    return LOCAL::GetLayerInteger(argCount, args, threadID, &SceneLayer::OffsetX);
 }
 
 VMValue Scene_GetLayerOffsetY(int argCount, VMValue* args, uint32_t threadID) {
-    SceneLayer* layer = LayerOnly(argCount, args, threadID);
-    return layer ? IntegerVal(layer->OffsetY) : NullVal();
+    return LOCAL::GetLayerInteger(argCount, args, threadID, &SceneLayer::OffsetY);
 }
 
 VMValue Scene_SetLayerOffsetX(int argCount, VMValue* args, uint32_t threadID) {
-    if (SceneLayer* layer = LayerAndValue(argCount, args, threadID))
-        layer->OffsetX = LOCAL::GetTruncated(args, 1, threadID);
-    return NullVal();
+    return LOCAL::SetLayerInteger(argCount, args, threadID, &SceneLayer::OffsetX);
 }
 
 VMValue Scene_SetLayerOffsetY(int argCount, VMValue* args, uint32_t threadID) {
-    if (SceneLayer* layer = LayerAndValue(argCount, args, threadID))
-        layer->OffsetY = LOCAL::GetTruncated(args, 1, threadID);
-    return NullVal();
+    return LOCAL::SetLayerInteger(argCount, args, threadID, &SceneLayer::OffsetY);
 }
 
 VMValue Scene_SetLayerOffsetPosition(int argCount, VMValue* args, uint32_t threadID) {

@@ -19,6 +19,12 @@ namespace LOCAL {
 SceneLayer* GetLayer(VMValue* args, int index, uint32_t threadID);
 // A decimal argument truncated toward zero; out of range gives INT32_MIN.
 int GetTruncated(VMValue* args, int index, uint32_t threadID);
+// Natives of (layer) reading a field, and of (layer, value) writing it: a
+// number truncated toward zero, or a switch (any value but 0 is on).
+VMValue GetLayerInteger(int argCount, VMValue* args, uint32_t threadID, int SceneLayer::*field);
+VMValue SetLayerInteger(int argCount, VMValue* args, uint32_t threadID, int SceneLayer::*field);
+VMValue GetLayerSwitch(int argCount, VMValue* args, uint32_t threadID, bool SceneLayer::*field);
+VMValue SetLayerSwitch(int argCount, VMValue* args, uint32_t threadID, bool SceneLayer::*field);
 }  // namespace LOCAL
 
 VMValue Scene_GetLayerCount(int argCount, VMValue* args, uint32_t threadID);

@@ -50,17 +50,6 @@ SceneLayer* LayerAndValues(int argCount, int expected, VMValue* args, uint32_t t
     return LOCAL::GetLayer(args, 0, threadID);
 }
 
-VMValue SetLayerInteger(int argCount, VMValue* args, uint32_t threadID, int SceneLayer::*field) {
-    if (SceneLayer* layer = LayerAndValues(argCount, 2, args, threadID))
-        layer->*field = LOCAL::GetTruncated(args, 1, threadID);
-    return NullVal();
-}
-
-VMValue GetLayerInteger(int argCount, VMValue* args, uint32_t threadID, int SceneLayer::*field) {
-    SceneLayer* layer = LayerAndValues(argCount, 1, args, threadID);
-    return layer ? IntegerVal(layer->*field) : NullVal();
-}
-
 // The position of the setting among the collected ones, added when new;
 // -1 when there is no room for another.
 int FindOrAddSetting(const BufferedScrollInfo& info) {
@@ -173,27 +162,27 @@ VMValue Scene_SetLayerTileDeformOffsets(int argCount, VMValue* args, uint32_t th
 }
 
 VMValue Scene_SetLayerDeformOffsetA(int argCount, VMValue* args, uint32_t threadID) {
-    return SetLayerInteger(argCount, args, threadID, &SceneLayer::DeformOffsetA);
+    return LOCAL::SetLayerInteger(argCount, args, threadID, &SceneLayer::DeformOffsetA);
 }
 
 VMValue Scene_SetLayerDeformOffsetB(int argCount, VMValue* args, uint32_t threadID) {
-    return SetLayerInteger(argCount, args, threadID, &SceneLayer::DeformOffsetB);
+    return LOCAL::SetLayerInteger(argCount, args, threadID, &SceneLayer::DeformOffsetB);
 }
 
 VMValue Scene_GetLayerDeformOffsetA(int argCount, VMValue* args, uint32_t threadID) {
-    return GetLayerInteger(argCount, args, threadID, &SceneLayer::DeformOffsetA);
+    return LOCAL::GetLayerInteger(argCount, args, threadID, &SceneLayer::DeformOffsetA);
 }
 
 VMValue Scene_GetLayerDeformOffsetB(int argCount, VMValue* args, uint32_t threadID) {
-    return GetLayerInteger(argCount, args, threadID, &SceneLayer::DeformOffsetB);
+    return LOCAL::GetLayerInteger(argCount, args, threadID, &SceneLayer::DeformOffsetB);
 }
 
 VMValue Scene_SetLayerTileDeformSplitLine(int argCount, VMValue* args, uint32_t threadID) {
-    return SetLayerInteger(argCount, args, threadID, &SceneLayer::DeformSplitLine);
+    return LOCAL::SetLayerInteger(argCount, args, threadID, &SceneLayer::DeformSplitLine);
 }
 
 VMValue Scene_GetLayerDeformSplitLine(int argCount, VMValue* args, uint32_t threadID) {
-    return GetLayerInteger(argCount, args, threadID, &SceneLayer::DeformSplitLine);
+    return LOCAL::GetLayerInteger(argCount, args, threadID, &SceneLayer::DeformSplitLine);
 }
 
 // ==== parallax-line set-up ========================================================================
