@@ -150,7 +150,7 @@ public:
     static void SetBlendMode(int mode);
     // Explicit BlendFactors; BlendMode keeps its value.
     static void SetBlendMode(int srcColor, int dstColor, int srcAlpha, int dstAlpha);
-    // Stores the colour clamped to 0..1; the renderer gets it unchanged.
+    // Stores the colour clamped to 0..1 and passes the clamped colour on.
     static void SetBlendColor(float r, float g, float b, float a);
     static void SetTintColor(float r, float g, float b, float a);
     static void SetTintMode(int mode);

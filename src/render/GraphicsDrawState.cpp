@@ -103,8 +103,10 @@ void Graphics::SetBlendMode(int srcColor, int dstColor, int srcAlpha, int dstAlp
 
 void Graphics::SetBlendColor(float r, float g, float b, float a) {
     StoreClamped(BlendColors, r, g, b, a);
+    // The renderers get the clamped colour: the software renderer keeps the
+    // low 8 bits of each channel, so 2.0 would come out darker than 1.0.
     if (GfxFunctions->SetBlendColor)
-        GfxFunctions->SetBlendColor(r, g, b, a);
+        GfxFunctions->SetBlendColor(BlendColors[0], BlendColors[1], BlendColors[2], BlendColors[3]);
 }
 
 void Graphics::SetTintColor(float r, float g, float b, float a) {

@@ -7,6 +7,7 @@
 
 #include "core/ColorUtils.h"
 #include "core/hash/ChainedHashMap.h"
+#include "core/Log.h"
 #include "core/Memory.h"
 
 namespace {
@@ -21,6 +22,11 @@ Texture* Texture::New(uint32_t format, uint32_t access, uint32_t width, uint32_t
     // Four bytes per pixel must stay countable in a size_t.
     if (height && (size_t)width > SIZE_MAX / 4 / height)
         return nullptr;
+    if (access == TEXTURE_ACCESS_TARGET && height > TEXTURE_MAX_TARGET_ROWS) {
+        Log::Print(LOG_ERROR, "Render target of %u x %u pixels is taller than %d rows!", width, height,
+                   TEXTURE_MAX_TARGET_ROWS);
+        return nullptr;
+    }
     Texture* texture = (Texture*)Memory::TrackedCalloc("Texture::Texture", 1, sizeof(Texture));
     if (!texture)
         return nullptr;

@@ -10,6 +10,9 @@ enum {
     TEXTURE_ACCESS_STATIC = 0,
     TEXTURE_ACCESS_STREAMING = 1,
     TEXTURE_ACCESS_TARGET = 2,
+    // The software renderer keeps per-row tables of this many rows, so no
+    // render target may be taller.
+    TEXTURE_MAX_TARGET_ROWS = 4096,
 };
 
 struct Texture {
@@ -34,7 +37,8 @@ struct Texture {
     uint32_t NumPaletteColors;
 
     // A zero-filled record with zero-filled pixels; null when either cannot
-    // be allocated.
+    // be allocated, or for a render target taller than
+    // TEXTURE_MAX_TARGET_ROWS (logged).
     static Texture* New(uint32_t format, uint32_t access, uint32_t width, uint32_t height);
     // Takes ownership of colours (a Memory block) and marks the texture
     // paletted; with no colours or a count of 0 it drops the palette and

@@ -261,7 +261,7 @@ VMValue Scene_SetTileScanline(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckAtLeastArgCount(argCount, 5, threadID))
         return NullVal();
     int line = LOCAL::GetInteger(args, 0, threadID);
-    if (!LOCAL::CheckRange(line, 0, SOFTWARE_TILE_SCAN_LINES - 1, "Scan line", threadID))
+    if (!LOCAL::CheckRange(line, 0, SOFTWARE_MAX_ROWS - 1, "Scan line", threadID))
         return NullVal();
     TileScanLine& scanLine = SoftwareRenderer::TileScanLineBuffer[line];
     scanLine.SrcX = ToFixed(LOCAL::GetDecimal(args, 1, threadID));

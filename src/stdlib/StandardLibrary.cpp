@@ -22,6 +22,7 @@
 #include "stdlib/NumberNatives.h"
 #include "stdlib/PaletteNatives.h"
 #include "stdlib/RuntimeNatives.h"
+#include "stdlib/SceneCollisionNatives.h"
 #include "stdlib/SceneLayerNatives.h"
 #include "stdlib/SceneScrollNatives.h"
 #include "stdlib/ScriptConstants.h"
@@ -122,7 +123,7 @@ const NativeClass Classes[] = {
     {"Palette", false, PaletteNativeList, nullptr},
     {"Random", false, RandomNativeList, nullptr},
     {"Resources", false, nullptr, ScriptConstants::LinkResources},
-    {"Scene", false, nullptr, ScriptConstants::LinkScene},
+    {"Scene", false, SceneCollisionNativeList, ScriptConstants::LinkScene},
     {"Scene", false, SceneLayerNativeList, nullptr},
     {"Scene", false, SceneScrollNativeList, nullptr},
     {"Scene", false, TilesetNativeList, nullptr},

@@ -151,13 +151,15 @@ TEST_F(GraphicsTest, BlendModesSetTheirFactors) {
     EXPECT_EQ(RecordingRenderer::Take(), (Calls{"SetBlendMode 1 0 6 9"}));
 }
 
-TEST_F(GraphicsTest, ColoursAreStoredClampedButReachTheRendererUnchanged) {
+// The blend colour reaches the renderer clamped (the software renderer would
+// otherwise keep the low 8 bits of 2.0 x 255); the tint colour unchanged.
+TEST_F(GraphicsTest, ColoursAreStoredClampedAndTheBlendColourReachesTheRendererClamped) {
     Graphics::SetBlendColor(2.0f, 0.5f, -1.0f, 1.0f);
     Graphics::SetTintColor(0.25f, 3.0f, 0.0f, 0.5f);
     Graphics::SetTintMode(TintMode_DST_BLEND);
     Graphics::SetTintEnabled(true);
-    EXPECT_EQ(RecordingRenderer::Take(), (Calls{"SetBlendColor 2 0.5 -1 1", "SetTintColor 0.25 3 0 0.5",
-                                                "SetTintMode 3", "SetTintEnabled 1"}));
+    EXPECT_EQ(RecordingRenderer::Take(),
+              (Calls{"SetBlendColor 1 0.5 0 1", "SetTintColor 0.25 3 0 0.5", "SetTintMode 3", "SetTintEnabled 1"}));
     EXPECT_EQ(Graphics::BlendColors[0], 1.0f);
     EXPECT_EQ(Graphics::BlendColors[2], 0.0f);
     EXPECT_EQ(Graphics::TintColors[1], 1.0f);

@@ -151,8 +151,8 @@ TEST_F(DrawNativesTest, StateNativesConvertAndPassTheirArguments) {
     Call(Draw_SetSpriteDeformLine, {I(4095), D(-3.9f)});
     EXPECT_EQ(SoftwareRenderer::SpriteDeformBuffer[4095], -3);
     Call(Draw_SetFilter, {I(2)});
-    ASSERT_NE(SoftwareRenderer::FilterTable, nullptr);
-    EXPECT_EQ(SoftwareRenderer::FilterTable[0x7FFF], 0xFF070707u);
+    ASSERT_NE(SoftwareRenderer::GetBlendState().FilterTable, nullptr);
+    EXPECT_EQ(SoftwareRenderer::GetBlendState().FilterTable[0x7FFF], 0xFF070707u);
     Call(Draw_UseDepthTesting, {I(1)});
     EXPECT_TRUE(Graphics::UseDepthTesting);
 }
@@ -535,7 +535,7 @@ TEST_F(DrawNativesTest, ShaderArraysFillTheSoftwareFilter) {
         array->Values->push_back(IntegerVal(value));
     EXPECT_EQ(Drawn(Shader_Set, {ObjectVal(array)}), Calls{"UseShader given"});
     EXPECT_EQ(Graphics::CurrentShader, (void*)array);
-    EXPECT_EQ(SoftwareRenderer::FilterTable, SoftwareRenderer::FilterCurrent);
+    EXPECT_EQ(SoftwareRenderer::GetBlendState().FilterTable, SoftwareRenderer::FilterCurrent);
     EXPECT_EQ(SoftwareRenderer::FilterCurrent[1], 0xFF405060u);
     EXPECT_EQ(SoftwareRenderer::FilterCurrent[3], 0x12345678u);
 
@@ -545,7 +545,7 @@ TEST_F(DrawNativesTest, ShaderArraysFillTheSoftwareFilter) {
     EXPECT_EQ(SoftwareRenderer::FilterCurrent[1 << 10], 0xFF605040u);
 
     EXPECT_EQ(Drawn(Shader_Unset, {}), Calls{"UseShader none"});
-    EXPECT_EQ(SoftwareRenderer::FilterTable, nullptr);
+    EXPECT_EQ(SoftwareRenderer::GetBlendState().FilterTable, nullptr);
 }
 
 }  // namespace
