@@ -31,6 +31,7 @@
 #include "stdlib/SpriteNatives.h"
 #include "stdlib/StreamNatives.h"
 #include "stdlib/StringNatives.h"
+#include "stdlib/TileCollisionNatives.h"
 #include "stdlib/TileInfoNatives.h"
 #include "stdlib/TilesetNatives.h"
 #include "stdlib/XMLNatives.h"
@@ -139,7 +140,7 @@ const NativeClass Classes[] = {
     {"String", false, StringNativeList, nullptr},
     {"Texture", false, TextureNativeList, nullptr},
     {"Touch", false, TouchNativeList, nullptr},
-    {"TileCollision", false, nullptr, ScriptConstants::LinkTileCollision},
+    {"TileCollision", false, TileCollisionNativeList, ScriptConstants::LinkTileCollision},
     {"TileInfo", false, TileInfoNativeList, nullptr},
     {"Thread", false, ThreadNativeList, nullptr},
     {"VertexBuffer", false, nullptr, nullptr},

@@ -11,6 +11,7 @@
 #include "scene/Scene.h"
 #include "scene/support/SceneReaderFixture.h"
 #include "scene/TileConfig.h"
+#include "stdlib/TileCollisionNatives.h"
 #include "stdlib/TileInfoNatives.h"
 
 namespace {
@@ -125,6 +126,42 @@ TEST_F(TileInfoNativesTest, EmptyTileAndSpriteEntries) {
     Call(TileInfo_SetSpriteInfo, Ints({-1, -1, 0, 0}));
     EXPECT_EQ(Scene::TileSpriteInfos[6].FrameIndex, 2);
     EXPECT_EQ(Scene::TileSpriteInfos.size(), 8u);
+}
+
+// A collidable layer with one fully solid tile at cell (1, 1): pixels 16 to
+// 31 both ways.
+TEST_F(TileInfoNativesTest, TileCollisionProbesTheCollidableLayers) {
+    Scene::TileCfgLoaded = true;
+    Scene::EmptyTile = 0;
+    TileConfig& solid = Scene::TileCfg[0][2];
+    for (int i = 0; i < 16; i++) {
+        solid.Floor[i] = solid.LWall[i] = 0;
+        solid.Roof[i] = solid.RWall[i] = 15;
+    }
+    solid.FloorAngle = 0x10;
+    Scene::Layers.push_back(SceneLayer(3, 3));
+    Scene::Layers[0].Flags = 1;
+    Scene::Layers[0].Tiles[1 + (1 << Scene::Layers[0].WidthShift)] = 2 | 0x3C000000u;
+
+    const struct {
+        float X, Y;
+        int Solid;
+    } points[] = {{16.0f, 16.0f, 1}, {31.9f, 31.9f, 1}, {15.9f, 20.0f, 0},
+                  {20.0f, 32.0f, 0}, {10.7f, -0.2f, 0}, {1e20f, 20.0f, 0}};
+    for (const auto& point : points)
+        EXPECT_EQ(AsInteger(Call(TileCollision_Point, {DecimalVal(point.X), DecimalVal(point.Y)})), point.Solid)
+            << point.X << "," << point.Y;
+    EXPECT_EQ(AsInteger(Call(TileCollision_PointExtended, Ints({20, 20, 0, 0x101}))), 0x10);
+    EXPECT_EQ(AsInteger(Call(TileCollision_PointExtended, Ints({20, 20, 2, 15}))), -1);
+    EXPECT_EQ(AsInteger(Call(TileCollision_PointExtended, Ints({40, 20, 0, 15}))), -1);
+
+    // A probe whose last argument drives no entity reports it after the walk.
+    VMValue probe = Call(TileCollision_Line, {IntegerVal(20), IntegerVal(0), IntegerVal(0), IntegerVal(40),
+                                              IntegerVal(0), IntegerVal(-1), IntegerVal(0)});
+    EXPECT_TRUE(IsNull(probe));
+    EXPECT_NE(NewLog().find("Expected argument 7 to be of type Instance instead of Integer."), std::string::npos);
+    Scene::Layers[0].Dispose();
+    Scene::Layers.clear();
 }
 
 }  // namespace
