@@ -142,6 +142,11 @@ void ColorUtils::ConvertFromABGRtoARGB(uint32_t* colors, int count) {
     ConvertFromARGBtoABGR(colors, count);
 }
 
+void ColorUtils::FromRGBBytes(const uint8_t* rgb, uint32_t* colors, int count) {
+    for (int i = 0; i < count; i++, rgb += 3)
+        colors[i] = 0xFF000000u | (uint32_t)rgb[0] << 16 | (uint32_t)rgb[1] << 8 | rgb[2];
+}
+
 int ColorUtils::NearestColor(unsigned char r, unsigned char g, unsigned char b, uint32_t* palette, unsigned count) {
     int bestDistance = 3 * 255 * 255;
     int bestIndex = 0;

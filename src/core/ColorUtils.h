@@ -44,6 +44,9 @@ public:
     // are the same operation.
     static void ConvertFromARGBtoABGR(uint32_t* colors, int count);
     static void ConvertFromABGRtoARGB(uint32_t* colors, int count);
+    // Opaque colours from count red, green, blue byte triples, as colour
+    // tables store them.
+    static void FromRGBBytes(const uint8_t* rgb, uint32_t* colors, int count);
     // Index of the first palette entry nearest (r, g, b), alpha ignored; 0
     // for an empty palette.
     static int NearestColor(unsigned char r, unsigned char g, unsigned char b, uint32_t* palette, unsigned count);

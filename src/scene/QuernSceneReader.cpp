@@ -12,12 +12,12 @@
 #include "core/hash/HashMap.h"
 #include "core/hash/MD5.h"
 #include "core/io/ResourceStream.h"
-#include "core/io/ZLibStream.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
 #include "media/ISprite.h"
 #include "scene/Scene.h"
+#include "scene/SceneInput.h"
 #include "scene/ScriptEntity.h"
 #include "scene/TileSheet.h"
 
@@ -82,76 +82,10 @@ struct SceneFile {
 };
 
 enum {
-    LAYER_NAME_SIZE = sizeof(SceneLayer::Name),
     STORED_EMPTY_CELL = 0xFFFFFFFF,
     PROPERTY_STRING = 8,
     PROPERTY_POINT = 9,
 };
-
-// A cursor over a stream that must hold every byte asked of it: the first
-// read past the end, or a damaged compressed block, marks the file damaged
-// (logged once), and reads then give zeros.
-class SceneInput {
-public:
-    bool Failed = false;
-
-    explicit SceneInput(Stream* stream) : In(stream) {}
-
-    bool Has(size_t n) {
-        size_t position = In->Position(), length = In->Length();
-        if (!Failed && (position > length || length - position < n))
-            Fail("Scene file ends before its data does!");
-        return !Failed;
-    }
-    void Bytes(void* out, size_t n) {
-        if (Has(n))
-            In->ReadBytes(out, n);
-        else
-            memset(out, 0, n);
-    }
-    uint8_t Byte() { return Has(1) ? In->ReadByte() : 0; }
-    uint16_t UInt16() { return Has(2) ? In->ReadUInt16() : 0; }
-    uint32_t UInt32() { return Has(4) ? In->ReadUInt32() : 0; }
-    uint32_t UInt32BE() { return Has(4) ? In->ReadUInt32BE() : 0; }
-    void Skip(size_t n) {
-        if (Has(n))
-            In->Skip((int64_t)n);
-    }
-    // A count byte and that many bytes; the text ends at the first NUL.
-    std::string String() {
-        char text[256];
-        size_t length = Byte();
-        Bytes(text, length);
-        return std::string(text, strnlen(text, length));
-    }
-    // Inflates at most limit bytes of one compressed block into out; the
-    // rest is dropped. The stored size of the block; 0 when damaged.
-    uint32_t Block(void* out, size_t limit);
-
-private:
-    Stream* In;
-
-    void Fail(const char* message) {
-        Log::Print(LOG_ERROR, "%s", message);
-        Failed = true;
-    }
-};
-
-uint32_t SceneInput::Block(void* out, size_t limit) {
-    uint32_t length = UInt32();
-    uint32_t size = UInt32BE();
-    if (Failed || length < 4 || !Has(length - 4)) {
-        if (!Failed)
-            Fail("Scene file holds a compressed block shorter than its header!");
-        return 0;
-    }
-    std::vector<uint8_t> data(length - 4 ? length - 4 : 1);
-    Bytes(data.data(), length - 4);
-    size_t room = size < limit ? size : limit, produced;
-    if (room && !ZLibStream::DecompressPrefix(out, room, data.data(), length - 4, &produced))
-        Fail("Scene file holds a damaged compressed block!");
-    return size;
-}
 
 // ==== reading =====================================================================================
 
@@ -175,14 +109,6 @@ const SceneProperty* FindProperty(const SceneClass* sceneClass, const SceneHash&
     return nullptr;
 }
 
-void SetName(SceneLayer& layer, const std::string& name) {
-    memset(layer.Name, 0, sizeof layer.Name);
-    if (name.size() >= LAYER_NAME_SIZE)
-        Log::Print(LOG_WARN, "Layer name '%s' is longer than max size of %u, truncating", name.c_str(),
-                   (unsigned)LAYER_NAME_SIZE);
-    StringUtils::Copy(layer.Name, name.c_str(), LAYER_NAME_SIZE);
-}
-
 // Bit 4 of the stored draw group hides the layer and leaves four bits.
 void SetDrawGroup(SceneLayer& layer, uint8_t group) {
     layer.Visible = !(group & 0x10);
@@ -192,24 +118,7 @@ void SetDrawGroup(SceneLayer& layer, uint8_t group) {
 // A layer without bands gets the one band that follows the camera, so
 // that every scroll index names a band.
 bool ReadScrollInfos(SceneInput& input, SceneLayer& layer) {
-    int count = input.UInt16();
-    if (!input.Has(6 * (size_t)count))
-        return false;
-    layer.ScrollInfoCount = count ? count : 1;
-    layer.ScrollInfos = (ScrollInfo*)Memory::Calloc((size_t)layer.ScrollInfoCount, sizeof(ScrollInfo));
-    if (!layer.ScrollInfos) {
-        Log::Print(LOG_ERROR, "Out of memory!");
-        return false;
-    }
-    layer.ScrollInfos[0].Relative = 256;
-    for (int i = 0; i < count; i++) {
-        ScrollInfo& info = layer.ScrollInfos[i];
-        info.Relative = (int16_t)input.UInt16();
-        info.Constant = (int16_t)input.UInt16();
-        info.Deforms = input.Byte();
-        input.Byte();
-    }
-    return true;
+    return layer.ReadScrollInfos(input, input.UInt16(), 1);
 }
 
 // Scroll indexes past the bands would send the renderers past them.
@@ -219,16 +128,7 @@ void ReadScrollData(SceneInput& input, SceneLayer& layer) {
     if (stored > size)
         Log::Print(LOG_WARN, "Layer has more stored scroll indexes (%u) than allocated (%u)\n", stored,
                    (unsigned)size);
-    bool outside = false;
-    for (size_t i = 0; i < size; i++) {
-        if (layer.ScrollIndexes[i] >= layer.ScrollInfoCount) {
-            layer.ScrollIndexes[i] = 0;
-            outside = true;
-        }
-    }
-    if (outside)
-        Log::Print(LOG_WARN, "Layer '%s' has scroll indexes past its %d scroll infos; they use the first",
-                   layer.Name, layer.ScrollInfoCount);
+    layer.ClampScrollIndexes();
 }
 
 // The stored rows are Width words long: they go through a buffer of their
@@ -263,7 +163,7 @@ bool ReadLayer(SceneInput& input, SceneFile& file) {
         return false;
     }
     layer.Flags = 1;
-    SetName(layer, name);
+    layer.SetName(name.c_str());
     SetDrawGroup(layer, drawGroup);
     layer.DrawBehavior = drawBehavior;
     layer.RelativeY = relative;

@@ -8,6 +8,8 @@
 #include "core/Log.h"
 #include "core/math/Math.h"
 #include "core/Memory.h"
+#include "core/StringUtils.h"
+#include "scene/SceneInput.h"
 
 namespace {
 
@@ -41,6 +43,48 @@ SceneLayer::SceneLayer(int width, int height) {
     Tiles = (uint32_t*)Memory::TrackedCalloc("SceneLayer::Tiles", cells, sizeof(uint32_t));
     TilesBackup = (uint32_t*)Memory::TrackedCalloc("SceneLayer::TilesBackup", cells, sizeof(uint32_t));
     ScrollIndexes = (uint8_t*)Memory::Calloc((size_t)ScrollIndexCount, SCENE_LAYER_LINES_PER_TILE);
+}
+
+void SceneLayer::SetName(const char* name) {
+    memset(Name, 0, sizeof Name);
+    if (strlen(name) >= sizeof Name)
+        Log::Print(LOG_WARN, "Layer name '%s' is longer than max size of %u, truncating", name,
+                   (unsigned)sizeof Name);
+    StringUtils::Copy(Name, name, sizeof Name);
+}
+
+bool SceneLayer::ReadScrollInfos(SceneInput& input, int count, int atLeast) {
+    if (!input.Has(6 * (size_t)count))
+        return false;
+    ScrollInfoCount = count > atLeast ? count : atLeast;
+    ScrollInfos = (ScrollInfo*)Memory::Calloc(ScrollInfoCount ? (size_t)ScrollInfoCount : 1, sizeof(ScrollInfo));
+    if (!ScrollInfos) {
+        Log::Print(LOG_ERROR, "Out of memory!");
+        return false;
+    }
+    ScrollInfos[0].Relative = 256;
+    for (int i = 0; i < count; i++) {
+        ScrollInfo& info = ScrollInfos[i];
+        info.Relative = (int16_t)input.UInt16();
+        info.Constant = (int16_t)input.UInt16();
+        info.Deforms = input.Byte();
+        input.Byte();
+    }
+    return true;
+}
+
+void SceneLayer::ClampScrollIndexes() {
+    size_t size = (size_t)ScrollIndexCount * SCENE_LAYER_LINES_PER_TILE;
+    bool outside = false;
+    for (size_t i = 0; ScrollIndexes && i < size; i++) {
+        if (ScrollIndexes[i] >= ScrollInfoCount) {
+            ScrollIndexes[i] = 0;
+            outside = true;
+        }
+    }
+    if (outside)
+        Log::Print(LOG_WARN, "Layer '%s' has scroll indexes past its %d scroll infos; they use the first", Name,
+                   ScrollInfoCount);
 }
 
 bool SceneLayer::PropertyExists(const char* name) const {

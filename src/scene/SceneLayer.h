@@ -9,6 +9,7 @@
 
 template <typename T>
 class HashMap;
+class SceneInput;
 
 // The fields of one 32-bit layer cell.
 enum : uint32_t {
@@ -111,6 +112,20 @@ public:
     // A layer of width x height tiles with zeroed tiles, backup, scroll
     // indexes and deformation tables.
     SceneLayer(int width, int height);
+
+    // Zeroes Name and copies the name into it; a name too long for it is cut
+    // (logged).
+    void SetName(const char* name);
+
+    // Reads count stored bands (signed 16-bit relative and constant
+    // parallax, a deformation flag byte, an unused byte) into new
+    // ScrollInfos of at least atLeast entries, the first following the
+    // camera until a stored band replaces it; false when the file ends first
+    // or memory runs out (logged).
+    bool ReadScrollInfos(SceneInput& input, int count, int atLeast);
+    // Points the scroll indexes past the bands at the first band (logged),
+    // so that the renderers stay inside ScrollInfos.
+    void ClampScrollIndexes();
 
     bool PropertyExists(const char* name) const;
     // The stored value, or null when there is no such property.

@@ -204,7 +204,7 @@ void DrawLayer(const ViewContext& view, size_t index) {
     else {
         Graphics::SetBlendColor(1.0f, 1.0f, 1.0f, 1.0f);
     }
-    Graphics::DrawSceneLayer(&layer, &Scene::Views[view.Index], view.Index, true);
+    Graphics::DrawSceneLayer(&layer, &Scene::Views[view.Index], (int)index, true);
     Graphics::ClearClip();
     Graphics::Restore();
     // Layers past the timing slots are drawn but not timed.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/ColorUtils.h"
 #include "core/io/MemoryStream.h"
 #include "core/io/ResourceStream.h"
 #include "core/Log.h"
@@ -13,10 +14,20 @@
 #include "media/GIF.h"
 #include "media/PNG.h"
 #include "render/Graphics.h"
+#include "scene/RSDKSceneReader.h"
 
 namespace {
 
-enum PaletteFormat { FORMAT_NONE, FORMAT_RSDK, FORMAT_ACT, FORMAT_COL, FORMAT_OWN, FORMAT_GIF, FORMAT_PNG };
+enum PaletteFormat {
+    FORMAT_NONE,
+    FORMAT_RSDK_STAGE,
+    FORMAT_RSDK_GAME,
+    FORMAT_ACT,
+    FORMAT_COL,
+    FORMAT_OWN,
+    FORMAT_GIF,
+    FORMAT_PNG
+};
 
 bool HasExtension(const char* path, const char* extension) {
     const char* found = StringUtils::GetExtension(path);
@@ -26,8 +37,10 @@ bool HasExtension(const char* path, const char* extension) {
 // The RSDK configuration files are told by name; the rest by extension,
 // so that a name holding ".col" or ".png" in its middle is not misread.
 PaletteFormat ChooseFormat(const char* path) {
-    if (StringUtils::StrCaseStr(path, "StageConfig.bin") || StringUtils::StrCaseStr(path, "GameConfig.bin"))
-        return FORMAT_RSDK;
+    if (StringUtils::StrCaseStr(path, "StageConfig.bin"))
+        return FORMAT_RSDK_STAGE;
+    if (StringUtils::StrCaseStr(path, "GameConfig.bin"))
+        return FORMAT_RSDK_GAME;
     static const struct {
         const char* Extension;
         PaletteFormat Format;
@@ -57,9 +70,12 @@ void PaletteFile::Load(int palette, const char* path, int rowMask) {
         Log::Print(LOG_ERROR, "Cannot read palette \"%s\"!", path);
         return;
     }
-    // The RSDK configuration palettes come with the RSDK scene reader.
-    if (format == FORMAT_RSDK)
-        return;
+    // The RSDK configuration files fill palettes 0 to 7 whatever the
+    // palette and row mask.
+    if (format == FORMAT_RSDK_STAGE)
+        return RSDKSceneReader::StageConfig_GetColors(path);
+    if (format == FORMAT_RSDK_GAME)
+        return RSDKSceneReader::GameConfig_GetColors(path);
     if (format == FORMAT_GIF)
         return ReadGIF(path, palette, rowMask);
     if (format == FORMAT_PNG)
@@ -80,8 +96,7 @@ void PaletteFile::ReadRow(Stream* stream, int palette, int row) {
     uint8_t bytes[48] = {};
     stream->ReadBytes(bytes, sizeof bytes);
     uint32_t* colors = &Graphics::PaletteColors[palette][row * 16];
-    for (int i = 0; i < 16; i++)
-        colors[i] = 0xFF000000u | (uint32_t)bytes[i * 3] << 16 | (uint32_t)bytes[i * 3 + 1] << 8 | bytes[i * 3 + 2];
+    ColorUtils::FromRGBBytes(bytes, colors, 16);
     Graphics::ConvertFromARGBtoNative(colors, 16);
 }
 

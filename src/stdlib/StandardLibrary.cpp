@@ -28,13 +28,18 @@
 #include "stdlib/RuntimeNatives.h"
 #include "stdlib/SceneCollisionNatives.h"
 #include "stdlib/SceneControlNatives.h"
+#include "stdlib/SceneLayerNatives.h"
 #include "stdlib/SceneListNatives.h"
+#include "stdlib/SceneScrollNatives.h"
 #include "stdlib/ScriptConstants.h"
 #include "stdlib/SettingsNatives.h"
 #include "stdlib/SocketNatives.h"
 #include "stdlib/SpriteNatives.h"
 #include "stdlib/StreamNatives.h"
 #include "stdlib/StringNatives.h"
+#include "stdlib/TileCollisionNatives.h"
+#include "stdlib/TileInfoNatives.h"
+#include "stdlib/TilesetNatives.h"
 #include "stdlib/VideoNatives.h"
 #include "stdlib/ViewNatives.h"
 #include "stdlib/XMLNatives.h"
@@ -129,6 +134,9 @@ const NativeClass Classes[] = {
     {"Resources", false, ResourcesNativeList, ScriptConstants::LinkResources},
     {"Scene", false, SceneNativeList, ScriptConstants::LinkScene},
     {"Scene", false, SceneCollisionNativeList, nullptr},
+    {"Scene", false, SceneLayerNativeList, nullptr},
+    {"Scene", false, SceneScrollNativeList, nullptr},
+    {"Scene", false, TilesetNativeList, nullptr},
     {"SceneList", false, SceneListNativeList, nullptr},
     {"Scene3D", false, nullptr, ScriptConstants::LinkScene3D},
     {"Serializer", false, SerializerNativeList, nullptr},
@@ -141,8 +149,8 @@ const NativeClass Classes[] = {
     {"String", false, StringNativeList, nullptr},
     {"Texture", false, TextureNativeList, nullptr},
     {"Touch", false, TouchNativeList, nullptr},
-    {"TileCollision", false, nullptr, ScriptConstants::LinkTileCollision},
-    {"TileInfo", false, nullptr, nullptr},
+    {"TileCollision", false, TileCollisionNativeList, ScriptConstants::LinkTileCollision},
+    {"TileInfo", false, TileInfoNativeList, nullptr},
     {"Thread", false, ThreadNativeList, nullptr},
     {"VertexBuffer", false, nullptr, nullptr},
     {"Video", false, VideoNativeList, nullptr},

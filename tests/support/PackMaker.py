@@ -41,7 +41,10 @@ def write(path, entries, magic=b'QUERN'):
         data = e['data']
         if e.get('scramble'):
             data = scramble(data, e['key'])
-        stored = zlib.compress(data, 9) if e.get('compress') else data
+        # A stored length equal to the size means a plain entry: zlib data of
+        # exactly the data's length would be taken for the data itself.
+        packed = zlib.compress(data, 9) if e.get('compress') else data
+        stored = data if len(packed) == len(data) else packed
         flags = e.get('flags', 2 if e.get('scramble') else 0)
         table.append(struct.pack('<IQQIQ', zlib.crc32(e['key'].encode()),
                                  e.get('offset', position), e.get('size', len(e['data'])),

@@ -23,6 +23,8 @@
 #include "scene/TileConfig.h"
 #include "scene/Tileset.h"
 #include "scene/View.h"
+#include "stdlib/SceneLayerNatives.h"
+#include "stdlib/SceneScrollNatives.h"
 #include "support/GLTestWindow.h"
 #include "support/ImageMagick.h"
 #include "support/LogFixture.h"
@@ -311,6 +313,67 @@ TEST_P(TileLayerTest, TheCollisionOverlayPaintsEachTilesSolidRowsAsFlipped) {
     drawn = Draw([&] { Graphics::DrawSceneLayer(&layer, view, 0, true); });
     EXPECT_TRUE(PicturesMatch(drawn, ExpectedLines()));
     Scene::ShowTileCollisionFlag = 0;
+}
+
+VMValue CallNative(NativeFn native, std::vector<VMValue> args) {
+    return native((int)args.size(), args.data(), 0);
+}
+
+// What scripts change through the layer natives shows in the next frame
+// drawn: a tile set, the layer's parallax, and the per-line parallax table
+// of a set-up.
+TEST_P(TileLayerTest, LayerNativesChangeTheNextDrawnFrame) {
+    // clang-format off
+    MakeLayer(6, 4,
+              {1, 2, 3, 4, 1, 2,  //
+               2, 3, 4, 1, 2, 3,  //
+               3, 4, 1, 2, 3, 4,  //
+               4, 1, 2, 3, 4, 1},
+              {{256, 0}}, {0});
+    // clang-format on
+    layer.Flags = 6;
+    view->X = 3;
+    view->Y = 20;
+    Scene::Layers.push_back(layer);
+    auto drawScene = [&] {
+        layer = Scene::Layers[0];
+        return Draw([&] { Graphics::DrawSceneLayer(&Scene::Layers[0], view, 0, true); });
+    };
+    Picture before = drawScene();
+    EXPECT_TRUE(PicturesMatch(before, ExpectedLines()));
+
+    // Tile (2, 2) becomes tile 4 flipped both ways: its window pixels at
+    // (29..44, 12..27) change to the flipped yellow tile.
+    CallNative(Scene_SetTile,
+               {IntegerVal(0), IntegerVal(2), IntegerVal(2), IntegerVal(4), IntegerVal(1), IntegerVal(1)});
+    Picture tile = drawScene();
+    EXPECT_TRUE(PicturesMatch(tile, ExpectedLines()));
+    EXPECT_EQ(tile.At(44, 27), tileset.At(48, 0)) << "the marked corner, flipped to the far side";
+    EXPECT_NE(before.At(44, 27), tile.At(44, 27));
+
+    // Half the vertical parallax: the layer moves up by 10 lines less.
+    CallNative(Scene_SetLayerScroll, {IntegerVal(0), DecimalVal(0.5f), DecimalVal(0.0f)});
+    Picture half = drawScene();
+    EXPECT_EQ(layer.RelativeY, 128);
+    EXPECT_TRUE(PicturesMatch(half, ExpectedLines()));
+    EXPECT_TRUE(PicturesMatch(half.Crop(0, 10, WindowWidth, WindowHeight - 10),
+                              tile.Crop(0, 0, WindowWidth, WindowHeight - 10)));
+
+    // Lines 0 to 39 of the layer stand still, the rest follow the view.
+    CallNative(Scene_SetLayerScroll, {IntegerVal(0), DecimalVal(1.0f), DecimalVal(0.0f)});
+    CallNative(Scene_SetLayerSetParallaxLinesBegin, {IntegerVal(0)});
+    CallNative(Scene_SetLayerSetParallaxLines,
+               {IntegerVal(0), IntegerVal(40), DecimalVal(0.0f), DecimalVal(0.0f), IntegerVal(0)});
+    CallNative(Scene_SetLayerSetParallaxLines,
+               {IntegerVal(40), IntegerVal(64), DecimalVal(1.0f), DecimalVal(0.0f), IntegerVal(0)});
+    CallNative(Scene_SetLayerSetParallaxLinesEnd, {});
+    view->X = 21;
+    Picture lines = drawScene();
+    EXPECT_EQ(layer.ScrollInfoCount, 2);
+    EXPECT_TRUE(PicturesMatch(lines, ExpectedLines()));
+    EXPECT_EQ(lines.At(0, 0), LayerPixel(0, 20)) << "line 20 unscrolled";
+    EXPECT_EQ(lines.At(0, 25), LayerPixel(21, 45)) << "line 45 scrolled with the view";
+    Scene::Layers.clear();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "scene/SceneLayer.h"
 #include "scene/TileConfig.h"
 #include "scene/Tileset.h"
+#include "stdlib/SceneScrollNatives.h"
 
 namespace {
 
@@ -206,6 +207,27 @@ TEST_F(SoftwareTileLayersTest, DeformationUsesTableAAboveTheSplitLineAndTableBBe
         };
         ExpectRows([](int y) { return 4 + y; }, [&](int y) { return 16 + deform(y); }, true);
     }
+}
+
+// The same deformation set by scripts through the scroll natives: the next
+// frame drawn shows it.
+TEST_F(SoftwareTileLayersTest, DeformationSetByScriptsShowsInTheNextFrame) {
+    MakeLayer(16, 8, 256, 0, 2);
+    layer.ScrollInfos[0].Deforms = 1;
+    Scene::Layers.push_back(layer);
+    auto call = [](NativeFn native, std::vector<VMValue> args) { native((int)args.size(), args.data(), 0); };
+    for (int i = 0; i < SCENE_LAYER_DEFORM_LINES; i++)
+        call(Scene_SetLayerTileDeforms, {IntegerVal(0), IntegerVal(i + SCENE_LAYER_DEFORM_LINES),
+                                         DecimalVal((float)(i % 5) + 0.9f), IntegerVal(-(i % 7))});
+    call(Scene_SetLayerTileDeformOffsets, {IntegerVal(0), IntegerVal(3), IntegerVal(500)});
+    call(Scene_SetLayerTileDeformSplitLine, {IntegerVal(0), DecimalVal(20.5f)});
+    layer = Scene::Layers[0];
+    Scene::Layers.clear();
+    TestView.X = 16;
+    TestView.Y = 4;
+    DrawLayer();
+    auto deform = [](int j) { return j < 20 ? (3 + 4 + j) % 5 : -((((500 + 4 + 20) & 511) + j - 20) % 7); };
+    ExpectRows([](int y) { return 4 + y; }, [&](int y) { return 16 + deform(y); }, true);
 }
 
 TEST_F(SoftwareTileLayersTest, HorizontalRepeatWrapsAndOtherwiseTheLayerEnds) {

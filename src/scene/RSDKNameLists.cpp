@@ -1,0 +1,99 @@
+// The names behind the hashes of RSDK scenes: "ObjectList.txt" gives the
+// script class of each object name, "PropertyList.txt" the attribute names.
+// Both are plain text, one name a line.
+#include "Prelude.h"
+
+#include <cstring>
+
+#include "core/hash/CombinedHash.h"
+#include "core/hash/HashMap.h"
+#include "core/io/ResourceStream.h"
+#include "core/Memory.h"
+#include "scene/RSDKSceneReader.h"
+
+bool RSDKSceneReader::Initialized = false;
+char* RSDKSceneReader::ObjectNames = nullptr;
+char* RSDKSceneReader::PropertyNames = nullptr;
+HashMap<const char*>* RSDKSceneReader::ObjectHashes = nullptr;
+HashMap<const char*>* RSDKSceneReader::PropertyHashes = nullptr;
+uint32_t RSDKSceneReader::HACK_PlayerNameHash = 0;
+
+namespace {
+
+// The whole file, NUL-terminated, and its length; null when it cannot be
+// opened.
+char* ReadWholeText(const char* path, size_t* length) {
+    ResourceStream* stream = ResourceStream::New(path);
+    if (!stream)
+        return nullptr;
+    *length = stream->Length();
+    char* text = (char*)Memory::TrackedCalloc("RSDKSceneReader::Names", *length + 1, 1);
+    if (text)
+        stream->ReadBytes(text, *length);
+    stream->Close();
+    return text;
+}
+
+// Cuts the text into its lines in place and hands each to enter: a line
+// feed ends a line, a carriage return ends its text, and the text after the
+// last line feed is a line too.
+template <typename Enter>
+void SplitLines(char* text, size_t length, Enter enter) {
+    char* line = text;
+    for (size_t i = 0; i < length; i++) {
+        if (text[i] == '\r')
+            text[i] = '\0';
+        else if (text[i] == '\n') {
+            text[i] = '\0';
+            enter(line);
+            line = text + i + 1;
+        }
+    }
+    enter(line);
+}
+
+// Two object names are not the names of their script classes.
+const char* ClassNameOf(const char* name) {
+    if (strcmp(name, "Blank Object") == 0)
+        return "Blank_Object";
+    if (strcmp(name, "Music") == 0)
+        return "MusicObject";
+    return name;
+}
+
+HashMap<const char*>* LoadList(const char* path, char** text, int capacity, const char* (*valueOf)(const char*)) {
+    size_t length = 0;
+    *text = ReadWholeText(path, &length);
+    if (!*text)
+        return nullptr;
+    HashMap<const char*>* map = new HashMap<const char*>(CombinedHash::EncryptData, capacity);
+    SplitLines(*text, length, [map, valueOf](const char* line) { map->Put(line, valueOf(line)); });
+    return map;
+}
+
+const char* Itself(const char* name) {
+    return name;
+}
+
+}  // namespace
+
+void RSDKSceneReader::LoadObjectList() {
+    ObjectHashes = LoadList("ObjectList.txt", &ObjectNames, 1024, ClassNameOf);
+    if (ObjectHashes)
+        HACK_PlayerNameHash = CombinedHash::EncryptString("Player");
+}
+
+void RSDKSceneReader::LoadPropertyList() {
+    PropertyHashes = LoadList("PropertyList.txt", &PropertyNames, 512, Itself);
+}
+
+void RSDKSceneReader::Dispose() {
+    delete ObjectHashes;
+    delete PropertyHashes;
+    Memory::Free(ObjectNames);
+    Memory::Free(PropertyNames);
+    ObjectHashes = PropertyHashes = nullptr;
+    ObjectNames = PropertyNames = nullptr;
+    HACK_PlayerNameHash = 0;
+    Initialized = false;
+}
