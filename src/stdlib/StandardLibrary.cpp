@@ -9,6 +9,7 @@
 #include "stdlib/ArrayNatives.h"
 #include "stdlib/ControllerNatives.h"
 #include "stdlib/DateNatives.h"
+#include "stdlib/Draw3DNatives.h"
 #include "stdlib/DrawNatives.h"
 #include "stdlib/EaseNatives.h"
 #include "stdlib/FileNatives.h"
@@ -20,6 +21,7 @@
 #include "stdlib/NumberNatives.h"
 #include "stdlib/PaletteNatives.h"
 #include "stdlib/RuntimeNatives.h"
+#include "stdlib/Scene3DNatives.h"
 #include "stdlib/ScriptConstants.h"
 #include "stdlib/SettingsNatives.h"
 #include "stdlib/SocketNatives.h"
@@ -95,7 +97,7 @@ const NativeClass Classes[] = {
     {"Directory", false, DirectoryNativeList, nullptr},
     {"Display", false, nullptr, nullptr},
     {"Draw", false, DrawNativeList, ScriptConstants::LinkDraw},
-    {"Draw3D", false, nullptr, nullptr},
+    {"Draw3D", false, Draw3DNativeList, nullptr},
     {"Ease", false, EaseNativeList, nullptr},
     {"File", false, FileNativeList, nullptr},
     {"Geometry", false, GeometryNativeList, ScriptConstants::LinkGeometry},
@@ -117,7 +119,7 @@ const NativeClass Classes[] = {
     {"Resources", false, nullptr, ScriptConstants::LinkResources},
     {"Scene", false, nullptr, ScriptConstants::LinkScene},
     {"SceneList", false, nullptr, nullptr},
-    {"Scene3D", false, nullptr, ScriptConstants::LinkScene3D},
+    {"Scene3D", false, Scene3DNativeList, ScriptConstants::LinkScene3D},
     {"Serializer", false, SerializerNativeList, nullptr},
     {"Settings", false, SettingsNativeList, nullptr},
     {"Shader", false, ShaderNativeList, nullptr},
@@ -131,7 +133,7 @@ const NativeClass Classes[] = {
     {"TileCollision", false, nullptr, ScriptConstants::LinkTileCollision},
     {"TileInfo", false, nullptr, nullptr},
     {"Thread", false, ThreadNativeList, nullptr},
-    {"VertexBuffer", false, nullptr, nullptr},
+    {"VertexBuffer", false, VertexBufferNativeList, nullptr},
     {"Video", false, nullptr, nullptr},
     {"View", false, nullptr, nullptr},
     {"Window", false, nullptr, nullptr},
