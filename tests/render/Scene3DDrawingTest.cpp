@@ -21,7 +21,9 @@
 #include "render/VertexBuffer.h"
 #include "scene/View.h"
 #include "support/GLTestWindow.h"
+#include "support/ImageMagick.h"
 #include "support/Picture.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -112,6 +114,8 @@ protected:
         GLTestWindow::SetUp();
         view.SetSize((float)WindowWidth, (float)WindowHeight);
         Graphics::CurrentView = &view;
+        // Slots keep their settings from one use to the next.
+        Graphics::Scene3Ds[0] = Scene3D();
         scene = Graphics::CreateScene3D(1);
         ASSERT_GE(scene, 0);
     }
@@ -249,6 +253,145 @@ TEST_F(Scene3DDrawingTest, DrawingASceneTwiceGivesTheSameFrame) {
     }
     Graphics::PreferredPixelFormat = format;
     EXPECT_TRUE(PicturesMatchAwayFromEdges(DrawGL(record, 0, 3), expected, Black));
+}
+
+// A flat-lit quad facing up: the ambient light scales each channel, a
+// full diffuse light adds nothing to it and a zero one darkens nothing.
+TEST_F(Scene3DDrawingTest, FlatLightingScalesChannelsByTheAmbientLight) {
+    Scene3D& slot = Graphics::Scene3Ds[scene];
+    const float ambient[3] = {0.5f, 1.0f, 0.25f};
+    for (int i = 0; i < 3; i++) {
+        slot.Ambient[i] = ambient[i];
+        slot.Diffuse[i] = 1.0f;
+        slot.Specular[i] = 0.0f;
+    }
+    std::vector<Point3> quad = {{-0.3, -0.2, 2}, {0.3, -0.2, 2}, {0.3, 0.2, 2}, {-0.3, 0.2, 2}};
+    auto record = [&] {
+        std::vector<VertexAttribute> vertices;
+        for (const Point3& p : quad) {
+            vertices.push_back(Vertex(p, 0xC8A0F0));
+            vertices.back().Normal = {0, 65536, 0, 0};
+        }
+        Graphics::DrawPolygon3D(vertices.data(), 4, VertexFlag_Normals | VertexFlag_Colors, nullptr, nullptr,
+                                nullptr);
+    };
+    Picture expected = Reference({{quad, 0x64A03C}}, WindowWidth, WindowHeight);
+    uint32_t flags = DrawMode_DEPTH_TEST | DrawMode_FLAT_LIGHTING;
+    EXPECT_TRUE(PicturesMatchAwayFromEdges(DrawGL(record, flags), expected, Black)) << "OpenGL";
+    EXPECT_TRUE(PicturesMatchAwayFromEdges(DrawSoftware(record, flags), expected, Black)) << "software";
+}
+
+// Orthographic scenes put one unit on one pixel, y downwards, around the
+// view's centre, under a projection that keeps view coordinates.
+TEST_F(Scene3DDrawingTest, OrthographicScenesDrawInViewPixels) {
+    Scene3D& slot = Graphics::Scene3Ds[scene];
+    Matrix4x4::Identity(&slot.ProjectionMatrix);
+    slot.ProjectionMatrix.Values[15] = 1000.0f;
+    slot.UseCustomProjection = true;
+    std::vector<Face> faces = {{{{-20, -10, 5}, {4, -10, 5}, {4, 12, 5}, {-20, 12, 5}}, 0xD0D040}};
+    Picture expected(WindowWidth, WindowHeight, Black);
+    for (int y = 24 - 10; y < 24 + 12; y++) {
+        for (int x = 32 - 20; x < 32 + 4; x++)
+            expected.At(x, y) = 0xFFD0D040;
+    }
+    ExpectBothPaths(faces, expected, DrawMode_ORTHOGRAPHIC | DrawMode_DEPTH_TEST);
+}
+
+// A texture of four coloured quarters made by ImageMagick, on a quad facing
+// the camera.
+TEST_F(Scene3DDrawingTest, TexturedQuadsShowTheirTexture) {
+    TempDir dir;
+    Magick(
+        "-size 8x8 xc:'#E03020' -fill '#20C040' -draw 'rectangle 4,0 7,3' -fill '#3050E0' "
+        "-draw 'rectangle 0,4 3,7' -fill '#F0F0F0' -draw 'rectangle 4,4 7,7' quarters.png");
+    std::vector<uint32_t> pixels = MagickPixels("quarters.png");
+    ASSERT_EQ(pixels.size(), 64u);
+    // Textures hold the renderer's own pixel order.
+    std::vector<uint32_t> native = pixels;
+    Graphics::ConvertFromARGBtoNative(native.data(), (int)native.size());
+    Texture* texture = Graphics::CreateTextureFromPixels(8, 8, native.data(), 32);
+    ASSERT_NE(texture, nullptr);
+    const double x0 = -0.4, x1 = 0.4, y0 = 0.3, y1 = -0.3, z = 2;
+    auto record = [&] {
+        const Point3 corners[4] = {{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}};
+        VertexAttribute quad[4];
+        const int64_t uvs[4][2] = {{0, 0}, {65536, 0}, {65536, 65536}, {0, 65536}};
+        for (int i = 0; i < 4; i++) {
+            quad[i] = Vertex(corners[i], 0xFFFFFF);
+            quad[i].UV = {uvs[i][0], uvs[i][1]};
+        }
+        Graphics::DrawPolygon3D(quad, 4, VertexFlag_UVs | VertexFlag_Colors, texture, nullptr, nullptr);
+    };
+    // Screen rectangle of the quad; each pixel shows the texel under it.
+    Picture expected(WindowWidth, WindowHeight, Black);
+    double left = 32 + 48 * x0 / z, right = 32 + 48 * x1 / z, top = 24 - 48 * y0 / z, bottom = 24 - 48 * y1 / z;
+    for (int y = 0; y < WindowHeight; y++) {
+        for (int x = 0; x < WindowWidth; x++) {
+            double u = (x + 0.5 - left) / (right - left), v = (y + 0.5 - top) / (bottom - top);
+            if (u >= 0 && u < 1 && v >= 0 && v < 1)
+                expected.At(x, y) = pixels[(size_t)(int)(v * 8) * 8 + (size_t)(int)(u * 8)] | 0xFF000000;
+        }
+    }
+    uint32_t flags = DrawMode_TEXTURED | DrawMode_DEPTH_TEST;
+    Picture gl = DrawGL(record, flags);
+    Picture software = DrawSoftware(record, flags);
+    EXPECT_TRUE(PicturesMatchAwayFromEdges(gl, expected, Black, 8)) << "OpenGL";
+    EXPECT_TRUE(PicturesMatchAwayFromEdges(software, expected, Black, 8)) << "software";
+    Graphics::DisposeTexture(texture);
+}
+
+// More vertices than 16-bit indices address: the faces past the first
+// entry land where they belong, also when the scene is drawn again.
+TEST_F(Scene3DDrawingTest, ScenesOfMoreThan65535VerticesDrawWhole) {
+    Face under = {{{-0.5, -0.3, 3}, {0.5, -0.3, 3}, {0.5, 0.3, 3}, {-0.5, 0.3, 3}}, 0xA02020};
+    Face over = {{{0.0, -0.2, 2}, {0.4, -0.2, 2}, {0.4, 0.2, 2}, {0.0, 0.2, 2}}, 0x2020A0};
+    auto record = [&] {
+        for (int i = 0; i < 17000; i++)
+            Record({under});
+        Record({over});
+    };
+    Picture expected = Reference({under, over}, WindowWidth, WindowHeight);
+    EXPECT_TRUE(PicturesMatchAwayFromEdges(DrawGL(record, DrawMode_DEPTH_TEST, 2), expected, Black));
+}
+
+// Faces of one and two vertices draw as points and segments on the
+// hardware path, at the scene's point size.
+TEST_F(Scene3DDrawingTest, PointAndLineFacesDrawTheirVertices) {
+    Graphics::Scene3Ds[scene].PointSize = 3.0f;
+    auto points = [&] { Record({{{{0, 0, 2}}, 0xFFFFFF}, {{{0.5, 0.25, 2}}, 0xFFFFFF}}); };
+    Picture picture = DrawGL(points, DrawMode_POINTS);
+    EXPECT_EQ(std::count(picture.Pixels.begin(), picture.Pixels.end(), 0xFFFFFFFF), 18);
+    EXPECT_EQ(picture.At(32, 24), 0xFFFFFFFFu);
+    EXPECT_EQ(picture.At(44, 18), 0xFFFFFFFFu);
+
+    auto segment = [&] { Record({{{{-0.5, 0, 2}, {0.5, 0, 2}}, 0xFFFFFF}}); };
+    picture = DrawGL(segment, DrawMode_LINES);
+    int lit = 0;
+    for (int x = 20; x < 44; x++)
+        lit += picture.At(x, 24) != Black || picture.At(x, 23) != Black;
+    EXPECT_GE(lit, 22);
+}
+
+// Faces the renderers cannot hold (no vertices, more than 16) are
+// skipped; the faces around them still draw.
+TEST_F(Scene3DDrawingTest, FacesOfNoOrTooManyVerticesAreSkipped) {
+    Face quad = {{{-0.3, -0.2, 2}, {0.3, -0.2, 2}, {0.3, 0.2, 2}, {-0.3, 0.2, 2}}, 0x40C0E0};
+    auto record = [&] {
+        VertexBuffer* buffer = Graphics::Scene3Ds[scene].Buffer;
+        buffer->Resize(buffer->VertexCount + 17);
+        buffer->ReserveFaces(buffer->FaceCount + 2);
+        FaceInfo* faces = buffer->Faces + buffer->FaceCount;
+        faces[0] = faces[1] = FaceInfo{};
+        faces[1].NumVertices = 17;
+        for (int i = 0; i < 17; i++)
+            buffer->Vertices[buffer->VertexCount + i] = Vertex({0, 0, 2}, 0xFFFFFF);
+        buffer->FaceCount += 2;
+        buffer->VertexCount += 17;
+        Record({quad});
+    };
+    Picture expected = Reference({quad}, WindowWidth, WindowHeight);
+    EXPECT_TRUE(PicturesMatchAwayFromEdges(DrawSoftware(record, 0), expected, Black));
+    EXPECT_TRUE(PicturesMatchAwayFromEdges(DrawSoftware(record, DrawMode_DEPTH_TEST), expected, Black));
 }
 
 }  // namespace

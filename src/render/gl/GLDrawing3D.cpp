@@ -506,9 +506,21 @@ struct SceneDraw {
     }
 };
 
+// One unit per view pixel, y downwards, depth 0..far mapped to GL's range:
+// what the software path draws for ORTHOGRAPHIC.
+void MakeOrthographic(Matrix4x4* m, const View* view, float farPlane) {
+    for (float& value : m->Values)
+        value = 0.0f;
+    m->Values[0] = 2.0f / view->Width;
+    m->Values[5] = 2.0f / view->Height;
+    m->Values[10] = farPlane > 0.0f ? -2.0f / farPlane : -1.0f;
+    m->Values[14] = -1.0f;
+    m->Values[15] = 1.0f;
+}
+
 // The scene's projection, moved by the view origin in pixels, and its view
 // matrix in GL's axes.
-void SceneMatrices(SceneDraw& draw, View* view) {
+void SceneMatrices(SceneDraw& draw, View* view, bool orthographic) {
     Matrix4x4 translate;
     Matrix4x4::Identity(&translate);
     float tx = 2.0f * (Graphics::ModelViewMatrix->Values[12] - view->X) / view->Width;
@@ -516,7 +528,10 @@ void SceneMatrices(SceneDraw& draw, View* view) {
     Matrix4x4::Translate(&translate, &translate, tx, ty, 0.0f);
     if (view->UseDrawTarget)
         Matrix4x4::Scale(&translate, &translate, 1.0f, -1.0f, 1.0f);
-    Matrix4x4::Multiply(&draw.Projection, &translate, &draw.Scene->ProjectionMatrix);
+    Matrix4x4 projection = draw.Scene->ProjectionMatrix;
+    if (orthographic)
+        MakeOrthographic(&projection, view, draw.Scene->FarClippingPlane);
+    Matrix4x4::Multiply(&draw.Projection, &translate, &projection);
     Matrix4x4::Copy(&draw.ModelView, &draw.Scene->ViewMatrix);
     FlipMatrix(&draw.ModelView);
 }
@@ -559,7 +574,7 @@ void GL_DrawScene3D(uint32_t index, uint32_t drawMode) {
     SceneDraw draw;
     draw.Scene = scene;
     draw.Data = data;
-    SceneMatrices(draw, Graphics::CurrentView);
+    SceneMatrices(draw, Graphics::CurrentView, (drawMode & DrawMode_ORTHOGRAPHIC) != 0);
     bool depth = GLRenderer::UseDepthTesting && (drawMode & DrawMode_DEPTH_TEST);
     if (depth) {
         glEnable(GL_DEPTH_TEST);
