@@ -22,6 +22,7 @@
 #include "stdlib/PaletteNatives.h"
 #include "stdlib/RuntimeNatives.h"
 #include "stdlib/Scene3DNatives.h"
+#include "stdlib/SceneCollisionNatives.h"
 #include "stdlib/ScriptConstants.h"
 #include "stdlib/SettingsNatives.h"
 #include "stdlib/SocketNatives.h"
@@ -117,7 +118,7 @@ const NativeClass Classes[] = {
     {"Palette", false, PaletteNativeList, nullptr},
     {"Random", false, RandomNativeList, nullptr},
     {"Resources", false, nullptr, ScriptConstants::LinkResources},
-    {"Scene", false, nullptr, ScriptConstants::LinkScene},
+    {"Scene", false, SceneCollisionNativeList, ScriptConstants::LinkScene},
     {"SceneList", false, nullptr, nullptr},
     {"Scene3D", false, Scene3DNativeList, ScriptConstants::LinkScene3D},
     {"Serializer", false, SerializerNativeList, nullptr},

@@ -191,7 +191,7 @@ TEST_F(StandardLibraryTest, LinkRegistersTheClassesAndTheRSDKNamespace) {
                    {"Math", 22},     {"Matrix", 8},        {"Number", 3},    {"Random", 4},    {"Serializer", 2},
                    {"Settings", 18}, {"SocketClient", 11}, {"Stream", 35},   {"String", 13},   {"Thread", 2},
                    {"Touch", 5},     {"XML", 1},           {"Animator", 31}, {"Draw", 85},     {"Image", 2},
-                   {"Palette", 13},  {"Shader", 2},        {"Sprite", 15},   {"Texture", 2},   {"Scene", 0},
+                   {"Palette", 13},  {"Shader", 2},        {"Sprite", 15},   {"Texture", 2},   {"Scene", 9},
                    {"View", 0},      {"Window", 0}};
     for (const auto& klass : classes)
         EXPECT_EQ(AsClass(ScriptManager::Constants->Get(klass.Class))->Methods->Count, klass.Natives) << klass.Class;
