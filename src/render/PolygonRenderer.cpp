@@ -39,17 +39,25 @@ int64_t Constant(float m) {
     return (int64_t)value;
 }
 
-// Row r of the column-major matrix applied to the 16.16 point.
+// Row r of the matrix applied to the 16.16 point; scripts' matrices hold a
+// row in four consecutive elements, the translation last.
 int64_t Row(const float* m, int r, const Vector4& p) {
-    return Product(m[r], p.X) + Product(m[4 + r], p.Y) + Product(m[8 + r], p.Z) + Constant(m[12 + r]);
+    const float* row = m + 4 * r;
+    return Product(row[0], p.X) + Product(row[1], p.Y) + Product(row[2], p.Z) + Constant(row[3]);
 }
 
 Vector4 Transform(const float* m, const Vector4& p) {
     return {Row(m, 0, p), Row(m, 1, p), Row(m, 2, p), Row(m, 3, p)};
 }
 
-// The sprite frame a global tile index draws, or null.
-const AnimFrame* TileFrame(uint32_t index, Texture** texture) {
+void EnsureVertices(VertexBuffer* buffer, uint64_t needed, uint32_t spare) {
+    if (buffer->Capacity < needed)
+        buffer->Resize((uint32_t)(needed + spare));
+}
+
+}  // namespace
+
+const AnimFrame* PolygonRenderer::TileFrame(uint32_t index, Texture** texture) {
     if (index == Scene::EmptyTile || index >= Scene::TileSpriteInfos.size())
         return nullptr;
     const TileSpriteInfo& info = Scene::TileSpriteInfos[index];
@@ -65,13 +73,6 @@ const AnimFrame* TileFrame(uint32_t index, Texture** texture) {
     *texture = sprite->Spritesheets[(size_t)frame.SheetNumber];
     return &frame;
 }
-
-void EnsureVertices(VertexBuffer* buffer, uint64_t needed, uint32_t spare) {
-    if (buffer->Capacity < needed)
-        buffer->Resize((uint32_t)(needed + spare));
-}
-
-}  // namespace
 
 bool PolygonRenderer::SetBuffers() {
     BoundScene = nullptr;
@@ -141,11 +142,10 @@ int PolygonRenderer::FaceSortFunction(const void* a, const void* b) {
 // ==== transform ==============================================================
 
 void PolygonRenderer::MakeMatrix(Matrix4x4* out) {
-    Matrix4x4::Identity(out);
-    if (DoProjection && ViewMatrix && ProjectionMatrix)
-        Matrix4x4::Multiply(out, ProjectionMatrix, ViewMatrix);
-    if (ModelMatrix)
-        Matrix4x4::Multiply(out, out, ModelMatrix);
+    if (DoProjection)
+        Graphics::CalculateMVPMatrix(out, ModelMatrix, ViewMatrix, ProjectionMatrix);
+    else
+        Graphics::CalculateMVPMatrix(out, ModelMatrix, nullptr, nullptr);
 }
 
 void PolygonRenderer::TransformVertices(VertexBuffer* buffer, uint32_t first, VertexAttribute* vertices, int count,

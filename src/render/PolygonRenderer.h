@@ -58,6 +58,9 @@ struct PolygonRenderer {
     // False when every vertex lies beyond the same side of the view volume.
     static bool CheckPolygonVisible(VertexAttribute* vertices, int count);
     static void CopyVertices(VertexAttribute* source, VertexAttribute* destination, int count);
+    // The sprite frame a global tile index draws and its sheet; null for the
+    // empty tile and for indices without a whole frame.
+    static const AnimFrame* TileFrame(uint32_t index, Texture** texture);
     // Far to near by Depth.
     static int FaceSortFunction(const void* a, const void* b);
 

@@ -181,19 +181,11 @@ const AnimFrame* SpriteFrame(int handle, int animation, int frame, uint32_t thre
     return *texture ? &result : nullptr;
 }
 
+// Tiles past the table draw nothing, whatever the empty tile is.
 const AnimFrame* TileFrame(int tile, Texture** texture) {
     if ((uint32_t)tile >= Scene::TileSpriteInfos.size())
         return nullptr;
-    const TileSpriteInfo& info = Scene::TileSpriteInfos[(size_t)tile];
-    ISprite* sprite = info.Sprite;
-    if (!sprite || info.AnimationIndex < 0 || (size_t)info.AnimationIndex >= sprite->Animations.size())
-        return nullptr;
-    const Animation& animation = sprite->Animations[(size_t)info.AnimationIndex];
-    if (info.FrameIndex < 0 || (size_t)info.FrameIndex >= animation.Frames.size())
-        return nullptr;
-    const AnimFrame& frame = animation.Frames[(size_t)info.FrameIndex];
-    *texture = sprite->GetSpritesheet(frame.SheetNumber);
-    return *texture ? &frame : nullptr;
+    return PolygonRenderer::TileFrame((uint32_t)tile, texture);
 }
 
 VMValue DrawSprite(int argCount, VMValue* args, uint32_t threadID, bool part) {

@@ -394,4 +394,44 @@ TEST_F(Scene3DDrawingTest, FacesOfNoOrTooManyVerticesAreSkipped) {
     EXPECT_TRUE(PicturesMatchAwayFromEdges(DrawSoftware(record, DrawMode_DEPTH_TEST), expected, Black));
 }
 
+// Scripts' matrices keep a row in four consecutive elements, the
+// translation last: a model matrix and the scene's view matrix both move
+// the quad, and a rotation about z by a quarter turn turns it.
+TEST_F(Scene3DDrawingTest, ModelAndViewMatricesPlaceTheFaces) {
+    Matrix4x4 model, turn;
+    Matrix4x4::Identity(&model);
+    model.Values[3] = 0.2f;
+    model.Values[7] = 0.1f;
+    model.Values[11] = 1.0f;
+    Matrix4x4::Identity(&turn);
+    turn.Values[0] = turn.Values[5] = 0.0f;
+    turn.Values[1] = -1.0f;  // x' = -y
+    turn.Values[4] = 1.0f;   // y' = x
+    Scene3D& slot = Graphics::Scene3Ds[scene];
+    std::vector<Point3> quad = {{-0.1, -0.3, 2}, {0.3, -0.3, 2}, {0.3, 0.0, 2}, {-0.1, 0.0, 2}};
+    auto recordWith = [&](Matrix4x4* matrix) {
+        return [&, matrix] {
+            Matrix4x4::Identity(&slot.ViewMatrix);
+            slot.ViewMatrix.Values[3] = -0.1f;
+            slot.ViewMatrix.Values[11] = 1.0f;
+            std::vector<VertexAttribute> vertices;
+            for (const Point3& p : quad)
+                vertices.push_back(Vertex(p, 0xE0A040));
+            Graphics::DrawPolygon3D(vertices.data(), 4, VertexFlag_Colors, nullptr, matrix, nullptr);
+        };
+    };
+    std::vector<Point3> moved, turned;
+    for (const Point3& p : quad) {
+        moved.push_back({p.X + 0.2 - 0.1, p.Y + 0.1, p.Z + 2.0});
+        turned.push_back({-p.Y - 0.1, p.X, p.Z + 1.0});
+    }
+    for (auto c : {std::make_pair(&model, moved), std::make_pair(&turn, turned)}) {
+        Picture expected = Reference({{c.second, 0xE0A040}}, WindowWidth, WindowHeight);
+        Picture gl = DrawGL(recordWith(c.first), DrawMode_DEPTH_TEST);
+        Picture software = DrawSoftware(recordWith(c.first), DrawMode_DEPTH_TEST);
+        EXPECT_TRUE(PicturesMatchAwayFromEdges(gl, expected, Black)) << "OpenGL";
+        EXPECT_TRUE(PicturesMatchAwayFromEdges(software, expected, Black)) << "software";
+    }
+}
+
 }  // namespace

@@ -184,8 +184,8 @@ void FlipMatrix(Matrix4x4* m) {
 
 // The distance of a vertex from the camera, for sorting.
 float ViewDepth(const Matrix4x4& view, const VertexAttribute& v) {
-    const float* m = view.Values;
-    return (float)(m[2] * v.Position.X + m[6] * v.Position.Y + m[10] * v.Position.Z) / 65536.0f + m[14];
+    const float* m = view.Values + 8;
+    return (float)(m[0] * v.Position.X + m[1] * v.Position.Y + m[2] * v.Position.Z) / 65536.0f + m[3];
 }
 
 // Face indices in drawing order: far to near when the faces need sorting.
@@ -532,8 +532,10 @@ void SceneMatrices(SceneDraw& draw, View* view, bool orthographic) {
     if (orthographic)
         MakeOrthographic(&projection, view, draw.Scene->FarClippingPlane);
     Matrix4x4::Multiply(&draw.Projection, &translate, &projection);
+    // Scripts' matrices keep a row in consecutive elements, GL a column.
     Matrix4x4::Copy(&draw.ModelView, &draw.Scene->ViewMatrix);
     FlipMatrix(&draw.ModelView);
+    Matrix4x4::Transpose(&draw.ModelView);
 }
 
 void RestoreState() {
@@ -587,8 +589,6 @@ void GL_DrawScene3D(uint32_t index, uint32_t drawMode) {
     RestoreState();
 }
 
-void GL_BindScene3D(uint32_t) {}
-
 }  // namespace
 
 void GL_Set3DFunctions(GraphicsFunctions& gfx) {
@@ -597,7 +597,6 @@ void GL_Set3DFunctions(GraphicsFunctions& gfx) {
     gfx.DrawModel = GL_DrawModel;
     gfx.DrawModelSkinned = GL_DrawModelSkinned;
     gfx.DrawVertexBuffer = GL_DrawVertexBuffer;
-    gfx.BindScene3D = GL_BindScene3D;
     gfx.ClearScene3D = GL_ClearScene3D;
     gfx.DrawScene3D = GL_DrawScene3D;
     gfx.CreateVertexBuffer = GL_CreateVertexBuffer;

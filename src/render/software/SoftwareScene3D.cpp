@@ -396,7 +396,7 @@ void SoftwareRenderer::MakePerspectiveMatrix(Matrix4x4* out, float fov, float, f
     m[0] = c / aspect;
     m[5] = -c;
     m[10] = 1.0f;
-    m[11] = 1.0f;
+    m[14] = 1.0f;
 }
 
 void SW_Set3DFunctions(GraphicsFunctions& gfx) {
