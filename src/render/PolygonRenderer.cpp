@@ -10,6 +10,7 @@
 #include "render/Graphics.h"
 #include "scene/Scene.h"
 #include "scene/SceneLayer.h"
+#include "scene/Tileset.h"
 
 namespace {
 
@@ -58,19 +59,14 @@ void EnsureVertices(VertexBuffer* buffer, uint64_t needed, uint32_t spare) {
 }  // namespace
 
 const AnimFrame* PolygonRenderer::TileFrame(uint32_t index, Texture** texture) {
-    if (index == Scene::EmptyTile || index >= Scene::TileSpriteInfos.size())
+    const TileSpriteInfo* info = Graphics::GetDrawableTile(index);
+    if (!info)
         return nullptr;
-    const TileSpriteInfo& info = Scene::TileSpriteInfos[index];
-    ISprite* sprite = info.Sprite;
-    if (!sprite || info.AnimationIndex < 0 || (size_t)info.AnimationIndex >= sprite->Animations.size())
+    const AnimFrame& frame =
+        info->Sprite->Animations[(size_t)info->AnimationIndex].Frames[(size_t)info->FrameIndex];
+    if (frame.SheetNumber < 0 || (size_t)frame.SheetNumber >= info->Sprite->Spritesheets.size())
         return nullptr;
-    const Animation& animation = sprite->Animations[(size_t)info.AnimationIndex];
-    if (info.FrameIndex < 0 || (size_t)info.FrameIndex >= animation.Frames.size())
-        return nullptr;
-    const AnimFrame& frame = animation.Frames[(size_t)info.FrameIndex];
-    if (frame.SheetNumber < 0 || (size_t)frame.SheetNumber >= sprite->Spritesheets.size())
-        return nullptr;
-    *texture = sprite->Spritesheets[(size_t)frame.SheetNumber];
+    *texture = info->Sprite->Spritesheets[(size_t)frame.SheetNumber];
     return &frame;
 }
 
