@@ -115,39 +115,13 @@ VMValue Scene3D_SetFogEquation(int argCount, VMValue* args, uint32_t threadID) {
     return NullVal();
 }
 
-VMValue SetDecimal(int argCount, VMValue* args, uint32_t threadID, float Scene3D::*field, bool clamp) {
+// A decimal setting written as given, or clamped to 0..1.
+template <float Scene3D::*Field, bool Clamped>
+VMValue SetDecimal(int argCount, VMValue* args, uint32_t threadID) {
     float value = 0.0f;
     if (Scene3D* scene = DecimalSetter(argCount, args, threadID, &value))
-        scene->*field = clamp ? Math::Clamp(value, 0.0f, 1.0f) : value;
+        scene->*Field = Clamped ? Math::Clamp(value, 0.0f, 1.0f) : value;
     return NullVal();
-}
-
-VMValue Scene3D_SetFieldOfView(int argCount, VMValue* args, uint32_t threadID) {
-    return SetDecimal(argCount, args, threadID, &Scene3D::FOV, false);
-}
-
-VMValue Scene3D_SetNearClippingPlane(int argCount, VMValue* args, uint32_t threadID) {
-    return SetDecimal(argCount, args, threadID, &Scene3D::NearClippingPlane, false);
-}
-
-VMValue Scene3D_SetFarClippingPlane(int argCount, VMValue* args, uint32_t threadID) {
-    return SetDecimal(argCount, args, threadID, &Scene3D::FarClippingPlane, false);
-}
-
-VMValue Scene3D_SetFogStart(int argCount, VMValue* args, uint32_t threadID) {
-    return SetDecimal(argCount, args, threadID, &Scene3D::FogStart, false);
-}
-
-VMValue Scene3D_SetFogEnd(int argCount, VMValue* args, uint32_t threadID) {
-    return SetDecimal(argCount, args, threadID, &Scene3D::FogEnd, false);
-}
-
-VMValue Scene3D_SetFogDensity(int argCount, VMValue* args, uint32_t threadID) {
-    return SetDecimal(argCount, args, threadID, &Scene3D::FogDensity, false);
-}
-
-VMValue Scene3D_SetFogSmoothness(int argCount, VMValue* args, uint32_t threadID) {
-    return SetDecimal(argCount, args, threadID, &Scene3D::FogSmoothness, true);
 }
 
 // The size is stored as given (never below 0): the hardware path hands it
@@ -278,20 +252,20 @@ NativeList Scene3DNativeList() {
         {"Delete", Scene3D_Delete},
         {"SetDrawMode", Scene3D_SetDrawMode},
         {"SetFaceCullMode", Scene3D_SetFaceCullMode},
-        {"SetFieldOfView", Scene3D_SetFieldOfView},
-        {"SetFarClippingPlane", Scene3D_SetFarClippingPlane},
-        {"SetNearClippingPlane", Scene3D_SetNearClippingPlane},
+        {"SetFieldOfView", (SetDecimal<&Scene3D::FOV, false>)},
+        {"SetFarClippingPlane", (SetDecimal<&Scene3D::FarClippingPlane, false>)},
+        {"SetNearClippingPlane", (SetDecimal<&Scene3D::NearClippingPlane, false>)},
         {"SetViewMatrix", Scene3D_SetViewMatrix},
         {"SetCustomProjectionMatrix", Scene3D_SetCustomProjectionMatrix},
         {"SetAmbientLighting", Scene3D_SetAmbientLighting},
         {"SetDiffuseLighting", Scene3D_SetDiffuseLighting},
         {"SetSpecularLighting", Scene3D_SetSpecularLighting},
         {"SetFogEquation", Scene3D_SetFogEquation},
-        {"SetFogStart", Scene3D_SetFogStart},
-        {"SetFogEnd", Scene3D_SetFogEnd},
-        {"SetFogDensity", Scene3D_SetFogDensity},
+        {"SetFogStart", (SetDecimal<&Scene3D::FogStart, false>)},
+        {"SetFogEnd", (SetDecimal<&Scene3D::FogEnd, false>)},
+        {"SetFogDensity", (SetDecimal<&Scene3D::FogDensity, false>)},
         {"SetFogColor", Scene3D_SetFogColor},
-        {"SetFogSmoothness", Scene3D_SetFogSmoothness},
+        {"SetFogSmoothness", (SetDecimal<&Scene3D::FogSmoothness, true>)},
         {"SetPointSize", Scene3D_SetPointSize},
         {"Clear", Scene3D_Clear},
     };
