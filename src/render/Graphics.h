@@ -29,6 +29,7 @@ struct SDL_Rect;
 struct SDL_Surface;
 struct Texture;
 struct TextureReference;
+struct TileSpriteInfo;
 struct VertexAttribute;
 struct View;
 
@@ -332,6 +333,9 @@ public:
     static void DrawSceneLayer_VerticalParallax(SceneLayer* layer, View* view);
     // The tile's sprite frame at (x, y).
     static void DrawTile(int tile, int x, int y, bool flipX, bool flipY);
+    // The entry of a tile word whose sprite frame exists; null for the empty
+    // tile and for entries that name none.
+    static const TileSpriteInfo* GetDrawableTile(uint32_t word);
 
 private:
     static void LinkTexture(Texture* texture);

@@ -269,6 +269,10 @@ int ArityOf(VMValue function) {
 
 }  // namespace
 
+const TileSpriteInfo* Graphics::GetDrawableTile(uint32_t word) {
+    return DrawableTile(word);
+}
+
 // ==== entry points ===========================================================
 
 void Graphics::DrawSceneLayer(SceneLayer* layer, View* view, int index, bool useCustomFunctions) {

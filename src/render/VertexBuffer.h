@@ -21,7 +21,12 @@ struct VertexBuffer {
     uint32_t Capacity = 0;
     uint32_t VertexCount = 0;
     uint32_t FaceCount = 0;
+    // Entries of Faces: at least Capacity / 3 + 1, more when a buffer holds
+    // many faces of one or two vertices.
+    uint32_t FaceSlots = 0;
     int32_t UnloadPolicy = 0;  // 0 scene scope, 1 game scope
+    // What the hardware renderer keeps with the buffer, or null.
+    void* DriverData = nullptr;
 
     // A capacity of 0 means the default, 192 vertices.
     explicit VertexBuffer(uint32_t capacity);
@@ -33,11 +38,19 @@ struct VertexBuffer {
     void Init(uint32_t capacity);
     // Empties the buffer and zero-fills its vertices.
     void Clear();
-    // Reallocates both arrays, keeping their contents and the counts.
+    // Reallocates both arrays, keeping their contents and the counts; faces
+    // whose vertices no longer fit are dropped.
     void Resize(uint32_t capacity);
+    // Grows the face array to hold at least count faces.
+    void ReserveFaces(uint32_t count);
 
     static constexpr uint32_t DefaultCapacity = 192;
+    // Vertex counts a script may ask for.
+    static constexpr uint32_t MaxCapacity = 1u << 20;
     static uint32_t FaceCapacity(uint32_t capacity) { return capacity / 3 + 1; }
+
+private:
+    void DropFacesBeyondCapacity();
 };
 
 #endif

@@ -13,6 +13,7 @@
 #include "stdlib/AudioNatives.h"
 #include "stdlib/ControllerNatives.h"
 #include "stdlib/DateNatives.h"
+#include "stdlib/Draw3DNatives.h"
 #include "stdlib/DrawNatives.h"
 #include "stdlib/EaseNatives.h"
 #include "stdlib/FileNatives.h"
@@ -26,6 +27,7 @@
 #include "stdlib/NumberNatives.h"
 #include "stdlib/PaletteNatives.h"
 #include "stdlib/RuntimeNatives.h"
+#include "stdlib/Scene3DNatives.h"
 #include "stdlib/SceneCollisionNatives.h"
 #include "stdlib/SceneControlNatives.h"
 #include "stdlib/SceneLayerNatives.h"
@@ -112,7 +114,7 @@ const NativeClass Classes[] = {
     {"Directory", false, DirectoryNativeList, nullptr},
     {"Display", false, DisplayNativeList, nullptr},
     {"Draw", false, DrawNativeList, ScriptConstants::LinkDraw},
-    {"Draw3D", false, nullptr, nullptr},
+    {"Draw3D", false, Draw3DNativeList, nullptr},
     {"Ease", false, EaseNativeList, nullptr},
     {"File", false, FileNativeList, nullptr},
     {"Geometry", false, GeometryNativeList, ScriptConstants::LinkGeometry},
@@ -138,7 +140,7 @@ const NativeClass Classes[] = {
     {"Scene", false, SceneScrollNativeList, nullptr},
     {"Scene", false, TilesetNativeList, nullptr},
     {"SceneList", false, SceneListNativeList, nullptr},
-    {"Scene3D", false, nullptr, ScriptConstants::LinkScene3D},
+    {"Scene3D", false, Scene3DNativeList, ScriptConstants::LinkScene3D},
     {"Serializer", false, SerializerNativeList, nullptr},
     {"Settings", false, SettingsNativeList, nullptr},
     {"Shader", false, ShaderNativeList, nullptr},
@@ -152,7 +154,7 @@ const NativeClass Classes[] = {
     {"TileCollision", false, TileCollisionNativeList, ScriptConstants::LinkTileCollision},
     {"TileInfo", false, TileInfoNativeList, nullptr},
     {"Thread", false, ThreadNativeList, nullptr},
-    {"VertexBuffer", false, nullptr, nullptr},
+    {"VertexBuffer", false, VertexBufferNativeList, nullptr},
     {"Video", false, VideoNativeList, nullptr},
     {"View", false, ViewNativeList, nullptr},
     {"Window", false, WindowNativeList, nullptr},

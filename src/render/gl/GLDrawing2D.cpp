@@ -510,3 +510,18 @@ void GL_DeleteFrameBufferID(ISprite* sprite) {
     glDeleteBuffers(1, &sprite->ID);
     sprite->ID = 0;
 }
+
+// ==== what the 3D path shares =================================================
+
+void GL_Bind3DTexture(Texture* texture) {
+    GL_BindTexture(texture, GL_REPEAT, GL_REPEAT);
+}
+
+void GL_Prepare3DPalette() {
+    GL_PreparePaletteShader();
+}
+
+void GL_Upload3DMatrices(Matrix4x4* projection, Matrix4x4* modelView) {
+    GL_SetProjectionMatrix(projection);
+    GL_SetModelViewMatrix(modelView);
+}

@@ -306,4 +306,5 @@ void GLRenderer::SetGraphicsFunctions() {
     gfx.BindVertexBuffer = GL_BindVertexBuffer;
     gfx.UnbindVertexBuffer = GL_UnbindVertexBuffer;
     gfx.SetDepthTesting = GL_SetDepthTesting;
+    GL_Set3DFunctions(gfx);
 }

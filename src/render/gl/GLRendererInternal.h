@@ -104,6 +104,15 @@ void GL_DrawSprite(ISprite* sprite, int animation, int frame, int x, int y, bool
 void GL_DrawSpritePart(ISprite* sprite, int animation, int frame, int sx, int sy, int sw, int sh, int x, int y,
                        bool flipX, bool flipY, float scaleW, float scaleH, float rotation, unsigned paletteID);
 void GL_MakeFrameBufferID(ISprite* sprite);
+// For the 3D path: binds a face texture (repeating), the palette of the
+// current program, and the two matrices when they changed.
+void GL_Bind3DTexture(Texture* texture);
+void GL_Prepare3DPalette();
+void GL_Upload3DMatrices(Matrix4x4* projection, Matrix4x4* modelView);
 void GL_DeleteFrameBufferID(ISprite* sprite);
+
+// ---- 3D drawing (GLDrawing3D.cpp) ----------------------------------------------
+// Fills the 3D slots of the renderer record.
+void GL_Set3DFunctions(struct GraphicsFunctions& gfx);
 
 #endif

@@ -258,6 +258,7 @@ void SoftwareRenderer::SetGraphicsFunctions() {
     FillForwardingSlots(gfx);
     FillStateSlots(gfx);
     FillDrawingSlots(gfx);
+    SW_Set3DFunctions(gfx);
 }
 
 void SoftwareRenderer::Init() {

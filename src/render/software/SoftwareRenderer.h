@@ -19,6 +19,7 @@
 #include "render/GraphicsFunctions.h"
 
 class ISprite;
+class Matrix4x4;
 class SceneLayer;
 struct Texture;
 struct View;
@@ -157,6 +158,9 @@ public:
 
     // ---- primitives (SoftwarePrimitives.cpp), in the draw colour -------------
     static void StrokeLine(float x1, float y1, float x2, float y2);
+    // ---- 3D (SoftwareScene3D.cpp) --------------------------------------------
+    // A projection that keeps the view distance as depth.
+    static void MakePerspectiveMatrix(Matrix4x4* out, float fov, float nearPlane, float farPlane, float aspect);
     static void StrokeRectangle(float x, float y, float width, float height);
     static void FillRectangle(float x, float y, float width, float height);
     static void FillCircle(float x, float y, float radius);

@@ -55,6 +55,8 @@ extern bool SW_UseStencil;
 // the whole target; null otherwise, and drawing then goes unstencilled.
 uint8_t* SW_StencilFor(int width, int height);
 
+// ---- 3D scenes (SoftwareScene3D.cpp) -------------------------------------------------
+void SW_Set3DFunctions(GraphicsFunctions& gfx);
 // ---- the operation's target, clip and position -------------------------------------
 struct SW_Target {
     uint32_t* Pixels;
