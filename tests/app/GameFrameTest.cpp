@@ -7,13 +7,19 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/io/File.h"
+#include "media/Image.h"
+#include "scene/ResourceType.h"
 #include "scene/Scene.h"
 #include "support/GameRun.h"
+#include "support/ImageMagick.h"
 #include "support/PackMaker.h"
 #include "support/Picture.h"
+#include "support/QslcProcess.h"
+#include "support/SheetSprite.h"
 #include "support/TempDir.h"
 #include "support/TmxRasterizer.h"
 
@@ -49,9 +55,8 @@ protected:
         return dir.File(std::string("Resources/Scenes/") + game.folder + "/" + game.map + ".tmx");
     }
 
-    // The game folder: the map and its files in the scene's folder, a scene
-    // list naming it, and a game configuration with the window's size and
-    // the engine's settings (elements of <engine>).
+    // The game folder: the map and its files in the scene's folder, and
+    // the game's own files.
     void MakeGame(const MapGame& game, const std::string& engine = "") {
         std::string from = Fixtures + "/" + game.examples;
         std::string to = dir.File(std::string("Resources/Scenes/") + game.folder + "/");
@@ -59,6 +64,12 @@ protected:
         std::filesystem::copy_file(from + game.map + ".tmx", to + game.map + ".tmx");
         for (const char* file : game.files)
             std::filesystem::copy_file(from + file, to + file);
+        MakeGameFiles(game, engine);
+    }
+
+    // A scene list naming the map, and a game configuration with the
+    // window's size and the engine's settings (elements of <engine>).
+    void MakeGameFiles(const MapGame& game, const std::string& engine) {
         std::filesystem::create_directories(dir.File("Resources/Game"));
         WriteWholeFile(dir.File("Resources/Game/SceneConfig.xml"),
                        std::string("<?xml version=\"1.0\"?>\n<scenes><category name=\"Main\"><scene name=\"Map\" "
@@ -70,6 +81,15 @@ protected:
                            "</engine><display><width>" + std::to_string(WindowWidth) + "</width><height>" +
                            std::to_string(WindowHeight) + "</height></display></game>\n");
         WriteWholeFile(dir.File("config.ini"), "[dev]\nlogLevel=2\n");
+    }
+
+    // Compiles the script classes (name, source) into the game.
+    void Compile(const std::vector<std::pair<std::string, std::string>>& classes) {
+        std::filesystem::create_directories(dir.File("src/Objects"));
+        for (const auto& source : classes)
+            WriteWholeFile(dir.File("src/Objects/" + source.first + ".qsl"), source.second);
+        QslcResult built = RunQslc(dir.Path(), {"build", "src", "Resources"});
+        ASSERT_EQ(built.Status, 0) << built.Stderr;
     }
 
     Picture Reference(const MapGame& game, int x, int y) {
@@ -143,5 +163,206 @@ INSTANTIATE_TEST_SUITE_P(Maps, TiledGameFrame,
                                     (each.param.pack ? "FromPack" : "FromFolder") + "By" +
                                     PathNames[each.param.path];
                          });
+
+// ---- a script entity's drawing ------------------------------------------------------
+
+// Spawned from the map's object of its name, at the object's place (16, 24):
+// shapes in both colour forms, alpha over other shapes and over nothing, an
+// added rectangle, a scaled and rotated one between Save and Restore (the
+// software renderer places shapes by the translation alone), and a circle
+// clipped.
+const char* const PainterSource =
+    "class Painter {\n"
+    "    Render() {\n"
+    "        Draw.Save();\n"
+    "        Draw.Translate(this.X, this.Y);\n"
+    "        Draw.SetBlendColor(1.0, 0.5, 0.0, 1.0);\n"
+    "        Draw.Rectangle(0, 0, 60, 40);\n"
+    "        Draw.SetBlendColor(0x3080C0, 1.0);\n"
+    "        Draw.Circle(110, 20, 20);\n"
+    "        Draw.SetBlendColor(0x0000FF, 0.5);\n"
+    "        Draw.Rectangle(30, 20, 60, 40);\n"
+    "        Draw.SetBlendMode(BlendMode_ADD);\n"
+    "        Draw.SetBlendColor(0x404040, 1.0);\n"
+    "        Draw.Rectangle(0, 30, 30, 30);\n"
+    "        Draw.SetBlendMode(BlendMode_NORMAL);\n"
+    "        Draw.Restore();\n"
+    "        Draw.Save();\n"
+    "        Draw.Translate(230, 70);\n"
+    "        Draw.Rotate(0.5);\n"
+    "        Draw.Scale(2.0, 1.0);\n"
+    "        Draw.SetBlendColor(0x20C040, 1.0);\n"
+    "        Draw.Rectangle(-15, -10, 30, 20);\n"
+    "        Draw.Restore();\n"
+    "        Draw.SetClip(150, 150, 60, 40);\n"
+    "        Draw.SetBlendColor(0xE0E020, 1.0);\n"
+    "        Draw.Circle(180, 170, 50);\n"
+    "        Draw.ClearClip();\n"
+    "        Draw.SetBlendColor(0xFFFFFF, 1.0);\n"
+    "        Draw.Triangle(250, 150, 310, 170, 260, 230);\n"
+    "        Draw.Line(10, 200.5, 140, 230.5);\n"
+    "    }\n"
+    "}\n";
+
+const char* const PainterPillow = R"(
+import math
+from PIL import ImageChops
+draw.rectangle([16, 24, 75, 63], fill=(255, 128, 0))
+draw.ellipse([106, 24, 145, 63], fill=(0x30, 0x80, 0xC0))
+overlay = Image.new('RGBA', image.size, (0, 0, 0, 0))
+ImageDraw.Draw(overlay).rectangle([46, 44, 105, 83], fill=(0, 0, 255, 128))
+image = Image.alpha_composite(image.convert('RGBA'), overlay).convert('RGB')
+added = Image.new('RGB', image.size, (0, 0, 0))
+ImageDraw.Draw(added).rectangle([16, 54, 45, 83], fill=(0x40, 0x40, 0x40))
+image = ImageChops.add(image, added)
+draw = ImageDraw.Draw(image)
+corners = [(-15, -10), (15, -10), (15, 10), (-15, 10)]
+if software:
+    draw.rectangle([215, 60, 244, 79], fill=(0x20, 0xC0, 0x40))
+else:
+    a = 0.5
+    draw.polygon([(230 + 2 * x * math.cos(a) - y * math.sin(a), 70 + 2 * x * math.sin(a) + y * math.cos(a))
+                  for x, y in corners], fill=(0x20, 0xC0, 0x40))
+clipped = image.copy()
+ImageDraw.Draw(clipped).ellipse([130, 120, 229, 219], fill=(0xE0, 0xE0, 0x20))
+mask = Image.new('L', image.size, 0)
+ImageDraw.Draw(mask).rectangle([150, 150, 209, 189], fill=255)
+image.paste(clipped, mask=mask)
+draw.polygon([(250, 150), (310, 170), (260, 230)], fill=(255, 255, 255))
+draw.line([(10, 200), (139, 230)], fill=(255, 255, 255))
+)";
+
+// A map of nothing but the object the entity comes from.
+const char* const CanvasMap =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<map version=\"1.10\" orientation=\"orthogonal\" renderorder=\"right-down\" width=\"20\" height=\"15\" "
+    "tilewidth=\"16\" tileheight=\"16\" infinite=\"0\" nextlayerid=\"2\" nextobjectid=\"2\">\n"
+    " <objectgroup id=\"1\" name=\"Objects\">\n"
+    "  <object id=\"1\" name=\"Painter\" x=\"16\" y=\"24\"/>\n"
+    " </objectgroup>\n"
+    "</map>\n";
+
+const MapGame Canvas{"", "Canvas", "canvas", {}, {}};
+
+class ScriptDrawingFrame : public GameFrameTest, public testing::WithParamInterface<RenderPath> {
+protected:
+    void MakePainterGame(RenderPath path) {
+        std::filesystem::create_directories(dir.File("Resources/Scenes/Canvas"));
+        WriteWholeFile(MapPath(Canvas), CanvasMap);
+        MakeGameFiles(Canvas, path == BySoftwareConfig ? "<useSoftwareRenderer>true</useSoftwareRenderer>" : "");
+        Compile({{"Painter", PainterSource}});
+    }
+};
+
+TEST_P(ScriptDrawingFrame, WhatTheEntityDrawsIsWhatPillowDraws) {
+    MakePainterGame(GetParam());
+    std::string software = GetParam() == ByGL ? "software = False\n" : "software = True\n";
+    Picture expected = PillowPicture(WindowWidth, WindowHeight, 0, software + PainterPillow);
+    Picture frame = FirstFrame(GetParam(), 0, 0);
+    EXPECT_TRUE(PicturesMatchAwayFromEdges(frame, expected, 0xFF000000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ScriptDrawingFrame, testing::Values(ByGL, BySoftwareConfig, BySoftwareView),
+                         [](const testing::TestParamInfo<RenderPath>& each) { return PathNames[each.param]; });
+
+// Draws what the test puts in the scene's resource lists (image 0, sprite
+// 0, font sprite 1), as a game would load them: the image whole, in part
+// and moved by a translation; sprite frames, one mirrored; an animator on
+// the sprite's second frame; text in the sprite font.
+const char* const GallerySource =
+    "class Gallery {\n"
+    "    Create() { this.animator = Animator.Create(); }\n"
+    "    Render() {\n"
+    "        Animator.SetAnimation(this.animator, 0, 0, 1, false);\n"
+    "        Draw.Image(0, 10, 8);\n"
+    "        Draw.ImagePart(0, 4, 2, 8, 6, 40, 8);\n"
+    "        Draw.Save();\n"
+    "        Draw.Translate(200, 100);\n"
+    "        Draw.Image(0, 0, 0);\n"
+    "        Draw.Restore();\n"
+    "        Draw.Sprite(0, 0, 0, 80, 40, false, false);\n"
+    "        Draw.Sprite(0, 0, 1, 110, 30, true, false);\n"
+    "        Draw.Animator(this.animator, 140, 30, false, false);\n"
+    "        Draw.Text(1, \"ABBA\", 10, 60);\n"
+    "    }\n"
+    "}\n";
+
+class ResourceDrawingFrame : public ScriptDrawingFrame {
+protected:
+    Picture image, sheet, font;
+
+    void MakeGalleryGame(RenderPath path) {
+        std::filesystem::create_directories(dir.File("Resources/Scenes/Canvas"));
+        std::string map = CanvasMap;
+        map.replace(map.find("Painter"), 7, "Gallery");
+        WriteWholeFile(MapPath(Canvas), map);
+        MakeGameFiles(Canvas, path == BySoftwareConfig ? "<useSoftwareRenderer>true</useSoftwareRenderer>" : "");
+        Compile({{"Gallery", GallerySource}});
+        Magick(
+            "-size 20x12 gradient:'#ff2000-#0040ff' \\( -size 20x12 xc:white -fill black -draw 'rectangle 2,3 "
+            "6,6' \\) -alpha off -compose CopyOpacity -composite PNG32:Resources/Image.png");
+        Magick(
+            "-size 32x16 xc:'#204060' -fill '#ff0000' -draw 'rectangle 0,0 5,3' -fill '#00ff00' "
+            "-draw 'rectangle 26,10 31,15' -fill '#ffff00' -draw 'rectangle 16,0 17,15' "
+            "\\( -size 32x16 xc:white -fill black -draw 'rectangle 7,7 9,9' \\) "
+            "-alpha off -compose CopyOpacity -composite PNG32:Resources/Sheet.png");
+        Magick(
+            "-size 12x8 xc:none -fill white -draw 'rectangle 0,2 5,3' -draw 'rectangle 0,0 1,7' "
+            "-draw 'rectangle 4,0 5,7' -fill '#ff8080' -draw 'rectangle 6,0 7,7' -draw 'rectangle 6,0 10,1' "
+            "-draw 'rectangle 6,6 10,7' PNG32:Resources/Font.png");
+        image = FilePicture("Resources/Image.png");
+        sheet = FilePicture("Resources/Sheet.png");
+        font = FilePicture("Resources/Font.png");
+    }
+
+    // What a game's loads would have put in the lists; the scene frees them.
+    static void LoadResources() {
+        ASSERT_TRUE(Scene::ImageList.empty() && Scene::SpriteList.empty());
+        Scene::ImageList.push_back(Entry("Image.png", new Image("Image.png")));
+        Scene::SpriteList.push_back(
+            Entry("Sheet.png", SheetSprite("Sheet.png", {{0, 0, 16, 16, -8, -8}, {16, 0, 16, 16, 0, 0}})));
+        // Glyphs by character code, each advancing by its width.
+        std::vector<std::vector<int>> glyphs('A', {0, 0, 1, 1, 0, 0, 0});
+        glyphs.push_back({0, 0, 6, 8, 0, 0, 6});
+        glyphs.push_back({6, 0, 6, 8, 0, 0, 6});
+        Scene::SpriteList.push_back(Entry("Font.png", SheetSprite("Font.png", glyphs)));
+    }
+
+    template <typename T>
+    static ResourceType* Entry(const char* name, T* resource) {
+        ResourceType* entry = new ResourceType();
+        entry->AsPointer = resource;
+        entry->UnloadPolicy = SCOPE_GAME;
+        entry->Filename = name;
+        return entry;
+    }
+
+    Picture Expected() {
+        Picture picture(WindowWidth, WindowHeight, 0xFF000000);
+        picture.Paste(image, 10, 8);
+        picture.Paste(image.Crop(4, 2, 8, 6), 40, 8);
+        picture.Paste(image, 200, 100);
+        Picture left = sheet.Crop(0, 0, 16, 16), right = sheet.Crop(16, 0, 16, 16);
+        picture.Paste(left, 72, 32);
+        picture.Paste(right.FlippedX(), 94, 30);
+        picture.Paste(right, 140, 30);
+        const char* text = "ABBA";
+        for (int i = 0; text[i]; i++)
+            picture.Paste(font.Crop((text[i] - 'A') * 6, 0, 6, 8), 10 + i * 6, 60);
+        return picture;
+    }
+};
+
+TEST_P(ResourceDrawingFrame, ImagesSpritesAndTextShowTheFilesPixels) {
+    MakeGalleryGame(GetParam());
+    GameRun run;
+    LoadResources();
+    if (GetParam() == BySoftwareView)
+        Scene::Views[0].Software = true;
+    EXPECT_TRUE(PicturesMatch(run.Frame(), Expected()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ResourceDrawingFrame, testing::Values(ByGL, BySoftwareConfig, BySoftwareView),
+                         [](const testing::TestParamInfo<RenderPath>& each) { return PathNames[each.param]; });
 
 }  // namespace
