@@ -265,6 +265,23 @@ TEST_P(ScriptDrawingFrame, WhatTheEntityDrawsIsWhatPillowDraws) {
 INSTANTIATE_TEST_SUITE_P(Paths, ScriptDrawingFrame, testing::Values(ByGL, BySoftwareConfig, BySoftwareView),
                          [](const testing::TestParamInfo<RenderPath>& each) { return PathNames[each.param]; });
 
+// One game, one frame on the GL path and the next with the view switched
+// to software: the same pixels wherever neither path smooths an edge, but
+// for the rotated rectangle, which the software renderer only moves, and
+// within two steps: the software renderer truncates colours and opacity to
+// bytes where GL rounds them, and blends in 8-bit fixed point.
+TEST_F(ScriptDrawingFrame, ASoftwareViewDrawsWhatTheGLPathDraws) {
+    MakePainterGame(ByGL);
+    GameRun run;
+    Picture gl = run.Frame();
+    Scene::Views[0].Software = true;
+    Picture software = run.Frame();
+    for (int y = 40; y < 106; y++)
+        for (int x = 190; x < 276; x++)
+            gl.At(x, y) = software.At(x, y) = 0xFF000000;
+    EXPECT_TRUE(PicturesMatchAwayFromEdges(software, gl, 0xFF000000, 2));
+}
+
 // Draws what the test puts in the scene's resource lists (image 0, sprite
 // 0, font sprite 1), as a game would load them: the image whole, in part
 // and moved by a translation; sprite frames, one mirrored; an animator on
