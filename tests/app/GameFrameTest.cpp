@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Maps, TiledGameFrame,
 // shapes in both colour forms, alpha over other shapes and over nothing, an
 // added rectangle, a scaled and rotated one between Save and Restore (the
 // software renderer places shapes by the translation alone), and a circle
-// clipped.
+// clipped; lines and outlines; ellipses, which only the GL path draws.
 const char* const PainterSource =
     "class Painter {\n"
     "    Render() {\n"
@@ -201,6 +201,10 @@ const char* const PainterSource =
     "        Draw.SetBlendColor(0xFFFFFF, 1.0);\n"
     "        Draw.Triangle(250, 150, 310, 170, 260, 230);\n"
     "        Draw.Line(10, 200.5, 140, 230.5);\n"
+    "        Draw.RectangleStroke(20.5, 100.5, 50, 30);\n"
+    "        Draw.CircleStroke(110, 115, 15);\n"
+    "        Draw.Ellipse(20, 150, 60, 30);\n"
+    "        Draw.EllipseStroke(90, 150, 50, 30);\n"
     "    }\n"
     "}\n";
 
@@ -230,6 +234,11 @@ ImageDraw.Draw(mask).rectangle([150, 150, 209, 189], fill=255)
 image.paste(clipped, mask=mask)
 draw.polygon([(250, 150), (310, 170), (260, 230)], fill=(255, 255, 255))
 draw.line([(10, 200), (139, 230)], fill=(255, 255, 255))
+draw.rectangle([20, 100, 70, 130], outline=(255, 255, 255))
+draw.ellipse([95, 100, 124, 129], outline=(255, 255, 255))
+if not software:
+    draw.ellipse([20, 150, 79, 179], fill=(255, 255, 255))
+    draw.ellipse([90, 150, 139, 179], outline=(255, 255, 255))
 )";
 
 // A map of nothing but the object the entity comes from.
@@ -268,17 +277,20 @@ INSTANTIATE_TEST_SUITE_P(Paths, ScriptDrawingFrame, testing::Values(ByGL, BySoft
 // One game, one frame on the GL path and the next with the view switched
 // to software: the same pixels wherever neither path smooths an edge, but
 // for the rotated rectangle, which the software renderer only moves, and
-// within two steps: the software renderer truncates colours and opacity to
-// bytes where GL rounds them, and blends in 8-bit fixed point.
+// the ellipses, which it does not draw; and within two steps, as the
+// software renderer truncates colours and opacity to bytes where GL rounds
+// them, and blends in 8-bit fixed point.
 TEST_F(ScriptDrawingFrame, ASoftwareViewDrawsWhatTheGLPathDraws) {
     MakePainterGame(ByGL);
     GameRun run;
     Picture gl = run.Frame();
     Scene::Views[0].Software = true;
     Picture software = run.Frame();
-    for (int y = 40; y < 106; y++)
-        for (int x = 190; x < 276; x++)
-            gl.At(x, y) = software.At(x, y) = 0xFF000000;
+    const int unlike[][4] = {{190, 40, 86, 66}, {20, 150, 120, 30}};
+    for (const auto& r : unlike)
+        for (int y = r[1]; y < r[1] + r[3]; y++)
+            for (int x = r[0]; x < r[0] + r[2]; x++)
+                gl.At(x, y) = software.At(x, y) = 0xFF000000;
     EXPECT_TRUE(PicturesMatchAwayFromEdges(software, gl, 0xFF000000, 2));
 }
 
