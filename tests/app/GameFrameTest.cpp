@@ -35,12 +35,15 @@ struct MapGame {
     const char* map;                  // file name without ".tmx"
     std::vector<const char*> files;   // beside the map, from the examples
     std::vector<const char*> layers;  // its tile layers
+    int tolerance = 0;                // for layers drawn translucent, whose blends round
 };
 
 const MapGame Outside{"", "Outside", "orthogonal-outside", {"buch-outdoor.png"}, {"Ground", "Fringe"}};
 const MapGame Island{
     "rpg/", "Island", "island", {"beach_tileset.tsx", "beach_tileset.png"}, {"Ground", "Fringe", "Over"}};
 const MapGame Desert{"", "Desert", "desert", {"desert.tsx", "tmw_desert_spacing.png"}, {"Ground"}};
+// A layer at 49% opacity over another; the tileset names a transparent colour.
+const MapGame Sewers{"", "Sewers", "sewers", {"sewer_tileset.png"}, {"Bottom", "Top"}, 2};
 
 class GameFrameTest : public testing::Test {
 protected:
@@ -145,7 +148,7 @@ TEST_P(TiledGameFrame, FirstFrameShowsTheMapAsTiledDrawsIt) {
     EXPECT_GT(tiles, WindowWidth * WindowHeight / 2) << "the view shows the map";
     if (run.pack)
         PackFolder(dir.File("Resources"), dir.File("Data.quern"));
-    EXPECT_TRUE(PicturesMatch(FirstFrame(run.path, run.viewX, run.viewY), expected, 0));
+    EXPECT_TRUE(PicturesMatch(FirstFrame(run.path, run.viewX, run.viewY), expected, run.game->tolerance));
 }
 
 const char* const PathNames[] = {"GL", "SoftwareByConfig", "SoftwareView"};
@@ -157,7 +160,9 @@ INSTANTIATE_TEST_SUITE_P(Maps, TiledGameFrame,
                                          MapRun{&Outside, false, BySoftwareConfig, 37, 53},
                                          MapRun{&Island, false, BySoftwareConfig, 211, 9},
                                          MapRun{&Desert, true, BySoftwareConfig, 45, 70},
-                                         MapRun{&Island, false, BySoftwareView, 211, 9}),
+                                         MapRun{&Island, false, BySoftwareView, 211, 9},
+                                         MapRun{&Sewers, false, ByGL, 13, 30},
+                                         MapRun{&Sewers, false, BySoftwareConfig, 13, 30}),
                          [](const testing::TestParamInfo<MapRun>& each) {
                              return std::string(each.param.game->folder) +
                                     (each.param.pack ? "FromPack" : "FromFolder") + "By" +
