@@ -279,9 +279,11 @@ void Graphics::DrawSceneLayer(SceneLayer* layer, View* view, int index, bool use
     if (!layer || !view)
         return;
     // Software views draw their layers with the software renderer's own
-    // tile walkers, which are not built yet.
-    if (IsSoftwareActive())
+    // tile walkers, into the view's pixels.
+    if (IsSoftwareActive()) {
+        SoftwareRenderer::DrawSceneLayer(layer, view, index, useCustomFunctions);
         return;
+    }
     if (useCustomFunctions && layer->HasCustomRenderFunction) {
         RunCustomSceneLayerFunction(layer->CustomRenderFunction, index);
         return;

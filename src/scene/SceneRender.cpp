@@ -274,7 +274,10 @@ void PresentView(const View& view, int windowWidth, int windowHeight) {
     Graphics::UpdateProjectionMatrix();
     Graphics::SetDepthTesting(false);
     Graphics::TextureBlend = false;
-    Graphics::SetBlendMode(0);
+    // Alpha blending leaves a translucent draw's colour already weighted in
+    // the target (and the target's alpha below 1 even over opaque pixels):
+    // blending it by that alpha once more would darken it in the window.
+    Graphics::SetBlendMode(BlendFactor_ONE, BlendFactor_INV_SRC_ALPHA, BlendFactor_ONE, BlendFactor_INV_SRC_ALPHA);
 
     float winW = (float)windowWidth, winH = (float)windowHeight;
     float x, y, w, h;
@@ -301,6 +304,7 @@ void PresentView(const View& view, int windowWidth, int windowHeight) {
     }
     Graphics::DrawTexture(view.DrawTarget, 0.0f, 0.0f, view.Width, view.Height, x, y + Graphics::PixelOffset, w,
                           h + Graphics::PixelOffset);
+    Graphics::SetBlendMode(BlendMode_NORMAL);
     Graphics::SetDepthTesting(Graphics::UseDepthTesting);
 }
 

@@ -1,8 +1,10 @@
 #include "support/PackMaker.h"
 
+#include <filesystem>
 #include <sstream>
 
 #include "support/PythonTool.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -42,4 +44,20 @@ void MakePack(const std::string& path, const std::vector<PackEntry>& entries, co
     }
     script << "], " << Literal(magic) << ")\n";
     RunPython(script.str());
+}
+
+void PackFolder(const std::string& folder, const std::string& path) {
+    std::vector<PackEntry> entries;
+    std::filesystem::path root = folder;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(root)) {
+        if (!file.is_regular_file())
+            continue;
+        PackEntry entry;
+        entry.Key = std::filesystem::relative(file.path(), root).generic_string();
+        entry.Data = ReadWholeFile(file.path().string());
+        entry.Compress = true;
+        entries.push_back(entry);
+    }
+    MakePack(path, entries);
+    std::filesystem::remove_all(root);
 }

@@ -20,5 +20,8 @@ struct PackEntry {
 };
 
 void MakePack(const std::string& path, const std::vector<PackEntry>& entries, const std::string& magic = "QUERN");
+// Moves every file under folder into a compressed pack at path, keyed by
+// its path inside the folder, and removes the folder.
+void PackFolder(const std::string& folder, const std::string& path);
 
 #endif

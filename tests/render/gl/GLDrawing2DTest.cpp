@@ -33,6 +33,7 @@
 #include "support/ImageMagick.h"
 #include "support/LogFixture.h"
 #include "support/Picture.h"
+#include "support/SheetSprite.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -69,19 +70,6 @@ protected:
 
     static Picture Pillow(const std::string& statements) {
         return PillowPicture(WindowWidth, WindowHeight, 0, statements);
-    }
-
-    // A sprite of one animation over one sheet, built as the tileset and
-    // font readers build theirs; frames are (x, y, w, h, offset x, offset y).
-    static ISprite* MakeSprite(const std::string& sheet, const std::vector<std::vector<int>>& frames) {
-        ISprite* sprite = new ISprite();
-        sprite->AddAnimation("Frames", 0, 0, (int)frames.size());
-        for (const std::vector<int>& f : frames)
-            sprite->AddFrame(0, 1, f[0], f[1], f[2], f[3], f[4], f[5], 0, 0);
-        OutputCapture quiet;
-        EXPECT_NE(sprite->AddSpriteSheet(sheet.c_str()), nullptr);
-        sprite->RefreshGraphicsID();
-        return sprite;
     }
 };
 
@@ -268,7 +256,7 @@ std::string MakeSheet() {
 TEST_P(DrawingTest, SpriteFramesAreTheSheetsPixelsMirroredAboutThePosition) {
     Picture sheet = FilePicture(MakeSheet());
     Picture left = sheet.Crop(0, 0, 16, 16), right = sheet.Crop(16, 0, 16, 16);
-    ISprite* sprite = MakeSprite("Sprites/Sheet.png", {{0, 0, 16, 16, -8, -8}, {16, 0, 16, 16, 0, 0}});
+    ISprite* sprite = SheetSprite("Sprites/Sheet.png", {{0, 0, 16, 16, -8, -8}, {16, 0, 16, 16, 0, 0}});
 
     struct Case {
         int frame;
@@ -307,7 +295,7 @@ TEST_P(DrawingTest, SpriteFramesAreTheSheetsPixelsMirroredAboutThePosition) {
 
 TEST_P(DrawingTest, PartsStartingOutsideTheFrameDrawNothing) {
     MakeSheet();
-    ISprite* sprite = MakeSprite("Sprites/Sheet.png", {{0, 0, 16, 16, 0, 0}});
+    ISprite* sprite = SheetSprite("Sprites/Sheet.png", {{0, 0, 16, 16, 0, 0}});
     const int parts[][4] = {{16, 0, 4, 4}, {20, 0, 4, 4}, {0, 16, 4, 4},
                             {-1, 0, 4, 4}, {0, -3, 4, 4}, {0, 0, 0, 4}};
     for (const auto& p : parts) {
@@ -325,7 +313,7 @@ TEST_P(DrawingTest, TextWithASpriteFontLaysItsGlyphsSideBySide) {
         "-draw 'rectangle 4,0 5,7' -fill '#ff8080' -draw 'rectangle 6,0 7,7' -draw 'rectangle 6,0 10,1' "
         "-draw 'rectangle 6,6 10,7' PNG32:Resources/Sprites/Font.png");
     Picture font = FilePicture("Resources/Sprites/Font.png");
-    ISprite* sprite = MakeSprite("Sprites/Font.png", {{0, 0, 6, 8, 0, 0}, {6, 0, 6, 8, 0, 0}});
+    ISprite* sprite = SheetSprite("Sprites/Font.png", {{0, 0, 6, 8, 0, 0}, {6, 0, 6, 8, 0, 0}});
     const char* text = "ABBA";
     Picture drawn = Draw([&] {
         int x = 5;
@@ -364,7 +352,7 @@ TEST_P(DrawingTest, ShapesAndSpritesFollowTheMatrixStack) {
 
     Picture sheet = FilePicture(MakeSheet());
     Picture frame = sheet.Crop(0, 0, 16, 16);
-    ISprite* sprite = MakeSprite("Sprites/Sheet.png", {{0, 0, 16, 16, 0, 0}});
+    ISprite* sprite = SheetSprite("Sprites/Sheet.png", {{0, 0, 16, 16, 0, 0}});
     Picture sprites = Draw([&] {
         Graphics::Save();
         Graphics::Translate(2, 4, 0);
@@ -404,7 +392,7 @@ TEST_P(DrawingTest, TheClipKeepsDrawingInsideItsRectangle) {
 
 TEST_P(DrawingTest, RenderTargetsHoldWhatWasDrawnIntoThemTopRowFirst) {
     Picture sheet = FilePicture(MakeSheet());
-    ISprite* sprite = MakeSprite("Sprites/Sheet.png", {{0, 0, 16, 16, 0, 0}});
+    ISprite* sprite = SheetSprite("Sprites/Sheet.png", {{0, 0, 16, 16, 0, 0}});
     Texture* target = Graphics::CreateTexture(SDL_PIXELFORMAT_ARGB8888, TEXTURE_ACCESS_TARGET, 32, 24);
     {
         DriverAllocations driver;
@@ -477,7 +465,7 @@ TEST_P(DrawingTest, ATextureWithoutFrameBufferIsRefusedAsATarget) {
 TEST_P(DrawingTest, BatchedQuadsKeepTheirPlaceAmongOtherDraws) {
     Picture sheet = FilePicture(MakeSheet());
     Picture frame = sheet.Crop(0, 0, 16, 16);
-    ISprite* sprite = MakeSprite("Sprites/Sheet.png", {{0, 0, 16, 16, 0, 0}});
+    ISprite* sprite = SheetSprite("Sprites/Sheet.png", {{0, 0, 16, 16, 0, 0}});
     Picture drawn = Draw([&] {
         Graphics::DrawSprite(sprite, 0, 0, 4, 4, false, false, 1, 1, 0);
         Graphics::SetBlendColor(1, 1, 1, 1);
@@ -549,7 +537,7 @@ TEST_P(DrawingTest, AScrolledViewShowsTheWorldMovedAgainstItsCamera) {
 
 TEST_P(DrawingTest, PalettedSheetsDrawThroughTheGlobalPaletteUpToItsLastEntry) {
     MakeSheet();
-    ISprite* sprite = MakeSprite("Sprites/Sheet.png", {{0, 0, 4, 1, 0, 0}});
+    ISprite* sprite = SheetSprite("Sprites/Sheet.png", {{0, 0, 4, 1, 0, 0}});
     Texture* texture = sprite->Spritesheets[0];
     // Indices 0 (transparent), 1, 254 and 255 in the frame's first row.
     uint32_t indices[4] = {0, 1, 254, 255};
@@ -612,7 +600,7 @@ std::vector<float> BufferContents(GLuint buffer, GLint* size) {
 
 TEST_F(GLDrawingTest, TheFrameBufferHoldsEveryFrameWithASheetInFourFlipVariants) {
     MakeSheet();
-    ISprite* sprite = MakeSprite("Sprites/Sheet.png", {{0, 0, 16, 16, -8, -4}});
+    ISprite* sprite = SheetSprite("Sprites/Sheet.png", {{0, 0, 16, 16, -8, -4}});
     // A frame on a sheet the sprite lacks, and a frame count that no longer
     // matches the animations.
     sprite->AddFrame(0, 1, 0, 0, 4, 4, 0, 0, 0, 3);

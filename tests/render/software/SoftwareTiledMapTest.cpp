@@ -3,8 +3,6 @@
 // tile layers only), over a view that starts inside a tile.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,7 +20,7 @@
 #include "scene/support/SceneReaderFixture.h"
 #include "scene/TiledMapReader.h"
 #include "scene/View.h"
-#include "support/ImageMagick.h"
+#include "support/TmxRasterizer.h"
 
 namespace {
 
@@ -73,19 +71,6 @@ protected:
         Graphics::SoftwareStart();
     }
 
-    // tmxrasterizer's picture of the map's tile layers, cut to the view.
-    std::vector<uint32_t> Rasterized(const MapCase& c) {
-        std::string png = dir.File("reference.png");
-        std::string command = "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" + dir.Path() + " tmxrasterizer";
-        for (const char* layer : c.layers)
-            command += std::string(" --show-layer '") + layer + "'";
-        command += " '" + dir.File(std::string("Resources/") + c.folder + c.map) + "' '" + png + "' > /dev/null 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        char crop[64];
-        snprintf(crop, sizeof crop, "%dx%d+%d+%d", ViewWidth, ViewHeight, c.viewX, c.viewY);
-        return MagickPixels(png + "[" + crop + "]");
-    }
-
     void Check(const MapCase& c);
 };
 
@@ -98,7 +83,8 @@ void SoftwareTiledMapTest::Check(const MapCase& c) {
     std::filesystem::copy_file(from + c.map, to + c.map);
     for (const char* file : c.files)
         std::filesystem::copy_file(from + file, to + file);
-    std::vector<uint32_t> expected = Rasterized(c);
+    std::vector<uint32_t> expected =
+        TmxRasterized(to + c.map, c.layers, dir.Path(), c.viewX, c.viewY, ViewWidth, ViewHeight).Pixels;
     ASSERT_EQ(expected.size(), (size_t)ViewWidth * ViewHeight);
 
     OpenData();

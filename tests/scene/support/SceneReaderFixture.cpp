@@ -50,19 +50,7 @@ void SceneReaderTest::OpenData() {
 }
 
 void SceneReaderTest::PackResources() {
-    std::vector<PackEntry> entries;
-    std::filesystem::path root = dir.File("Resources");
-    for (const auto& file : std::filesystem::recursive_directory_iterator(root)) {
-        if (!file.is_regular_file())
-            continue;
-        PackEntry entry;
-        entry.Key = std::filesystem::relative(file.path(), root).generic_string();
-        entry.Data = ReadWholeFile(file.path().string());
-        entry.Compress = true;
-        entries.push_back(entry);
-    }
-    MakePack(dir.File("Data.quern"), entries);
-    std::filesystem::remove_all(root);
+    PackFolder(dir.File("Resources"), dir.File("Data.quern"));
 }
 
 void SceneReaderTest::ClearScene() {
