@@ -1,0 +1,66 @@
+// The demo game in demo/, compiled and started as ./run.sh does: each scene
+// of its list runs a second of frames with no script error and ends cleanly.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/EngineProcess.h"
+#include "support/QslcProcess.h"
+#include "support/TempDir.h"
+
+namespace {
+
+int Count(const std::string& text, const std::string& what) {
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        count++;
+    return count;
+}
+
+bool WaitForSwaps(const EngineProcess& engine, int swaps) {
+    for (int waited = 0; waited < 2000; waited++) {
+        if (Count(engine.FileText("frametrace.txt"), " swap") >= swaps)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+struct DemoScene {
+    // The map to start on, as a path inside the game's Resources folder
+    // (the engine's argument), or empty for the scene list's first scene.
+    const char* Map;
+    const char* Started;
+};
+
+TEST(DemoGame, EverySceneRunsWithoutScriptErrors) {
+    const DemoScene scenes[] = {
+        {"", "Starting scene \"Scenes/Menu/Title.tmx\""},
+        {"Scenes/Levels/Meadow.tmx", "Starting scene \"Scenes/Levels/Meadow.tmx\""},
+    };
+    for (const DemoScene& scene : scenes) {
+        SCOPED_TRACE(scene.Started);
+        TempDir dir(false);
+        std::filesystem::copy(QUERN_SOURCE_DIR "/demo", dir.Path(), std::filesystem::copy_options::recursive);
+        QslcResult built = RunQslc(dir.Path(), {"build", "Scripts", "Resources"});
+        ASSERT_EQ(built.Status, 0) << built.Stderr;
+
+        std::vector<std::string> args;
+        if (*scene.Map)
+            args.push_back(dir.File(std::string("Resources/") + scene.Map));
+        EngineProcess engine(dir.Path(), args, true);
+        ASSERT_TRUE(WaitForSwaps(engine, 60)) << engine.Stdout();
+        engine.Signal(SIGTERM);
+        EXPECT_EQ(engine.Wait(), 0);
+        std::string out = engine.Stdout();
+        EXPECT_EQ(Count(out, scene.Started), 1) << out;
+        EXPECT_EQ(Count(out, "ERROR"), 0) << out;
+    }
+}
+
+}  // namespace
