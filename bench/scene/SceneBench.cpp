@@ -7,21 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <string>
 
-#include "app/Application.h"
-#include "core/io/ResourceManager.h"
-#include "core/Log.h"
-#include "render/Graphics.h"
+#include "../support/ScriptScene.h"
 #include "scene/Entity.h"
 #include "scene/Scene.h"
-#include "script/GarbageCollector.h"
-#include "script/ScriptManager.h"
-#include "script/SourceFileMap.h"
 
 namespace {
 
@@ -37,35 +27,8 @@ const char* const MoverSource =
     "    Render() { }\n"
     "}\n";
 
-// Compiles the class into a fresh folder and makes it the working folder.
-std::filesystem::path MakeGame() {
-    char pattern[] = "/tmp/quern-bench-scene.XXXXXX";
-    std::filesystem::path folder = mkdtemp(pattern);
-    std::filesystem::create_directories(folder / "src/Objects");
-    std::ofstream(folder / "src/Objects/Mover.qsl") << MoverSource;
-    std::string command = "cd '" + folder.string() + "' && '" QUERN_QSLC_TOOL "' build src Resources >/dev/null";
-    if (system(command.c_str()) != 0) {
-        fprintf(stderr, "bench_scene: qslc failed\n");
-        exit(1);
-    }
-    std::filesystem::current_path(folder);
-    return folder;
-}
-
 void StartScene(int count) {
-    Log::LogLevel = LOG_ERROR;
-    ResourceManager::Init(nullptr);
-    GarbageCollector::Init();
-    ScriptManager::Init();
-    ScriptManager::LinkStandardLibrary();
-    SourceFileMap::CheckForUpdate();
-    Graphics::GfxFunctions = &Graphics::Internal;
-    View& view = Scene::Views[0];
-    view.Width = view.OutputWidth = 848.0f;
-    view.Height = view.OutputHeight = 480.0f;
-    Scene::ResetViews();
-    Scene::ObjectViewRenderFlag = Scene::TileViewRenderFlag = -1;
-    Scene::InitPriorityLists();
+    StartScriptScene(-1);
 
     ObjectList* list = Scene::GetStaticObjectList("Mover");
     for (int i = 0; i < count; i++) {
@@ -79,7 +42,7 @@ void StartScene(int count) {
 }
 
 void BM_SceneFrame(benchmark::State& state) {
-    std::filesystem::path folder = MakeGame();
+    std::filesystem::path folder = MakeScriptGame("bench-scene", {{"Mover", MoverSource}});
     int count = (int)state.range(0);
     StartScene(count);
     for (auto _ : state) {
@@ -88,10 +51,7 @@ void BM_SceneFrame(benchmark::State& state) {
         Scene::Render();
     }
     state.SetItemsProcessed(state.iterations() * count);
-    Scene::Dispose();
-    ResourceManager::Dispose();
-    std::filesystem::current_path("/");
-    std::filesystem::remove_all(folder);
+    EndScriptScene(folder);
 }
 BENCHMARK(BM_SceneFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

@@ -220,9 +220,16 @@ uint32_t AudioManager::SpeedToFixed(float speed) {
     return fixed >= 4294967295.0 ? UINT32_MAX : (uint32_t)fixed;
 }
 
+bool AudioManager::IsPlayable(const ISound* sound) {
+    return sound && !sound->LoadFailed && sound->SoundData && sound->Format.freq > 0 &&
+           sound->Format.channels > 0 && sound->BytesPerSample > 0;
+}
+
 void AudioManager::SetSound(int index, ISound* sound, bool loop, int loopPoint, float pan, float speed,
                             float volume, void* origin) {
-    if (!SoundArray)
+    // A sound that failed to load has no format to convert from: it never
+    // reaches the mixer.
+    if (!SoundArray || !IsPlayable(sound))
         return;
     Lock();
     AudioChannel* channel = &SoundArray[index];
@@ -245,10 +252,6 @@ void AudioManager::SetSound(int index, ISound* sound, bool loop, int loopPoint, 
     LoadChannelSamples(channel, sound);
     channel->Player->Seek(0);
     channel->Player->ClearBuffers();
-    // A sound without a decoder has nothing to play: its channel is free at
-    // once rather than held by a playback that can never finish.
-    if (!sound->SoundData)
-        channel->Stopped = true;
     Unlock();
 }
 
@@ -258,6 +261,8 @@ void AudioManager::SetSound(int index, ISound* sound) {
 
 int AudioManager::PlaySound(ISound* sound, bool loop, int loopPoint, float pan, float speed, float volume,
                             void* origin) {
+    if (!IsPlayable(sound))
+        return -1;
     for (int i = 0; SoundArray && i < SoundArrayLength; i++) {
         if (SoundArray[i].Sound && !SoundArray[i].Stopped)
             continue;

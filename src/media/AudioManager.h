@@ -1,7 +1,7 @@
 // The software mixer on SDL's audio device: sound channels, the music stack
 // and the final low-pass filter. The callback runs on SDL's audio thread;
 // every main-thread operation on channels or the music stack holds the
-// device lock, except the scan of PlaySound and the IsPlayingMusic reads.
+// device lock, except the scan of PlaySound.
 #ifndef QUERN_MEDIA_AUDIO_MANAGER_H
 #define QUERN_MEDIA_AUDIO_MANAGER_H
 
@@ -48,10 +48,14 @@ public:
     static void Unlock();
 
     // ---- sound channels (AudioManager.cpp) ----
+    // Whether the sound loaded with a decoder and a sample format.
+    static bool IsPlayable(const ISound* sound);
+    // Nothing for a sound that is not playable.
     static void SetSound(int index, ISound* sound, bool loop, int loopPoint, float pan, float speed, float volume,
                          void* origin);
     static void SetSound(int index, ISound* sound);
-    // The index of the channel used, or -1 when every channel is busy.
+    // The index of the channel used, or -1 when every channel is busy or the
+    // sound is not playable.
     static int PlaySound(ISound* sound, bool loop, int loopPoint, float pan, float speed, float volume,
                          void* origin);
     static int PlaySound(ISound* sound);

@@ -51,7 +51,7 @@ void AudioManager::PushMusic(ISound* sound, bool loop, int loopPoint, float pan,
 
 void AudioManager::PushMusicAt(ISound* sound, double startTime, bool loop, int loopPoint, float pan, float speed,
                                float volume, double fadeInTime) {
-    if (!sound || sound->LoadFailed)
+    if (!IsPlayable(sound))
         return;
     Lock();
     // The covered entry fades in once it is heard again.
@@ -115,16 +115,26 @@ void AudioManager::AlterMusic(float pan, float speed, float volume) {
     Unlock();
 }
 
+// The audio thread removes entries that end: the stack is read under the
+// device lock.
 bool AudioManager::IsPlayingMusic() {
-    return !MusicStack.empty();
+    Lock();
+    bool playing = !MusicStack.empty();
+    Unlock();
+    return playing;
 }
 
 bool AudioManager::IsPlayingMusic(ISound* sound) {
+    bool found = false;
+    Lock();
     for (AudioChannel* entry : MusicStack) {
-        if (entry->Sound == sound)
-            return true;
+        if (entry->Sound == sound) {
+            found = true;
+            break;
+        }
     }
-    return false;
+    Unlock();
+    return found;
 }
 
 double AudioManager::GetMusicPosition(ISound* sound) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/io/ResourceStream.h"
 #include "core/Log.h"
@@ -59,13 +60,34 @@ bool ReadFormatChunk(Stream* stream, WaveFormat* format) {
     return true;
 }
 
+// The format the mixer gets: 24-bit PCM is widened to 32 bits as it is
+// read, since SDL converts no 24-bit samples; 0 for a format it cannot take.
 SDL_AudioFormat SampleFormat(const WaveFormat& format) {
     uint16_t bits = format.BitsPerSample;
-    if (format.Tag == TagPCM)
-        return bits == 8 ? AUDIO_U8 : (SDL_AudioFormat)(0x8000 | bits);
-    if (format.Tag == TagFloat)
-        return bits == 32 ? AUDIO_F32LSB : (SDL_AudioFormat)(0x8000 | bits);
-    return bits;
+    if (format.Tag == TagPCM) {
+        switch (bits) {
+        case 8:
+            return AUDIO_U8;
+        case 16:
+            return AUDIO_S16LSB;
+        case 24:
+        case 32:
+            return AUDIO_S32LSB;
+        default:
+            return 0;
+        }
+    }
+    if (format.Tag == TagFloat && bits == 32)
+        return AUDIO_F32LSB;
+    return 0;
+}
+
+// Widens 24-bit little-endian samples to 32 bits, the low byte zero.
+void Widen24(const uint8_t* source, uint8_t* destination, size_t samples) {
+    for (size_t i = 0; i < samples; i++) {
+        destination[4 * i] = 0;
+        memcpy(destination + 4 * i + 1, source + 3 * i, 3);
+    }
 }
 
 SoundFormat* Refuse(ResourceStream* stream, const char* filename) {
@@ -89,6 +111,13 @@ SoundFormat* WAV::Load(const char* filename) {
         format.SampleRate == 0 || format.SampleRate > INT32_MAX || format.BitsPerSample < 8 ||
         format.BitsPerSample > 255)
         return Refuse(stream, filename);
+    SDL_AudioFormat sampleFormat = SampleFormat(format);
+    if (!sampleFormat) {
+        Log::Print(LOG_ERROR, "Unsupported WAV sample format (tag %u, %u bits) in '%s'!", format.Tag,
+                   format.BitsPerSample, filename);
+        stream->Close();
+        return nullptr;
+    }
     uint32_t dataSize = 0;
     if (!FindChunk(stream, "data", &dataSize))
         return Refuse(stream, filename);
@@ -100,7 +129,7 @@ SoundFormat* WAV::Load(const char* filename) {
     }
     wav->SourceStream = stream;
     wav->InputFormat.freq = (int)format.SampleRate;
-    wav->InputFormat.format = SampleFormat(format);
+    wav->InputFormat.format = sampleFormat;
     wav->InputFormat.channels = (Uint8)format.Channels;
     wav->InputFormat.samples = 4096;
     wav->DataStart = stream->Position();
@@ -108,6 +137,7 @@ SoundFormat* WAV::Load(const char* filename) {
     // counts only the bytes that are there.
     size_t available = stream->Length() - wav->DataStart;
     size_t frameSize = (size_t)format.Channels * format.BitsPerSample / 8;
+    wav->SourceFrameSize = (uint32_t)frameSize;
     wav->TotalSamples = (uint32_t)(std::min<size_t>(dataSize, available) / frameSize);
     wav->LoadFinish();
     return wav;
@@ -121,11 +151,22 @@ uint32_t WAV::LoadSamples(uint32_t count) {
     if (wanted == 0)
         return 0;
     size_t offset = (size_t)loaded * SampleSize;
-    SourceStream->Seek((int64_t)(DataStart + offset));
-    size_t read = SourceStream->ReadBytes(SampleBuffer + offset, (size_t)wanted * SampleSize);
-    uint32_t frames = (uint32_t)(read / SampleSize);
+    SourceStream->Seek((int64_t)(DataStart + (size_t)loaded * SourceFrameSize));
+    uint32_t frames = SourceFrameSize == SampleSize ? ReadFrames(SampleBuffer + offset, wanted)
+                                                    : ReadWidenedFrames(SampleBuffer + offset, wanted);
     for (uint32_t i = 0; i < frames; i++)
         Samples.push_back(SampleBuffer + offset + (size_t)i * SampleSize);
+    return frames;
+}
+
+uint32_t WAV::ReadFrames(uint8_t* destination, uint32_t count) {
+    return (uint32_t)(SourceStream->ReadBytes(destination, (size_t)count * SampleSize) / SampleSize);
+}
+
+uint32_t WAV::ReadWidenedFrames(uint8_t* destination, uint32_t count) {
+    std::vector<uint8_t> source((size_t)count * SourceFrameSize);
+    uint32_t frames = (uint32_t)(SourceStream->ReadBytes(source.data(), source.size()) / SourceFrameSize);
+    Widen24(source.data(), destination, (size_t)frames * InputFormat.channels);
     return frames;
 }
 

@@ -10,6 +10,9 @@ class WAV : public SoundFormat {
 public:
     // Stream offset of the first sample byte.
     size_t DataStart = 0;
+    // Bytes of one frame in the file; 24-bit frames are widened to
+    // SampleSize as they are read.
+    uint32_t SourceFrameSize = 0;
 
     // Null when the file cannot be opened or its chunks are damaged.
     static SoundFormat* Load(const char* filename);
@@ -20,6 +23,10 @@ public:
 
 protected:
     bool DecodesOnDemand() const override { return true; }
+
+private:
+    uint32_t ReadFrames(uint8_t* destination, uint32_t count);
+    uint32_t ReadWidenedFrames(uint8_t* destination, uint32_t count);
 };
 
 #endif

@@ -196,6 +196,8 @@ public:
     // Lands other on top of this hitbox when it comes from above; a
     // non-zero setValues also stops its fall and grounds it.
     bool TopSolidCollideWithObject(Entity* other, int setValues);
+    // Whether other's hitbox lies inside this one (EntityCollision.cpp).
+    bool BasicCollideWithObject(Entity* other);
 
     // ==== copying ====
     // Copies the engine state (InitialX through SlotID, except Created,

@@ -341,6 +341,52 @@ public:
     static void ClearTileCollisions(TileConfig* records, size_t count);
     static void UnloadTileCollisions();
 
+    // ==== tile sensing (SceneTileSensing.cpp) ====
+    // The record of a tile word on a plane: null for an empty cell, a tile
+    // index past the planes, or a plane that does not exist.
+    static TileConfig* GetTileConfig(uint32_t tileWord, int plane);
+    // The angle byte (chosen by sides) of the first collidable layer solid at
+    // pixel (x, y), or -1.
+    static int CollisionAt(int x, int y, int plane, int sides, int* unused);
+    // Walks length pixels of tiles from (x, y) in a SensorDirection and
+    // reports the nearest surface into the sensor; its angle, or -1.
+    static int CollisionInLine(int x, int y, int direction, int length, int plane, bool compareAngle,
+                               Sensor* sensor);
+
+    // ==== object movement (SceneObjectMovement.cpp) ====
+    static void SetupCollisionConfig(float minimumDistance, float lowTolerance, float highTolerance,
+                                     int floorAngleTolerance, int wallAngleTolerance, int roofAngleTolerance);
+    // Moves an entity by its tile-movement speeds: freely in the air, along
+    // the floor on the ground.
+    static void ProcessObjectMovement(Entity* entity, const CollisionBox* outerBox, const CollisionBox* innerBox);
+    static void ProcessAirCollision_Down();
+    static void ProcessAirCollision_Up();
+    // Places sensors 0 to 3 around sensor 4 for the entity's collision mode.
+    static void SetPathGripSensors(CollisionSensor* sensors);
+    // Snaps one floor probe onto the surface below or near it.
+    static void FindFloorPosition(CollisionSensor* sensor);
+    static void ProcessPathGrip();
+    // Kept for scripts written against them: they do nothing.
+    static bool ObjectTileCollision(Entity* entity, int cLayers, int cMode, int cPlane, int xOffset, int yOffset,
+                                    bool setPos);
+    static bool ObjectTileGrip(Entity* entity, int cLayers, int cMode, int cPlane, float xOffset, float yOffset,
+                               float tolerance);
+
+    // ==== object collision (SceneObjectCollision.cpp) ====
+    // Records a tested box for debug drawing; the index of its entry, or -1
+    // when the list is full.
+    static int AddDebugHitbox(int type, int direction, Entity* entity, const CollisionBox* hitbox);
+    static bool CheckObjectCollisionTouch(Entity* thisEntity, const CollisionBox* thisHitbox, Entity* otherEntity,
+                                          const CollisionBox* otherHitbox);
+    static bool CheckObjectCollisionCircle(Entity* thisEntity, float thisRadius, Entity* otherEntity,
+                                           float otherRadius);
+    // Pushes the other entity out of this one's box along the shorter way.
+    static bool CheckObjectCollisionBox(Entity* thisEntity, const CollisionBox* thisHitbox, Entity* otherEntity,
+                                        const CollisionBox* otherHitbox, bool setValues);
+    // Catches the other entity falling onto the top of this one's box.
+    static bool CheckObjectCollisionPlatform(Entity* thisEntity, const CollisionBox* thisHitbox,
+                                             Entity* otherEntity, const CollisionBox* otherHitbox, bool setValues);
+
 private:
     // Frees the layers, both collision planes and the scene's properties.
     static void FreeTileData();

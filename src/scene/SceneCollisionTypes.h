@@ -32,6 +32,14 @@ struct CollisionSensor {
     int32_t Angle;
 };
 
+// Directions of Scene::CollisionInLine.
+enum SensorDirection {
+    SensorDirection_Down = 0,
+    SensorDirection_Right = 1,
+    SensorDirection_Up = 2,
+    SensorDirection_Left = 3,
+};
+
 enum {
     SCENE_COLLISION_SENSORS = 6,
     DEBUG_HITBOX_MAX = 1024,

@@ -10,6 +10,7 @@
 #include "core/StringUtils.h"
 #include "scene/ResourceType.h"
 #include "scene/Scene.h"
+#include "scene/ScriptEntity.h"
 #include "script/ScriptLock.h"
 #include "script/ScriptManager.h"
 
@@ -119,6 +120,18 @@ bool CheckRange(int value, int lower, int upper, const char* what, uint32_t thre
         return true;
     Report(threadID, "%s %d out of range. (%d - %d)", what, value, lower, upper);
     return false;
+}
+
+bool OnMainThread(uint32_t threadID, const char* name) {
+    if (threadID == 0)
+        return true;
+    Report(threadID, "%s cannot be called from a script thread.", name);
+    return false;
+}
+
+VMValue EntityValue(Entity* entity) {
+    ObjInstance* instance = entity ? static_cast<ScriptEntity*>(entity)->Instance : nullptr;
+    return instance ? ObjectVal((Obj*)instance) : NullVal();
 }
 
 VMValue ReturnString(const char* text) {

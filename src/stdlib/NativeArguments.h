@@ -17,6 +17,7 @@
 #include "stdlib/StandardLibrary.h"
 
 class Animator;
+class Entity;
 class GameTexture;
 class IModel;
 class ISound;
@@ -89,11 +90,18 @@ Animator* GetAnimatorIndex(int handle, uint32_t threadID);
 // when not, what being the start of the message ("Palette index").
 bool CheckRange(int value, int lower, int upper, const char* what, uint32_t threadID);
 
+// Scene state belongs to the main thread: a native that changes it, called
+// from a script thread, reports "%s cannot be called from a script thread."
+// with its script name and answers false.
+bool OnMainThread(uint32_t threadID, const char* name);
+
 // ---- results --------------------------------------------------------------------------------
 // A new string holding a copy of the text (or of length bytes of it); null
 // for null text or when the script lock cannot be taken.
 VMValue ReturnString(const char* text);
 VMValue ReturnString(const char* text, size_t length);
+// The script instance that drives the entity, or null.
+VMValue EntityValue(Entity* entity);
 
 // Enters a key of length bytes (no NUL among them) into a map as scripts
 // do: filed under the Murmur hash of its text, a present key keeping its

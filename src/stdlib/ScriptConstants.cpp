@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "media/AudioManager.h"
+#include "scene/Scene.h"
 #include "script/ScriptManager.h"
 
 namespace {
@@ -278,6 +280,28 @@ void ScriptConstants::LinkTileCollision() {
     LinkGroup(SensorDirections);
 }
 
+namespace {
+
+// Scripts read and write these engine variables directly.
+void LinkVariables() {
+    ScriptManager::GlobalLinkDecimal(nullptr, "CameraX", &Scene::Views[0].X);
+    ScriptManager::GlobalLinkDecimal(nullptr, "CameraY", &Scene::Views[0].Y);
+    ScriptManager::GlobalLinkDecimal(nullptr, "LowPassFilter", &AudioManager::LowPassFilter);
+    ScriptManager::GlobalLinkInteger(nullptr, "CurrentView", &Scene::ViewCurrent);
+    ScriptManager::GlobalLinkInteger(nullptr, "Scene_Frame", &Scene::Frame);
+    ScriptManager::GlobalLinkInteger(nullptr, "Scene_TimeEnabled", &Scene::TimeEnabled);
+    ScriptManager::GlobalLinkInteger(nullptr, "Scene_TimeCounter", &Scene::TimeCounter);
+    ScriptManager::GlobalLinkInteger(nullptr, "Scene_Minutes", &Scene::Minutes);
+    ScriptManager::GlobalLinkInteger(nullptr, "Scene_Seconds", &Scene::Seconds);
+    ScriptManager::GlobalLinkInteger(nullptr, "Scene_Milliseconds", &Scene::Milliseconds);
+    ScriptManager::GlobalLinkInteger(nullptr, "Scene_Filter", &Scene::Filter);
+    ScriptManager::GlobalLinkInteger(nullptr, "Scene_ListPos", &Scene::CurrentSceneInList);
+    ScriptManager::GlobalLinkInteger(nullptr, "Scene_ActiveCategory", &Scene::ActiveCategory);
+    ScriptManager::GlobalLinkInteger(nullptr, "Scene_DebugMode", &Scene::DebugMode);
+}
+
+}  // namespace
+
 void ScriptConstants::LinkGlobals() {
     LinkGroup(TileCollisionModes);
     LinkGroup(CollisionSides);
@@ -285,9 +309,7 @@ void ScriptConstants::LinkGlobals() {
     LinkGroup(CollisionModes);
     LinkGroup(Activities);
     LinkGroup(HitboxSides);
-    // The linked variables (CameraX to Scene_DebugMode) go here, before the
-    // limits, once the view, scene-state and mixer variables they point at
-    // exist.
+    LinkVariables();
     ScriptManager::GlobalConstInteger(nullptr, "MAX_SCENE_VIEWS", 8);
     ScriptManager::GlobalConstDecimal(nullptr, "Math_PI", 3.14159274f);
     ScriptManager::GlobalConstDecimal(nullptr, "Math_PI_DOUBLE", 6.28318548f);

@@ -2,11 +2,15 @@
 
 #include "stdlib/StandardLibrary.h"
 
+#include <cstring>
+
 #include "core/hash/HashMap.h"
 #include "core/hash/Murmur.h"
 #include "script/ScriptManager.h"
 #include "stdlib/AnimatorNatives.h"
+#include "stdlib/ApplicationNatives.h"
 #include "stdlib/ArrayNatives.h"
+#include "stdlib/AudioNatives.h"
 #include "stdlib/ControllerNatives.h"
 #include "stdlib/DateNatives.h"
 #include "stdlib/DrawNatives.h"
@@ -14,18 +18,24 @@
 #include "stdlib/FileNatives.h"
 #include "stdlib/GeometryNatives.h"
 #include "stdlib/InputNatives.h"
+#include "stdlib/InstanceNatives.h"
 #include "stdlib/JSONNatives.h"
 #include "stdlib/MathNatives.h"
 #include "stdlib/MatrixNatives.h"
 #include "stdlib/NumberNatives.h"
 #include "stdlib/PaletteNatives.h"
 #include "stdlib/RuntimeNatives.h"
+#include "stdlib/SceneCollisionNatives.h"
+#include "stdlib/SceneControlNatives.h"
+#include "stdlib/SceneListNatives.h"
 #include "stdlib/ScriptConstants.h"
 #include "stdlib/SettingsNatives.h"
 #include "stdlib/SocketNatives.h"
 #include "stdlib/SpriteNatives.h"
 #include "stdlib/StreamNatives.h"
 #include "stdlib/StringNatives.h"
+#include "stdlib/VideoNatives.h"
+#include "stdlib/ViewNatives.h"
 #include "stdlib/XMLNatives.h"
 
 namespace {
@@ -76,7 +86,8 @@ ObjNamespace* InitNamespace(const char* name) {
 }
 
 // One native class in the library's order. Every class exists; one whose
-// natives are not part of the engine yet has no list and stays empty.
+// natives are not part of the engine yet has no list and stays empty. A
+// class of several lines gathers the natives of all of them.
 struct NativeClass {
     const char* Name;
     bool InRSDK;
@@ -86,14 +97,14 @@ struct NativeClass {
 
 const NativeClass Classes[] = {
     {"Animator", false, AnimatorNativeList, nullptr},
-    {"Application", false, nullptr, ScriptConstants::LinkApplication},
-    {"Audio", false, nullptr, nullptr},
+    {"Application", false, ApplicationNativeList, ScriptConstants::LinkApplication},
+    {"Audio", false, AudioNativeList, nullptr},
     {"Array", false, ArrayNativeList, nullptr},
     {"Controller", false, ControllerNativeList, ScriptConstants::LinkController},
     {"Date", false, DateNativeList, ScriptConstants::LinkDate},
-    {"Device", false, nullptr, ScriptConstants::LinkDevice},
+    {"Device", false, DeviceNativeList, ScriptConstants::LinkDevice},
     {"Directory", false, DirectoryNativeList, nullptr},
-    {"Display", false, nullptr, nullptr},
+    {"Display", false, DisplayNativeList, nullptr},
     {"Draw", false, DrawNativeList, ScriptConstants::LinkDraw},
     {"Draw3D", false, nullptr, nullptr},
     {"Ease", false, EaseNativeList, nullptr},
@@ -102,27 +113,28 @@ const NativeClass Classes[] = {
     {"HTTP", false, HTTPNativeList, nullptr},
     {"Image", false, ImageNativeList, nullptr},
     {"Input", false, InputNativeList, ScriptConstants::LinkInput},
-    {"Instance", false, nullptr, ScriptConstants::LinkInstance},
+    {"Instance", false, InstanceNativeList, ScriptConstants::LinkInstance},
     {"JSON", false, JSONNativeList, nullptr},
     {"Math", false, MathNativeList, nullptr},
     {"Math", true, RSDKMathNativeList, nullptr},
     {"Matrix", false, MatrixNativeList, nullptr},
     {"Matrix", true, RSDKMatrixNativeList, nullptr},
     {"Model", false, nullptr, nullptr},
-    {"Music", false, nullptr, nullptr},
+    {"Music", false, MusicNativeList, nullptr},
     {"Number", false, NumberNativeList, nullptr},
-    {"Object", false, nullptr, nullptr},
+    {"Object", false, ObjectNativeList, nullptr},
     {"Palette", false, PaletteNativeList, nullptr},
     {"Random", false, RandomNativeList, nullptr},
-    {"Resources", false, nullptr, ScriptConstants::LinkResources},
-    {"Scene", false, nullptr, ScriptConstants::LinkScene},
-    {"SceneList", false, nullptr, nullptr},
+    {"Resources", false, ResourcesNativeList, ScriptConstants::LinkResources},
+    {"Scene", false, SceneNativeList, ScriptConstants::LinkScene},
+    {"Scene", false, SceneCollisionNativeList, nullptr},
+    {"SceneList", false, SceneListNativeList, nullptr},
     {"Scene3D", false, nullptr, ScriptConstants::LinkScene3D},
     {"Serializer", false, SerializerNativeList, nullptr},
     {"Settings", false, SettingsNativeList, nullptr},
     {"Shader", false, ShaderNativeList, nullptr},
     {"SocketClient", false, SocketClientNativeList, nullptr},
-    {"Sound", false, nullptr, nullptr},
+    {"Sound", false, SoundNativeList, nullptr},
     {"Sprite", false, SpriteNativeList, nullptr},
     {"Stream", false, StreamNativeList, ScriptConstants::LinkStream},
     {"String", false, StringNativeList, nullptr},
@@ -132,16 +144,27 @@ const NativeClass Classes[] = {
     {"TileInfo", false, nullptr, nullptr},
     {"Thread", false, ThreadNativeList, nullptr},
     {"VertexBuffer", false, nullptr, nullptr},
-    {"Video", false, nullptr, nullptr},
-    {"View", false, nullptr, nullptr},
-    {"Window", false, nullptr, nullptr},
+    {"Video", false, VideoNativeList, nullptr},
+    {"View", false, ViewNativeList, nullptr},
+    {"Window", false, WindowNativeList, nullptr},
     {"XML", false, XMLNativeList, ScriptConstants::LinkGlobals},
 };
 
-void LinkClass(const NativeClass& entry, ObjNamespace* rsdk) {
+// The class a line names, made by its first line.
+ObjClass* ClassFor(const NativeClass& entry, HashMap<VMValue>* table) {
+    uint32_t hash = Murmur::EncryptString(entry.Name);
+    for (const NativeClass* before = Classes; before != &entry; before++) {
+        if (before->InRSDK == entry.InRSDK && strcmp(before->Name, entry.Name) == 0)
+            return (ObjClass*)AsObject(table->Get(hash));
+    }
     ObjClass* klass = InitClass(entry.Name);
-    HashMap<VMValue>* table = entry.InRSDK ? rsdk->Fields : ScriptManager::Constants;
     table->Put(klass->Hash, ObjectVal(klass));
+    return klass;
+}
+
+void LinkClass(const NativeClass& entry, ObjNamespace* rsdk) {
+    HashMap<VMValue>* table = entry.InRSDK ? rsdk->Fields : ScriptManager::Constants;
+    ObjClass* klass = ClassFor(entry, table);
     if (!entry.Natives)
         return;
     NativeList natives = entry.Natives();

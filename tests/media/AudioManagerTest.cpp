@@ -71,6 +71,25 @@ TEST_F(AudioManagerTest, VolumePanAndGlobalVolumesScaleEachSide) {
     }
 }
 
+// A sound without a decoder once reached the mixer with an all-zero format
+// and ended the process.
+TEST_F(AudioManagerTest, SoundsThatFailedToLoadNeverReachAChannel) {
+    OpenMixer();
+    WriteResource("broken.wav", "RIFF....WAVEfmt ");
+    CaptureOutput();
+    ISound* broken = LoadSound("broken.wav");
+    CapturedOutput();
+    ASSERT_TRUE(broken->LoadFailed);
+    EXPECT_EQ(AudioManager::PlaySound(broken), -1);
+    AudioManager::SetSound(3, broken, true, 0, 0.0f, 1.0f, 1.0f, nullptr);
+    EXPECT_EQ(AudioManager::SoundArray[3].Sound, nullptr);
+    EXPECT_EQ(AudioManager::SoundArray[3].Player, nullptr);
+    AudioManager::PushMusic(broken, true, 0, 0.0f, 1.0f, 1.0f, 0.0);
+    EXPECT_FALSE(AudioManager::IsPlayingMusic());
+    std::vector<int16_t> out = Mix();
+    EXPECT_EQ(out[0], 0);
+}
+
 TEST_F(AudioManagerTest, SpeedStepsThroughTheFrames) {
     OpenMixer();
     ISound* ramp = Ramp(3000);

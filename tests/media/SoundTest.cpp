@@ -43,18 +43,21 @@ TEST_F(SoundTest, WaveFilesDecodeToTheirRawSamples) {
         SDL_AudioFormat format;
         int channels;
         int rate;
+        const char* rawOptions;  // of the reference
     };
-    // The float file carries a "fact" chunk between "fmt " and "data".
+    // The float file carries a "fact" chunk between "fmt " and "data". SDL
+    // converts no 24-bit samples: they come out widened to 32 bits.
     const Case cases[] = {
-        {"-r 44100 -c 2 -b 16 -e signed-integer", AUDIO_S16LSB, 2, 44100},
-        {"-r 22050 -c 1 -b 8 -e unsigned-integer", AUDIO_U8, 1, 22050},
-        {"-r 48000 -c 2 -b 32 -e floating-point", AUDIO_F32LSB, 2, 48000},
-        {"-r 8000 -c 1 -b 32 -e signed-integer -t wavpcm", AUDIO_S32LSB, 1, 8000},
+        {"-r 44100 -c 2 -b 16 -e signed-integer", AUDIO_S16LSB, 2, 44100, ""},
+        {"-r 22050 -c 1 -b 8 -e unsigned-integer", AUDIO_U8, 1, 22050, ""},
+        {"-r 48000 -c 2 -b 32 -e floating-point", AUDIO_F32LSB, 2, 48000, ""},
+        {"-r 8000 -c 1 -b 32 -e signed-integer -t wavpcm", AUDIO_S32LSB, 1, 8000, ""},
+        {"-r 44100 -c 2 -b 24 -e signed-integer", AUDIO_S32LSB, 2, 44100, "-b 32"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.soxOptions);
         ASSERT_TRUE(Run(std::string("sox -D -n ") + c.soxOptions + " Resources/tone.wav synth 0.1 sine 440"));
-        ASSERT_TRUE(Run("sox Resources/tone.wav -t raw tone.raw"));
+        ASSERT_TRUE(Run(std::string("sox Resources/tone.wav -t raw ") + c.rawOptions + " tone.raw"));
         ISound* sound = LoadSound("tone.wav");
         ASSERT_FALSE(sound->LoadFailed);
         EXPECT_EQ(sound->Format.format, c.format);
@@ -235,6 +238,51 @@ TEST_F(SoundTest, PlaybacksTakeTheDirectPathOnlyForTheDeviceFormat) {
     EXPECT_GT(frames, 4900);
     EXPECT_LE(frames, 6000);
     delete player;
+}
+
+// A 24-bit file once left its channel asking for samples forever.
+TEST_F(SoundTest, A24BitWaveSoundsLikeIts16BitCopyAndEnds) {
+    OpenMixer();
+    ASSERT_TRUE(Run("sox -D -n -r 44100 -c 2 -b 24 Resources/deep.wav synth 0.1 sine 440 vol 0.5"));
+    ASSERT_TRUE(Run("sox -D Resources/deep.wav -b 16 Resources/shallow.wav"));
+    std::vector<int16_t> heard[2];
+    const char* names[] = {"deep.wav", "shallow.wav"};
+    for (int i = 0; i < 2; i++) {
+        int channel = AudioManager::PlaySound(LoadSound(names[i]));
+        ASSERT_EQ(channel, 0);
+        for (int callbacks = 0; callbacks < 10 && AudioManager::AudioIsPlaying(channel); callbacks++) {
+            std::vector<int16_t> out = Mix();
+            heard[i].insert(heard[i].end(), out.begin(), out.end());
+        }
+        EXPECT_FALSE(AudioManager::AudioIsPlaying(channel)) << names[i];
+        AudioManager::AudioStopAll();
+    }
+    ASSERT_EQ(heard[0].size(), heard[1].size());
+    int far = 0;
+    for (size_t i = 0; i < heard[0].size(); i++)
+        far += std::abs(heard[0][i] - heard[1][i]) > 1;
+    EXPECT_EQ(far, 0);
+}
+
+TEST_F(SoundTest, SampleFormatsTheMixerCannotTakeAreRefused) {
+    struct Case {
+        const char* name;
+        const char* soxOptions;
+    };
+    const Case cases[] = {
+        {"a-law", "-r 8000 -c 1 -e a-law"},
+        {"u-law", "-r 8000 -c 1 -e u-law"},
+        {"64-bit float", "-r 8000 -c 1 -b 64 -e floating-point"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Run(std::string("sox -D -n ") + c.soxOptions + " Resources/odd.wav synth 0.1 sine 440"));
+        std::string log;
+        ISound* sound = LoadLogged("odd.wav", &log);
+        EXPECT_TRUE(sound->LoadFailed);
+        EXPECT_NE(log.find("Unsupported WAV sample format"), std::string::npos) << log;
+        EXPECT_EQ(AudioManager::PlaySound(sound), -1);
+    }
 }
 
 TEST_F(SoundTest, AMonoVorbisSoundPlaysForItsOwnLength) {

@@ -8,51 +8,14 @@
 
 #include "scene/Scene.h"
 #include "scene/TileConfig.h"
-#include "support/PythonTool.h"
 #include "support/TileShapes.h"
 
 namespace {
-
-// One 38-byte RSDK tile.
-std::string RSDKTile(const int heights[16], unsigned solidMask, bool ceiling, const uint8_t angles[4], int behavior) {
-    std::string tile(38, '\0');
-    for (int c = 0; c < 16; c++) {
-        tile[(size_t)c] = (char)heights[c];
-        tile[16 + (size_t)c] = (solidMask >> c) & 1 ? 1 : 0;
-    }
-    tile[32] = ceiling ? 1 : 0;
-    memcpy(&tile[33], angles, 4);
-    tile[37] = (char)behavior;
-    return tile;
-}
 
 // The rows the reference bitmap takes: -1 for a column not solid.
 void SolidRows(const int heights[16], unsigned solidMask, int rows[16]) {
     for (int c = 0; c < 16; c++)
         rows[c] = (solidMask >> c) & 1 ? heights[c] : -1;
-}
-
-// "TIL\0" and one compressed block of the given content size whose first
-// tiles of plane A and plane B are given (hex strings).
-std::string RSDKFile(size_t contentSize, const std::string& planeA, const std::string& planeB) {
-    return RunPython("import struct, sys, zlib\n"
-                     "content = bytearray(" + std::to_string(contentSize) + ")\n"
-                     "a = bytes.fromhex('" + planeA + "'); b = bytes.fromhex('" + planeB + "')\n"
-                     "content[0:len(a)] = a\n"
-                     "content[38912:38912 + len(b)] = b\n"
-                     "data = zlib.compress(bytes(content[:" + std::to_string(contentSize) + "]))\n"
-                     "sys.stdout.buffer.write(b'TIL\\0' + struct.pack('<I', len(data) + 4)\n"
-                     "    + struct.pack('>I', len(content)) + data)\n");
-}
-
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
 }
 
 class SceneTileCollisions : public TileCollisionFixture {};

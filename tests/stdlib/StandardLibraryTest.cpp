@@ -186,13 +186,16 @@ TEST_F(StandardLibraryTest, LinkRegistersTheClassesAndTheRSDKNamespace) {
     const struct {
         const char* Class;
         int Natives;
-    } classes[] = {{"Array", 11},    {"Controller", 23},   {"Date", 7},      {"Directory", 4}, {"Ease", 31},
-                   {"File", 3},      {"Geometry", 4},      {"HTTP", 2},      {"Input", 41},    {"JSON", 2},
-                   {"Math", 22},     {"Matrix", 8},        {"Number", 3},    {"Random", 4},    {"Serializer", 2},
-                   {"Settings", 18}, {"SocketClient", 11}, {"Stream", 35},   {"String", 13},   {"Thread", 2},
-                   {"Touch", 5},     {"XML", 1},           {"Animator", 31}, {"Draw", 85},     {"Image", 2},
-                   {"Palette", 13},  {"Shader", 2},        {"Sprite", 15},   {"Texture", 2},   {"Scene", 0},
-                   {"View", 0},      {"Window", 0}};
+    } classes[] = {
+        {"Array", 11},     {"Controller", 23},   {"Date", 7},         {"Directory", 4}, {"Ease", 31},
+        {"File", 3},       {"Geometry", 4},      {"HTTP", 2},         {"Input", 41},    {"JSON", 2},
+        {"Math", 22},      {"Matrix", 8},        {"Number", 3},       {"Random", 4},    {"Serializer", 2},
+        {"Settings", 18},  {"SocketClient", 11}, {"Stream", 35},      {"String", 13},   {"Thread", 2},
+        {"Touch", 5},      {"XML", 1},           {"Animator", 31},    {"Draw", 85},     {"Image", 2},
+        {"Palette", 13},   {"Shader", 2},        {"Sprite", 15},      {"Texture", 2},   {"Scene", 50},
+        {"View", 35},      {"Window", 11},       {"Application", 23}, {"Audio", 6},     {"Device", 3},
+        {"Display", 2},    {"Instance", 10},     {"Music", 12},       {"Object", 3},    {"Resources", 9},
+        {"SceneList", 11}, {"Sound", 19},        {"Video", 24}};
     for (const auto& klass : classes)
         EXPECT_EQ(AsClass(ScriptManager::Constants->Get(klass.Class))->Methods->Count, klass.Natives) << klass.Class;
     EXPECT_EQ(AsClass(rsdkMath)->Methods->Count, 23);

@@ -5,7 +5,8 @@
 
 #include "support/TempDir.h"
 
-EngineProcess::EngineProcess(const std::string& workFolder, const std::vector<std::string>& args, bool frametrace)
+EngineProcess::EngineProcess(const std::string& workFolder, const std::vector<std::string>& args, bool frametrace,
+                             const std::vector<std::pair<std::string, std::string>>& environment)
     : folder(workFolder) {
     std::string tracePath = folder + "/frametrace.txt";
     Platform::ProcessSetup setup;
@@ -26,6 +27,8 @@ EngineProcess::EngineProcess(const std::string& workFolder, const std::vector<st
         setup.Environment.push_back({"LD_PRELOAD", QUERN_BINARY_DIR "/tools/frametrace/libquern_frametrace.so"});
         setup.Environment.push_back({"QUERN_FRAMETRACE", tracePath.c_str()});
     }
+    for (const auto& variable : environment)
+        setup.Environment.push_back({variable.first, variable.second.c_str()});
     Platform::StartProcess(QUERN_EXECUTABLE, args, setup, &process);
 }
 

@@ -4,6 +4,7 @@
 #define QUERN_TESTS_ENGINE_PROCESS_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/PlatformProcess.h"
@@ -11,9 +12,10 @@
 class EngineProcess {
 public:
     // Starts the engine; frametrace preloads the tracing library writing
-    // to <folder>/frametrace.txt.
-    EngineProcess(const std::string& workFolder, const std::vector<std::string>& args = {},
-                  bool frametrace = false);
+    // to <folder>/frametrace.txt. The environment pairs come last and win
+    // (the audio driver, for example).
+    EngineProcess(const std::string& workFolder, const std::vector<std::string>& args = {}, bool frametrace = false,
+                  const std::vector<std::pair<std::string, std::string>>& environment = {});
     ~EngineProcess();
 
     // Waits until the file in the folder contains the text; false on timeout

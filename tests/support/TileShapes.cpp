@@ -1,5 +1,7 @@
 #include "support/TileShapes.h"
 
+#include <string.h>
+
 #include <filesystem>
 
 #include "app/Application.h"
@@ -7,6 +9,7 @@
 #include "core/text/INI.h"
 #include "scene/Scene.h"
 #include "scene/TileConfig.h"
+#include "support/PythonTool.h"
 
 TileBitmap TileBitmap::Columns(const int rows[16], bool ceiling) {
     TileBitmap bitmap;
@@ -32,6 +35,58 @@ TileBitmap TileBitmap::FlippedY() const {
     for (int r = 0; r < 16; r++)
         for (int c = 0; c < 16; c++)
             out.Solid[r][c] = Solid[15 - r][c];
+    return out;
+}
+
+std::string RSDKTile(const int heights[16], unsigned solidMask, bool ceiling, const uint8_t angles[4],
+                     int behavior) {
+    std::string tile(38, '\0');
+    for (int c = 0; c < 16; c++) {
+        tile[(size_t)c] = (char)heights[c];
+        tile[16 + (size_t)c] = (solidMask >> c) & 1 ? 1 : 0;
+    }
+    tile[32] = ceiling ? 1 : 0;
+    memcpy(&tile[33], angles, 4);
+    tile[37] = (char)behavior;
+    return tile;
+}
+
+std::string RSDKTileFromRows(const int rows[16], bool ceiling, const uint8_t angles[4]) {
+    int heights[16];
+    unsigned mask = 0;
+    for (int c = 0; c < 16; c++) {
+        bool solid = rows[c] >= 0 && rows[c] <= 15;
+        heights[c] = solid ? rows[c] : 0;
+        mask |= solid ? 1u << c : 0;
+    }
+    return RSDKTile(heights, mask, ceiling, angles, 0);
+}
+
+std::string RSDKFile(size_t contentSize, const std::string& planeA, const std::string& planeB) {
+    return RunPython(
+        "import struct, sys, zlib\n"
+        "content = bytearray(" +
+        std::to_string(contentSize) +
+        ")\n"
+        "a = bytes.fromhex('" +
+        planeA + "'); b = bytes.fromhex('" + planeB +
+        "')\n"
+        "content[0:len(a)] = a\n"
+        "content[38912:38912 + len(b)] = b\n"
+        "data = zlib.compress(bytes(content[:" +
+        std::to_string(contentSize) +
+        "]))\n"
+        "sys.stdout.buffer.write(b'TIL\\0' + struct.pack('<I', len(data) + 4)\n"
+        "    + struct.pack('>I', len(content)) + data)\n");
+}
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
     return out;
 }
 

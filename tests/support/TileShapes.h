@@ -24,6 +24,19 @@ struct TileBitmap {
     TileBitmap FlippedY() const;
 };
 
+// One 38-byte RSDK tile: column c has height heights[c] and is solid when
+// bit c of solidMask is set; angles are floor, left wall, right wall, roof.
+std::string RSDKTile(const int heights[16], unsigned solidMask, bool ceiling, const uint8_t angles[4],
+                     int behavior);
+// The same from the rows a bitmap's Columns take (-1 for an empty column).
+std::string RSDKTileFromRows(const int rows[16], bool ceiling, const uint8_t angles[4]);
+
+// "TIL\0" and one compressed block (made by Python's zlib) of the given
+// content size whose first tiles of plane A and plane B are given as hex
+// strings.
+std::string RSDKFile(size_t contentSize, const std::string& planeA, const std::string& planeB);
+std::string Hex(const std::string& bytes);
+
 // Checks the four tables of a record against the bitmap. An empty column
 // or row must read 0xFF when emptyExact is set, else any value above 0xEF.
 void ExpectTables(const TileConfig& record, const TileBitmap& bitmap, bool emptyExact);

@@ -1,0 +1,361 @@
+#include "Prelude.h"
+
+#include "stdlib/ApplicationNatives.h"
+
+#include <algorithm>
+#include <SDL2/SDL.h>
+
+#include "app/Application.h"
+#include "core/input/InputTypes.h"
+#include "core/StringUtils.h"
+#include "render/Graphics.h"
+#include "script/ScriptLock.h"
+
+namespace {
+
+enum {
+    MIN_TARGET_FPS = 1,
+    MAX_TARGET_FPS = 240,
+    // The largest window side SDL and the GL drivers take.
+    MAX_WINDOW_SIDE = 16384,
+};
+
+VMValue NoArguments(int argCount, uint32_t threadID, VMValue result) {
+    return LOCAL::CheckArgCount(argCount, 0, threadID) ? result : NullVal();
+}
+
+VMValue Text(int argCount, uint32_t threadID, const char* text) {
+    return LOCAL::CheckArgCount(argCount, 0, threadID) ? LOCAL::ReturnString(text) : NullVal();
+}
+
+// Stores at most 255 characters; a non-string changes nothing.
+VMValue SetText(int argCount, VMValue* args, uint32_t threadID, char* field) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    char* text = LOCAL::GetString(args, 0, threadID);
+    if (text)
+        StringUtils::Copy(field, text, 256);
+    return NullVal();
+}
+
+VMValue Application_GetCommandLineArguments(int argCount, VMValue*, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 0, threadID))
+        return NullVal();
+    ScriptLock lock;
+    if (!lock.Held())
+        return NullVal();
+    ObjArray* array = NewArray();
+    for (char* argument : Application::CmdLineArgs)
+        array->Values->push_back(ObjectVal((Obj*)CopyString(argument)));
+    return ObjectVal((Obj*)array);
+}
+
+VMValue Application_GetEngineVersionString(int argCount, VMValue*, uint32_t threadID) {
+    return Text(argCount, threadID, Application::EngineVersion);
+}
+
+VMValue Application_GetEngineVersionMajor(int argCount, VMValue*, uint32_t threadID) {
+    return NoArguments(argCount, threadID, IntegerVal(1));
+}
+
+VMValue Application_GetEngineVersionMinor(int argCount, VMValue*, uint32_t threadID) {
+    return NoArguments(argCount, threadID, IntegerVal(3));
+}
+
+VMValue Application_GetEngineVersionPatch(int argCount, VMValue*, uint32_t threadID) {
+    return NoArguments(argCount, threadID, IntegerVal(0));
+}
+
+VMValue Application_GetEngineVersionPrerelease(int argCount, VMValue*, uint32_t threadID) {
+    return Text(argCount, threadID, "indev");
+}
+
+VMValue Application_GetEngineVersionCodename(int argCount, VMValue*, uint32_t threadID) {
+    return NoArguments(argCount, threadID, NullVal());
+}
+
+VMValue Application_GetTargetFrameRate(int argCount, VMValue*, uint32_t threadID) {
+    return NoArguments(argCount, threadID, IntegerVal(Application::TargetFPS));
+}
+
+VMValue Application_SetTargetFrameRate(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    int rate = LOCAL::GetInteger(args, 0, threadID);
+    if (rate < MIN_TARGET_FPS || rate > MAX_TARGET_FPS)
+        LOCAL::Report(threadID, "Framerate %d out of range. (%d - %d)", rate, MIN_TARGET_FPS, MAX_TARGET_FPS);
+    else
+        Application::SetTargetFrameRate(rate);
+    return NullVal();
+}
+
+VMValue Application_GetFPS(int argCount, VMValue*, uint32_t threadID) {
+    return NoArguments(argCount, threadID, DecimalVal(Application::CurrentFPS));
+}
+
+bool CheckKeyBindSlot(int slot, uint32_t threadID) {
+    return LOCAL::CheckRange(slot, 0, NUM_KEYBINDS - 1, "Key bind slot", threadID);
+}
+
+VMValue Application_GetKeyBind(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    int slot = LOCAL::GetInteger(args, 0, threadID);
+    return CheckKeyBindSlot(slot, threadID) ? IntegerVal(Application::GetKeyBind(slot)) : NullVal();
+}
+
+VMValue Application_SetKeyBind(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 2, threadID))
+        return NullVal();
+    int slot = LOCAL::GetInteger(args, 0, threadID);
+    int key = LOCAL::GetInteger(args, 1, threadID);
+    if (CheckKeyBindSlot(slot, threadID) &&
+        LOCAL::CheckRange(key, -1, NUM_KEYBOARD_KEYS - 1, "Key index", threadID))
+        Application::SetKeyBind(slot, key);
+    return NullVal();
+}
+
+VMValue Application_GetGameTitle(int argCount, VMValue*, uint32_t threadID) {
+    return Text(argCount, threadID, Application::GameTitle);
+}
+
+VMValue Application_GetGameTitleShort(int argCount, VMValue*, uint32_t threadID) {
+    return Text(argCount, threadID, Application::GameTitleShort);
+}
+
+VMValue Application_GetGameVersion(int argCount, VMValue*, uint32_t threadID) {
+    return Text(argCount, threadID, Application::GameVersion);
+}
+
+VMValue Application_GetGameDescription(int argCount, VMValue*, uint32_t threadID) {
+    return Text(argCount, threadID, Application::GameDescription);
+}
+
+VMValue Application_SetGameTitle(int argCount, VMValue* args, uint32_t threadID) {
+    return SetText(argCount, args, threadID, Application::GameTitle);
+}
+
+VMValue Application_SetGameTitleShort(int argCount, VMValue* args, uint32_t threadID) {
+    return SetText(argCount, args, threadID, Application::GameTitleShort);
+}
+
+VMValue Application_SetGameVersion(int argCount, VMValue* args, uint32_t threadID) {
+    return SetText(argCount, args, threadID, Application::GameVersion);
+}
+
+VMValue Application_SetGameDescription(int argCount, VMValue* args, uint32_t threadID) {
+    return SetText(argCount, args, threadID, Application::GameDescription);
+}
+
+VMValue Application_SetCursorVisible(int argCount, VMValue* args, uint32_t threadID) {
+    if (LOCAL::CheckArgCount(argCount, 1, threadID))
+        SDL_ShowCursor(LOCAL::GetInteger(args, 0, threadID) ? 1 : 0);
+    return NullVal();
+}
+
+VMValue Application_GetCursorVisible(int argCount, VMValue*, uint32_t threadID) {
+    return NoArguments(argCount, threadID, IntegerVal(SDL_ShowCursor(-1) == 1 ? 1 : 0));
+}
+
+VMValue Application_Quit(int argCount, VMValue*, uint32_t threadID) {
+    if (LOCAL::CheckArgCount(argCount, 0, threadID))
+        Application::Running = false;
+    return NullVal();
+}
+
+// ---- Window ---------------------------------------------------------------------------------------
+
+// A window side from a script, truncated toward zero; false after the range
+// report (sides of 0 or less, and sides beyond what SDL takes).
+bool WindowSide(VMValue* args, int index, uint32_t threadID, const char* what, int* side) {
+    float value = LOCAL::GetDecimal(args, index, threadID);
+    // Clamped before the cast, which is undefined for far-off values.
+    if (value != value)
+        value = 0.0f;
+    const float limit = (float)MAX_WINDOW_SIDE + 1.0f;
+    *side = (int)std::max(-limit, std::min(value, limit));
+    return LOCAL::CheckRange(*side, 1, MAX_WINDOW_SIDE, what, threadID);
+}
+
+VMValue Window_SetSize(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 2, threadID) || !Application::IsWindowResizeable())
+        return NullVal();
+    int width, height;
+    if (!WindowSide(args, 0, threadID, "Window width", &width) ||
+        !WindowSide(args, 1, threadID, "Window height", &height))
+        return NullVal();
+    Application::WindowWidth = width;
+    Application::WindowHeight = height;
+    Application::SetWindowSize(width, height);
+    return NullVal();
+}
+
+VMValue Window_SetFullscreen(int argCount, VMValue* args, uint32_t threadID) {
+    if (LOCAL::CheckArgCount(argCount, 1, threadID))
+        Application::SetWindowFullscreen(LOCAL::GetInteger(args, 0, threadID) != 0);
+    return NullVal();
+}
+
+VMValue Window_SetBorderless(int argCount, VMValue* args, uint32_t threadID) {
+    if (LOCAL::CheckArgCount(argCount, 1, threadID))
+        Application::SetWindowBorderless(LOCAL::GetInteger(args, 0, threadID) != 0);
+    return NullVal();
+}
+
+// 0 turns vertical sync on, anything else off.
+VMValue Window_SetVSync(int argCount, VMValue* args, uint32_t threadID) {
+    if (LOCAL::CheckArgCount(argCount, 1, threadID))
+        Graphics::SetVSync(LOCAL::GetInteger(args, 0, threadID) == 0);
+    return NullVal();
+}
+
+VMValue Window_SetPosition(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 2, threadID))
+        return NullVal();
+    int y = LOCAL::GetInteger(args, 1, threadID);
+    int x = LOCAL::GetInteger(args, 0, threadID);
+    SDL_SetWindowPosition(Application::Window, x, y);
+    return NullVal();
+}
+
+VMValue Window_SetPositionCentered(int argCount, VMValue*, uint32_t threadID) {
+    if (LOCAL::CheckArgCount(argCount, 0, threadID))
+        SDL_SetWindowPosition(Application::Window, (int)SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+                              (int)SDL_WINDOWPOS_CENTERED_DISPLAY(0));
+    return NullVal();
+}
+
+VMValue Window_SetTitle(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    char* title = LOCAL::GetString(args, 0, threadID);
+    if (title)
+        Application::SetWindowTitle(title);
+    return NullVal();
+}
+
+VMValue WindowSize(int argCount, uint32_t threadID, bool height) {
+    if (!LOCAL::CheckArgCount(argCount, 0, threadID))
+        return NullVal();
+    int size[2] = {0, 0};
+    if (Application::Window)
+        SDL_GetWindowSize(Application::Window, &size[0], &size[1]);
+    return IntegerVal(size[height ? 1 : 0]);
+}
+
+VMValue Window_GetWidth(int argCount, VMValue*, uint32_t threadID) {
+    return WindowSize(argCount, threadID, false);
+}
+
+VMValue Window_GetHeight(int argCount, VMValue*, uint32_t threadID) {
+    return WindowSize(argCount, threadID, true);
+}
+
+VMValue Window_GetFullscreen(int argCount, VMValue*, uint32_t threadID) {
+    return NoArguments(argCount, threadID, IntegerVal(Application::GetWindowFullscreen() ? 1 : 0));
+}
+
+VMValue Window_IsResizeable(int argCount, VMValue*, uint32_t threadID) {
+    return NoArguments(argCount, threadID, IntegerVal(Application::IsWindowResizeable() ? 1 : 0));
+}
+
+// ---- Display and Device ---------------------------------------------------------------------------
+
+// A display SDL cannot describe measures 0.
+VMValue DisplaySize(int argCount, uint32_t threadID, bool height) {
+    if (!LOCAL::CheckArgCount(argCount, 0, threadID))
+        return NullVal();
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(0, &mode) != 0)
+        return IntegerVal(0);
+    return IntegerVal(height ? mode.h : mode.w);
+}
+
+VMValue Display_GetWidth(int argCount, VMValue*, uint32_t threadID) {
+    return DisplaySize(argCount, threadID, false);
+}
+
+VMValue Display_GetHeight(int argCount, VMValue*, uint32_t threadID) {
+    return DisplaySize(argCount, threadID, true);
+}
+
+VMValue Device_GetPlatform(int argCount, VMValue*, uint32_t threadID) {
+    return NoArguments(argCount, threadID, IntegerVal(Application::Platform));
+}
+
+VMValue Device_IsPC(int argCount, VMValue*, uint32_t threadID) {
+    return NoArguments(argCount, threadID, IntegerVal(Application::IsPC() ? 1 : 0));
+}
+
+VMValue Device_IsMobile(int argCount, VMValue*, uint32_t threadID) {
+    return NoArguments(argCount, threadID, IntegerVal(Application::IsMobile() ? 1 : 0));
+}
+
+const NativeEntry ApplicationNatives[] = {
+    {"GetCommandLineArguments", Application_GetCommandLineArguments},
+    {"GetEngineVersionString", Application_GetEngineVersionString},
+    {"GetEngineVersionMajor", Application_GetEngineVersionMajor},
+    {"GetEngineVersionMinor", Application_GetEngineVersionMinor},
+    {"GetEngineVersionPatch", Application_GetEngineVersionPatch},
+    {"GetEngineVersionPrerelease", Application_GetEngineVersionPrerelease},
+    {"GetEngineVersionCodename", Application_GetEngineVersionCodename},
+    {"GetTargetFrameRate", Application_GetTargetFrameRate},
+    {"SetTargetFrameRate", Application_SetTargetFrameRate},
+    {"GetFPS", Application_GetFPS},
+    {"GetKeyBind", Application_GetKeyBind},
+    {"SetKeyBind", Application_SetKeyBind},
+    {"GetGameTitle", Application_GetGameTitle},
+    {"GetGameTitleShort", Application_GetGameTitleShort},
+    {"GetGameVersion", Application_GetGameVersion},
+    {"GetGameDescription", Application_GetGameDescription},
+    {"SetGameTitle", Application_SetGameTitle},
+    {"SetGameTitleShort", Application_SetGameTitleShort},
+    {"SetGameVersion", Application_SetGameVersion},
+    {"SetGameDescription", Application_SetGameDescription},
+    {"SetCursorVisible", Application_SetCursorVisible},
+    {"GetCursorVisible", Application_GetCursorVisible},
+    {"Quit", Application_Quit},
+};
+
+const NativeEntry WindowNatives[] = {
+    {"SetSize", Window_SetSize},
+    {"SetFullscreen", Window_SetFullscreen},
+    {"SetBorderless", Window_SetBorderless},
+    {"SetVSync", Window_SetVSync},
+    {"SetPosition", Window_SetPosition},
+    {"SetPositionCentered", Window_SetPositionCentered},
+    {"SetTitle", Window_SetTitle},
+    {"GetWidth", Window_GetWidth},
+    {"GetHeight", Window_GetHeight},
+    {"GetFullscreen", Window_GetFullscreen},
+    {"IsResizeable", Window_IsResizeable},
+};
+
+const NativeEntry DisplayNatives[] = {
+    {"GetWidth", Display_GetWidth},
+    {"GetHeight", Display_GetHeight},
+};
+
+const NativeEntry DeviceNatives[] = {
+    {"GetPlatform", Device_GetPlatform},
+    {"IsPC", Device_IsPC},
+    {"IsMobile", Device_IsMobile},
+};
+
+}  // namespace
+
+NativeList ApplicationNativeList() {
+    return MakeNativeList(ApplicationNatives);
+}
+
+NativeList WindowNativeList() {
+    return MakeNativeList(WindowNatives);
+}
+
+NativeList DisplayNativeList() {
+    return MakeNativeList(DisplayNatives);
+}
+
+NativeList DeviceNativeList() {
+    return MakeNativeList(DeviceNatives);
+}

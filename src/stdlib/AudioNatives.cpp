@@ -1,0 +1,398 @@
+#include "Prelude.h"
+
+#include "stdlib/AudioNatives.h"
+
+#include "app/Application.h"
+#include "media/AudioManager.h"
+
+namespace {
+
+// Pan, speed and volume as the script gave them; the mixer clamps them.
+struct PlayParameters {
+    int LoopPoint = 0;
+    float Pan = 0.0f;
+    float Speed = 1.0f;
+    float Volume = 1.0f;
+    double FadeIn = 0.0;
+};
+
+// Reads the optional arguments from index on, as many as were passed: the
+// loop point first when looping, then pan, speed, volume and, for music,
+// the fade-in time of the covered track.
+PlayParameters ReadParameters(int argCount, VMValue* args, int index, uint32_t threadID, bool loop, bool music) {
+    PlayParameters parameters;
+    if (loop && index < argCount)
+        parameters.LoopPoint = LOCAL::GetInteger(args, index++, threadID);
+    float* fields[] = {&parameters.Pan, &parameters.Speed, &parameters.Volume};
+    for (float* field : fields) {
+        if (index < argCount)
+            *field = LOCAL::GetDecimal(args, index++, threadID);
+    }
+    if (music && index < argCount)
+        parameters.FadeIn = LOCAL::GetDecimal(args, index, threadID);
+    if (!(parameters.FadeIn > 0.0))
+        parameters.FadeIn = 0.0;
+    return parameters;
+}
+
+// ---- Sound ----------------------------------------------------------------------------------------
+
+VMValue PlaySound(int argCount, VMValue* args, uint32_t threadID, bool loop, bool stopOthers) {
+    if (!LOCAL::CheckAtLeastArgCount(argCount, 1, threadID))
+        return NullVal();
+    ISound* sound = LOCAL::GetSound(args, 0, threadID);
+    PlayParameters parameters = ReadParameters(argCount, args, 1, threadID, loop, false);
+    if (!AudioManager::IsPlayable(sound))
+        return IntegerVal(-1);
+    if (stopOthers)
+        AudioManager::AudioStop(sound);
+    int channel = AudioManager::PlaySound(sound, loop, parameters.LoopPoint, parameters.Pan, parameters.Speed,
+                                          parameters.Volume, nullptr);
+    return IntegerVal(channel);
+}
+
+VMValue Sound_Play(int argCount, VMValue* args, uint32_t threadID) {
+    return PlaySound(argCount, args, threadID, false, true);
+}
+
+VMValue Sound_Loop(int argCount, VMValue* args, uint32_t threadID) {
+    return PlaySound(argCount, args, threadID, true, true);
+}
+
+VMValue Sound_PlayMultiple(int argCount, VMValue* args, uint32_t threadID) {
+    return PlaySound(argCount, args, threadID, false, false);
+}
+
+VMValue Sound_LoopMultiple(int argCount, VMValue* args, uint32_t threadID) {
+    return PlaySound(argCount, args, threadID, true, false);
+}
+
+// A channel argument taken modulo the channel count; -1 after the report
+// of a negative one.
+int ChannelOf(int channel, uint32_t threadID) {
+    if (channel < 0) {
+        LOCAL::Report(threadID, "Invalid channel index %d.", channel);
+        return -1;
+    }
+    return channel % AudioManager::SoundArrayLength;
+}
+
+VMValue PlayAtChannel(int argCount, VMValue* args, uint32_t threadID, bool loop) {
+    if (!LOCAL::CheckAtLeastArgCount(argCount, 2, threadID))
+        return NullVal();
+    int given = LOCAL::GetInteger(args, 0, threadID);
+    ISound* sound = LOCAL::GetSound(args, 1, threadID);
+    PlayParameters parameters = ReadParameters(argCount, args, 2, threadID, loop, false);
+    int channel = ChannelOf(given, threadID);
+    if (channel >= 0 && AudioManager::IsPlayable(sound))
+        AudioManager::SetSound(channel, sound, loop, parameters.LoopPoint, parameters.Pan, parameters.Speed,
+                               parameters.Volume, nullptr);
+    return NullVal();
+}
+
+VMValue Sound_PlayAtChannel(int argCount, VMValue* args, uint32_t threadID) {
+    return PlayAtChannel(argCount, args, threadID, false);
+}
+
+VMValue Sound_LoopAtChannel(int argCount, VMValue* args, uint32_t threadID) {
+    return PlayAtChannel(argCount, args, threadID, true);
+}
+
+VMValue BySound(int argCount, VMValue* args, uint32_t threadID, void (*action)(ISound*)) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    ISound* sound = LOCAL::GetSound(args, 0, threadID);
+    if (sound)
+        action(sound);
+    return NullVal();
+}
+
+VMValue Sound_Stop(int argCount, VMValue* args, uint32_t threadID) {
+    return BySound(argCount, args, threadID, AudioManager::AudioStop);
+}
+
+VMValue Sound_Pause(int argCount, VMValue* args, uint32_t threadID) {
+    return BySound(argCount, args, threadID, AudioManager::AudioPause);
+}
+
+VMValue Sound_Resume(int argCount, VMValue* args, uint32_t threadID) {
+    return BySound(argCount, args, threadID, AudioManager::AudioUnpause);
+}
+
+VMValue AllChannels(int argCount, uint32_t threadID, void (*action)()) {
+    if (LOCAL::CheckArgCount(argCount, 0, threadID))
+        action();
+    return NullVal();
+}
+
+VMValue Sound_StopAll(int argCount, VMValue*, uint32_t threadID) {
+    return AllChannels(argCount, threadID, AudioManager::AudioStopAll);
+}
+
+VMValue Sound_PauseAll(int argCount, VMValue*, uint32_t threadID) {
+    return AllChannels(argCount, threadID, AudioManager::AudioPauseAll);
+}
+
+VMValue Sound_ResumeAll(int argCount, VMValue*, uint32_t threadID) {
+    return AllChannels(argCount, threadID, AudioManager::AudioUnpauseAll);
+}
+
+VMValue Sound_IsPlaying(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    ISound* sound = LOCAL::GetSound(args, 0, threadID);
+    return IntegerVal(sound && AudioManager::AudioIsPlaying(sound) ? 1 : 0);
+}
+
+VMValue ByChannel(int argCount, VMValue* args, uint32_t threadID, void (*action)(int)) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    int channel = ChannelOf(LOCAL::GetInteger(args, 0, threadID), threadID);
+    if (channel >= 0)
+        action(channel);
+    return NullVal();
+}
+
+VMValue Sound_StopChannel(int argCount, VMValue* args, uint32_t threadID) {
+    return ByChannel(argCount, args, threadID, AudioManager::AudioStop);
+}
+
+VMValue Sound_PauseChannel(int argCount, VMValue* args, uint32_t threadID) {
+    return ByChannel(argCount, args, threadID, AudioManager::AudioPause);
+}
+
+VMValue Sound_ResumeChannel(int argCount, VMValue* args, uint32_t threadID) {
+    return ByChannel(argCount, args, threadID, AudioManager::AudioUnpause);
+}
+
+VMValue Sound_AlterChannel(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 4, threadID))
+        return NullVal();
+    int given = LOCAL::GetInteger(args, 0, threadID);
+    float pan = LOCAL::GetDecimal(args, 1, threadID);
+    float speed = LOCAL::GetDecimal(args, 2, threadID);
+    float volume = LOCAL::GetDecimal(args, 3, threadID);
+    int channel = ChannelOf(given, threadID);
+    if (channel >= 0)
+        AudioManager::AlterChannel(channel, pan, speed, volume);
+    return NullVal();
+}
+
+// A channel never used counts as free here, unlike for the mixer's own scan.
+VMValue Sound_GetFreeChannel(int argCount, VMValue*, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 0, threadID))
+        return NullVal();
+    int found = -1;
+    AudioManager::Lock();
+    for (int i = 0; AudioManager::SoundArray && i < AudioManager::SoundArrayLength && found < 0; i++) {
+        const AudioChannel& channel = AudioManager::SoundArray[i];
+        if (!channel.Sound || channel.Stopped)
+            found = i;
+    }
+    AudioManager::Unlock();
+    return IntegerVal(found);
+}
+
+// Answers whether the channel plays, not whether it is free.
+VMValue Sound_IsChannelFree(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    int channel = ChannelOf(LOCAL::GetInteger(args, 0, threadID), threadID);
+    if (channel < 0)
+        return NullVal();
+    return IntegerVal(AudioManager::AudioIsPlaying(channel) ? 1 : 0);
+}
+
+// ---- Music ----------------------------------------------------------------------------------------
+
+// Pushes the track of argument 0. startIndex is the argument holding the
+// start time (0 for none); loopIndex the one holding the loop point (0 for
+// no loop); the optional parameters follow.
+VMValue PushMusic(int argCount, VMValue* args, uint32_t threadID, int minimum, int startIndex, int loopIndex) {
+    if (!LOCAL::CheckAtLeastArgCount(argCount, minimum, threadID))
+        return NullVal();
+    ISound* music = LOCAL::GetMusic(args, 0, threadID);
+    double start = startIndex ? LOCAL::GetDecimal(args, startIndex, threadID) : 0.0;
+    int loopPoint = loopIndex ? LOCAL::GetInteger(args, loopIndex, threadID) : 0;
+    int first = loopIndex ? loopIndex + 1 : (startIndex ? startIndex + 1 : 1);
+    PlayParameters parameters = ReadParameters(argCount, args, first, threadID, false, true);
+    if (AudioManager::IsPlayable(music))
+        AudioManager::PushMusicAt(music, start, loopIndex != 0, loopPoint, parameters.Pan, parameters.Speed,
+                                  parameters.Volume, parameters.FadeIn);
+    return NullVal();
+}
+
+VMValue Music_Play(int argCount, VMValue* args, uint32_t threadID) {
+    return PushMusic(argCount, args, threadID, 1, 0, 0);
+}
+
+VMValue Music_PlayAtTime(int argCount, VMValue* args, uint32_t threadID) {
+    return PushMusic(argCount, args, threadID, 2, 1, 0);
+}
+
+// The second argument is not read: the loop point is the third.
+VMValue Music_Loop(int argCount, VMValue* args, uint32_t threadID) {
+    return PushMusic(argCount, args, threadID, 3, 0, 2);
+}
+
+VMValue Music_LoopAtTime(int argCount, VMValue* args, uint32_t threadID) {
+    return PushMusic(argCount, args, threadID, 4, 1, 3);
+}
+
+VMValue Music_Stop(int argCount, VMValue* args, uint32_t threadID) {
+    return BySound(argCount, args, threadID, AudioManager::RemoveMusic);
+}
+
+VMValue Music_StopWithFadeOut(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    double seconds = LOCAL::GetDecimal(args, 0, threadID);
+    AudioManager::FadeOutMusic(seconds > 0.0 ? seconds : 0.0);
+    return NullVal();
+}
+
+VMValue PauseMusic(int argCount, uint32_t threadID, bool paused) {
+    if (!LOCAL::CheckArgCount(argCount, 0, threadID))
+        return NullVal();
+    AudioManager::Lock();
+    if (!AudioManager::MusicStack.empty())
+        AudioManager::MusicStack.front()->Paused = paused;
+    AudioManager::Unlock();
+    return NullVal();
+}
+
+VMValue Music_Pause(int argCount, VMValue*, uint32_t threadID) {
+    return PauseMusic(argCount, threadID, true);
+}
+
+VMValue Music_Resume(int argCount, VMValue*, uint32_t threadID) {
+    return PauseMusic(argCount, threadID, false);
+}
+
+VMValue Music_Clear(int argCount, VMValue*, uint32_t threadID) {
+    return AllChannels(argCount, threadID, AudioManager::ClearMusic);
+}
+
+VMValue Music_IsPlaying(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    ISound* music = LOCAL::GetMusic(args, 0, threadID);
+    return IntegerVal(music && AudioManager::IsPlayingMusic(music) ? 1 : 0);
+}
+
+VMValue Music_GetPosition(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    ISound* music = LOCAL::GetMusic(args, 0, threadID);
+    return DecimalVal(music ? (float)AudioManager::GetMusicPosition(music) : 0.0f);
+}
+
+VMValue Music_Alter(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 3, threadID))
+        return NullVal();
+    float pan = LOCAL::GetDecimal(args, 0, threadID);
+    float speed = LOCAL::GetDecimal(args, 1, threadID);
+    float volume = LOCAL::GetDecimal(args, 2, threadID);
+    AudioManager::AlterMusic(pan, speed, volume);
+    return NullVal();
+}
+
+// ---- Audio ----------------------------------------------------------------------------------------
+
+VMValue GetVolume(int argCount, uint32_t threadID, int volume) {
+    return LOCAL::CheckArgCount(argCount, 0, threadID) ? IntegerVal(volume) : NullVal();
+}
+
+VMValue SetVolume(int argCount, VMValue* args, uint32_t threadID, void (*set)(int)) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    int volume = LOCAL::GetInteger(args, 0, threadID);
+    if (volume < 0)
+        LOCAL::Report(threadID, "Volume cannot be lower than 0.");
+    else if (volume > 100)
+        LOCAL::Report(threadID, "Volume cannot be higher than 100.");
+    else
+        set(volume);
+    return NullVal();
+}
+
+VMValue Audio_GetMasterVolume(int argCount, VMValue*, uint32_t threadID) {
+    return GetVolume(argCount, threadID, Application::MasterVolume);
+}
+
+VMValue Audio_GetMusicVolume(int argCount, VMValue*, uint32_t threadID) {
+    return GetVolume(argCount, threadID, Application::MusicVolume);
+}
+
+VMValue Audio_GetSoundVolume(int argCount, VMValue*, uint32_t threadID) {
+    return GetVolume(argCount, threadID, Application::SoundVolume);
+}
+
+VMValue Audio_SetMasterVolume(int argCount, VMValue* args, uint32_t threadID) {
+    return SetVolume(argCount, args, threadID, Application::SetMasterVolume);
+}
+
+VMValue Audio_SetMusicVolume(int argCount, VMValue* args, uint32_t threadID) {
+    return SetVolume(argCount, args, threadID, Application::SetMusicVolume);
+}
+
+VMValue Audio_SetSoundVolume(int argCount, VMValue* args, uint32_t threadID) {
+    return SetVolume(argCount, args, threadID, Application::SetSoundVolume);
+}
+
+const NativeEntry AudioNatives[] = {
+    {"GetMasterVolume", Audio_GetMasterVolume}, {"GetMusicVolume", Audio_GetMusicVolume},
+    {"GetSoundVolume", Audio_GetSoundVolume},   {"SetMasterVolume", Audio_SetMasterVolume},
+    {"SetMusicVolume", Audio_SetMusicVolume},   {"SetSoundVolume", Audio_SetSoundVolume},
+};
+
+const NativeEntry MusicNatives[] = {
+    {"Play", Music_Play},
+    {"PlayAtTime", Music_PlayAtTime},
+    {"Stop", Music_Stop},
+    {"StopWithFadeOut", Music_StopWithFadeOut},
+    {"Pause", Music_Pause},
+    {"Resume", Music_Resume},
+    {"Clear", Music_Clear},
+    {"Loop", Music_Loop},
+    {"LoopAtTime", Music_LoopAtTime},
+    {"IsPlaying", Music_IsPlaying},
+    {"GetPosition", Music_GetPosition},
+    {"Alter", Music_Alter},
+};
+
+const NativeEntry SoundNatives[] = {
+    {"Play", Sound_Play},
+    {"Loop", Sound_Loop},
+    {"Stop", Sound_Stop},
+    {"Pause", Sound_Pause},
+    {"Resume", Sound_Resume},
+    {"StopAll", Sound_StopAll},
+    {"PauseAll", Sound_PauseAll},
+    {"ResumeAll", Sound_ResumeAll},
+    {"IsPlaying", Sound_IsPlaying},
+    {"PlayMultiple", Sound_PlayMultiple},
+    {"LoopMultiple", Sound_LoopMultiple},
+    {"PlayAtChannel", Sound_PlayAtChannel},
+    {"LoopAtChannel", Sound_LoopAtChannel},
+    {"StopChannel", Sound_StopChannel},
+    {"PauseChannel", Sound_PauseChannel},
+    {"ResumeChannel", Sound_ResumeChannel},
+    {"AlterChannel", Sound_AlterChannel},
+    {"GetFreeChannel", Sound_GetFreeChannel},
+    {"IsChannelFree", Sound_IsChannelFree},
+};
+
+}  // namespace
+
+NativeList AudioNativeList() {
+    return MakeNativeList(AudioNatives);
+}
+
+NativeList MusicNativeList() {
+    return MakeNativeList(MusicNatives);
+}
+
+NativeList SoundNativeList() {
+    return MakeNativeList(SoundNatives);
+}

@@ -1,0 +1,354 @@
+#include "Prelude.h"
+
+#include "stdlib/SceneControlNatives.h"
+
+#include <string>
+
+#include "core/hash/HashMap.h"
+#include "core/StringUtils.h"
+#include "scene/Scene.h"
+#include "scene/SceneInfo.h"
+#include "scene/ScriptEntity.h"
+
+namespace {
+
+bool CurrentEntryValid() {
+    return SceneInfo::IsEntryValid(Scene::ActiveCategory, Scene::CurrentSceneInList);
+}
+
+void RequestScene(const char* path, bool noPersistency) {
+    StringUtils::Copy(Scene::NextScene, path, sizeof Scene::NextScene);
+    Scene::NoPersistency = noPersistency;
+}
+
+// The current list entry's file; an invalid position asks for nothing.
+void RequestCurrentEntry(bool noPersistency) {
+    if (!CurrentEntryValid())
+        return;
+    std::string path = SceneInfo::GetFilename(Scene::ActiveCategory, Scene::CurrentSceneInList);
+    RequestScene(path.c_str(), noPersistency);
+}
+
+VMValue Scene_Load(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::OnMainThread(threadID, "Scene.Load"))
+        return NullVal();
+    if (argCount == 0 || IsInteger(args[0])) {
+        RequestCurrentEntry(argCount > 0 && AsInteger(args[0]) != 0);
+        return NullVal();
+    }
+    char* path = LOCAL::GetString(args, 0, threadID);
+    if (path)
+        RequestScene(path, argCount > 1 && LOCAL::GetInteger(args, 1, threadID) != 0);
+    return NullVal();
+}
+
+VMValue Scene_LoadNoPersistency(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID) || !LOCAL::OnMainThread(threadID, "Scene.LoadNoPersistency"))
+        return NullVal();
+    char* path = LOCAL::GetString(args, 0, threadID);
+    if (path)
+        RequestScene(path, true);
+    return NullVal();
+}
+
+// The first argument selects nothing: the current position is loaded.
+VMValue Scene_LoadPosition(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::OnMainThread(threadID, "Scene.LoadPosition"))
+        return NullVal();
+    bool noPersistency = argCount >= 2 && LOCAL::GetInteger(args, 1, threadID) != 0;
+    RequestCurrentEntry(noPersistency);
+    return NullVal();
+}
+
+VMValue Scene_Change(int argCount, VMValue* args, uint32_t threadID) {
+    if (argCount != 1 && argCount != 2)
+        return LOCAL::CheckArgCount(argCount, 2, threadID), NullVal();
+    if (!LOCAL::OnMainThread(threadID, "Scene.Change"))
+        return NullVal();
+    char* first = LOCAL::GetString(args, 0, threadID);
+    if (!first)
+        return NullVal();
+    if (argCount == 1) {
+        Scene::SetCurrent("global", first);
+        return NullVal();
+    }
+    char* entry = LOCAL::GetString(args, 1, threadID);
+    if (entry)
+        Scene::SetCurrent(first, entry);
+    return NullVal();
+}
+
+VMValue Scene_Restart(int argCount, VMValue*, uint32_t threadID) {
+    if (LOCAL::CheckArgCount(argCount, 0, threadID) && LOCAL::OnMainThread(threadID, "Scene.Restart"))
+        Scene::DoRestart = true;
+    return NullVal();
+}
+
+// ---- scene-list position and the current entry ------------------------------------------------
+
+VMValue GetInt(int argCount, uint32_t threadID, int value) {
+    return LOCAL::CheckArgCount(argCount, 0, threadID) ? IntegerVal(value) : NullVal();
+}
+
+VMValue SetInt(int argCount, VMValue* args, uint32_t threadID, int* target, const char* name) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID) || !LOCAL::OnMainThread(threadID, name))
+        return NullVal();
+    *target = LOCAL::GetInteger(args, 0, threadID);
+    return NullVal();
+}
+
+VMValue Scene_GetListPos(int argCount, VMValue*, uint32_t threadID) {
+    return GetInt(argCount, threadID, Scene::CurrentSceneInList);
+}
+
+VMValue Scene_SetListPos(int argCount, VMValue* args, uint32_t threadID) {
+    return SetInt(argCount, args, threadID, &Scene::CurrentSceneInList, "Scene.SetListPos");
+}
+
+VMValue Scene_GetActiveCategory(int argCount, VMValue*, uint32_t threadID) {
+    return GetInt(argCount, threadID, Scene::ActiveCategory);
+}
+
+VMValue Scene_SetActiveCategory(int argCount, VMValue* args, uint32_t threadID) {
+    return SetInt(argCount, args, threadID, &Scene::ActiveCategory, "Scene.SetActiveCategory");
+}
+
+VMValue Scene_GetCategoryCount(int argCount, VMValue*, uint32_t threadID) {
+    return GetInt(argCount, threadID, (int)SceneInfo::Categories.size());
+}
+
+VMValue Scene_GetStageCount(int argCount, VMValue*, uint32_t threadID) {
+    return GetInt(argCount, threadID, SceneInfo::NumTotalScenes);
+}
+
+VMValue Scene_CheckValidScene(int argCount, VMValue*, uint32_t threadID) {
+    return GetInt(argCount, threadID, CurrentEntryValid() ? 1 : 0);
+}
+
+// Whether the text is not empty and equals the argument byte for byte.
+VMValue MatchesCurrent(int argCount, VMValue* args, uint32_t threadID,
+                       std::string (*field)(int category, int entry)) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    char* wanted = LOCAL::GetString(args, 0, threadID);
+    if (!wanted)
+        return NullVal();
+    std::string text = field(Scene::ActiveCategory, Scene::CurrentSceneInList);
+    return IntegerVal(!text.empty() && text == wanted ? 1 : 0);
+}
+
+VMValue Scene_CheckSceneFolder(int argCount, VMValue* args, uint32_t threadID) {
+    return MatchesCurrent(argCount, args, threadID, SceneInfo::GetFolder);
+}
+
+VMValue Scene_CheckSceneID(int argCount, VMValue* args, uint32_t threadID) {
+    return MatchesCurrent(argCount, args, threadID, SceneInfo::GetID);
+}
+
+VMValue GetText(int argCount, uint32_t threadID, const char* text) {
+    return LOCAL::CheckArgCount(argCount, 0, threadID) ? LOCAL::ReturnString(text) : NullVal();
+}
+
+VMValue Scene_GetName(int argCount, VMValue*, uint32_t threadID) {
+    return GetText(argCount, threadID, Scene::CurrentScene);
+}
+
+VMValue Scene_GetCurrentFolder(int argCount, VMValue*, uint32_t threadID) {
+    return GetText(argCount, threadID, Scene::CurrentFolder);
+}
+
+VMValue Scene_GetCurrentID(int argCount, VMValue*, uint32_t threadID) {
+    return GetText(argCount, threadID, Scene::CurrentID);
+}
+
+VMValue Scene_GetCurrentResourceFolder(int argCount, VMValue*, uint32_t threadID) {
+    return GetText(argCount, threadID, Scene::CurrentResourceFolder);
+}
+
+VMValue Scene_GetCurrentCategory(int argCount, VMValue*, uint32_t threadID) {
+    return GetText(argCount, threadID, Scene::CurrentCategory);
+}
+
+// ---- properties, pause and debug mode -----------------------------------------------------------
+
+// The property's name, or null (reported) when the argument is no string.
+char* PropertyName(int argCount, VMValue* args, uint32_t threadID) {
+    return LOCAL::CheckArgCount(argCount, 1, threadID) ? LOCAL::GetString(args, 0, threadID) : nullptr;
+}
+
+VMValue Scene_PropertyExists(int argCount, VMValue* args, uint32_t threadID) {
+    char* name = PropertyName(argCount, args, threadID);
+    if (!name)
+        return NullVal();
+    return IntegerVal(Scene::Properties && Scene::Properties->Exists(name) ? 1 : 0);
+}
+
+VMValue Scene_GetProperty(int argCount, VMValue* args, uint32_t threadID) {
+    char* name = PropertyName(argCount, args, threadID);
+    if (!name || !Scene::Properties || !Scene::Properties->Exists(name))
+        return NullVal();
+    return Scene::Properties->Get(name);
+}
+
+VMValue Scene_IsPaused(int, VMValue*, uint32_t) {
+    return IntegerVal(Scene::Paused ? 1 : 0);
+}
+
+VMValue Scene_SetPaused(int argCount, VMValue* args, uint32_t threadID) {
+    if (LOCAL::CheckArgCount(argCount, 1, threadID) && LOCAL::OnMainThread(threadID, "Scene.SetPaused"))
+        Scene::Paused = LOCAL::GetInteger(args, 0, threadID) != 0;
+    return NullVal();
+}
+
+VMValue Scene_GetDebugMode(int argCount, VMValue*, uint32_t threadID) {
+    return GetInt(argCount, threadID, Scene::DebugMode);
+}
+
+VMValue Scene_SetDebugMode(int argCount, VMValue* args, uint32_t threadID) {
+    return SetInt(argCount, args, threadID, &Scene::DebugMode, "Scene.SetDebugMode");
+}
+
+// ---- draw groups ----------------------------------------------------------------------------------
+
+VMValue Scene_GetDrawGroupCount(int argCount, VMValue*, uint32_t threadID) {
+    return GetInt(argCount, threadID, Scene::PriorityPerLayer);
+}
+
+VMValue Scene_SetDrawGroupCount(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID) || !LOCAL::OnMainThread(threadID, "Scene.SetDrawGroupCount"))
+        return NullVal();
+    int count = LOCAL::GetInteger(args, 0, threadID);
+    if (count < 1) {
+        LOCAL::Report(threadID, "Draw group count cannot be lower than 1.");
+        return NullVal();
+    }
+    Scene::SetPriorityPerLayer(count);
+    return NullVal();
+}
+
+// The group a script's number names, taken modulo the group count. A
+// negative number is refused; before the first scene there are no groups
+// and the natives do nothing.
+DrawGroupList* DrawGroupArgument(VMValue* args, uint32_t threadID) {
+    int group = LOCAL::GetInteger(args, 0, threadID);
+    if (group < 0) {
+        LOCAL::Report(threadID, "Draw group %d cannot be negative.", group);
+        return nullptr;
+    }
+    return Scene::GetDrawGroup(group);
+}
+
+VMValue Scene_GetDrawGroupEntityDepthSorting(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID))
+        return NullVal();
+    DrawGroupList* list = DrawGroupArgument(args, threadID);
+    return list ? IntegerVal(list->EntityDepthSortingEnabled ? 1 : 0) : NullVal();
+}
+
+VMValue Scene_SetDrawGroupEntityDepthSorting(int argCount, VMValue* args, uint32_t threadID) {
+    if (!LOCAL::CheckArgCount(argCount, 2, threadID) ||
+        !LOCAL::OnMainThread(threadID, "Scene.SetDrawGroupEntityDepthSorting"))
+        return NullVal();
+    DrawGroupList* list = DrawGroupArgument(args, threadID);
+    bool enabled = LOCAL::GetInteger(args, 1, threadID) != 0;
+    if (!list)
+        return NullVal();
+    // Sorting switched on sorts the group before it is next drawn.
+    if (enabled && !list->EntityDepthSortingEnabled)
+        list->NeedsSorting = true;
+    list->EntityDepthSortingEnabled = enabled;
+    return NullVal();
+}
+
+// ---- entities and per-view masks ----------------------------------------------------------------
+
+VMValue Scene_GetInstanceCount(int argCount, VMValue*, uint32_t threadID) {
+    return GetInt(argCount, threadID, Scene::ObjectCount);
+}
+
+VMValue Scene_GetStaticInstanceCount(int argCount, VMValue*, uint32_t threadID) {
+    return GetInt(argCount, threadID, Scene::StaticObjectCount);
+}
+
+VMValue Scene_GetDynamicInstanceCount(int argCount, VMValue*, uint32_t threadID) {
+    return GetInt(argCount, threadID, Scene::DynamicObjectCount);
+}
+
+VMValue Scene_GetFirstInstance(int argCount, VMValue*, uint32_t threadID) {
+    return LOCAL::CheckArgCount(argCount, 0, threadID) ? LOCAL::EntityValue(Scene::ObjectFirst) : NullVal();
+}
+
+VMValue Scene_GetLastInstance(int argCount, VMValue*, uint32_t threadID) {
+    return LOCAL::CheckArgCount(argCount, 0, threadID) ? LOCAL::EntityValue(Scene::ObjectLast) : NullVal();
+}
+
+VMValue SetViewMask(int argCount, VMValue* args, uint32_t threadID, int* mask) {
+    if (!LOCAL::CheckArgCount(argCount, 2, threadID) || !LOCAL::OnMainThread(threadID, "Scene.SetViewRender"))
+        return NullVal();
+    int view = LOCAL::GetInteger(args, 0, threadID);
+    if (!LOCAL::CheckRange(view, 0, MAX_SCENE_VIEWS - 1, "View index", threadID))
+        return NullVal();
+    if (LOCAL::GetDecimal(args, 1, threadID) != 0.0f)
+        *mask |= 1 << view;
+    else
+        *mask &= ~(1 << view);
+    return NullVal();
+}
+
+VMValue Scene_SetObjectViewRender(int argCount, VMValue* args, uint32_t threadID) {
+    return SetViewMask(argCount, args, threadID, &Scene::ObjectViewRenderFlag);
+}
+
+VMValue Scene_SetTileViewRender(int argCount, VMValue* args, uint32_t threadID) {
+    return SetViewMask(argCount, args, threadID, &Scene::TileViewRenderFlag);
+}
+
+const NativeEntry SceneNatives[] = {
+    {"Load", Scene_Load},
+    {"LoadNoPersistency", Scene_LoadNoPersistency},
+    {"Change", Scene_Change},
+    {"LoadPosition", Scene_LoadPosition},
+    {"Restart", Scene_Restart},
+    {"PropertyExists", Scene_PropertyExists},
+    {"GetProperty", Scene_GetProperty},
+    {"GetName", Scene_GetName},
+    {"GetDrawGroupCount", Scene_GetDrawGroupCount},
+    {"GetDrawGroupEntityDepthSorting", Scene_GetDrawGroupEntityDepthSorting},
+    {"GetListPos", Scene_GetListPos},
+    {"GetCurrentFolder", Scene_GetCurrentFolder},
+    {"GetCurrentID", Scene_GetCurrentID},
+    {"GetCurrentResourceFolder", Scene_GetCurrentResourceFolder},
+    {"GetCurrentSpriteFolder", Scene_GetCurrentResourceFolder},
+    {"GetCurrentCategory", Scene_GetCurrentCategory},
+    {"GetActiveCategory", Scene_GetActiveCategory},
+    {"GetCategoryCount", Scene_GetCategoryCount},
+    {"GetStageCount", Scene_GetStageCount},
+    {"GetDebugMode", Scene_GetDebugMode},
+    {"GetFirstInstance", Scene_GetFirstInstance},
+    {"GetLastInstance", Scene_GetLastInstance},
+    {"GetInstanceCount", Scene_GetInstanceCount},
+    {"GetStaticInstanceCount", Scene_GetStaticInstanceCount},
+    {"GetDynamicInstanceCount", Scene_GetDynamicInstanceCount},
+    {"IsCurrentEntryValid", Scene_CheckValidScene},
+    {"IsUsingFolder", Scene_CheckSceneFolder},
+    {"IsUsingID", Scene_CheckSceneID},
+    {"CheckValidScene", Scene_CheckValidScene},
+    {"CheckSceneFolder", Scene_CheckSceneFolder},
+    {"CheckSceneID", Scene_CheckSceneID},
+    {"IsPaused", Scene_IsPaused},
+    {"SetListPos", Scene_SetListPos},
+    {"SetActiveCategory", Scene_SetActiveCategory},
+    {"SetDebugMode", Scene_SetDebugMode},
+    {"SetScene", Scene_Change},
+    {"SetPaused", Scene_SetPaused},
+    {"SetDrawGroupCount", Scene_SetDrawGroupCount},
+    {"SetDrawGroupEntityDepthSorting", Scene_SetDrawGroupEntityDepthSorting},
+    {"SetObjectViewRender", Scene_SetObjectViewRender},
+    {"SetTileViewRender", Scene_SetTileViewRender},
+};
+
+}  // namespace
+
+NativeList SceneNativeList() {
+    return MakeNativeList(SceneNatives);
+}
