@@ -6,13 +6,18 @@
 The tileset and the player's sprite sheet are drawn here with Pillow; the
 maps are written in Tiled's TMX format (Base64 zlib layers, an external TSX
 tileset with tile animations) and the player's animations in the engine's
-sprite animation file.  Run it again after changing anything below; the
+sprite animation file. The sound effects are made with sox, and the music
+is played here note by note and encoded with oggenc.  Run it again after changing anything below; the
 output is committed so that the demo runs without it.
 """
 import base64
+import math
 import os
 import struct
+import subprocess
 import sys
+import tempfile
+import wave
 import zlib
 
 from PIL import Image, ImageDraw
@@ -277,6 +282,7 @@ GROUND_ROW = 12
 
 def meadow_map():
     m = Map(64, 15)
+    m.properties.append(("PixelWidth", "int", m.width * TILE))
     sky, back, ground, decor = m.layer("Sky"), m.layer("Hills"), m.layer("Ground"), m.layer("Decor")
     fill_sky(m, sky)
     # Hills far behind, clouds in the sky.
@@ -348,9 +354,63 @@ def title_map():
     return m
 
 
+# ---- sound -----------------------------------------------------------------
+
+def make_sounds(folder):
+    effects = {
+        "Jump.wav": ["synth", "0.16", "square", "330-880", "fade", "0", "0.16", "0.06", "vol", "0.25"],
+        "Start.wav": ["synth", "0.5", "pluck", "C5", "pluck", "G5", "fade", "0", "0.5", "0.3", "vol", "0.6"],
+        "Door.wav": ["synth", "0.35", "sine", "880-220", "fade", "0", "0.35", "0.15", "vol", "0.4"],
+    }
+    for name, effect in effects.items():
+        subprocess.run(["sox", "-n", "-r", "44100", "-c", "1", "-b", "16", os.path.join(folder, name)] + effect,
+                       check=True)
+
+
+RATE = 22050
+# A short tune on a pentatonic scale: (semitones above A3, beats); None rests.
+MELODY = [(7, 1), (9, 1), (12, 2), (9, 1), (7, 1), (4, 2), (7, 1), (9, 1), (12, 1), (14, 1), (12, 3), (None, 1),
+          (16, 1), (14, 1), (12, 2), (9, 1), (12, 1), (7, 2), (4, 1), (7, 1), (9, 1), (7, 1), (0, 3), (None, 1)]
+BASS = [0, 0, 5, 5, 7, 7, 0, 0]
+BEAT = 0.25
+
+
+def note_samples(semitone, seconds, volume, shape):
+    frequency = 220.0 * 2 ** (semitone / 12)
+    count = int(seconds * RATE)
+    out = []
+    for i in range(count):
+        t = i / RATE
+        phase = (t * frequency) % 1.0
+        value = math.sin(2 * math.pi * phase) if shape == "sine" else (1.0 if phase < 0.5 else -1.0) * 0.5
+        envelope = min(1.0, t / 0.01) * max(0.0, 1.0 - t / seconds) ** 0.7
+        out.append(value * envelope * volume)
+    return out
+
+
+def make_music(path):
+    melody = []
+    for semitone, beats in MELODY:
+        seconds = beats * BEAT
+        melody += [0.0] * int(seconds * RATE) if semitone is None else note_samples(semitone, seconds, 0.3, "square")
+    bass = []
+    bar = len(melody) // len(BASS)
+    for semitone in BASS:
+        bass += note_samples(semitone - 12, bar / RATE, 0.35, "sine")
+    mixed = [m + (bass[i] if i < len(bass) else 0.0) for i, m in enumerate(melody)]
+    with tempfile.TemporaryDirectory() as scratch:
+        raw = os.path.join(scratch, "music.wav")
+        with wave.open(raw, "wb") as out:
+            out.setnchannels(1)
+            out.setsampwidth(2)
+            out.setframerate(RATE)
+            out.writeframes(b"".join(struct.pack("<h", int(max(-1.0, min(1.0, v)) * 30000)) for v in mixed))
+        subprocess.run(["oggenc", "-Q", "-q", "2", "--serial", "1", "-o", path, raw], check=True)
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "demo", "Resources")
-    for folder in ("Sprites", "Tilesets", "Scenes/Menu", "Scenes/Levels"):
+    for folder in ("Sprites", "Tilesets", "Scenes/Menu", "Scenes/Levels", "Sounds", "Music"):
         os.makedirs(os.path.join(root, folder), exist_ok=True)
     size = draw_tileset(os.path.join(root, "Tilesets", "Meadow.png"))
     write_tileset(os.path.join(root, "Tilesets", "Meadow.tsx"), "Meadow.png", size)
@@ -358,6 +418,8 @@ def main():
     write_sprite_file(os.path.join(root, "Sprites", "Player.bin"), "Player.png")
     title_map().write(os.path.join(root, "Scenes", "Menu", "Title.tmx"), "../../Tilesets/Meadow.tsx")
     meadow_map().write(os.path.join(root, "Scenes", "Levels", "Meadow.tmx"), "../../Tilesets/Meadow.tsx")
+    make_sounds(os.path.join(root, "Sounds"))
+    make_music(os.path.join(root, "Music", "Meadow.ogg"))
 
 
 if __name__ == "__main__":
