@@ -363,7 +363,7 @@ def make_sounds(folder):
         "Door.wav": ["synth", "0.35", "sine", "880-220", "fade", "0", "0.35", "0.15", "vol", "0.4"],
     }
     for name, effect in effects.items():
-        subprocess.run(["sox", "-n", "-r", "44100", "-c", "1", "-b", "16", os.path.join(folder, name)] + effect,
+        subprocess.run(["sox", "-D", "-n", "-r", "44100", "-c", "1", "-b", "16", os.path.join(folder, name)] + effect,
                        check=True)
 
 
