@@ -1,5 +1,6 @@
-// The demo game in demo/, compiled and started as ./run.sh does: each scene
-// of its list runs a second of frames with no script error and ends cleanly.
+// The demo game in demo/, compiled and started as ./run.sh does, from its
+// Resources folder and from a data pack: each scene of its list runs a
+// second of frames with no script error and ends cleanly.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/PlatformProcess.h"
 #include "support/EngineProcess.h"
 #include "support/QslcProcess.h"
 #include "support/TempDir.h"
@@ -31,24 +33,42 @@ bool WaitForSwaps(const EngineProcess& engine, int swaps) {
     return false;
 }
 
+// Packs the copy's Resources folder into Data.quern as ./run.sh --pack does,
+// and removes the folder so that only the pack is read.
+void PackResources(const TempDir& dir) {
+    Platform::ProcessSetup setup;
+    setup.OutputFile = dir.File("pack.txt");
+    Platform::Process tool;
+    ASSERT_TRUE(Platform::StartProcess(QUERN_PACK_TOOL,
+                                       {"--compress", "--scramble", dir.File("Resources"), dir.File("Data.quern")},
+                                       setup, &tool));
+    ASSERT_TRUE(Platform::WaitProcess(&tool, -1));
+    ASSERT_EQ(tool.ExitCode, 0) << ReadWholeFile(dir.File("pack.txt"));
+    std::filesystem::remove_all(dir.File("Resources"));
+}
+
 struct DemoScene {
     // The map to start on, as a path inside the game's Resources folder
     // (the engine's argument), or empty for the scene list's first scene.
     const char* Map;
+    bool FromPack;
     const char* Started;
 };
 
 TEST(DemoGame, EverySceneRunsWithoutScriptErrors) {
     const DemoScene scenes[] = {
-        {"", "Starting scene \"Scenes/Menu/Title.tmx\""},
-        {"Scenes/Levels/Meadow.tmx", "Starting scene \"Scenes/Levels/Meadow.tmx\""},
+        {"", false, "Starting scene \"Scenes/Menu/Title.tmx\""},
+        {"Scenes/Levels/Meadow.tmx", false, "Starting scene \"Scenes/Levels/Meadow.tmx\""},
+        {"", true, "Starting scene \"Scenes/Menu/Title.tmx\""},
     };
     for (const DemoScene& scene : scenes) {
-        SCOPED_TRACE(scene.Started);
+        SCOPED_TRACE(std::string(scene.Started) + (scene.FromPack ? " from the pack" : ""));
         TempDir dir(false);
         std::filesystem::copy(QUERN_SOURCE_DIR "/demo", dir.Path(), std::filesystem::copy_options::recursive);
         QslcResult built = RunQslc(dir.Path(), {"build", "Scripts", "Resources"});
         ASSERT_EQ(built.Status, 0) << built.Stderr;
+        if (scene.FromPack)
+            PackResources(dir);
 
         std::vector<std::string> args;
         if (*scene.Map)
