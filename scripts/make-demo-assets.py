@@ -224,8 +224,8 @@ class Map:
         if 0 <= x < self.width and 0 <= y < self.height:
             cells[y * self.width + x] = tile_id + 1
 
-    def add_object(self, name, x, y, properties=()):
-        self.objects.append((name, x, y, properties))
+    def add_object(self, name, x, y, properties=(), size=None):
+        self.objects.append((name, x, y, properties, size))
 
     def write(self, path, tileset_source):
         lines = ['<?xml version="1.0" encoding="UTF-8"?>',
@@ -247,11 +247,14 @@ class Map:
             lines.append('  </data>')
             lines.append(' </layer>')
         lines.append(' <objectgroup id="%d" name="Objects">' % (len(self.layers) + 1))
-        for number, (name, x, y, properties) in enumerate(self.objects, 1):
+        for number, (name, x, y, properties, size) in enumerate(self.objects, 1):
+            attributes = 'id="%d" name="%s" x="%d" y="%d"' % (number, name, x, y)
+            if size:
+                attributes += ' width="%d" height="%d"' % size
             if not properties:
-                lines.append('  <object id="%d" name="%s" x="%d" y="%d"/>' % (number, name, x, y))
+                lines.append('  <object %s/>' % attributes)
                 continue
-            lines.append('  <object id="%d" name="%s" x="%d" y="%d">' % (number, name, x, y))
+            lines.append('  <object %s>' % attributes)
             lines.append('   <properties>')
             for prop_name, kind, value in properties:
                 lines.append('    <property name="%s" type="%s" value="%s"/>' % (prop_name, kind, value))
@@ -308,9 +311,15 @@ def meadow_map():
     for x, tile_id in ((6, FLOWER), (7, BUSH), (11, FLOWER), (17, BUSH), (29, FLOWER), (30, FLOWER),
                        (37, BUSH), (44, FLOWER), (52, BUSH), (57, FLOWER)):
         m.put(decor, x, GROUND_ROW - 1, tile_id)
+    # A plank in reach of a jump, with gems in reach only from the plank.
     for x in range(33, 37):
-        m.put(decor, x, 8, PLANK)
+        m.put(decor, x, GROUND_ROW - 2, PLANK)
+    m.add_object("Plank", 33 * TILE, (GROUND_ROW - 2) * TILE, size=(4 * TILE, 10))
     m.put(decor, m.width - 3, GROUND_ROW - 1, DOOR)
+    floor = GROUND_ROW * TILE
+    for x, height in ((9, 40), (12, 40), (15, 40), (21, 72), (23, 72), (25, 72), (34, 136), (35, 136),
+                      (44, 40), (48, 72), (52, 40)):
+        m.add_object("Gem", x * TILE + TILE // 2, floor - height)
     m.add_object("Player", 3 * TILE, GROUND_ROW * TILE,
                  [("FloorY", "int", GROUND_ROW * TILE), ("Speed", "float", 3.0),
                   ("DoorX", "int", (m.width - 3) * TILE + TILE // 2)])
@@ -360,6 +369,7 @@ def make_sounds(folder):
     effects = {
         "Jump.wav": ["synth", "0.16", "square", "330-880", "fade", "0", "0.16", "0.06", "vol", "0.25"],
         "Start.wav": ["synth", "0.5", "pluck", "C5", "pluck", "G5", "fade", "0", "0.5", "0.3", "vol", "0.6"],
+        "Gem.wav": ["synth", "0.14", "sine", "1200-2400", "fade", "0", "0.14", "0.06", "vol", "0.3"],
         "Door.wav": ["synth", "0.35", "sine", "880-220", "fade", "0", "0.35", "0.15", "vol", "0.4"],
     }
     for name, effect in effects.items():
