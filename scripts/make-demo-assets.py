@@ -22,7 +22,11 @@ import zlib
 
 from PIL import Image, ImageDraw
 
+# Tiles are drawn 32 pixels square, but the maps are made of 16-pixel cells,
+# the size of the engine's tile collision records: each tile is placed as
+# its four quarters.
 TILE = 32
+CELL = 16
 COLUMNS = 8
 
 # Tile ids of the tileset (gid = id + 1 in the maps).
@@ -193,9 +197,9 @@ def write_sprite_file(path, sheet_name):
         out += sprite_string(name) + struct.pack("<HHBB", len(frames), speed, loop, 0)
         for _ in frames:
             # sheet, duration, id, x, y, width, height, offset x, offset y:
-            # the entity's position is the middle of the feet.
+            # the entity's position is the middle of the frame.
             out += struct.pack("<BhHHHHHhh", 0, DURATIONS[name], 0, index * FRAME_W, 0, FRAME_W, FRAME_H,
-                               -FRAME_W // 2, -FRAME_H)
+                               -FRAME_W // 2, -FRAME_H // 2)
             index += 1
     with open(path, "wb") as f:
         f.write(out)
@@ -216,13 +220,20 @@ class Map:
         self.properties = []
 
     def layer(self, name):
-        cells = [0] * (self.width * self.height)
+        cells = [0] * (self.width * self.height * 4)
         self.layers.append((name, cells))
         return cells
 
     def put(self, cells, x, y, tile_id):
-        if 0 <= x < self.width and 0 <= y < self.height:
-            cells[y * self.width + x] = tile_id + 1
+        """Places a tile at (x, y) in tiles: four cells."""
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            return
+        for dy in range(2):
+            for dx in range(2):
+                cells[(2 * y + dy) * self.cell_width() + 2 * x + dx] = quarter(tile_id, dx, dy) + 1
+
+    def cell_width(self):
+        return self.width * 2
 
     def add_object(self, name, x, y, properties=(), size=None):
         self.objects.append((name, x, y, properties, size))
@@ -231,7 +242,7 @@ class Map:
         lines = ['<?xml version="1.0" encoding="UTF-8"?>',
                  '<map version="1.10" tiledversion="1.10.2" orientation="orthogonal" renderorder="right-down" '
                  'width="%d" height="%d" tilewidth="%d" tileheight="%d" infinite="0" nextlayerid="%d" '
-                 'nextobjectid="%d">' % (self.width, self.height, TILE, TILE, len(self.layers) + 2,
+                 'nextobjectid="%d">' % (self.width * 2, self.height * 2, CELL, CELL, len(self.layers) + 2,
                                          len(self.objects) + 1)]
         if self.properties:
             lines.append(' <properties>')
@@ -240,8 +251,8 @@ class Map:
             lines.append(' </properties>')
         lines.append(' <tileset firstgid="1" source="%s"/>' % tileset_source)
         for number, (name, cells) in enumerate(self.layers, 1):
-            lines.append(' <layer id="%d" name="%s" width="%d" height="%d">' % (number, name, self.width,
-                                                                               self.height))
+            lines.append(' <layer id="%d" name="%s" width="%d" height="%d">' % (number, name, self.width * 2,
+                                                                               self.height * 2))
             lines.append('  <data encoding="base64" compression="zlib">')
             lines.append('   ' + encode_layer(cells))
             lines.append('  </data>')
@@ -266,18 +277,68 @@ class Map:
             f.write("\n".join(lines) + "\n")
 
 
+def quarter(tile_id, dx, dy):
+    """The cell id of a quarter of a tile in the tileset cut into cells."""
+    return (tile_id // COLUMNS * 2 + dy) * COLUMNS * 2 + tile_id % COLUMNS * 2 + dx
+
+
 def write_tileset(path, image_source, image_size):
     width, height = image_size
     lines = ['<?xml version="1.0" encoding="UTF-8"?>',
              '<tileset version="1.10" tiledversion="1.10.2" name="Meadow" tilewidth="%d" tileheight="%d" '
-             'tilecount="%d" columns="%d">' % (TILE, TILE, TILE_COUNT, COLUMNS),
-             ' <image source="%s" width="%d" height="%d"/>' % (image_source, width, height),
-             ' <tile id="%d">' % WATER, '  <animation>']
-    for frame in (WATER, WATER2, WATER3, WATER2):
-        lines.append('   <frame tileid="%d" duration="250"/>' % frame)
-    lines += ['  </animation>', ' </tile>', '</tileset>']
+             'tilecount="%d" columns="%d">' % (CELL, CELL, (width // CELL) * (height // CELL), width // CELL),
+             ' <image source="%s" width="%d" height="%d"/>' % (image_source, width, height)]
+    # Each quarter of the water animates through the same quarter of the
+    # water's frames.
+    for dy in range(2):
+        for dx in range(2):
+            lines += [' <tile id="%d">' % quarter(WATER, dx, dy), '  <animation>']
+            for frame in (WATER, WATER2, WATER3, WATER2):
+                lines.append('   <frame tileid="%d" duration="250"/>' % quarter(frame, dx, dy))
+            lines += ['  </animation>', ' </tile>']
+    lines.append('</tileset>')
     with open(path, "w") as f:
         f.write("\n".join(lines) + "\n")
+
+
+# ---- tile collision ----------------------------------------------------------
+
+SOLID_TILES = (GRASS, DIRT, STONE, SLOPE_UP, SLOPE_DOWN)
+RECORD_SIZE = 38
+RECORDS_PER_PLANE = 1024
+
+
+def collision_record(image, cell_id):
+    """A cell's collision record: the top of the opaque pixels of each
+    column, which columns have any, and the floor's angle (0x20 for a floor
+    falling to the right, 0xE0 rising), then the walls' and the roof's."""
+    columns = image.width // CELL
+    ox, oy = cell_id % columns * CELL, cell_id // columns * CELL
+    heights, solid = [], []
+    for x in range(CELL):
+        top = next((y for y in range(CELL) if image.getpixel((ox + x, oy + y))[3] >= 128), None)
+        heights.append(top if top is not None else 0)
+        solid.append(1 if top is not None else 0)
+    rise = heights[0] - heights[-1]
+    angle = 0xE0 if rise >= CELL // 2 else 0x20 if -rise >= CELL // 2 else 0x00
+    return bytes(heights) + bytes(solid) + bytes([0, angle, 0xC0, 0x40, 0x80, 0])
+
+
+def write_tile_collisions(path, image_path):
+    """The tile collision file the engine loads beside a scene: records for
+    both collision planes, numbered as the map's cells (0 is no tile)."""
+    image = Image.open(image_path).convert("RGBA")
+    plane = bytearray(RECORD_SIZE * RECORDS_PER_PLANE)
+    for tile_id in SOLID_TILES:
+        for dy in range(2):
+            for dx in range(2):
+                cell = quarter(tile_id, dx, dy)
+                at = (cell + 1) * RECORD_SIZE
+                plane[at:at + RECORD_SIZE] = collision_record(image, cell)
+    content = bytes(plane) * 2
+    data = zlib.compress(content, 9)
+    with open(path, "wb") as f:
+        f.write(b"TIL\0" + struct.pack("<I", len(data) + 4) + struct.pack(">I", len(content)) + data)
 
 
 GROUND_ROW = 12
@@ -286,6 +347,8 @@ GROUND_ROW = 12
 def meadow_map():
     m = Map(64, 15)
     m.properties.append(("PixelWidth", "int", m.width * TILE))
+    # The layer the player walks on, counted from 0 in the order below.
+    m.properties.append(("GroundLayer", "int", 2))
     sky, back, ground, decor = m.layer("Sky"), m.layer("Hills"), m.layer("Ground"), m.layer("Decor")
     fill_sky(m, sky)
     # Hills far behind, clouds in the sky.
@@ -304,12 +367,19 @@ def meadow_map():
         m.put(ground, x, GROUND_ROW, GRASS)
         for y in range(GROUND_ROW + 1, m.height):
             m.put(ground, x, y, DIRT)
+    # A pond to jump over, one tile deep, and a mound to walk over.
     for x in range(20, 26):
         m.put(ground, x, GROUND_ROW, WATER)
+    m.put(ground, 40, GROUND_ROW - 1, SLOPE_UP)
+    for x in range(41, 45):
+        m.put(ground, x, GROUND_ROW - 1, GRASS)
+    m.put(ground, 45, GROUND_ROW - 1, SLOPE_DOWN)
+    for x in range(40, 46):
+        m.put(ground, x, GROUND_ROW, DIRT)
     for x in range(m.width):
         m.put(ground, x, m.height - 1, STONE)
     for x, tile_id in ((6, FLOWER), (7, BUSH), (11, FLOWER), (17, BUSH), (29, FLOWER), (30, FLOWER),
-                       (37, BUSH), (44, FLOWER), (52, BUSH), (57, FLOWER)):
+                       (37, BUSH), (48, FLOWER), (52, BUSH), (57, FLOWER)):
         m.put(decor, x, GROUND_ROW - 1, tile_id)
     # A plank in reach of a jump, with gems in reach only from the plank.
     for x in range(33, 37):
@@ -318,10 +388,11 @@ def meadow_map():
     m.put(decor, m.width - 3, GROUND_ROW - 1, DOOR)
     floor = GROUND_ROW * TILE
     for x, height in ((9, 40), (12, 40), (15, 40), (21, 72), (23, 72), (25, 72), (34, 136), (35, 136),
-                      (44, 40), (48, 72), (52, 40)):
+                      (43, 90), (48, 72), (52, 40)):
         m.add_object("Gem", x * TILE + TILE // 2, floor - height)
-    m.add_object("Player", 3 * TILE, GROUND_ROW * TILE,
-                 [("FloorY", "int", GROUND_ROW * TILE), ("Speed", "float", 3.0),
+    # The player's position is the middle of its body, 40 pixels tall.
+    m.add_object("Player", 3 * TILE, GROUND_ROW * TILE - 20,
+                 [("Speed", "float", 3.0),
                   ("DoorX", "int", (m.width - 3) * TILE + TILE // 2)])
     return m
 
@@ -428,6 +499,8 @@ def main():
     write_sprite_file(os.path.join(root, "Sprites", "Player.bin"), "Player.png")
     title_map().write(os.path.join(root, "Scenes", "Menu", "Title.tmx"), "../../Tilesets/Meadow.tsx")
     meadow_map().write(os.path.join(root, "Scenes", "Levels", "Meadow.tmx"), "../../Tilesets/Meadow.tsx")
+    write_tile_collisions(os.path.join(root, "Scenes", "Levels", "TileConfig.bin"),
+                          os.path.join(root, "Tilesets", "Meadow.png"))
     make_sounds(os.path.join(root, "Sounds"))
     make_music(os.path.join(root, "Music", "Meadow.ogg"))
 
