@@ -367,9 +367,13 @@ def meadow_map():
         m.put(ground, x, GROUND_ROW, GRASS)
         for y in range(GROUND_ROW + 1, m.height):
             m.put(ground, x, y, DIRT)
-    # A pond to jump over, one tile deep, and a mound to walk over.
-    for x in range(20, 26):
+    # A pond one tile deep between two slopes, and a mound to walk over.
+    # Slopes, not steps: in the air the engine's movement leaves the tiles
+    # alone, so a body jumping at a wall would go into it.
+    m.put(ground, 20, GROUND_ROW, SLOPE_DOWN)
+    for x in range(21, 25):
         m.put(ground, x, GROUND_ROW, WATER)
+    m.put(ground, 25, GROUND_ROW, SLOPE_UP)
     m.put(ground, 40, GROUND_ROW - 1, SLOPE_UP)
     for x in range(41, 45):
         m.put(ground, x, GROUND_ROW - 1, GRASS)
@@ -387,7 +391,7 @@ def meadow_map():
     m.add_object("Plank", 33 * TILE, (GROUND_ROW - 2) * TILE, size=(4 * TILE, 10))
     m.put(decor, m.width - 3, GROUND_ROW - 1, DOOR)
     floor = GROUND_ROW * TILE
-    for x, height in ((9, 40), (12, 40), (15, 40), (21, 72), (23, 72), (25, 72), (34, 136), (35, 136),
+    for x, height in ((9, 40), (12, 40), (15, 40), (21, 80), (22, 100), (23, 80), (34, 136), (35, 136),
                       (43, 90), (48, 72), (52, 40)):
         m.add_object("Gem", x * TILE + TILE // 2, floor - height)
     # The player's position is the middle of its body, 40 pixels tall.
