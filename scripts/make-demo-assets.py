@@ -1,14 +1,16 @@
 #!/usr/bin/python3
-"""Draws the demo game's images and writes its maps and sprite file.
+"""Draws the demo game's images and writes its maps, sprite file and sounds.
 
     scripts/make-demo-assets.py [RESOURCES_DIR]   (default: demo/Resources)
 
 The tileset and the player's sprite sheet are drawn here with Pillow; the
 maps are written in Tiled's TMX format (Base64 zlib layers, an external TSX
-tileset with tile animations) and the player's animations in the engine's
-sprite animation file. The sound effects are made with sox, and the music
-is played here note by note and encoded with oggenc.  Run it again after changing anything below; the
-output is committed so that the demo runs without it.
+tileset with tile animations), the meadow's tile collision file from the
+tileset's pixels, and the player's animations in the engine's sprite
+animation file. The sound effects are made with sox, and the music is
+played here note by note and encoded with oggenc. Run it again after
+changing anything below (it writes the same files each time); the output is
+committed so that the demo runs without it.
 """
 import base64
 import math
@@ -29,7 +31,7 @@ TILE = 32
 CELL = 16
 COLUMNS = 8
 
-# Tile ids of the tileset (gid = id + 1 in the maps).
+# Tile ids of the tileset, in 32-pixel tiles.
 GRASS, DIRT, STONE, SLOPE_UP, SLOPE_DOWN, WATER, WATER2, WATER3 = range(8)
 FLOWER, BUSH, CLOUD_L, CLOUD_R, PLANK, DOOR, HILL, BRICK = range(8, 16)
 HILL_UP, HILL_DOWN = range(16, 18)

@@ -17,16 +17,9 @@
 
 namespace {
 
-int Count(const std::string& text, const std::string& what) {
-    int count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        count++;
-    return count;
-}
-
 bool WaitForSwaps(const EngineProcess& engine, int swaps) {
     for (int waited = 0; waited < 2000; waited++) {
-        if (Count(engine.FileText("frametrace.txt"), " swap") >= swaps)
+        if (CountText(engine.FileText("frametrace.txt"), " swap") >= swaps)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -78,8 +71,8 @@ TEST(DemoGame, EverySceneRunsWithoutScriptErrors) {
         engine.Signal(SIGTERM);
         EXPECT_EQ(engine.Wait(), 0);
         std::string out = engine.Stdout();
-        EXPECT_EQ(Count(out, scene.Started), 1) << out;
-        EXPECT_EQ(Count(out, "ERROR"), 0) << out;
+        EXPECT_EQ(CountText(out, scene.Started), 1) << out;
+        EXPECT_EQ(CountText(out, "ERROR"), 0) << out;
     }
 }
 
