@@ -13,13 +13,6 @@
 
 namespace {
 
-int Count(const std::string& text, const std::string& what) {
-    int count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        count++;
-    return count;
-}
-
 TEST(SceneProcess, TheStartSceneLoadsOnceAndTheGlobalEntityGetsGameStart) {
     TempDir dir(false);
     std::filesystem::create_directories(dir.File("src/Objects"));
@@ -44,8 +37,8 @@ TEST(SceneProcess, TheStartSceneLoadsOnceAndTheGlobalEntityGetsGameStart) {
     engine.Signal(SIGTERM);
     EXPECT_EQ(engine.Wait(), 0);
     std::string out = engine.Stdout();
-    EXPECT_EQ(Count(out, "@gamestart"), 1) << out;
-    EXPECT_EQ(Count(out, "INFO: Starting scene \"Scenes/Forest/"), 1) << out;
+    EXPECT_EQ(CountText(out, "@gamestart"), 1) << out;
+    EXPECT_EQ(CountText(out, "INFO: Starting scene \"Scenes/Forest/"), 1) << out;
 }
 
 }  // namespace

@@ -73,3 +73,10 @@ std::string EngineProcess::Stdout() const {
 std::string EngineProcess::FileText(const std::string& file) const {
     return ReadWholeFile(folder + "/" + file);
 }
+
+int CountText(const std::string& text, const std::string& what) {
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        count++;
+    return count;
+}

@@ -37,4 +37,8 @@ private:
     bool Ended(int timeoutMs);
 };
 
+// How often what occurs in text (an engine's output, a trace), counting
+// overlapping occurrences.
+int CountText(const std::string& text, const std::string& what);
+
 #endif
