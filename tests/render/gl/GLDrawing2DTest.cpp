@@ -505,7 +505,7 @@ public:
 // and puts the target on the window: the world moves against the camera.
 TEST_P(DrawingTest, AScrolledViewShowsTheWorldMovedAgainstItsCamera) {
     Picture sheet = FilePicture(MakeSheet());
-    ISprite* sprite = MakeSprite("Sprites/Sheet.png", {{0, 0, 16, 16, -4, -2}});
+    ISprite* sprite = SheetSprite("Sprites/Sheet.png", {{0, 0, 16, 16, -4, -2}});
     View saved = *view;
     Application::WindowWidth = WindowWidth;
     Application::WindowHeight = WindowHeight;
