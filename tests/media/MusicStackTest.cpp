@@ -91,6 +91,16 @@ TEST_F(MusicStackTest, FadingOutEndsTheTrackAfterItsLength) {
     std::vector<int16_t> out = Mix();
     EXPECT_EQ(out[1], 0);
     EXPECT_FALSE(AudioManager::IsPlayingMusic());
+
+    // A fade-out that ends over a covered track gives it the whole buffer.
+    ISound* b = Track("b.wav", 4 * Frames);
+    AudioManager::PushMusic(b, false, 0, 0.0f, 1.0f, 1.0f, 0.0);
+    AudioManager::PushMusic(a, true, 0, 0.0f, 1.0f, 1.0f, 0.0);
+    AudioManager::FadeOutMusic(0.01);
+    out = Mix();
+    ASSERT_EQ(AudioManager::MusicStack.size(), 1u);
+    EXPECT_EQ(out[1], Level);
+    EXPECT_EQ(out[2 * 10], Left(10));
 }
 
 TEST_F(MusicStackTest, RemovingATrackTakesEveryEntryOfIt) {
