@@ -63,16 +63,22 @@ void AudioFixture::WriteResource(const std::string& name, const std::string& byt
     WriteWholeFile(ResourcePath(name), bytes);
 }
 
-void AudioFixture::OpenMixer() {
-    // The mixer tests need a device that always opens, also when run outside
-    // ./test.sh; a test that chose another driver keeps it.
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
+void AudioFixture::StartMixer() {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
     CaptureOutput();
     AudioManager::Init();
     CapturedOutput();
     mixerOpen = true;
     ASSERT_TRUE(AudioManager::AudioEnabled);
+}
+
+void AudioFixture::OpenMixer() {
+    // The mixer tests need a device that always opens, also when run outside
+    // ./test.sh; a test that chose another driver keeps it.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    StartMixer();
+    if (HasFatalFailure())
+        return;
     SDL_PauseAudioDevice(AudioManager::Device, 1);
     // Waits out a callback that may have started before the pause.
     SDL_LockAudioDevice(AudioManager::Device);
@@ -87,12 +93,7 @@ void AudioFixture::OpenRecordingMixer() {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", Recording().c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
-    CaptureOutput();
-    AudioManager::Init();
-    CapturedOutput();
-    mixerOpen = true;
-    ASSERT_TRUE(AudioManager::AudioEnabled);
+    StartMixer();
 }
 
 bool AudioFixture::WaitFor(const std::function<bool()>& done) {

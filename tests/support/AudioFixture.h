@@ -47,6 +47,9 @@ protected:
     ISound* LoadSound(const std::string& name, bool streamFromFile = true);
 
 private:
+    // AudioManager::Init on the driver SDL_AUDIODRIVER names.
+    void StartMixer();
+
     std::vector<ISound*> sounds;
     bool mixerOpen = false;
 };
