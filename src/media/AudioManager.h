@@ -100,8 +100,11 @@ public:
 
     // ---- mixing (AudioMixer.cpp; audio thread) ----
     static void AudioCallback(void* userdata, Uint8* stream, int length);
-    // Mixes one channel into stream; true when it finished.
-    static bool AudioPlayMix(AudioChannel* channel, Uint8* stream, int length, float volume);
+    // Mixes one channel into stream, refilling its batch as often as the
+    // buffer needs; true when it finished, with *mixedBytes the bytes it
+    // filled before that.
+    static bool AudioPlayMix(AudioChannel* channel, Uint8* stream, int length, float volume,
+                             int* mixedBytes = nullptr);
     // Copies stereo frames scaling the left and right samples.
     static void MixAudioLR(Uint8* dest, const Uint8* source, int frames, float left, float right);
     // One fade step; true when a fade-out ended.

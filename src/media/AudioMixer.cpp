@@ -2,6 +2,7 @@
 // mixing with speed, pan and fades, and the final low-pass filter.
 #include "Prelude.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -75,32 +76,119 @@ void ScaleFrames(Uint8* dest, const Uint8* source, int frames, float left, float
     }
 }
 
-// ---- one channel at a speed other than 1 ----
-void MixResampled(AudioChannel* channel, AudioPlayback* player, Uint8* stream, int length, int volume,
-                  bool panned, float left, float right) {
+// A batch can end anywhere in the buffer (at a loop point, after a loop
+// region shorter than the buffer, where a converter holds samples back), so
+// a channel refills as often as its share of the buffer needs. Each refill
+// spends one of refillsLeft, so a source that never ends but delivers
+// nothing cannot hold the audio thread.
+// Returns the frames of the fresh batch, 0 at the end of a sound that does
+// not loop, -1 when nothing can be had in this callback.
+int Refill(AudioChannel* channel, AudioPlayback* player, int* refillsLeft) {
+    while (*refillsLeft > 0) {
+        --*refillsLeft;
+        int32_t got = player->RequestSamples((uint32_t)DeviceFrames(), channel->Loop, channel->LoopPoint);
+        if (got == 0)
+            return 0;
+        if (got == -1)
+            return -1;
+        if (player->BufferedSamples > 0)
+            return (int)player->BufferedSamples;
+    }
+    return -1;
+}
+
+struct MixSettings {
+    int volume;
+    bool panned;
+    float left, right;
+};
+
+// Mixes frames of the player's batch at its read position into stream.
+void MixFrames(AudioPlayback* player, Uint8* stream, int frames, const MixSettings& mix) {
     int bytes = AudioManager::BytesPerSample;
-    SDL_AudioFormat format = AudioManager::DeviceFormat.format;
-    uint32_t fraction = 0;
-    for (int at = 0; at + bytes <= length; at += bytes) {
-        const Uint8* frame = player->Buffer + (size_t)player->ReadFrame * bytes;
-        if (panned) {
-            AudioManager::MixAudioLR(AudioManager::MixBuffer, frame, 1, left, right);
-            frame = AudioManager::MixBuffer;
+    const Uint8* source = player->Buffer + (size_t)player->ReadFrame * bytes;
+    if (mix.panned) {
+        AudioManager::MixAudioLR(AudioManager::MixBuffer, source, frames, mix.left, mix.right);
+        source = AudioManager::MixBuffer;
+    }
+    SDL_MixAudioFormat(stream, source, AudioManager::DeviceFormat.format, (Uint32)(frames * bytes), mix.volume);
+}
+
+// ---- one channel at normal speed ----
+// Returns true when the sound ended; *mixed is the frames filled.
+bool MixStraight(AudioChannel* channel, AudioPlayback* player, Uint8* stream, int frames, const MixSettings& mix,
+                 int* mixed) {
+    int refillsLeft = frames + 1;
+    int at = 0;
+    while (at < frames) {
+        if (player->BufferedSamples == 0) {
+            int got = Refill(channel, player, &refillsLeft);
+            if (got <= 0) {
+                *mixed = at;
+                return got == 0;
+            }
         }
-        SDL_MixAudioFormat(stream + at, frame, format, (Uint32)bytes, volume);
+        int n = std::min((int)player->BufferedSamples, frames - at);
+        if (mix.panned)
+            n = std::min(n, (int)AudioManager::MixBufferSize);
+        MixFrames(player, stream + (size_t)at * AudioManager::BytesPerSample, n, mix);
+        player->ReadFrame += (uint32_t)n;
+        player->BufferedSamples -= (uint32_t)n;
+        at += n;
+    }
+    *mixed = at;
+    return false;
+}
+
+// ---- one channel at a speed other than 1 ----
+// Output frame by frame; a step past the batch's end drops its remainder.
+bool MixResampled(AudioChannel* channel, AudioPlayback* player, Uint8* stream, int frames, const MixSettings& mix,
+                  int* mixed) {
+    int refillsLeft = frames + 1;
+    uint32_t fraction = 0;
+    for (int at = 0; at < frames; at++) {
+        if (player->BufferedSamples == 0) {
+            int got = Refill(channel, player, &refillsLeft);
+            if (got <= 0) {
+                *mixed = at;
+                return got == 0;
+            }
+        }
+        MixFrames(player, stream + (size_t)at * AudioManager::BytesPerSample, 1, mix);
         fraction += channel->Speed;
         uint32_t step = fraction >> 16;
         fraction &= 0xFFFF;
         if (step < player->BufferedSamples) {
             player->ReadFrame += step;
             player->BufferedSamples -= step;
-            continue;
         }
-        // The batch is used up: the next call refills when this one cannot.
-        player->BufferedSamples = 0;
-        if (player->RequestSamples((uint32_t)DeviceFrames(), channel->Loop, channel->LoopPoint) <= 0)
-            return;
+        else {
+            player->BufferedSamples = 0;
+        }
     }
+    *mixed = frames;
+    return false;
+}
+
+// A fade step for the seconds of output that the channel fills now; true
+// when a fade-out ended.
+bool FadeStep(AudioChannel* channel, double seconds) {
+    if (channel->FadeState == FADE_OUT) {
+        channel->FadeTimer -= seconds;
+        if (channel->FadeTimer < 0.0) {
+            channel->FadeState = FADE_NONE;
+            channel->FadeTimer = channel->FadeLength = 1.0;
+            return true;
+        }
+    }
+    else if (channel->FadeState == FADE_IN) {
+        channel->FadeTimer += seconds;
+        if (channel->FadeTimer > channel->FadeLength) {
+            channel->FadeState = FADE_NONE;
+            channel->FadeTimer = channel->FadeLength = 1.0;
+        }
+    }
+    return false;
 }
 
 // ---- the filter over the whole mix ----
@@ -124,6 +212,47 @@ void RunLowPassFilter(Uint8* stream, int length) {
         FilterBuffer<int16_t>(stream, length, AudioManager::ProcessSample);
 }
 
+bool MixChannel(AudioChannel* channel, Uint8* stream, int length, float volume, int* mixed) {
+    int bytes = AudioManager::BytesPerSample;
+    int frames = bytes ? length / bytes : 0;
+    int freq = AudioManager::DeviceFormat.freq;
+    if (freq > 0 && FadeStep(channel, (double)frames / freq))
+        return true;
+    AudioPlayback* player = channel->Player;
+    if (!player || !player->SoundData || frames == 0)
+        return false;
+
+    MixSettings mix{MixVolume(channel, volume), false, 1.0f, 1.0f};
+    mix.panned = channel->Pan != 0.0f && AudioManager::DeviceFormat.channels == 2 && AudioManager::MixBuffer &&
+                 CanPan(AudioManager::DeviceFormat.format);
+    if (mix.panned)
+        PanGains(channel->Pan, &mix.left, &mix.right);
+    if (channel->Speed != 0x10000)
+        return MixResampled(channel, player, stream, frames, mix, mixed);
+    return MixStraight(channel, player, stream, frames, mix, mixed);
+}
+
+void DeleteMusicEntry(AudioChannel* entry) {
+    delete entry->Player;
+    Memory::Free(entry);
+}
+
+// The top track fills the buffer; when it ends, the track it uncovers goes
+// on in the same buffer from where it ended.
+void MixMusic(Uint8* stream, int length) {
+    std::deque<AudioChannel*>& stack = AudioManager::MusicStack;
+    while (length > 0 && !stack.empty() && !stack.front()->Paused) {
+        AudioChannel* music = stack.front();
+        int mixed = 0;
+        if (!AudioManager::AudioPlayMix(music, stream, length, music->Volume * AudioManager::MusicVolume, &mixed))
+            return;
+        DeleteMusicEntry(music);
+        stack.pop_front();
+        stream += mixed;
+        length -= mixed;
+    }
+}
+
 }  // namespace
 
 // ---- the device callback ---------------------------------------------------------
@@ -136,14 +265,7 @@ void AudioManager::AudioCallback(void*, Uint8* stream, int length) {
         memmove(AudioQueue, AudioQueue + length, AudioQueueSize);
     }
 
-    if (!MusicStack.empty() && !MusicStack.front()->Paused) {
-        AudioChannel* music = MusicStack.front();
-        if (AudioPlayMix(music, stream, length, music->Volume * MusicVolume)) {
-            delete music->Player;
-            Memory::Free(music);
-            MusicStack.pop_front();
-        }
-    }
+    MixMusic(stream, length);
 
     for (int i = 0; SoundArray && i < SoundArrayLength; i++) {
         AudioChannel* channel = &SoundArray[i];
@@ -160,67 +282,15 @@ void AudioManager::AudioCallback(void*, Uint8* stream, int length) {
 bool AudioManager::HandleFading(AudioChannel* channel) {
     if (DeviceFormat.freq <= 0)
         return false;
-    double step = (double)DeviceFrames() / DeviceFormat.freq;
-    if (channel->FadeState == FADE_OUT) {
-        channel->FadeTimer -= step;
-        if (channel->FadeTimer < 0.0) {
-            channel->FadeState = FADE_NONE;
-            channel->FadeTimer = channel->FadeLength = 1.0;
-            return true;
-        }
-    }
-    else if (channel->FadeState == FADE_IN) {
-        channel->FadeTimer += step;
-        if (channel->FadeTimer > channel->FadeLength) {
-            channel->FadeState = FADE_NONE;
-            channel->FadeTimer = channel->FadeLength = 1.0;
-        }
-    }
-    return false;
+    return FadeStep(channel, (double)DeviceFrames() / DeviceFormat.freq);
 }
 
-bool AudioManager::AudioPlayMix(AudioChannel* channel, Uint8* stream, int length, float volume) {
-    if (HandleFading(channel))
-        return true;
-    AudioPlayback* player = channel->Player;
-    if (!player || !player->SoundData || BytesPerSample == 0)
-        return false;
-
-    int available;
-    if (player->BufferedSamples > 0) {
-        available = (int)(player->BufferedSamples * BytesPerSample);
-    }
-    else {
-        available = player->RequestSamples((uint32_t)DeviceFrames(), channel->Loop, channel->LoopPoint);
-        if (available == 0)
-            return true;
-        if (available < 0)
-            return false;
-    }
-
-    int mixVolume = MixVolume(channel, volume);
-    float left = 1.0f, right = 1.0f;
-    bool panned = channel->Pan != 0.0f && DeviceFormat.channels == 2 && MixBuffer && CanPan(DeviceFormat.format);
-    if (panned)
-        PanGains(channel->Pan, &left, &right);
-
-    if (channel->Speed != 0x10000) {
-        MixResampled(channel, player, stream, length, mixVolume, panned, left, right);
-        return false;
-    }
-    int bytes = available < length ? available : length;
-    int frames = bytes / BytesPerSample;
-    if (panned && (uint32_t)frames > MixBufferSize)
-        frames = (int)MixBufferSize;
-    const Uint8* source = player->Buffer + (size_t)player->ReadFrame * BytesPerSample;
-    if (panned) {
-        MixAudioLR(MixBuffer, source, frames, left, right);
-        source = MixBuffer;
-    }
-    SDL_MixAudioFormat(stream, source, DeviceFormat.format, (Uint32)(frames * BytesPerSample), mixVolume);
-    player->ReadFrame += (uint32_t)frames;
-    player->BufferedSamples -= (uint32_t)frames;
-    return false;
+bool AudioManager::AudioPlayMix(AudioChannel* channel, Uint8* stream, int length, float volume, int* mixedBytes) {
+    int mixed = 0;
+    bool finished = MixChannel(channel, stream, length, volume, &mixed);
+    if (mixedBytes)
+        *mixedBytes = mixed * BytesPerSample;
+    return finished;
 }
 
 void AudioManager::MixAudioLR(Uint8* dest, const Uint8* source, int frames, float left, float right) {

@@ -3,11 +3,10 @@
 // mixing of the expected frames gives.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
+#include <filesystem>
 
 #include "core/math/Math.h"
 #include "media/AudioManager.h"
@@ -117,15 +116,20 @@ TEST_F(AudioManagerTest, SpeedStepsThroughTheFrames) {
     }
 
     // At double speed the sound's 3000 frames last 1500 output frames; the
-    // next callback's refill finds the end.
+    // refill that finds the end stops the channel in the same callback.
     int channel = AudioManager::PlaySound(ramp, false, 0, 0.0f, 2.0f, 1.0f, nullptr);
     std::vector<int16_t> out = Mix();
     EXPECT_EQ(out[2 * 1499], Left(2998));
     EXPECT_EQ(out[2 * 1500], 0);
     EXPECT_EQ(AudioManager::SoundArray[channel].Speed, 0x20000u);
-    EXPECT_TRUE(AudioManager::AudioIsPlaying(channel));
-    Mix();
     EXPECT_FALSE(AudioManager::AudioIsPlaying(channel));
+
+    // Looping at double speed runs on through the loop point.
+    channel = AudioManager::PlaySound(ramp, true, 1000, 0.0f, 2.0f, 1.0f, nullptr);
+    out = Mix();
+    EXPECT_EQ(out[2 * 1499], Left(2998));
+    EXPECT_EQ(out[2 * 1500], Left(1000));
+    EXPECT_EQ(out[2 * 2047], Left(1000 + 2 * 547));
 }
 
 TEST_F(AudioManagerTest, ChannelsAreTakenInOrderAndReusedOnceStopped) {
@@ -206,17 +210,28 @@ TEST_F(AudioManagerTest, OriginsStopOnlyTheirOwnChannels) {
     EXPECT_TRUE(AudioManager::AudioIsPlaying(unowned));
 }
 
-TEST_F(AudioManagerTest, LoopingRestartsAtTheLoopPoint) {
+TEST_F(AudioManagerTest, LoopingRestartsAtTheLoopPointWithoutAGap) {
     OpenMixer();
     ISound* ramp = Ramp(3000);
-    int channel = AudioManager::PlaySound(ramp, true, 1000, 0.0f, 1.0f, 1.0f, nullptr);
-    std::vector<int16_t> out = Mix(3);
-    // Each batch ends where the sound does; the restart comes with the next.
-    EXPECT_EQ(out[2 * (Frames + 951)], Left(2999));
-    EXPECT_EQ(out[2 * (Frames + 952)], 0);
-    EXPECT_EQ(out[2 * 2 * Frames], Left(1000));
-    EXPECT_EQ(out[2 * (2 * Frames + 1999)], Left(2999));
-    EXPECT_TRUE(AudioManager::AudioIsPlaying(channel));
+    struct Case {
+        int frames, loopPoint;
+    };
+    // Loop points fall inside buffers; a one-frame loop region needs a
+    // refill for every output frame.
+    const Case cases[] = {{3000, 1000}, {3000, 0}, {3000, 2999}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loopPoint);
+        int channel = AudioManager::PlaySound(ramp, true, c.loopPoint, 0.0f, 1.0f, 1.0f, nullptr);
+        std::vector<int16_t> out = Mix(4);
+        int region = c.frames - c.loopPoint, wrong = 0;
+        for (int i = 0; i < 4 * Frames; i++) {
+            int frame = i < c.frames ? i : c.loopPoint + (i - c.frames) % region;
+            wrong += out[2 * i] != Left(frame) || out[2 * i + 1] != Right(frame);
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_TRUE(AudioManager::AudioIsPlaying(channel));
+        AudioManager::AudioStop(channel);
+    }
 }
 
 TEST_F(AudioManagerTest, ChannelsShareOneDecodedCopyAtTheirOwnPositions) {
@@ -349,30 +364,37 @@ TEST_F(AudioManagerTest, AMissingDeviceLeavesTheChannelsWorking) {
 }
 
 TEST_F(AudioManagerTest, TheDiskDriverRecordsWhatIsPlayed) {
-    std::string output = dir.File("out.raw");
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);
     ISound* ramp = Ramp(Frames);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
-    CaptureOutput();
-    AudioManager::Init();
-    CapturedOutput();
-    ASSERT_TRUE(AudioManager::AudioEnabled);
+    OpenRecordingMixer();
     AudioManager::PlaySound(ramp);
-    for (int i = 0; i < 2000 && AudioManager::AudioIsPlaying(0); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_FALSE(AudioManager::AudioIsPlaying(0));
-    AudioManager::ClearSounds();
-    AudioManager::Dispose();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-
-    std::string recorded = ReadWholeFile(output);
+    EXPECT_TRUE(WaitFor([] { return !AudioManager::AudioIsPlaying(0); }));
+    std::string recorded = CloseRecordingMixer();
     std::string expected;
     for (int i = 0; i < Frames; i++) {
         int16_t frame[2] = {(int16_t)Left(i), (int16_t)Right(i)};
         expected.append((const char*)frame, 4);
     }
+    EXPECT_NE(recorded.find(expected), std::string::npos) << recorded.size() << " bytes recorded";
+}
+
+// A looping tone is heard as sox's own decode of it followed by the loop
+// region again and again, with nothing between the copies.
+TEST_F(AudioManagerTest, ALoopingToneIsRecordedWithoutGaps) {
+    // 1323 frames, so loop points fall at changing places in the buffers.
+    ASSERT_TRUE(Run("sox -D -n -r 44100 -c 2 -b 16 Resources/tone.wav synth 0.03 sine 440 sine 660 vol 0.5"));
+    ASSERT_TRUE(Run("sox Resources/tone.wav -t raw whole.raw"));
+    ASSERT_TRUE(Run("sox Resources/tone.wav -t raw loops.raw trim 600s repeat 5"));
+    std::string expected = ReadWholeFile(dir.File("whole.raw")) + ReadWholeFile(dir.File("loops.raw"));
+    ASSERT_EQ(expected.size(), (size_t)(1323 + 6 * 723) * 4);
+    ISound* tone = LoadSound("tone.wav");
+
+    OpenRecordingMixer();
+    uintmax_t start = std::filesystem::file_size(Recording());
+    AudioManager::PlaySound(tone, true, 600, 0.0f, 1.0f, 1.0f, nullptr);
+    // Enough buffers for the tone and a dozen loops.
+    EXPECT_TRUE(WaitFor([&] { return std::filesystem::file_size(Recording()) > start + 8 * Frames * 4; }));
+    EXPECT_TRUE(AudioManager::AudioIsPlaying(0));
+    std::string recorded = CloseRecordingMixer();
     EXPECT_NE(recorded.find(expected), std::string::npos) << recorded.size() << " bytes recorded";
 }
 

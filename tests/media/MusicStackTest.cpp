@@ -39,23 +39,27 @@ TEST_F(MusicStackTest, ACoveredTrackResumesWhereItWasAndFadesIn) {
 
     AudioManager::PushMusic(b, false, 0, 0.0f, 1.0f, 1.0f, 2.0);
     EXPECT_EQ(AudioManager::MusicStack.size(), 2u);
+    // B ends at output frame 1000 and A goes on in the same buffer, its fade
+    // counting the time it is heard.
     std::vector<int16_t> out = Mix();
-    EXPECT_EQ(out[2 * 999], Left(999));
-    EXPECT_EQ(out[2 * 1000], 0);
-    Mix();  // B's end is found and B is taken off
     ASSERT_EQ(AudioManager::MusicStack.size(), 1u);
+    EXPECT_EQ(out[2 * 999], Left(999));
+    double faded = (Frames - 1000) / 44100.0;
+    EXPECT_EQ(out[2 * 1000 + 1], Scaled(Level, (int)(128 * faded / 2.0)));
+    EXPECT_EQ(out[2 * 1000], Scaled(Left(Frames), (int)(128 * faded / 2.0)));
 
-    for (int k = 1; k <= 43; k++) {
+    int frame = Frames + (Frames - 1000);
+    for (int k = 1; k <= 42; k++, frame += Frames) {
         out = Mix();
-        int volume = (int)(128 * (k * CallbackSeconds) / 2.0);
-        int frame = Frames * k;
+        faded += CallbackSeconds;
+        int volume = (int)(128 * faded / 2.0);
         ASSERT_EQ(out[1], Scaled(Level, volume)) << "callback " << k;
         ASSERT_EQ(out[0], Scaled(Left(frame), volume)) << "callback " << k;
     }
     // Past the fade's length the track plays at full volume.
     out = Mix();
     EXPECT_EQ(out[1], Level);
-    EXPECT_EQ(out[0], Left(44 * Frames));
+    EXPECT_EQ(out[0], Left(frame));
     EXPECT_EQ(AudioManager::MusicStack.front()->FadeState, FADE_NONE);
 }
 
@@ -87,6 +91,16 @@ TEST_F(MusicStackTest, FadingOutEndsTheTrackAfterItsLength) {
     std::vector<int16_t> out = Mix();
     EXPECT_EQ(out[1], 0);
     EXPECT_FALSE(AudioManager::IsPlayingMusic());
+
+    // A fade-out that ends over a covered track gives it the whole buffer.
+    ISound* b = Track("b.wav", 4 * Frames);
+    AudioManager::PushMusic(b, false, 0, 0.0f, 1.0f, 1.0f, 0.0);
+    AudioManager::PushMusic(a, true, 0, 0.0f, 1.0f, 1.0f, 0.0);
+    AudioManager::FadeOutMusic(0.01);
+    out = Mix();
+    ASSERT_EQ(AudioManager::MusicStack.size(), 1u);
+    EXPECT_EQ(out[1], Level);
+    EXPECT_EQ(out[2 * 10], Left(10));
 }
 
 TEST_F(MusicStackTest, RemovingATrackTakesEveryEntryOfIt) {
@@ -148,6 +162,29 @@ TEST_F(MusicStackTest, PausingTheTopSilencesAllMusic) {
     AudioManager::Unlock();
     out = Mix();
     EXPECT_EQ(out[0], Scaled(Left(Frames), 64));
+}
+
+// The covered track goes on in the buffer where the top one ended: the
+// recording holds sox's decode of the top track and then of the one below,
+// with nothing between them.
+TEST_F(MusicStackTest, AnEndingTrackHandsOverWithoutAGap) {
+    // 1323 and 4410 frames: the handover falls inside a buffer.
+    ASSERT_TRUE(Run("sox -D -n -r 44100 -c 2 -b 16 Resources/top.wav synth 0.03 sine 440 sine 550 vol 0.5"));
+    ASSERT_TRUE(Run("sox -D -n -r 44100 -c 2 -b 16 Resources/below.wav synth 0.1 square 220 sine 330 vol 0.3"));
+    ASSERT_TRUE(Run("sox Resources/top.wav Resources/below.wav -t raw expected.raw"));
+    std::string expected = ReadWholeFile(dir.File("expected.raw"));
+    ASSERT_EQ(expected.size(), (size_t)(1323 + 4410) * 4);
+    ISound* top = LoadSound("top.wav");
+    ISound* below = LoadSound("below.wav");
+
+    OpenRecordingMixer();
+    AudioManager::Lock();
+    AudioManager::PushMusic(below, false, 0, 0.0f, 1.0f, 1.0f, 0.0);
+    AudioManager::PushMusic(top, false, 0, 0.0f, 1.0f, 1.0f, 0.0);
+    AudioManager::Unlock();
+    EXPECT_TRUE(WaitFor([] { return !AudioManager::IsPlayingMusic(); }));
+    std::string recorded = CloseRecordingMixer();
+    EXPECT_NE(recorded.find(expected), std::string::npos) << recorded.size() << " bytes recorded";
 }
 
 }  // namespace

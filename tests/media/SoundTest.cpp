@@ -292,7 +292,8 @@ TEST_F(SoundTest, AMonoVorbisSoundPlaysForItsOwnLength) {
     ISound* tone = LoadSound("tone.ogg");
     int channel = AudioManager::PlaySound(tone);
     ASSERT_EQ(channel, 0);
-    // Half a second is 22,050 device frames: 10.8 callbacks.
+    // Half a second is 22,050 device frames: 10.8 callbacks, and the
+    // callback that runs out of frames finds the end.
     int callbacks = 0, lastSound = -1;
     while (AudioManager::AudioIsPlaying(channel) && callbacks < 40) {
         std::vector<int16_t> out = Mix();
@@ -303,7 +304,7 @@ TEST_F(SoundTest, AMonoVorbisSoundPlaysForItsOwnLength) {
         }
         callbacks++;
     }
-    EXPECT_EQ(callbacks, 12);
+    EXPECT_EQ(callbacks, 11);
     // SDL's resampler keeps back its last few hundred frames.
     EXPECT_GT(lastSound, 22050 - 1100);
     EXPECT_LE(lastSound, 22050);

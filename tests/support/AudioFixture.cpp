@@ -1,7 +1,9 @@
 #include "support/AudioFixture.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "app/Application.h"
 #include "core/io/ResourceManager.h"
@@ -61,16 +63,22 @@ void AudioFixture::WriteResource(const std::string& name, const std::string& byt
     WriteWholeFile(ResourcePath(name), bytes);
 }
 
-void AudioFixture::OpenMixer() {
-    // The mixer tests need a device that always opens, also when run outside
-    // ./test.sh; a test that chose another driver keeps it.
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
+void AudioFixture::StartMixer() {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
     CaptureOutput();
     AudioManager::Init();
     CapturedOutput();
     mixerOpen = true;
     ASSERT_TRUE(AudioManager::AudioEnabled);
+}
+
+void AudioFixture::OpenMixer() {
+    // The mixer tests need a device that always opens, also when run outside
+    // ./test.sh; a test that chose another driver keeps it.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    StartMixer();
+    if (HasFatalFailure())
+        return;
     SDL_PauseAudioDevice(AudioManager::Device, 1);
     // Waits out a callback that may have started before the pause.
     SDL_LockAudioDevice(AudioManager::Device);
@@ -79,6 +87,31 @@ void AudioFixture::OpenMixer() {
     ASSERT_EQ(AudioManager::DeviceFormat.channels, 2);
     ASSERT_EQ(AudioManager::DeviceFormat.freq, 44100);
     ASSERT_EQ(AudioManager::DeviceFormat.samples, 2048);
+}
+
+void AudioFixture::OpenRecordingMixer() {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", Recording().c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    StartMixer();
+}
+
+bool AudioFixture::WaitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 10000; i++) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+std::string AudioFixture::CloseRecordingMixer() {
+    AudioManager::ClearMusic();
+    AudioManager::ClearSounds();
+    AudioManager::Dispose();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    mixerOpen = false;
+    return ReadWholeFile(Recording());
 }
 
 std::vector<int16_t> AudioFixture::Mix(int callbacks) {

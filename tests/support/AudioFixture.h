@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,12 +33,23 @@ protected:
 
     // AudioManager::Init on the dummy driver with the device paused.
     void OpenMixer();
+    // AudioManager::Init on SDL's disk driver, which runs the callback on its
+    // own thread as fast as it can and writes every buffer to Recording().
+    void OpenRecordingMixer();
+    std::string Recording() const { return dir.File("recording.raw"); }
+    // Waits until done() holds; false after ten seconds.
+    bool WaitFor(const std::function<bool()>& done);
+    // Closes the mixer; the bytes it recorded.
+    std::string CloseRecordingMixer();
     // Runs the callback count times; the interleaved 16-bit output.
     std::vector<int16_t> Mix(int callbacks = 1);
     // Loads a sound; the fixture deletes it at the end of the test.
     ISound* LoadSound(const std::string& name, bool streamFromFile = true);
 
 private:
+    // AudioManager::Init on the driver SDL_AUDIODRIVER names.
+    void StartMixer();
+
     std::vector<ISound*> sounds;
     bool mixerOpen = false;
 };
