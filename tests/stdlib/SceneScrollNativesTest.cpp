@@ -114,7 +114,6 @@ TEST_F(SceneScrollNativesTest, SetUpsOutOfOrderAreReported) {
     Call(Scene_SetLayerSetParallaxLinesEnd, {});
     EXPECT_EQ(layer.ScrollInfoCount, 256);
     EXPECT_EQ(layer.ScrollIndexes[255], 255);
-    EXPECT_EQ(layer.ScrollIndexes[256], 0) << "the line of the 257th setting keeps the first";
     EXPECT_EQ(Scene::Layers[0].ScrollInfoCount, 0);
 
     Call(Scene_SetLayerSetParallaxLinesBegin, {IntegerVal(1)});

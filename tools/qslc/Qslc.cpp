@@ -19,6 +19,7 @@
 #include "core/Log.h"
 #include "core/math/Math.h"
 #include "Qslc.h"
+#include "render/Graphics.h"
 #include "scene/Scene.h"
 #include "script/Compiler.h"
 #include "script/GarbageCollector.h"
@@ -82,6 +83,7 @@ void Qslc::Start() {
 void Qslc::Stop() {
     // Resources that the script loaded go with the run, whatever their scope.
     Scene::DisposeInScope(UINT_MAX);
+    Graphics::DisposeScene3DData();
     ScriptManager::Dispose();
     Compiler::Dispose();
 }
