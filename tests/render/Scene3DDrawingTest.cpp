@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -13,6 +14,8 @@
 
 #include "core/math/Matrix4x4.h"
 #include "core/Memory.h"
+#include "media/IModel.h"
+#include "media/Mesh.h"
 #include "render/Enums3D.h"
 #include "render/Graphics.h"
 #include "render/PolygonRenderer.h"
@@ -431,6 +434,127 @@ TEST_F(Scene3DDrawingTest, ModelAndViewMatricesPlaceTheFaces) {
         Picture software = DrawSoftware(recordWith(c.first), DrawMode_DEPTH_TEST);
         EXPECT_TRUE(PicturesMatchAwayFromEdges(gl, expected, Black)) << "OpenGL";
         EXPECT_TRUE(PicturesMatchAwayFromEdges(software, expected, Black)) << "software";
+    }
+}
+
+// ==== models =====================================================================================
+
+// A cube of side 1 about the origin, each side its own colour and its own
+// four vertices, made as a model file would bring it: one frame of one
+// mesh, two triangles per side.
+const uint32_t SideColors[6] = {0xE03020, 0x20C040, 0x3050E0, 0xE0C020, 0x20C0C0, 0xC040C0};
+
+struct CubeSide {
+    int Axis;
+    double Sign;
+};
+const CubeSide CubeSides[6] = {{0, 1}, {0, -1}, {1, 1}, {1, -1}, {2, 1}, {2, -1}};
+
+std::vector<Point3> SideCorners(const CubeSide& side) {
+    std::vector<Point3> corners;
+    const double square[4][2] = {{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}};
+    for (const auto& c : square) {
+        double p[3];
+        p[side.Axis] = 0.5 * side.Sign;
+        p[(side.Axis + 1) % 3] = c[0];
+        p[(side.Axis + 2) % 3] = c[1];
+        corners.push_back({p[0], p[1], p[2]});
+    }
+    return corners;
+}
+
+IModel* CubeModel(uint8_t vertexFlag) {
+    IModel* model = new IModel();
+    Mesh* mesh = new Mesh();
+    model->Meshes.push_back(mesh);
+    mesh->VertexCount = 24;
+    mesh->FrameCount = 1;
+    mesh->VertexFlag = vertexFlag;
+    mesh->VertexIndexCount = 36;
+    if (!mesh->AllocateFrames() || !mesh->AllocateIndices())
+        return model;
+    for (int s = 0; s < 6; s++) {
+        std::vector<Point3> corners = SideCorners(CubeSides[s]);
+        for (int c = 0; c < 4; c++) {
+            int v = s * 4 + c;
+            mesh->PositionBuffer[v] = {(int64_t)(corners[c].X * 65536), (int64_t)(corners[c].Y * 65536),
+                                       (int64_t)(corners[c].Z * 65536)};
+            if (mesh->NormalBuffer)
+                mesh->NormalBuffer[v] = {0, 65536, 0};
+            if (mesh->UVBuffer)
+                mesh->UVBuffer[v] = {(c == 1 || c == 2) * 65536, (c >= 2) * 65536};
+            if (mesh->ColorBuffer)
+                mesh->ColorBuffer[v] = 0xFF000000 | SideColors[s];
+        }
+        const int triangles[6] = {0, 1, 2, 0, 2, 3};
+        for (int i = 0; i < 6; i++)
+            mesh->VertexIndexBuffer[s * 6 + i] = s * 4 + triangles[i];
+    }
+    model->VertexCount = 24;
+    model->VertexIndexCount = 36;
+    model->FaceVertexCount = 3;
+    model->UseVertexAnimation = true;
+    return model;
+}
+
+// A turn about y, then one about x, then a move away from the camera, as
+// a script's model matrix: rows of four, the translation last.
+Matrix4x4 CubePlacement(double yaw, double pitch, double distance) {
+    double cy = std::cos(yaw), sy = std::sin(yaw), cx = std::cos(pitch), sx = std::sin(pitch);
+    const double rows[3][3] = {{cy, 0, sy}, {sx * sy, cx, -sx * cy}, {-cx * sy, sx, cx * cy}};
+    Matrix4x4 m;
+    Matrix4x4::Identity(&m);
+    for (int r = 0; r < 3; r++) {
+        for (int c = 0; c < 3; c++)
+            m.Values[4 * r + c] = (float)rows[r][c];
+    }
+    m.Values[11] = (float)distance;
+    return m;
+}
+
+Point3 Place(const Matrix4x4& m, const Point3& p) {
+    const float* v = m.Values;
+    return {v[0] * p.X + v[1] * p.Y + v[2] * p.Z + v[3], v[4] * p.X + v[5] * p.Y + v[6] * p.Z + v[7],
+            v[8] * p.X + v[9] * p.Y + v[10] * p.Z + v[11]};
+}
+
+// The placed cube's sides, those facing away first: the ones facing the
+// camera cover them and never each other.
+std::vector<Face> PlacedCube(const Matrix4x4& m) {
+    std::vector<Face> away, facing;
+    for (int s = 0; s < 6; s++) {
+        Face face = {{}, SideColors[s]};
+        for (const Point3& p : SideCorners(CubeSides[s]))
+            face.Points.push_back(Place(m, p));
+        Point3 centre = Place(m, {0, 0, 0}), a = face.Points[0];
+        double outward = 0;
+        for (const Point3& p : face.Points)
+            outward += (p.X - centre.X) * a.X / 4 + (p.Y - centre.Y) * a.Y / 4 + (p.Z - centre.Z) * a.Z / 4;
+        (outward < 0 ? facing : away).push_back(face);
+    }
+    away.insert(away.end(), facing.begin(), facing.end());
+    return away;
+}
+
+// A model whose mesh brings colours with or without normals and texture
+// coordinates draws its sides where the reference puts them, on both paths.
+TEST_F(Scene3DDrawingTest, ModelsDrawTheirFacesOnBothPaths) {
+    Matrix4x4 placement = CubePlacement(0.5, 0.35, 3.0);
+    std::vector<Face> expectedFaces = PlacedCube(placement);
+    Picture expected = Reference(expectedFaces, WindowWidth, WindowHeight);
+    const uint8_t sets[] = {VertexType_Color, VertexType_Color | VertexType_UV,
+                            VertexType_Color | VertexType_Normal,
+                            VertexType_Color | VertexType_Normal | VertexType_UV};
+    for (uint8_t set : sets) {
+        SCOPED_TRACE((int)set);
+        IModel* model = CubeModel(set);
+        auto record = [&] { Graphics::DrawModel(model, 0, 0, &placement, nullptr); };
+        Picture gl = DrawGL(record, DrawMode_DEPTH_TEST);
+        Picture software = DrawSoftware(record, DrawMode_DEPTH_TEST);
+        EXPECT_TRUE(PicturesMatchAwayFromEdges(gl, expected, Black)) << "OpenGL";
+        EXPECT_TRUE(PicturesMatchAwayFromEdges(software, expected, Black)) << "software";
+        EXPECT_TRUE(PicturesMatchAwayFromEdges(software, gl, Black)) << "software against OpenGL";
+        delete model;
     }
 }
 
