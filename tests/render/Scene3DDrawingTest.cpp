@@ -14,8 +14,11 @@
 
 #include "core/math/Matrix4x4.h"
 #include "core/Memory.h"
+#include "core/StringUtils.h"
+#include "media/Armature.h"
 #include "media/IModel.h"
 #include "media/Mesh.h"
+#include "media/ModelNode.h"
 #include "render/Enums3D.h"
 #include "render/Graphics.h"
 #include "render/PolygonRenderer.h"
@@ -556,6 +559,106 @@ TEST_F(Scene3DDrawingTest, ModelsDrawTheirFacesOnBothPaths) {
         EXPECT_TRUE(PicturesMatchAwayFromEdges(software, gl, Black)) << "software against OpenGL";
         delete model;
     }
+}
+
+ModelNode* NewNode(const char* name, ModelNode* parent) {
+    ModelNode* node = new ModelNode();
+    node->Name = StringUtils::Create(std::string(name));
+    node->LocalTransform = Matrix4x4::Create();
+    node->TransformMatrix = Matrix4x4::Create();
+    node->GlobalTransform = Matrix4x4::Create();
+    if (parent) {
+        node->Parent = parent;
+        parent->Children.push_back(node);
+    }
+    return node;
+}
+
+void SetTranslation(Matrix4x4* m, const Point3& t) {
+    m->Values[3] = (float)t.X;
+    m->Values[7] = (float)t.Y;
+    m->Values[11] = (float)t.Z;
+}
+
+// The cube as an imported model brings it: a root node with a "bone" node
+// below it, moved by offset. The cube hangs from the bone node, or lies at
+// the root with every vertex skinned wholly to the bone.
+IModel* SkeletalCube(bool skinned, const Point3& offset) {
+    IModel* model = CubeModel(VertexType_Color);
+    model->UseVertexAnimation = false;
+    Mesh* mesh = model->Meshes[0];
+    Armature* armature = model->BaseArmature = new Armature();
+    armature->RootNode = NewNode("root", nullptr);
+    ModelNode* boneNode = NewNode("bone", armature->RootNode);
+    SetTranslation(boneNode->LocalTransform, offset);
+    Matrix4x4::Copy(boneNode->TransformMatrix, boneNode->LocalTransform);
+    if (!skinned) {
+        boneNode->Meshes.push_back(mesh);
+        model->Pose();
+        return model;
+    }
+    armature->RootNode->Meshes.push_back(mesh);
+    mesh->SkeletonIndex = 0;
+    Skeleton* skeleton = new Skeleton();
+    skeleton->NumVertices = mesh->VertexCount;
+    skeleton->BindPositions = mesh->PositionBuffer;
+    skeleton->VertexWeights = (uint32_t*)Memory::Calloc((size_t)mesh->VertexCount, sizeof(uint32_t));
+    MeshBone* bone = new MeshBone();
+    bone->Name = StringUtils::Create(std::string("bone"));
+    bone->OffsetMatrix = Matrix4x4::Create();
+    bone->FinalTransform = Matrix4x4::Create();
+    for (int32_t v = 0; v < mesh->VertexCount; v++) {
+        bone->Weights.push_back({v, 65536});
+        skeleton->VertexWeights[v] = 65536;
+    }
+    skeleton->Bones = new MeshBone* [1] { bone };
+    skeleton->NumBones = 1;
+    armature->SetSkeletons({skeleton});
+    armature->LinkBones();
+    model->Pose();
+    if (skeleton->AllocateSkinned())
+        model->SkinArmature(armature);
+    return model;
+}
+
+// Skeletal models draw each mesh where its node, or the bones skinning it,
+// put it: a rigid mesh under a moved node, a skinned one in its bind pose,
+// and a pose instance posed elsewhere.
+TEST_F(Scene3DDrawingTest, SkeletalModelsDrawWhereTheirNodesAndBonesPutThem) {
+    Matrix4x4 placement = CubePlacement(-0.4, 0.3, 4.0);
+    const Point3 offset = {0.6, -0.3, 0.5}, posed = {-0.7, 0.4, 0.0};
+    auto expectCube = [&](const std::function<void()>& record, const Point3& at) {
+        Matrix4x4 moved = placement;
+        Matrix4x4 shift;
+        Matrix4x4::Identity(&shift);
+        SetTranslation(&shift, at);
+        Matrix4x4::Multiply(&moved, &shift, &placement);
+        Picture expected = Reference(PlacedCube(moved), WindowWidth, WindowHeight);
+        Picture gl = DrawGL(record, DrawMode_DEPTH_TEST);
+        Picture software = DrawSoftware(record, DrawMode_DEPTH_TEST);
+        EXPECT_TRUE(PicturesMatchAwayFromEdges(gl, expected, Black)) << "OpenGL";
+        EXPECT_TRUE(PicturesMatchAwayFromEdges(software, expected, Black)) << "software";
+        EXPECT_TRUE(PicturesMatchAwayFromEdges(software, gl, Black)) << "software against OpenGL";
+    };
+    for (bool skinned : {false, true}) {
+        SCOPED_TRACE(skinned ? "skinned" : "rigid");
+        IModel* model = SkeletalCube(skinned, offset);
+        expectCube([&] { Graphics::DrawModel(model, 0, 0, &placement, nullptr); }, offset);
+        delete model;
+    }
+    IModel* model = SkeletalCube(true, offset);
+    int index = model->NewArmature();
+    ASSERT_GE(index, 0);
+    Armature* instance = model->ArmatureList[(size_t)index];
+    ModelNode* boneNode = instance->RootNode->Search("bone");
+    ASSERT_NE(boneNode, nullptr);
+    SetTranslation(boneNode->TransformMatrix, posed);
+    instance->RootNode->Transform(nullptr);
+    model->SkinArmature(instance);
+    expectCube([&] { Graphics::DrawModelSkinned(model, (uint16_t)index, &placement, nullptr); }, posed);
+    // The base armature keeps its own pose.
+    expectCube([&] { Graphics::DrawModel(model, 0, 0, &placement, nullptr); }, offset);
+    delete model;
 }
 
 }  // namespace
