@@ -12,6 +12,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "core/io/MemoryStream.h"
 #include "core/math/Matrix4x4.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
@@ -19,6 +20,7 @@
 #include "media/IModel.h"
 #include "media/Mesh.h"
 #include "media/ModelNode.h"
+#include "media/QuernModel.h"
 #include "render/Enums3D.h"
 #include "render/Graphics.h"
 #include "render/PolygonRenderer.h"
@@ -539,8 +541,28 @@ std::vector<Face> PlacedCube(const Matrix4x4& m) {
     return away;
 }
 
-// A model whose mesh brings colours with or without normals and texture
-// coordinates draws its sides where the reference puts them, on both paths.
+// The model as the engine's own model file holds it, read back; null
+// when it does not save or load.
+IModel* ThroughModelFile(IModel* model) {
+    TempDir dir(false);
+    std::string path = dir.File("cube.qmdl");
+    if (!QuernModel::Save(model, path.c_str()))
+        return nullptr;
+    std::string bytes = ReadWholeFile(path);
+    IModel* loaded = new IModel();
+    MemoryStream* stream = MemoryStream::New((void*)bytes.data(), bytes.size());
+    bool ok = loaded->Load(stream, path.c_str());
+    stream->Close();
+    if (!ok) {
+        delete loaded;
+        return nullptr;
+    }
+    return loaded;
+}
+
+// A model read from a model file, whose mesh brings colours with or without
+// normals and texture coordinates, draws its sides where the reference puts
+// them, on both paths.
 TEST_F(Scene3DDrawingTest, ModelsDrawTheirFacesOnBothPaths) {
     Matrix4x4 placement = CubePlacement(0.5, 0.35, 3.0);
     std::vector<Face> expectedFaces = PlacedCube(placement);
@@ -550,7 +572,12 @@ TEST_F(Scene3DDrawingTest, ModelsDrawTheirFacesOnBothPaths) {
                             VertexType_Color | VertexType_Normal | VertexType_UV};
     for (uint8_t set : sets) {
         SCOPED_TRACE((int)set);
-        IModel* model = CubeModel(set);
+        IModel* made = CubeModel(set);
+        IModel* model = ThroughModelFile(made);
+        delete made;
+        ASSERT_NE(model, nullptr);
+        ASSERT_EQ(model->Meshes.size(), 1u);
+        ASSERT_EQ(model->Meshes[0]->VertexFlag, set);
         auto record = [&] { Graphics::DrawModel(model, 0, 0, &placement, nullptr); };
         Picture gl = DrawGL(record, DrawMode_DEPTH_TEST);
         Picture software = DrawSoftware(record, DrawMode_DEPTH_TEST);
