@@ -175,7 +175,9 @@ protected:
 
     // Both paths against the reference and against each other.
     void ExpectBothPaths(const std::vector<Face>& faces, const Picture& expected, uint32_t flags) {
-        auto record = [&] { Record(faces); };
+        ExpectBothPaths([&] { Record(faces); }, expected, flags);
+    }
+    void ExpectBothPaths(const std::function<void()>& record, const Picture& expected, uint32_t flags) {
         Picture gl = DrawGL(record, flags);
         Picture software = DrawSoftware(record, flags);
         EXPECT_TRUE(PicturesMatchAwayFromEdges(gl, expected, Black)) << "OpenGL";
@@ -578,12 +580,8 @@ TEST_F(Scene3DDrawingTest, ModelsDrawTheirFacesOnBothPaths) {
         ASSERT_NE(model, nullptr);
         ASSERT_EQ(model->Meshes.size(), 1u);
         ASSERT_EQ(model->Meshes[0]->VertexFlag, set);
-        auto record = [&] { Graphics::DrawModel(model, 0, 0, &placement, nullptr); };
-        Picture gl = DrawGL(record, DrawMode_DEPTH_TEST);
-        Picture software = DrawSoftware(record, DrawMode_DEPTH_TEST);
-        EXPECT_TRUE(PicturesMatchAwayFromEdges(gl, expected, Black)) << "OpenGL";
-        EXPECT_TRUE(PicturesMatchAwayFromEdges(software, expected, Black)) << "software";
-        EXPECT_TRUE(PicturesMatchAwayFromEdges(software, gl, Black)) << "software against OpenGL";
+        ExpectBothPaths([&] { Graphics::DrawModel(model, 0, 0, &placement, nullptr); }, expected,
+                        DrawMode_DEPTH_TEST);
         delete model;
     }
 }
@@ -661,11 +659,7 @@ TEST_F(Scene3DDrawingTest, SkeletalModelsDrawWhereTheirNodesAndBonesPutThem) {
         SetTranslation(&shift, at);
         Matrix4x4::Multiply(&moved, &shift, &placement);
         Picture expected = Reference(PlacedCube(moved), WindowWidth, WindowHeight);
-        Picture gl = DrawGL(record, DrawMode_DEPTH_TEST);
-        Picture software = DrawSoftware(record, DrawMode_DEPTH_TEST);
-        EXPECT_TRUE(PicturesMatchAwayFromEdges(gl, expected, Black)) << "OpenGL";
-        EXPECT_TRUE(PicturesMatchAwayFromEdges(software, expected, Black)) << "software";
-        EXPECT_TRUE(PicturesMatchAwayFromEdges(software, gl, Black)) << "software against OpenGL";
+        ExpectBothPaths(record, expected, DrawMode_DEPTH_TEST);
     };
     for (bool skinned : {false, true}) {
         SCOPED_TRACE(skinned ? "skinned" : "rigid");
