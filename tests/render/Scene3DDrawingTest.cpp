@@ -470,12 +470,13 @@ std::vector<Point3> SideCorners(const CubeSide& side) {
     return corners;
 }
 
-IModel* CubeModel(uint8_t vertexFlag) {
+// Each stored frame after the first moves the cube on by step.
+IModel* CubeModel(uint8_t vertexFlag, int frames = 1, const Point3& step = {0, 0, 0}) {
     IModel* model = new IModel();
     Mesh* mesh = new Mesh();
     model->Meshes.push_back(mesh);
     mesh->VertexCount = 24;
-    mesh->FrameCount = 1;
+    mesh->FrameCount = frames;
     mesh->VertexFlag = vertexFlag;
     mesh->VertexIndexCount = 36;
     if (!mesh->AllocateFrames() || !mesh->AllocateIndices())
@@ -484,8 +485,11 @@ IModel* CubeModel(uint8_t vertexFlag) {
         std::vector<Point3> corners = SideCorners(CubeSides[s]);
         for (int c = 0; c < 4; c++) {
             int v = s * 4 + c;
-            mesh->PositionBuffer[v] = {(int64_t)(corners[c].X * 65536), (int64_t)(corners[c].Y * 65536),
-                                       (int64_t)(corners[c].Z * 65536)};
+            for (int f = 0; f < frames; f++) {
+                const Point3 p = {corners[c].X + step.X * f, corners[c].Y + step.Y * f, corners[c].Z + step.Z * f};
+                mesh->PositionBuffer[f * 24 + v] = {(int64_t)(p.X * 65536), (int64_t)(p.Y * 65536),
+                                                    (int64_t)(p.Z * 65536)};
+            }
             if (mesh->NormalBuffer)
                 mesh->NormalBuffer[v] = {0, 65536, 0};
             if (mesh->UVBuffer)
@@ -679,6 +683,27 @@ TEST_F(Scene3DDrawingTest, SkeletalModelsDrawWhereTheirNodesAndBonesPutThem) {
     expectCube([&] { Graphics::DrawModelSkinned(model, (uint16_t)index, &placement, nullptr); }, posed);
     // The base armature keeps its own pose.
     expectCube([&] { Graphics::DrawModel(model, 0, 0, &placement, nullptr); }, offset);
+    delete model;
+}
+
+// A vertex-animated model shows the frame asked for, and between two stored
+// frames the blend of both.
+TEST_F(Scene3DDrawingTest, VertexAnimatedModelsShowTheFrameAskedFor) {
+    Matrix4x4 placement = CubePlacement(0.3, -0.25, 4.0);
+    const Point3 step = {0.6, 0.3, 0.0};
+    IModel* model = CubeModel(VertexType_Color, 2, step);
+    // Frames are 24.8: 256 is the second stored frame, 128 the way between.
+    const std::pair<uint32_t, double> frames[] = {{0, 0.0}, {256, 1.0}, {128, 128 / 255.0}};
+    for (const auto& frame : frames) {
+        SCOPED_TRACE(frame.first);
+        Matrix4x4 shift, moved;
+        Matrix4x4::Identity(&shift);
+        SetTranslation(&shift, {step.X * frame.second, step.Y * frame.second, 0});
+        Matrix4x4::Multiply(&moved, &shift, &placement);
+        Picture expected = Reference(PlacedCube(moved), WindowWidth, WindowHeight);
+        ExpectBothPaths([&] { Graphics::DrawModel(model, 0, frame.first, &placement, nullptr); }, expected,
+                        DrawMode_DEPTH_TEST);
+    }
     delete model;
 }
 
