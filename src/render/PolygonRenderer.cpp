@@ -6,8 +6,11 @@
 
 #include "core/ColorUtils.h"
 #include "core/math/Matrix4x4.h"
+#include "media/IModel.h"
 #include "media/ISprite.h"
+#include "render/FixedTransform.h"
 #include "render/Graphics.h"
+#include "render/ModelRenderer.h"
 #include "scene/Scene.h"
 #include "scene/SceneLayer.h"
 #include "scene/Tileset.h"
@@ -16,40 +19,7 @@ namespace {
 
 const int64_t One = 65536;
 
-// A float times a coordinate, truncated toward zero into 32 bits; products
-// beyond the range saturate instead of being undefined.
-int64_t Product(float m, int64_t value) {
-    double product = (double)m * (double)value;
-    if (!(product == product))
-        return 0;
-    if (product >= 2147483647.0)
-        return 2147483647;
-    if (product <= -2147483648.0)
-        return -2147483647 - 1;
-    return (int32_t)product;
-}
-
-int64_t Constant(float m) {
-    double value = (double)m * One;
-    if (!(value == value))
-        return 0;
-    if (value >= 9.2e18)
-        return INT64_MAX;
-    if (value <= -9.2e18)
-        return INT64_MIN;
-    return (int64_t)value;
-}
-
-// Row r of the matrix applied to the 16.16 point; scripts' matrices hold a
-// row in four consecutive elements, the translation last.
-int64_t Row(const float* m, int r, const Vector4& p) {
-    const float* row = m + 4 * r;
-    return Product(row[0], p.X) + Product(row[1], p.Y) + Product(row[2], p.Z) + Constant(row[3]);
-}
-
-Vector4 Transform(const float* m, const Vector4& p) {
-    return {Row(m, 0, p), Row(m, 1, p), Row(m, 2, p), Row(m, 3, p)};
-}
+using FixedTransform::Transform;
 
 void EnsureVertices(VertexBuffer* buffer, uint64_t needed, uint32_t spare) {
     if (buffer->Capacity < needed)
@@ -282,6 +252,35 @@ void PolygonRenderer::DrawTile(const AnimFrame* frame, Texture* texture, uint32_
         VertexBuf->Faces[VertexBuf->FaceCount - 1].SetMaterial(texture);
 }
 
-void PolygonRenderer::DrawModel(IModel*, uint16_t, uint32_t) {}
+void PolygonRenderer::DrawModel(IModel* model, uint16_t animation, uint32_t frame) {
+    if (!VertexBuf || !model)
+        return;
+    if (!model->Animations.empty() && animation >= model->Animations.size())
+        return;
+    DrawModelWith(model, nullptr, animation, frame);
+}
 
-void PolygonRenderer::DrawModelSkinned(IModel*, uint16_t) {}
+void PolygonRenderer::DrawModelSkinned(IModel* model, uint16_t armature) {
+    if (!VertexBuf || !model)
+        return;
+    if (model->UseVertexAnimation) {
+        DrawModel(model, 0, 0);
+        return;
+    }
+    // A deleted armature leaves an empty slot.
+    if (armature < model->ArmatureList.size() && model->ArmatureList[armature])
+        DrawModelWith(model, model->ArmatureList[armature], 0, 0);
+}
+
+void PolygonRenderer::DrawModelWith(IModel* model, Armature* armature, uint16_t animation, uint32_t frame) {
+    if (model->VertexIndexCount > 0)
+        EnsureVertices(VertexBuf, (uint64_t)VertexBuf->VertexCount + (uint32_t)model->VertexIndexCount, 0);
+    ModelRenderer renderer(this);
+    renderer.DrawMode = BoundScene ? BoundScene->DrawMode : 0;
+    renderer.FaceCullMode = BoundScene ? BoundScene->FaceCullMode : 0;
+    renderer.CurrentColor = CurrentColor;
+    renderer.DoProjection = renderer.ClipFaces = DoProjection;
+    renderer.CurrentArmature = armature;
+    renderer.SetMatrices(ModelMatrix, ViewMatrix, ProjectionMatrix, NormalMatrix);
+    renderer.DrawModel(model, animation, frame);
+}

@@ -10,6 +10,7 @@
 #include "render/Clipper.h"
 #include "render/VertexBuffer.h"
 
+class Armature;
 class IModel;
 class Matrix4x4;
 class SceneLayer;
@@ -72,6 +73,8 @@ struct PolygonRenderer {
     void DrawModelSkinned(IModel* model, uint16_t armature);
 
 private:
+    // Sets up a model renderer on this one and draws the model with it.
+    void DrawModelWith(IModel* model, Armature* armature, uint16_t animation, uint32_t frame);
     void MakeMatrix(Matrix4x4* out);
     // Transforms count vertices into the buffer at first; the number with
     // Z' at most 1.0 is returned in nearCount.

@@ -6,13 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
 #include <SDL2/SDL.h>
 
+#include "core/io/MemoryStream.h"
 #include "core/math/Matrix4x4.h"
 #include "core/Memory.h"
+#include "core/StringUtils.h"
+#include "media/Armature.h"
+#include "media/IModel.h"
+#include "media/Mesh.h"
+#include "media/ModelNode.h"
+#include "media/QuernModel.h"
 #include "render/Enums3D.h"
 #include "render/Graphics.h"
 #include "render/PolygonRenderer.h"
@@ -167,7 +175,9 @@ protected:
 
     // Both paths against the reference and against each other.
     void ExpectBothPaths(const std::vector<Face>& faces, const Picture& expected, uint32_t flags) {
-        auto record = [&] { Record(faces); };
+        ExpectBothPaths([&] { Record(faces); }, expected, flags);
+    }
+    void ExpectBothPaths(const std::function<void()>& record, const Picture& expected, uint32_t flags) {
         Picture gl = DrawGL(record, flags);
         Picture software = DrawSoftware(record, flags);
         EXPECT_TRUE(PicturesMatchAwayFromEdges(gl, expected, Black)) << "OpenGL";
@@ -432,6 +442,269 @@ TEST_F(Scene3DDrawingTest, ModelAndViewMatricesPlaceTheFaces) {
         EXPECT_TRUE(PicturesMatchAwayFromEdges(gl, expected, Black)) << "OpenGL";
         EXPECT_TRUE(PicturesMatchAwayFromEdges(software, expected, Black)) << "software";
     }
+}
+
+// ==== models =====================================================================================
+
+// A cube of side 1 about the origin, each side its own colour and its own
+// four vertices, made as a model file would bring it: one frame of one
+// mesh, two triangles per side.
+const uint32_t SideColors[6] = {0xE03020, 0x20C040, 0x3050E0, 0xE0C020, 0x20C0C0, 0xC040C0};
+
+struct CubeSide {
+    int Axis;
+    double Sign;
+};
+const CubeSide CubeSides[6] = {{0, 1}, {0, -1}, {1, 1}, {1, -1}, {2, 1}, {2, -1}};
+
+std::vector<Point3> SideCorners(const CubeSide& side) {
+    std::vector<Point3> corners;
+    const double square[4][2] = {{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}};
+    for (const auto& c : square) {
+        double p[3];
+        p[side.Axis] = 0.5 * side.Sign;
+        p[(side.Axis + 1) % 3] = c[0];
+        p[(side.Axis + 2) % 3] = c[1];
+        corners.push_back({p[0], p[1], p[2]});
+    }
+    return corners;
+}
+
+// Each stored frame after the first moves the cube on by step.
+IModel* CubeModel(uint8_t vertexFlag, int frames = 1, const Point3& step = {0, 0, 0}) {
+    IModel* model = new IModel();
+    Mesh* mesh = new Mesh();
+    model->Meshes.push_back(mesh);
+    mesh->VertexCount = 24;
+    mesh->FrameCount = frames;
+    mesh->VertexFlag = vertexFlag;
+    mesh->VertexIndexCount = 36;
+    if (!mesh->AllocateFrames() || !mesh->AllocateIndices())
+        return model;
+    for (int s = 0; s < 6; s++) {
+        std::vector<Point3> corners = SideCorners(CubeSides[s]);
+        for (int c = 0; c < 4; c++) {
+            int v = s * 4 + c;
+            for (int f = 0; f < frames; f++) {
+                const Point3 p = {corners[c].X + step.X * f, corners[c].Y + step.Y * f, corners[c].Z + step.Z * f};
+                mesh->PositionBuffer[f * 24 + v] = {(int64_t)(p.X * 65536), (int64_t)(p.Y * 65536),
+                                                    (int64_t)(p.Z * 65536)};
+            }
+            if (mesh->NormalBuffer)
+                mesh->NormalBuffer[v] = {0, 65536, 0};
+            if (mesh->UVBuffer)
+                mesh->UVBuffer[v] = {(c == 1 || c == 2) * 65536, (c >= 2) * 65536};
+            if (mesh->ColorBuffer)
+                mesh->ColorBuffer[v] = 0xFF000000 | SideColors[s];
+        }
+        const int triangles[6] = {0, 1, 2, 0, 2, 3};
+        for (int i = 0; i < 6; i++)
+            mesh->VertexIndexBuffer[s * 6 + i] = s * 4 + triangles[i];
+    }
+    model->VertexCount = 24;
+    model->VertexIndexCount = 36;
+    model->FaceVertexCount = 3;
+    model->UseVertexAnimation = true;
+    return model;
+}
+
+// A turn about y, then one about x, then a move away from the camera, as
+// a script's model matrix: rows of four, the translation last.
+Matrix4x4 CubePlacement(double yaw, double pitch, double distance) {
+    double cy = std::cos(yaw), sy = std::sin(yaw), cx = std::cos(pitch), sx = std::sin(pitch);
+    const double rows[3][3] = {{cy, 0, sy}, {sx * sy, cx, -sx * cy}, {-cx * sy, sx, cx * cy}};
+    Matrix4x4 m;
+    Matrix4x4::Identity(&m);
+    for (int r = 0; r < 3; r++) {
+        for (int c = 0; c < 3; c++)
+            m.Values[4 * r + c] = (float)rows[r][c];
+    }
+    m.Values[11] = (float)distance;
+    return m;
+}
+
+Point3 Place(const Matrix4x4& m, const Point3& p) {
+    const float* v = m.Values;
+    return {v[0] * p.X + v[1] * p.Y + v[2] * p.Z + v[3], v[4] * p.X + v[5] * p.Y + v[6] * p.Z + v[7],
+            v[8] * p.X + v[9] * p.Y + v[10] * p.Z + v[11]};
+}
+
+// The placed cube's sides, those facing away first: the ones facing the
+// camera cover them and never each other.
+std::vector<Face> PlacedCube(const Matrix4x4& m) {
+    std::vector<Face> away, facing;
+    for (int s = 0; s < 6; s++) {
+        Face face = {{}, SideColors[s]};
+        for (const Point3& p : SideCorners(CubeSides[s]))
+            face.Points.push_back(Place(m, p));
+        Point3 centre = Place(m, {0, 0, 0}), a = face.Points[0];
+        double outward = 0;
+        for (const Point3& p : face.Points)
+            outward += (p.X - centre.X) * a.X / 4 + (p.Y - centre.Y) * a.Y / 4 + (p.Z - centre.Z) * a.Z / 4;
+        (outward < 0 ? facing : away).push_back(face);
+    }
+    away.insert(away.end(), facing.begin(), facing.end());
+    return away;
+}
+
+// The model as the engine's own model file holds it, read back; null
+// when it does not save or load.
+IModel* ThroughModelFile(IModel* model) {
+    TempDir dir(false);
+    std::string path = dir.File("cube.qmdl");
+    if (!QuernModel::Save(model, path.c_str()))
+        return nullptr;
+    std::string bytes = ReadWholeFile(path);
+    IModel* loaded = new IModel();
+    MemoryStream* stream = MemoryStream::New((void*)bytes.data(), bytes.size());
+    bool ok = loaded->Load(stream, path.c_str());
+    stream->Close();
+    if (!ok) {
+        delete loaded;
+        return nullptr;
+    }
+    return loaded;
+}
+
+// A model read from a model file, whose mesh brings colours with or without
+// normals and texture coordinates, draws its sides where the reference puts
+// them, on both paths.
+TEST_F(Scene3DDrawingTest, ModelsDrawTheirFacesOnBothPaths) {
+    Matrix4x4 placement = CubePlacement(0.5, 0.35, 3.0);
+    std::vector<Face> expectedFaces = PlacedCube(placement);
+    Picture expected = Reference(expectedFaces, WindowWidth, WindowHeight);
+    const uint8_t sets[] = {VertexType_Color, VertexType_Color | VertexType_UV,
+                            VertexType_Color | VertexType_Normal,
+                            VertexType_Color | VertexType_Normal | VertexType_UV};
+    for (uint8_t set : sets) {
+        SCOPED_TRACE((int)set);
+        IModel* made = CubeModel(set);
+        IModel* model = ThroughModelFile(made);
+        delete made;
+        ASSERT_NE(model, nullptr);
+        ASSERT_EQ(model->Meshes.size(), 1u);
+        ASSERT_EQ(model->Meshes[0]->VertexFlag, set);
+        ExpectBothPaths([&] { Graphics::DrawModel(model, 0, 0, &placement, nullptr); }, expected,
+                        DrawMode_DEPTH_TEST);
+        delete model;
+    }
+}
+
+ModelNode* NewNode(const char* name, ModelNode* parent) {
+    ModelNode* node = new ModelNode();
+    node->Name = StringUtils::Create(std::string(name));
+    node->LocalTransform = Matrix4x4::Create();
+    node->TransformMatrix = Matrix4x4::Create();
+    node->GlobalTransform = Matrix4x4::Create();
+    if (parent) {
+        node->Parent = parent;
+        parent->Children.push_back(node);
+    }
+    return node;
+}
+
+void SetTranslation(Matrix4x4* m, const Point3& t) {
+    m->Values[3] = (float)t.X;
+    m->Values[7] = (float)t.Y;
+    m->Values[11] = (float)t.Z;
+}
+
+// The cube as an imported model brings it: a root node with a "bone" node
+// below it, moved by offset. The cube hangs from the bone node, or lies at
+// the root with every vertex skinned wholly to the bone.
+IModel* SkeletalCube(bool skinned, const Point3& offset) {
+    IModel* model = CubeModel(VertexType_Color);
+    model->UseVertexAnimation = false;
+    Mesh* mesh = model->Meshes[0];
+    Armature* armature = model->BaseArmature = new Armature();
+    armature->RootNode = NewNode("root", nullptr);
+    ModelNode* boneNode = NewNode("bone", armature->RootNode);
+    SetTranslation(boneNode->LocalTransform, offset);
+    Matrix4x4::Copy(boneNode->TransformMatrix, boneNode->LocalTransform);
+    if (!skinned) {
+        boneNode->Meshes.push_back(mesh);
+        model->Pose();
+        return model;
+    }
+    armature->RootNode->Meshes.push_back(mesh);
+    mesh->SkeletonIndex = 0;
+    Skeleton* skeleton = new Skeleton();
+    skeleton->NumVertices = mesh->VertexCount;
+    skeleton->BindPositions = mesh->PositionBuffer;
+    skeleton->VertexWeights = (uint32_t*)Memory::Calloc((size_t)mesh->VertexCount, sizeof(uint32_t));
+    MeshBone* bone = new MeshBone();
+    bone->Name = StringUtils::Create(std::string("bone"));
+    bone->OffsetMatrix = Matrix4x4::Create();
+    bone->FinalTransform = Matrix4x4::Create();
+    for (int32_t v = 0; v < mesh->VertexCount; v++) {
+        bone->Weights.push_back({v, 65536});
+        skeleton->VertexWeights[v] = 65536;
+    }
+    skeleton->Bones = new MeshBone* [1] { bone };
+    skeleton->NumBones = 1;
+    armature->SetSkeletons({skeleton});
+    armature->LinkBones();
+    model->Pose();
+    if (skeleton->AllocateSkinned())
+        model->SkinArmature(armature);
+    return model;
+}
+
+// Skeletal models draw each mesh where its node, or the bones skinning it,
+// put it: a rigid mesh under a moved node, a skinned one in its bind pose,
+// and a pose instance posed elsewhere.
+TEST_F(Scene3DDrawingTest, SkeletalModelsDrawWhereTheirNodesAndBonesPutThem) {
+    Matrix4x4 placement = CubePlacement(-0.4, 0.3, 4.0);
+    const Point3 offset = {0.6, -0.3, 0.5}, posed = {-0.7, 0.4, 0.0};
+    auto expectCube = [&](const std::function<void()>& record, const Point3& at) {
+        Matrix4x4 moved = placement;
+        Matrix4x4 shift;
+        Matrix4x4::Identity(&shift);
+        SetTranslation(&shift, at);
+        Matrix4x4::Multiply(&moved, &shift, &placement);
+        Picture expected = Reference(PlacedCube(moved), WindowWidth, WindowHeight);
+        ExpectBothPaths(record, expected, DrawMode_DEPTH_TEST);
+    };
+    for (bool skinned : {false, true}) {
+        SCOPED_TRACE(skinned ? "skinned" : "rigid");
+        IModel* model = SkeletalCube(skinned, offset);
+        expectCube([&] { Graphics::DrawModel(model, 0, 0, &placement, nullptr); }, offset);
+        delete model;
+    }
+    IModel* model = SkeletalCube(true, offset);
+    int index = model->NewArmature();
+    ASSERT_GE(index, 0);
+    Armature* instance = model->ArmatureList[(size_t)index];
+    ModelNode* boneNode = instance->RootNode->Search("bone");
+    ASSERT_NE(boneNode, nullptr);
+    SetTranslation(boneNode->TransformMatrix, posed);
+    instance->RootNode->Transform(nullptr);
+    model->SkinArmature(instance);
+    expectCube([&] { Graphics::DrawModelSkinned(model, (uint16_t)index, &placement, nullptr); }, posed);
+    // The base armature keeps its own pose.
+    expectCube([&] { Graphics::DrawModel(model, 0, 0, &placement, nullptr); }, offset);
+    delete model;
+}
+
+// A vertex-animated model shows the frame asked for, and between two stored
+// frames the blend of both.
+TEST_F(Scene3DDrawingTest, VertexAnimatedModelsShowTheFrameAskedFor) {
+    Matrix4x4 placement = CubePlacement(0.3, -0.25, 4.0);
+    const Point3 step = {0.6, 0.3, 0.0};
+    IModel* model = CubeModel(VertexType_Color, 2, step);
+    // Frames are 24.8: 256 is the second stored frame, 128 the way between.
+    const std::pair<uint32_t, double> frames[] = {{0, 0.0}, {256, 1.0}, {128, 128 / 255.0}};
+    for (const auto& frame : frames) {
+        SCOPED_TRACE(frame.first);
+        Matrix4x4 shift, moved;
+        Matrix4x4::Identity(&shift);
+        SetTranslation(&shift, {step.X * frame.second, step.Y * frame.second, 0});
+        Matrix4x4::Multiply(&moved, &shift, &placement);
+        Picture expected = Reference(PlacedCube(moved), WindowWidth, WindowHeight);
+        ExpectBothPaths([&] { Graphics::DrawModel(model, 0, frame.first, &placement, nullptr); }, expected,
+                        DrawMode_DEPTH_TEST);
+    }
+    delete model;
 }
 
 }  // namespace
