@@ -221,9 +221,9 @@ class Map:
         self.objects = []
         self.properties = []
 
-    def layer(self, name):
+    def layer(self, name, visible=True):
         cells = [0] * (self.width * self.height * 4)
-        self.layers.append((name, cells))
+        self.layers.append((name, cells, visible))
         return cells
 
     def put(self, cells, x, y, tile_id):
@@ -252,9 +252,10 @@ class Map:
                 lines.append('  <property name="%s" type="%s" value="%s"/>' % (name, kind, value))
             lines.append(' </properties>')
         lines.append(' <tileset firstgid="1" source="%s"/>' % tileset_source)
-        for number, (name, cells) in enumerate(self.layers, 1):
-            lines.append(' <layer id="%d" name="%s" width="%d" height="%d">' % (number, name, self.width * 2,
-                                                                               self.height * 2))
+        for number, (name, cells, visible) in enumerate(self.layers, 1):
+            hidden = '' if visible else ' visible="0"'
+            lines.append(' <layer id="%d" name="%s" width="%d" height="%d"%s>' % (number, name, self.width * 2,
+                                                                                 self.height * 2, hidden))
             lines.append('  <data encoding="base64" compression="zlib">')
             lines.append('   ' + encode_layer(cells))
             lines.append('  </data>')
@@ -440,6 +441,52 @@ def title_map():
     return m
 
 
+def gallery_map():
+    """The sky as the backdrop, and a checkered floor hidden from the 2D
+    drawing: the Turntable object lays it flat in its 3D scene."""
+    m = Map(27, 15)
+    fill_sky(m, m.layer("Sky"))
+    floor = m.layer("Floor", visible=False)
+    for y in range(m.height):
+        for x in range(m.width):
+            m.put(floor, x, y, STONE if (x + y) % 2 == 0 else DIRT)
+    m.add_object("Turntable", m.width * TILE // 2, m.height * TILE // 2)
+    return m
+
+
+# ---- the turntable's model ---------------------------------------------------
+
+# A crystal: an octahedron stretched upwards, each face its own colour (its
+# own three vertices), written as ASCII PLY with vertex colours.
+CRYSTAL_POINTS = [(1, 0, 0), (0, 0, 1), (-1, 0, 0), (0, 0, -1)]
+CRYSTAL_COLOURS = [(240, 80, 90), (250, 200, 70), (90, 200, 110), (70, 140, 240)]
+
+
+def crystal_faces():
+    faces = []
+    for i, colour in enumerate(CRYSTAL_COLOURS):
+        a, b = CRYSTAL_POINTS[i], CRYSTAL_POINTS[(i + 1) % 4]
+        darker = tuple(c * 3 // 5 for c in colour)
+        faces.append(([a, b, (0, 1.6, 0)], colour))
+        faces.append(([b, a, (0, -1, 0)], darker))
+    return faces
+
+
+def write_crystal(path):
+    faces = crystal_faces()
+    lines = ["ply", "format ascii 1.0", "comment the demo's turntable crystal",
+             "element vertex %d" % (len(faces) * 3), "property float x", "property float y", "property float z",
+             "property uchar red", "property uchar green", "property uchar blue",
+             "element face %d" % len(faces), "property list uchar int vertex_indices", "end_header"]
+    for points, colour in faces:
+        for x, y, z in points:
+            lines.append("%g %g %g %d %d %d" % ((x, y, z) + colour))
+    for number in range(len(faces)):
+        lines.append("3 %d %d %d" % (number * 3, number * 3 + 1, number * 3 + 2))
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
 # ---- sound -----------------------------------------------------------------
 
 def make_sounds(folder):
@@ -497,7 +544,7 @@ def make_music(path):
 
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "demo", "Resources")
-    for folder in ("Sprites", "Tilesets", "Scenes/Menu", "Scenes/Levels", "Sounds", "Music"):
+    for folder in ("Sprites", "Tilesets", "Scenes/Menu", "Scenes/Levels", "Models", "Sounds", "Music"):
         os.makedirs(os.path.join(root, folder), exist_ok=True)
     size = draw_tileset(os.path.join(root, "Tilesets", "Meadow.png"))
     write_tileset(os.path.join(root, "Tilesets", "Meadow.tsx"), "Meadow.png", size)
@@ -505,6 +552,8 @@ def main():
     write_sprite_file(os.path.join(root, "Sprites", "Player.bin"), "Player.png")
     title_map().write(os.path.join(root, "Scenes", "Menu", "Title.tmx"), "../../Tilesets/Meadow.tsx")
     meadow_map().write(os.path.join(root, "Scenes", "Levels", "Meadow.tmx"), "../../Tilesets/Meadow.tsx")
+    gallery_map().write(os.path.join(root, "Scenes", "Levels", "Gallery.tmx"), "../../Tilesets/Meadow.tsx")
+    write_crystal(os.path.join(root, "Models", "Crystal.ply"))
     write_tile_collisions(os.path.join(root, "Scenes", "Levels", "TileConfig.bin"),
                           os.path.join(root, "Tilesets", "Meadow.png"))
     make_sounds(os.path.join(root, "Sounds"))

@@ -53,6 +53,8 @@ TEST(DemoGame, EverySceneRunsWithoutScriptErrors) {
         {"", false, "Starting scene \"Scenes/Menu/Title.tmx\""},
         {"Scenes/Levels/Meadow.tmx", false, "Starting scene \"Scenes/Levels/Meadow.tmx\""},
         {"", true, "Starting scene \"Scenes/Menu/Title.tmx\""},
+        {"Scenes/Levels/Gallery.tmx", false, "Starting scene \"Scenes/Levels/Gallery.tmx\""},
+        {"Scenes/Levels/Gallery.tmx", true, "Starting scene \"Scenes/Levels/Gallery.tmx\""},
     };
     for (const DemoScene& scene : scenes) {
         SCOPED_TRACE(std::string(scene.Started) + (scene.FromPack ? " from the pack" : ""));
