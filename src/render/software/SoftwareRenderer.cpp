@@ -12,7 +12,6 @@
 
 #include "core/ColorUtils.h"
 #include "core/math/Math.h"
-#include "media/ISprite.h"
 #include "render/Graphics.h"
 #include "render/software/SoftwareRendererInternal.h"
 #include "render/Texture.h"
@@ -166,10 +165,6 @@ void SW_SetTintEnabled(bool enabled) {
     SW_CurrentBlendState.TintEnabled = enabled;
 }
 
-void SW_MakeFrameBufferID(ISprite* sprite) {
-    if (sprite)
-        sprite->ID = 0;
-}
 
 void FillStateSlots(GraphicsFunctions& gfx) {
     gfx.SetBlendColor = SW_SetBlendColor;
@@ -229,7 +224,6 @@ void FillDrawingSlots(GraphicsFunctions& gfx) {
     gfx.DrawTexture = SoftwareRenderer::DrawTexture;
     gfx.DrawSprite = SoftwareRenderer::DrawSprite;
     gfx.DrawSpritePart = SoftwareRenderer::DrawSpritePart;
-    gfx.MakeFrameBufferID = SW_MakeFrameBufferID;
 }
 
 // The filter index with its 5-bit red and blue fields exchanged, for

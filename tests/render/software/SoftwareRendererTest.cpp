@@ -37,13 +37,14 @@ TEST_F(SoftwareRendererTest, TheRecordLeavesTheHardwareOnlySlotsEmpty) {
                            (void*)gfx.CreateVertexBuffer,
                            (void*)gfx.DeleteVertexBuffer,
                            (void*)gfx.DeleteFrameBufferID,
+                           (void*)gfx.MakeFrameBufferID,
                            (void*)gfx.SetDepthTesting};
     for (const void* slot : empty)
         EXPECT_EQ(slot, nullptr);
     const void* filled[] = {(void*)gfx.Init,         (void*)gfx.GetWindowFlags, (void*)gfx.Clear,
                             (void*)gfx.UseShader,    (void*)gfx.StrokeLine,     (void*)gfx.FillRectangle,
                             (void*)gfx.DrawSprite,   (void*)gfx.DrawSpritePart, (void*)gfx.SetStencilEnabled,
-                            (void*)gfx.ClearStencil, (void*)gfx.StrokeEllipse,  (void*)gfx.MakeFrameBufferID};
+                            (void*)gfx.ClearStencil, (void*)gfx.StrokeEllipse};
     for (const void* slot : filled)
         EXPECT_NE(slot, nullptr);
 }
