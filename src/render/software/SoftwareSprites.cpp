@@ -260,9 +260,7 @@ const Texture* FrameSheet(ISprite* sprite, int animation, int frame, AnimFrame& 
     if (Graphics::SpriteRangeCheck(sprite, animation, frame))
         return nullptr;
     out = sprite->Animations[(size_t)animation].Frames[(size_t)frame];
-    if (out.SheetNumber < 0 || (size_t)out.SheetNumber >= sprite->Spritesheets.size())
-        return nullptr;
-    return sprite->Spritesheets[(size_t)out.SheetNumber];
+    return sprite->GetSpritesheet(out.SheetNumber);
 }
 
 struct Placement {
