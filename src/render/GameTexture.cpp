@@ -35,6 +35,8 @@ Texture* ViewTexture::GetTexture() {
     if ((uint32_t)ViewIndex >= MAX_SCENE_VIEWS)
         return nullptr;
     View& view = Scene::Views[ViewIndex];
+    if (!view.DrawTarget)
+        view.PrepareDrawTarget();
     return view.DrawTarget;
 }
 

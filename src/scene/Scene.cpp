@@ -127,8 +127,9 @@ void ReadDevSettings() {
     settings->GetInteger("dev", "viewCollision", &Scene::ShowTileCollisionFlag);
 }
 
-// Every view sized to the window with a draw target of that size and its
-// own matrices, view 0 the only active one.
+// Every view sized to the window, using a draw target of that size (made
+// when the view is first drawn) and its own matrices, view 0 the only
+// active one.
 void InitViews() {
     Scene::ViewCurrent = 0;
     for (View& view : Scene::Views) {
@@ -141,8 +142,6 @@ void InitViews() {
         view.FOV = 45.0f;
         view.UsePerspective = false;
         view.UseDrawTarget = true;
-        view.DrawTarget = Graphics::CreateTexture(SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                                  (uint32_t)view.Width, (uint32_t)view.Height);
         view.ProjectionMatrix = Matrix4x4::Create();
         view.BaseProjectionMatrix = Matrix4x4::Create();
     }
@@ -167,7 +166,7 @@ void Scene::Init() {
     Compiler::GetStandardConstants();
     SourceFileMap::CheckForUpdate();
     ReadDevSettings();
-    // The views' draw targets are made next and must not be filtered.
+    // The views' draw targets must not be filtered.
     Graphics::SetTextureInterpolation(false);
     InitViews();
     if (Application::Settings)

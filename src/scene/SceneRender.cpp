@@ -39,26 +39,6 @@ bool DrawsIntoTarget(const View& view) {
     return view.UseDrawTarget && view.DrawTarget;
 }
 
-// ==== draw targets ====
-
-// Whole pixels: a fractional height must not make the target differ from
-// itself on every frame.
-void TargetSize(const View& view, int& width, int& height) {
-    width = view.Software ? view.Stride : (int)view.Width;
-    height = (int)view.Height;
-}
-
-void RecreateDrawTarget(View& view, int width, int height) {
-    Graphics::GfxFunctions = &Graphics::Internal;
-    Graphics::DisposeTexture(view.DrawTarget);
-    Graphics::SetTextureInterpolation(false);
-    view.DrawTarget = Graphics::CreateTexture(SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, (uint32_t)width,
-                                              (uint32_t)height);
-    // The stencil follows the new target, not the one it was sized for.
-    if (view.UseStencil)
-        view.ReallocStencil();
-}
-
 // ==== entities ====
 
 bool IsCulled(const Entity* entity, float vx, float vy, float width, float height, float box[4]) {
@@ -377,13 +357,7 @@ bool Scene::CheckPosOnScreen(float x, float y, float w, float h) {
 void Scene::SetView(int index) {
     View& view = Views[index];
     Graphics::CurrentView = &view;
-    if (DrawsIntoTarget(view)) {
-        int width, height;
-        TargetSize(view, width, height);
-        if (width > 0 && height > 0 &&
-            (view.DrawTarget->Width != (uint32_t)width || view.DrawTarget->Height != (uint32_t)height))
-            RecreateDrawTarget(view, width, height);
-    }
+    view.PrepareDrawTarget();
     if (DrawsIntoTarget(view)) {
         Graphics::SetRenderTarget(view.DrawTarget);
         if (view.Software)
@@ -414,7 +388,7 @@ void Scene::RenderView(int index, bool measure) {
     bool intoTarget = DrawsIntoTarget(view);
     if (perf) {
         perf->RenderSetupTime = Since(start);
-        perf->RecreatedDrawTarget = view.DrawTarget != target;
+        perf->RecreatedDrawTarget = target && view.DrawTarget != target;
     }
 
     ViewContext context;

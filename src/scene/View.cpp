@@ -2,10 +2,12 @@
 
 #include "scene/View.h"
 
+#include <SDL2/SDL.h>
 #include <string.h>
 
 #include "core/math/Math.h"
 #include "core/Memory.h"
+#include "render/Graphics.h"
 #include "render/Texture.h"
 
 void View::SetSize(float width, float height) {
@@ -14,6 +16,47 @@ void View::SetSize(float width, float height) {
     Stride = Math::CeilPOT((int)width);
     if (UseStencil)
         ReallocStencil();
+}
+
+namespace {
+
+// Whole pixels: a fractional height must not make the target differ from
+// itself on every frame.
+void TargetSize(const View& view, int& width, int& height) {
+    width = view.Software ? view.Stride : (int)view.Width;
+    height = (int)view.Height;
+}
+
+}  // namespace
+
+// Targets are made when a view is first drawn, or its target first asked
+// for, rather than at scene start: eight window-sized textures cost
+// start-up time, and most games draw one view. The hardware renderer makes
+// it even while a software view is drawn. A first target is made
+// unfiltered, as at scene start, without touching the filtering the game
+// may have chosen since; a remade one leaves filtering off.
+bool View::PrepareDrawTarget() {
+    int width, height;
+    TargetSize(*this, width, height);
+    if (!UseDrawTarget || width <= 0 || height <= 0)
+        return false;
+    if (DrawTarget && DrawTarget->Width == (uint32_t)width && DrawTarget->Height == (uint32_t)height)
+        return false;
+    bool first = DrawTarget == nullptr;
+    bool interpolate = Graphics::TextureInterpolate;
+    GraphicsFunctions* functions = Graphics::GfxFunctions;
+    Graphics::GfxFunctions = &Graphics::Internal;
+    Graphics::DisposeTexture(DrawTarget);
+    Graphics::SetTextureInterpolation(false);
+    DrawTarget = Graphics::CreateTexture(SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, (uint32_t)width,
+                                         (uint32_t)height);
+    Graphics::GfxFunctions = functions;
+    if (first)
+        Graphics::SetTextureInterpolation(interpolate);
+    // The stencil follows the new target, not the one it was sized for.
+    if (UseStencil)
+        ReallocStencil();
+    return true;
 }
 
 void View::SetStencilEnabled(bool enabled) {

@@ -32,7 +32,8 @@ struct View {
     float FarPlane = 1000.0f;
     bool UsePerspective = false;
     bool UseDrawTarget = false;
-    // The texture the view is drawn into when it uses one; owned by the view.
+    // The texture the view is drawn into when it uses one; owned by the view
+    // and null until the view is first drawn.
     Texture* DrawTarget = nullptr;
     bool UseStencil = false;
     // One byte per pixel of the draw target while the stencil is in use.
@@ -48,6 +49,11 @@ struct View {
     // power of two); resizes the stencil when it is in use.
     void SetSize(float width, float height);
     void SetStencilEnabled(bool enabled);
+    // Makes the draw target, or remakes it when the view's size in whole
+    // pixels (the stride wide for a software view) has changed; nothing for
+    // a view without area or not using a target. True when a texture was
+    // made.
+    bool PrepareDrawTarget();
     // Grows the stencil to one byte per draw-target pixel, zero-filled; a
     // buffer already large enough is kept as it is. Nothing without a
     // draw target.

@@ -172,7 +172,8 @@ bool CheckDrawableView(int view, uint32_t threadID) {
         LOCAL::Report(threadID, "Cannot draw current view!");
         return false;
     }
-    if (!Scene::Views[view].UseDrawTarget || !Scene::Views[view].DrawTarget) {
+    // A target not made yet is made when the view is drawn.
+    if (!Scene::Views[view].UseDrawTarget) {
         LOCAL::Report(threadID, "Cannot draw view %d if it lacks a draw target!", view);
         return false;
     }

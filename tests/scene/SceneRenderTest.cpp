@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "render/GameTexture.h"
 #include "render/Graphics.h"
 #include "render/Texture.h"
 #include "scene/Entity.h"
@@ -259,6 +260,30 @@ TEST_F(SceneRender, DrawTargetsAreRemadeOnlyWhenTheirSizeChanges) {
     Scene::RenderView(0, false);
     EXPECT_EQ(Passes()[0], "CreateTexture 512x300");
     EXPECT_EQ(Graphics::GfxFunctions, &Graphics::Internal);
+}
+
+// Scene start makes no target: a view makes its own when first drawn, or
+// when its texture is first asked for, keeping the filtering the game chose.
+TEST_F(SceneRender, DrawTargetsAreMadeWhenFirstNeeded) {
+    for (View& view : Scene::Views) {
+        Graphics::DisposeTexture(view.DrawTarget);
+        view.DrawTarget = nullptr;
+    }
+    Graphics::SetTextureInterpolation(true);
+    Scene::RenderView(0, true);
+    Lines passes = Passes();
+    EXPECT_EQ(passes[0], "CreateTexture 320x240");
+    EXPECT_FALSE(Scene::PERF_ViewRender[0].RecreatedDrawTarget);
+    EXPECT_TRUE(Graphics::TextureInterpolate);
+    EXPECT_EQ(Scene::Views[1].DrawTarget, nullptr);
+
+    ViewTexture texture(1);
+    Texture* target = texture.GetTexture();
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target, Scene::Views[1].DrawTarget);
+    EXPECT_EQ(target->Width, 320u);
+    EXPECT_EQ(texture.GetTexture(), target);
+    Graphics::SetTextureInterpolation(false);
 }
 
 TEST_F(SceneRender, AViewWithoutAreaDrawsNothing) {
