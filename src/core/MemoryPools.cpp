@@ -109,10 +109,10 @@ void Relink(MemoryPool& pool, const std::vector<Move>& moves) {
 
 }  // namespace
 
+// The reference tables are read only below ReferenceCount, so they are not
+// cleared: writing their megabytes would cost start-up a page fault a page.
 bool MemoryPools::Init() {
-    for (MemoryPool& pool : Pools)
-        free(pool.Storage);
-    memset(Pools, 0, sizeof Pools);
+    Dispose();
     uint64_t total = 0;
     for (int i = 0; i < MEMPOOL_COUNT; i++) {
         Pools[i].Size = PoolSizes[i];
@@ -224,7 +224,7 @@ void MemoryPools::Dispose() {
     for (MemoryPool& pool : Pools) {
         free(pool.Storage);
         pool.Storage = nullptr;
-        pool.Used = 0;
+        pool.Used = pool.Size = 0;
         pool.ReferenceCount = 0;
         pool.Collections = 0;
     }
