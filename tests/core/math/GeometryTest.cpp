@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/math/Geometry.h"
+#include "core/math/GEOSLibrary.h"
 #include "support/LogFixture.h"
 
 namespace {
@@ -98,6 +99,33 @@ TEST_F(GeometryTest, InputTheTriangulatorRejectsIsLoggedAndGivesAnEmptyArray) {
     // The library's own text follows the prefix.
     EXPECT_NE(log.find("    ERROR: Geometry::Triangulate error: "), std::string::npos) << log;
     EXPECT_NE(log.find("points"), std::string::npos) << log;
+}
+
+// Without GEOS (looked for under a name no file has) every triangulation
+// fails as when GEOS cannot start, and the loader's reason is logged once.
+TEST_F(GeometryTest, WithoutTheLibraryTriangulationGivesAnEmptyArrayAndOneLoadError) {
+    const char* installed = GEOSLibrary::Library.GetName();
+    GEOSLibrary::Library.SetName("libquern-absent-geometry.so");
+    Polygon2D outline = Rect(0, 0, 4, 4);
+    for (int i = 0; i < 2; i++) {
+        std::unique_ptr<Polygons> triangles(Geometry::Triangulate(outline, {}));
+        ASSERT_NE(triangles, nullptr);
+        EXPECT_TRUE(triangles->empty());
+    }
+    std::string log = LogFileText();
+    const std::string loadError = "    ERROR: Couldn't load libquern-absent-geometry.so for triangulation: ";
+    size_t first = log.find(loadError);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(loadError, first + 1), std::string::npos) << log;
+    EXPECT_NE(log.find("cannot open shared object file", first), std::string::npos) << log;
+    size_t failure = log.find("    ERROR: Geometry::Triangulate error: cannot start GEOS");
+    ASSERT_NE(failure, std::string::npos) << log;
+    EXPECT_NE(log.find("Geometry::Triangulate error: cannot start GEOS", failure + 1), std::string::npos) << log;
+
+    // Found again, the library serves the next call.
+    GEOSLibrary::Library.SetName(installed);
+    std::unique_ptr<Polygons> triangles(Geometry::Triangulate(outline, {}));
+    EXPECT_EQ(triangles->size(), 2u);
 }
 
 // ---- boolean operations -----------------------------------------------------------
