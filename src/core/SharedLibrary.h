@@ -48,4 +48,26 @@ private:
     bool Open(void (*bind)(SharedLibrary& library));
 };
 
+// A shared library with its table of functions. The table is a struct with
+// a pointer per function, declared from a list macro with
+// QUERN_LIBRARY_POINTER, and a Bind(SharedLibrary& library) member that
+// binds them with QUERN_LIBRARY_BIND over the same list.
+template <typename Functions>
+class BoundLibrary : public SharedLibrary {
+public:
+    constexpr BoundLibrary(const char* name, const char* use) : SharedLibrary(name, use) {}
+
+    // The functions, or null when the library or one of them is missing
+    // (logged once).
+    const Functions* Get() { return Load(BindTable) ? &Table : nullptr; }
+
+private:
+    static inline Functions Table;
+
+    static void BindTable(SharedLibrary& library) { Table.Bind(library); }
+};
+
+#define QUERN_LIBRARY_POINTER(function) decltype(&::function) function;
+#define QUERN_LIBRARY_BIND(function) library.Bind(function, #function);
+
 #endif

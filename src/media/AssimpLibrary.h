@@ -21,18 +21,14 @@
     X(aiGetMaterialTexture)
 
 struct AssimpFunctions {
-#define QUERN_ASSIMP_POINTER(function) decltype(&::function) function;
-    QUERN_ASSIMP_FUNCTIONS(QUERN_ASSIMP_POINTER)
-#undef QUERN_ASSIMP_POINTER
+    QUERN_ASSIMP_FUNCTIONS(QUERN_LIBRARY_POINTER)
+
+    void Bind(SharedLibrary& library) { QUERN_ASSIMP_FUNCTIONS(QUERN_LIBRARY_BIND) }
 };
 
 class AssimpLibrary {
 public:
-    static SharedLibrary Library;
-
-    // The functions, or null when the library or one of them is missing
-    // (logged once).
-    static const AssimpFunctions* Get();
+    static BoundLibrary<AssimpFunctions> Library;
 };
 
 #endif

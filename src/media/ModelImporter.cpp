@@ -270,7 +270,7 @@ bool ModelImporter::Convert(IModel* model, Stream* stream, const char* path) {
         Log::Print(LOG_ERROR, "Out of memory importing model %s!", path);
         return false;
     }
-    const AssimpFunctions* ai = AssimpLibrary::Get();
+    const AssimpFunctions* ai = AssimpLibrary::Library.Get();
     if (!ai) {
         ImporterReport(LOG_ERROR, "Couldn't import %s: %s could not be loaded", path,
                        AssimpLibrary::Library.GetName());
@@ -291,7 +291,7 @@ bool ModelImporter::Convert(IModel* model, Stream* stream, const char* path) {
 
 bool ModelImporter::DoConversion(const aiScene* scene, IModel* model) {
     // The materials are read through the library.
-    if (scene->mNumMeshes == 0 || !scene->mMeshes || !AssimpLibrary::Get())
+    if (scene->mNumMeshes == 0 || !scene->mMeshes || !AssimpLibrary::Library.Get())
         return false;
     int64_t vertices = NumberMeshes(scene);
     if (vertices < 0)
@@ -343,7 +343,7 @@ Mesh* ModelImporter::LoadMesh(IModel* model, aiMesh* source) {
 }
 
 Material* ModelImporter::LoadMaterial(IModel*, aiMaterial* source, unsigned index) {
-    const AssimpFunctions& ai = *AssimpLibrary::Get();
+    const AssimpFunctions& ai = *AssimpLibrary::Library.Get();
     aiString name;
     char* materialName;
     if (ai.aiGetMaterialString(source, AI_MATKEY_NAME, &name) == AI_SUCCESS)

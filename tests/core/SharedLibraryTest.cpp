@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include "core/SharedLibrary.h"
+#include "support/EngineProcess.h"
 #include "support/LogFixture.h"
 
 namespace {
@@ -39,11 +40,8 @@ TEST_F(SharedLibraryTest, AMissingFunctionFailsTheLibraryWithOneLogLine) {
     EXPECT_FALSE(zlib.Load(BindVersionAndMissing));
     EXPECT_FALSE(zlib.Load(BindVersionAndMissing));
     std::string log = LogFileText();
-    const std::string error = "    ERROR: Couldn't load libz.so.1 for compression: ";
-    size_t first = log.find(error);
-    ASSERT_NE(first, std::string::npos) << log;
-    EXPECT_EQ(log.find(error, first + 1), std::string::npos) << log;
-    EXPECT_NE(log.find("undefined symbol: quernNoSuchFunction\n", first), std::string::npos) << log;
+    EXPECT_EQ(CountText(log, "    ERROR: Couldn't load libz.so.1 for compression: "), 1) << log;
+    EXPECT_EQ(CountText(log, "undefined symbol: quernNoSuchFunction\n"), 1) << log;
 }
 
 }  // namespace

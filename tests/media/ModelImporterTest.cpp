@@ -24,6 +24,7 @@
 #include "media/ModelNode.h"
 #include "scene/ResourceType.h"
 #include "scene/Scene.h"
+#include "support/EngineProcess.h"
 #include "support/ModelFixture.h"
 #include "support/PackMaker.h"
 #include "support/PythonTool.h"
@@ -477,11 +478,12 @@ TEST_F(ModelImporterTest, WithoutTheLibraryAModelIsAClearLoadError) {
                   std::string::npos)
             << log;
     }
-    const std::string loadError = "Couldn't load libquern-absent-importer.so for importing models: ";
-    size_t first = log.find(loadError);
-    ASSERT_NE(first, std::string::npos) << log;
-    EXPECT_EQ(log.find(loadError, first + 1), std::string::npos) << log;
-    EXPECT_NE(log.find("cannot open shared object file", first), std::string::npos) << log;
+    EXPECT_EQ(CountText(log,
+                        "Couldn't load libquern-absent-importer.so for importing models: "
+                        "libquern-absent-importer.so: cannot open shared object file"),
+              1)
+        << log;
+    EXPECT_EQ(CountText(log, "Couldn't load"), 1) << log;
 
     // Found again, the library serves the next model.
     AssimpLibrary::Library.SetName(installed);

@@ -28,18 +28,14 @@
     X(GEOSConstrainedDelaunayTriangulation_r)
 
 struct GEOSFunctions {
-#define QUERN_GEOS_POINTER(function) decltype(&::function) function;
-    QUERN_GEOS_FUNCTIONS(QUERN_GEOS_POINTER)
-#undef QUERN_GEOS_POINTER
+    QUERN_GEOS_FUNCTIONS(QUERN_LIBRARY_POINTER)
+
+    void Bind(SharedLibrary& library) { QUERN_GEOS_FUNCTIONS(QUERN_LIBRARY_BIND) }
 };
 
 class GEOSLibrary {
 public:
-    static SharedLibrary Library;
-
-    // The functions, or null when the library or one of them is missing
-    // (logged once).
-    static const GEOSFunctions* Get();
+    static BoundLibrary<GEOSFunctions> Library;
 };
 
 #endif

@@ -37,7 +37,7 @@ struct GEOSSession {
     GEOSContextHandle_t Handle = nullptr;
     char Error[512] = "unknown error";
 
-    GEOSSession() : Api(GEOSLibrary::Get()) {
+    GEOSSession() : Api(GEOSLibrary::Library.Get()) {
         if (Api)
             Handle = Api->GEOS_init_r();
         if (Handle)

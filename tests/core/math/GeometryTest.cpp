@@ -9,6 +9,7 @@
 
 #include "core/math/Geometry.h"
 #include "core/math/GEOSLibrary.h"
+#include "support/EngineProcess.h"
 #include "support/LogFixture.h"
 
 namespace {
@@ -113,14 +114,13 @@ TEST_F(GeometryTest, WithoutTheLibraryTriangulationGivesAnEmptyArrayAndOneLoadEr
         EXPECT_TRUE(triangles->empty());
     }
     std::string log = LogFileText();
-    const std::string loadError = "    ERROR: Couldn't load libquern-absent-geometry.so for triangulation: ";
-    size_t first = log.find(loadError);
-    ASSERT_NE(first, std::string::npos) << log;
-    EXPECT_EQ(log.find(loadError, first + 1), std::string::npos) << log;
-    EXPECT_NE(log.find("cannot open shared object file", first), std::string::npos) << log;
-    size_t failure = log.find("    ERROR: Geometry::Triangulate error: cannot start GEOS");
-    ASSERT_NE(failure, std::string::npos) << log;
-    EXPECT_NE(log.find("Geometry::Triangulate error: cannot start GEOS", failure + 1), std::string::npos) << log;
+    EXPECT_EQ(CountText(log,
+                        "    ERROR: Couldn't load libquern-absent-geometry.so for triangulation: "
+                        "libquern-absent-geometry.so: cannot open shared object file"),
+              1)
+        << log;
+    EXPECT_EQ(CountText(log, "Couldn't load"), 1) << log;
+    EXPECT_EQ(CountText(log, "    ERROR: Geometry::Triangulate error: cannot start GEOS\n"), 2) << log;
 
     // Found again, the library serves the next call.
     GEOSLibrary::Library.SetName(installed);
