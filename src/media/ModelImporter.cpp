@@ -2,8 +2,6 @@
 
 #include "media/ModelImporter.h"
 
-#include <assimp/Importer.hpp>
-#include <assimp/material.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <cstdarg>
@@ -18,6 +16,7 @@
 #include "core/Memory.h"
 #include "core/StringUtils.h"
 #include "media/Armature.h"
+#include "media/AssimpLibrary.h"
 #include "media/IModel.h"
 #include "media/Material.h"
 #include "media/Mesh.h"
@@ -124,9 +123,9 @@ const TextureSlot TextureSlots[] = {
     {aiTextureType_EMISSIVE, &Material::TextureEmissive},
 };
 
-void LoadColor(const aiMaterial* source, const char* key, float* color) {
+void LoadColor(const AssimpFunctions& ai, const aiMaterial* source, const char* key, float* color) {
     aiColor4D value;
-    if (aiGetMaterialColor(source, key, 0, 0, &value) == AI_SUCCESS) {
+    if (ai.aiGetMaterialColor(source, key, 0, 0, &value) == AI_SUCCESS) {
         color[0] = value.r;
         color[1] = value.g;
         color[2] = value.b;
@@ -134,10 +133,10 @@ void LoadColor(const aiMaterial* source, const char* key, float* color) {
     }
 }
 
-void LoadFloat(const aiMaterial* source, const char* key, float* out) {
+void LoadFloat(const AssimpFunctions& ai, const aiMaterial* source, const char* key, float* out) {
     ai_real value;
     unsigned count = 1;
-    if (aiGetMaterialFloatArray(source, key, 0, 0, &value, &count) == AI_SUCCESS && count >= 1)
+    if (ai.aiGetMaterialFloatArray(source, key, 0, 0, &value, &count) == AI_SUCCESS && count >= 1)
         *out = (float)value;
 }
 
@@ -218,27 +217,33 @@ bool BuildArmature(const aiScene* scene, IModel* model) {
     return SkinBindPose(model);
 }
 
-// The scene as assimp makes it, or null (logged). The model is read by its
-// own name, so files named after it (an SMD's animation list, an MD5's
-// animations) are looked for as such, not given the model's own bytes as
-// reading from memory would.
-const aiScene* Import(Assimp::Importer& importer, const uint8_t* data, size_t length, const char* path) {
-    importer.SetIOHandler(new ResourceIOSystem(path, data, length, ModelImporter::ParentDirectory));
-    const aiScene* scene = importer.ReadFile(path, ModelImporter::ImportFlags);
+// What keeps a scene that assimp read from being converted, or null.
+const char* SceneProblem(const aiScene* scene) {
+    if (!scene->mRootNode)
+        return "No root node";
+    if (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)
+        return "Scene is incomplete";
+    return nullptr;
+}
+
+// The scene as assimp makes it, or null (logged); the files must outlive
+// it, and aiReleaseImport frees it. The model is read by its own name, so
+// files named after it (an SMD's animation list, an MD5's animations) are
+// looked for as such, not given the model's own bytes as reading from
+// memory would.
+const aiScene* Import(const AssimpFunctions& ai, ResourceIOSystem& files, const char* path) {
+    const aiScene* scene = ai.aiImportFileEx(path, ModelImporter::ImportFlags, files.GetFileIO());
     if (!scene) {
-        const char* error = importer.GetErrorString();
+        const char* error = ai.aiGetErrorString();
         if (error && *error)
             ImporterReport(LOG_ERROR, "Couldn't import %s: %s", path, error);
         else
             ImporterReport(LOG_ERROR, "Couldn't import %s", path);
         return nullptr;
     }
-    if (!scene->mRootNode) {
-        ImporterReport(LOG_ERROR, "Couldn't import %s: No root node", path);
-        return nullptr;
-    }
-    if (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) {
-        ImporterReport(LOG_ERROR, "Couldn't import %s: Scene is incomplete", path);
+    if (const char* problem = SceneProblem(scene)) {
+        ImporterReport(LOG_ERROR, "Couldn't import %s: %s", path, problem);
+        ai.aiReleaseImport(scene);
         return nullptr;
     }
     return scene;
@@ -265,12 +270,19 @@ bool ModelImporter::Convert(IModel* model, Stream* stream, const char* path) {
         Log::Print(LOG_ERROR, "Out of memory importing model %s!", path);
         return false;
     }
+    const AssimpFunctions* ai = AssimpLibrary::Library.Get();
+    if (!ai) {
+        ImporterReport(LOG_ERROR, "Couldn't import %s: %s could not be loaded", path,
+                       AssimpLibrary::Library.GetName());
+        return false;
+    }
     ParentDirectory = StringUtils::GetPath(path);
-    Assimp::Importer importer;
     bool converted = false;
-    if (const aiScene* scene = Import(importer, buffer.get(), length, path)) {
+    ResourceIOSystem files(path, buffer.get(), length, ParentDirectory);
+    if (const aiScene* scene = Import(*ai, files, path)) {
         MeshIDs.clear();
         converted = DoConversion(scene, model);
+        ai->aiReleaseImport(scene);
     }
     Memory::Free(ParentDirectory);
     ParentDirectory = nullptr;
@@ -278,7 +290,8 @@ bool ModelImporter::Convert(IModel* model, Stream* stream, const char* path) {
 }
 
 bool ModelImporter::DoConversion(const aiScene* scene, IModel* model) {
-    if (scene->mNumMeshes == 0 || !scene->mMeshes)
+    // The materials are read through the library.
+    if (scene->mNumMeshes == 0 || !scene->mMeshes || !AssimpLibrary::Library.Get())
         return false;
     int64_t vertices = NumberMeshes(scene);
     if (vertices < 0)
@@ -330,9 +343,10 @@ Mesh* ModelImporter::LoadMesh(IModel* model, aiMesh* source) {
 }
 
 Material* ModelImporter::LoadMaterial(IModel*, aiMaterial* source, unsigned index) {
+    const AssimpFunctions& ai = *AssimpLibrary::Library.Get();
     aiString name;
     char* materialName;
-    if (aiGetMaterialString(source, AI_MATKEY_NAME, &name) == AI_SUCCESS)
+    if (ai.aiGetMaterialString(source, AI_MATKEY_NAME, &name) == AI_SUCCESS)
         materialName = ImporterName(name);
     else
         materialName = StringUtils::Create("Material " + std::to_string(index));
@@ -340,16 +354,17 @@ Material* ModelImporter::LoadMaterial(IModel*, aiMaterial* source, unsigned inde
 
     for (const TextureSlot& slot : TextureSlots) {
         aiString path;
-        if (aiGetMaterialTexture(source, slot.Type, 0, &path) == AI_SUCCESS)
+        if (ai.aiGetMaterialTexture(source, slot.Type, 0, &path, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr) == AI_SUCCESS)
             material->*slot.Field = Material::LoadForModel(path.C_Str(), ParentDirectory);
     }
-    LoadColor(source, "$clr.diffuse", material->ColorDiffuse);
-    LoadColor(source, "$clr.specular", material->ColorSpecular);
-    LoadColor(source, "$clr.ambient", material->ColorAmbient);
-    LoadColor(source, "$clr.emissive", material->ColorEmissive);
-    LoadFloat(source, "$mat.shininess", &material->Shininess);
-    LoadFloat(source, "$mat.shinpercent", &material->ShininessStrength);
-    LoadFloat(source, "$mat.opacity", &material->Opacity);
+    LoadColor(ai, source, "$clr.diffuse", material->ColorDiffuse);
+    LoadColor(ai, source, "$clr.specular", material->ColorSpecular);
+    LoadColor(ai, source, "$clr.ambient", material->ColorAmbient);
+    LoadColor(ai, source, "$clr.emissive", material->ColorEmissive);
+    LoadFloat(ai, source, "$mat.shininess", &material->Shininess);
+    LoadFloat(ai, source, "$mat.shinpercent", &material->ShininessStrength);
+    LoadFloat(ai, source, "$mat.opacity", &material->Opacity);
     return material;
 }
 

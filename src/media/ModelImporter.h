@@ -4,7 +4,8 @@
 // normals; this only translates its scene into the engine's structures.
 //
 // The files a model names beside itself are read through the resource layer
-// (ResourceIOSystem). assimp's headers stay out of this one.
+// (ResourceIOSystem). assimp is opened on the first import (AssimpLibrary);
+// its headers stay out of this one.
 #ifndef QUERN_MEDIA_MODEL_IMPORTER_H
 #define QUERN_MEDIA_MODEL_IMPORTER_H
 

@@ -11,42 +11,44 @@
 
 // ==== streams ========================================================================================
 
-ResourceIOStream::~ResourceIOStream() {
-    Source->Close();
+namespace {
+
+Stream* SourceOf(aiFile* file) {
+    return (Stream*)(void*)file->UserData;
 }
 
-size_t ResourceIOStream::Read(void* buffer, size_t size, size_t count) {
+size_t ReadStream(aiFile* file, char* buffer, size_t size, size_t count) {
     if (size == 0 || count == 0)
         return 0;
-    size_t left = Source->Length() - Source->Position();
+    Stream* source = SourceOf(file);
+    size_t left = source->Length() - source->Position();
     if (count > left / size)
         count = left / size;
-    return Source->ReadBytes(buffer, size * count) / size;
+    return source->ReadBytes(buffer, size * count) / size;
 }
 
-size_t ResourceIOStream::Write(const void*, size_t, size_t) {
+size_t WriteStream(aiFile*, const char*, size_t, size_t) {
     return 0;
 }
 
-aiReturn ResourceIOStream::Seek(size_t offset, aiOrigin origin) {
-    size_t base = origin == aiOrigin_CUR ? Source->Position() : origin == aiOrigin_END ? Source->Length() : 0;
-    if (origin == aiOrigin_END ? offset > base : offset > Source->Length() - base)
+aiReturn SeekStream(aiFile* file, size_t offset, aiOrigin origin) {
+    Stream* source = SourceOf(file);
+    size_t base = origin == aiOrigin_CUR ? source->Position() : origin == aiOrigin_END ? source->Length() : 0;
+    if (origin == aiOrigin_END ? offset > base : offset > source->Length() - base)
         return aiReturn_FAILURE;
-    Source->Seek((int64_t)(origin == aiOrigin_END ? base - offset : base + offset));
+    source->Seek((int64_t)(origin == aiOrigin_END ? base - offset : base + offset));
     return aiReturn_SUCCESS;
 }
 
-size_t ResourceIOStream::Tell() const {
-    return Source->Position();
+size_t TellStream(aiFile* file) {
+    return SourceOf(file)->Position();
 }
 
-size_t ResourceIOStream::FileSize() const {
-    return Source->Length();
+size_t StreamSize(aiFile* file) {
+    return SourceOf(file)->Length();
 }
 
-// ==== the file system ================================================================================
-
-namespace {
+void FlushStream(aiFile*) {}
 
 // A folder is no file: without this the loose-file layer would try to read
 // one. True for "", "a/", "a/." and "a/..".
@@ -60,6 +62,15 @@ bool NamesFolder(const char* file) {
 }
 
 }  // namespace
+
+// ==== the file system ================================================================================
+
+ResourceIOSystem::ResourceIOSystem(const char* path, const uint8_t* data, size_t length, const char* directory)
+    : Path(path), Data(data), Length(length), Directory(directory ? directory : "") {
+    FileIO.OpenProc = Open;
+    FileIO.CloseProc = Close;
+    FileIO.UserData = (aiUserData)(void*)this;
+}
 
 Stream* ResourceIOSystem::OpenResource(const char* file) const {
     if (NamesFolder(file))
@@ -76,21 +87,20 @@ Stream* ResourceIOSystem::OpenResource(const char* file) const {
     return stream;
 }
 
-bool ResourceIOSystem::Exists(const char* file) const {
-    Stream* stream = OpenResource(file);
-    if (!stream)
-        return false;
-    stream->Close();
-    return true;
-}
-
-Assimp::IOStream* ResourceIOSystem::Open(const char* file, const char* mode) {
+aiFile* ResourceIOSystem::Open(aiFileIO* system, const char* file, const char* mode) {
     if (!mode || strchr(mode, 'w') || strchr(mode, 'a') || strchr(mode, '+'))
         return nullptr;
-    Stream* stream = OpenResource(file);
-    return stream ? new ResourceIOStream(stream) : nullptr;
+    ResourceIOSystem* self = (ResourceIOSystem*)(void*)system->UserData;
+    Stream* stream = self->OpenResource(file);
+    if (!stream)
+        return nullptr;
+    return new aiFile{
+        ReadStream, WriteStream, TellStream, StreamSize, SeekStream, FlushStream, (aiUserData)(void*)stream};
 }
 
-void ResourceIOSystem::Close(Assimp::IOStream* file) {
+void ResourceIOSystem::Close(aiFileIO*, aiFile* file) {
+    if (!file)
+        return;
+    SourceOf(file)->Close();
     delete file;
 }

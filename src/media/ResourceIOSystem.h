@@ -10,44 +10,26 @@
 
 #include "Prelude.h"
 
-#include <assimp/IOStream.hpp>
-#include <assimp/IOSystem.hpp>
+#include <assimp/cfileio.h>
 #include <string>
 
 class Stream;
 
-// A read-only assimp stream over an engine stream, which it closes.
-class ResourceIOStream : public Assimp::IOStream {
-public:
-    explicit ResourceIOStream(Stream* stream) : Source(stream) {}
-    ~ResourceIOStream() override;
-
-    size_t Read(void* buffer, size_t size, size_t count) override;
-    size_t Write(const void* buffer, size_t size, size_t count) override;
-    aiReturn Seek(size_t offset, aiOrigin origin) override;
-    size_t Tell() const override;
-    size_t FileSize() const override;
-    void Flush() override {}
-
-private:
-    Stream* Source;
-};
-
-class ResourceIOSystem : public Assimp::IOSystem {
+// The file system handed to assimp's import: its callbacks open files
+// read-only as engine streams, each closed with its file.
+class ResourceIOSystem {
 public:
     // The model is known as path and held in the caller's block, which must
-    // outlive the importer. Other names are taken as resource paths, and
+    // outlive the import. Other names are taken as resource paths, and
     // failing that relative to directory (null: none).
-    ResourceIOSystem(const char* path, const uint8_t* data, size_t length, const char* directory)
-        : Path(path), Data(data), Length(length), Directory(directory ? directory : "") {}
+    ResourceIOSystem(const char* path, const uint8_t* data, size_t length, const char* directory);
+    ResourceIOSystem(const ResourceIOSystem&) = delete;
+    ResourceIOSystem& operator=(const ResourceIOSystem&) = delete;
 
-    bool Exists(const char* file) const override;
-    char getOsSeparator() const override { return '/'; }
-    // Read access only; null for a name that the game data lacks.
-    Assimp::IOStream* Open(const char* file, const char* mode = "rb") override;
-    void Close(Assimp::IOStream* file) override;
+    aiFileIO* GetFileIO() { return &FileIO; }
 
 private:
+    aiFileIO FileIO;
     std::string Path;
     const uint8_t* Data;
     size_t Length;
@@ -55,6 +37,10 @@ private:
 
     // The stream of the first candidate that the data holds, or null.
     Stream* OpenResource(const char* file) const;
+    // Read access only; null for a name that the game data lacks. assimp
+    // also asks whether a file exists by opening and closing it.
+    static aiFile* Open(aiFileIO* system, const char* file, const char* mode);
+    static void Close(aiFileIO* system, aiFile* file);
 };
 
 #endif

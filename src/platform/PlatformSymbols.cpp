@@ -6,6 +6,19 @@
 
 namespace Platform {
 
+void* OpenLibrary(const char* name) {
+    return dlopen(name, RTLD_NOW | RTLD_LOCAL);
+}
+
+void* FindLibrarySymbol(void* library, const char* name) {
+    return dlsym(library, name);
+}
+
+const char* LibraryError() {
+    const char* error = dlerror();
+    return error ? error : "";
+}
+
 void* FindNextSymbol(const char* name) {
     return dlsym(RTLD_NEXT, name);
 }

@@ -14,6 +14,7 @@
 #include "core/io/ResourceManager.h"
 #include "core/math/Matrix4x4.h"
 #include "media/Armature.h"
+#include "media/AssimpLibrary.h"
 #include "media/Image.h"
 #include "media/IModel.h"
 #include "media/Material.h"
@@ -23,6 +24,7 @@
 #include "media/ModelNode.h"
 #include "scene/ResourceType.h"
 #include "scene/Scene.h"
+#include "support/EngineProcess.h"
 #include "support/ModelFixture.h"
 #include "support/PackMaker.h"
 #include "support/PythonTool.h"
@@ -454,6 +456,40 @@ TEST_F(ModelImporterTest, TextureNamesStayInsideTheGameData) {
     EXPECT_EQ(model->Materials[(size_t)up]->TextureDiffuse, nullptr);
     ASSERT_NE(model->Materials[(size_t)in]->TextureDiffuse, nullptr);
     EXPECT_STREQ(model->Materials[(size_t)in]->TextureDiffuse->Filename, "Models/inside.png");
+}
+
+// ==== the library ====================================================================================
+
+// Without assimp (looked for under a name no file has) each model is a clear
+// load error, the loader's reason is logged once, and nothing crashes.
+TEST_F(ModelImporterTest, WithoutTheLibraryAModelIsAClearLoadError) {
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    for (const char* name : {"Models/a.obj", "Models/b.obj", "Models/c.obj"})
+        PlaceBytes(triangle, name);
+    const char* installed = AssimpLibrary::Library.GetName();
+    AssimpLibrary::Library.SetName("libquern-absent-importer.so");
+    NewLog();
+    EXPECT_EQ(LoadModel("Models/a.obj"), nullptr);
+    EXPECT_EQ(LoadModel("Models/b.obj"), nullptr);
+    std::string log = NewLog();
+    for (const char* name : {"Models/a.obj", "Models/b.obj"}) {
+        EXPECT_NE(log.find(std::string("Model importer: Couldn't import ") + name +
+                           ": libquern-absent-importer.so could not be loaded"),
+                  std::string::npos)
+            << log;
+    }
+    EXPECT_EQ(CountText(log,
+                        "Couldn't load libquern-absent-importer.so for importing models: "
+                        "libquern-absent-importer.so: cannot open shared object file"),
+              1)
+        << log;
+    EXPECT_EQ(CountText(log, "Couldn't load"), 1) << log;
+
+    // Found again, the library serves the next model.
+    AssimpLibrary::Library.SetName(installed);
+    IModel* model = LoadModel("Models/c.obj");
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(CountModel(model).Vertices, 3);
 }
 
 // ==== scenes made by hand ============================================================================

@@ -2,14 +2,13 @@
 
 #include "core/math/Geometry.h"
 
-#define GEOS_USE_ONLY_R_API
 #include <clipper.hpp>
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <geos_c.h>
 
 #include "core/Log.h"
+#include "core/math/GEOSLibrary.h"
 
 void Polygon2D::CalculateBoundingBox() {
     if (Points.size() < 3) {
@@ -31,19 +30,22 @@ void Polygon2D::CalculateBoundingBox() {
 namespace {
 
 // One GEOS context per call: GEOS reports failures through the context's
-// handler and a null result, so the handler keeps the last message.
+// handler and a null result, so the handler keeps the last message. Without
+// the library there is no context, as when GEOS cannot start one.
 struct GEOSSession {
-    GEOSContextHandle_t Handle;
+    const GEOSFunctions* Api;
+    GEOSContextHandle_t Handle = nullptr;
     char Error[512] = "unknown error";
 
-    GEOSSession() {
-        Handle = GEOS_init_r();
+    GEOSSession() : Api(GEOSLibrary::Library.Get()) {
+        if (Api)
+            Handle = Api->GEOS_init_r();
         if (Handle)
-            GEOSContext_setErrorMessageHandler_r(Handle, OnError, this);
+            Api->GEOSContext_setErrorMessageHandler_r(Handle, OnError, this);
     }
     ~GEOSSession() {
         if (Handle)
-            GEOS_finish_r(Handle);
+            Api->GEOS_finish_r(Handle);
     }
     GEOSSession(const GEOSSession&) = delete;
     GEOSSession& operator=(const GEOSSession&) = delete;
@@ -57,19 +59,19 @@ struct GEOSSession {
 // A closed ring of the polygon's points; GEOS owns the coordinates from here.
 GEOSGeometry* MakeRing(GEOSSession& geos, const Polygon2D& polygon) {
     size_t count = polygon.Points.size();
-    GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(geos.Handle, count ? count + 1 : 0, 2);
+    GEOSCoordSequence* sequence = geos.Api->GEOSCoordSeq_create_r(geos.Handle, count ? count + 1 : 0, 2);
     if (!sequence)
         return nullptr;
     for (size_t i = 0; i < count; i++)
-        GEOSCoordSeq_setXY_r(geos.Handle, sequence, i, polygon.Points[i].X, polygon.Points[i].Y);
+        geos.Api->GEOSCoordSeq_setXY_r(geos.Handle, sequence, i, polygon.Points[i].X, polygon.Points[i].Y);
     if (count)
-        GEOSCoordSeq_setXY_r(geos.Handle, sequence, count, polygon.Points[0].X, polygon.Points[0].Y);
-    return GEOSGeom_createLinearRing_r(geos.Handle, sequence);
+        geos.Api->GEOSCoordSeq_setXY_r(geos.Handle, sequence, count, polygon.Points[0].X, polygon.Points[0].Y);
+    return geos.Api->GEOSGeom_createLinearRing_r(geos.Handle, sequence);
 }
 
 void DestroyAll(GEOSSession& geos, std::vector<GEOSGeometry*>& geometries) {
     for (GEOSGeometry* geometry : geometries)
-        GEOSGeom_destroy_r(geos.Handle, geometry);
+        geos.Api->GEOSGeom_destroy_r(geos.Handle, geometry);
     geometries.clear();
 }
 
@@ -82,24 +84,24 @@ GEOSGeometry* MakePolygon(GEOSSession& geos, const Polygon2D& outline, const std
         GEOSGeometry* ring = MakeRing(geos, hole);
         if (!ring) {
             DestroyAll(geos, rings);
-            GEOSGeom_destroy_r(geos.Handle, shell);
+            geos.Api->GEOSGeom_destroy_r(geos.Handle, shell);
             return nullptr;
         }
         rings.push_back(ring);
     }
     // The polygon takes the shell and the holes, but not the array.
-    return GEOSGeom_createPolygon_r(geos.Handle, shell, rings.data(), (unsigned)rings.size());
+    return geos.Api->GEOSGeom_createPolygon_r(geos.Handle, shell, rings.data(), (unsigned)rings.size());
 }
 
 bool AppendTriangle(GEOSSession& geos, const GEOSGeometry* triangle, std::vector<Polygon2D>& out) {
-    const GEOSGeometry* ring = GEOSGetExteriorRing_r(geos.Handle, triangle);
-    const GEOSCoordSequence* sequence = ring ? GEOSGeom_getCoordSeq_r(geos.Handle, ring) : nullptr;
+    const GEOSGeometry* ring = geos.Api->GEOSGetExteriorRing_r(geos.Handle, triangle);
+    const GEOSCoordSequence* sequence = ring ? geos.Api->GEOSGeom_getCoordSeq_r(geos.Handle, ring) : nullptr;
     if (!sequence)
         return false;
     Polygon2D polygon;
     for (unsigned i = 0; i < 3; i++) {
         double x, y;
-        if (!GEOSCoordSeq_getXY_r(geos.Handle, sequence, i, &x, &y))
+        if (!geos.Api->GEOSCoordSeq_getXY_r(geos.Handle, sequence, i, &x, &y))
             return false;
         polygon.Points.push_back({(float)x, (float)y});
     }
@@ -109,9 +111,9 @@ bool AppendTriangle(GEOSSession& geos, const GEOSGeometry* triangle, std::vector
 }
 
 bool AppendTriangles(GEOSSession& geos, const GEOSGeometry* triangles, std::vector<Polygon2D>& out) {
-    int count = GEOSGetNumGeometries_r(geos.Handle, triangles);
+    int count = geos.Api->GEOSGetNumGeometries_r(geos.Handle, triangles);
     for (int i = 0; i < count; i++) {
-        const GEOSGeometry* triangle = GEOSGetGeometryN_r(geos.Handle, triangles, i);
+        const GEOSGeometry* triangle = geos.Api->GEOSGetGeometryN_r(geos.Handle, triangles, i);
         if (!triangle || !AppendTriangle(geos, triangle, out))
             return false;
     }
@@ -131,13 +133,14 @@ std::vector<Polygon2D>* Geometry::Triangulate(Polygon2D& outline, std::vector<Po
         return triangles;
     }
     GEOSGeometry* polygon = MakePolygon(geos, outline, holes);
-    GEOSGeometry* result = polygon ? GEOSConstrainedDelaunayTriangulation_r(geos.Handle, polygon) : nullptr;
+    GEOSGeometry* result =
+        polygon ? geos.Api->GEOSConstrainedDelaunayTriangulation_r(geos.Handle, polygon) : nullptr;
     if (!result || !AppendTriangles(geos, result, *triangles))
         Log::Print(LOG_ERROR, "Geometry::Triangulate error: %s", geos.Error);
     if (result)
-        GEOSGeom_destroy_r(geos.Handle, result);
+        geos.Api->GEOSGeom_destroy_r(geos.Handle, result);
     if (polygon)
-        GEOSGeom_destroy_r(geos.Handle, polygon);
+        geos.Api->GEOSGeom_destroy_r(geos.Handle, polygon);
     return triangles;
 }
 

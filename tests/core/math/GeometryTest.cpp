@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/math/Geometry.h"
+#include "core/math/GEOSLibrary.h"
+#include "support/EngineProcess.h"
 #include "support/LogFixture.h"
 
 namespace {
@@ -98,6 +100,32 @@ TEST_F(GeometryTest, InputTheTriangulatorRejectsIsLoggedAndGivesAnEmptyArray) {
     // The library's own text follows the prefix.
     EXPECT_NE(log.find("    ERROR: Geometry::Triangulate error: "), std::string::npos) << log;
     EXPECT_NE(log.find("points"), std::string::npos) << log;
+}
+
+// Without GEOS (looked for under a name no file has) every triangulation
+// fails as when GEOS cannot start, and the loader's reason is logged once.
+TEST_F(GeometryTest, WithoutTheLibraryTriangulationGivesAnEmptyArrayAndOneLoadError) {
+    const char* installed = GEOSLibrary::Library.GetName();
+    GEOSLibrary::Library.SetName("libquern-absent-geometry.so");
+    Polygon2D outline = Rect(0, 0, 4, 4);
+    for (int i = 0; i < 2; i++) {
+        std::unique_ptr<Polygons> triangles(Geometry::Triangulate(outline, {}));
+        ASSERT_NE(triangles, nullptr);
+        EXPECT_TRUE(triangles->empty());
+    }
+    std::string log = LogFileText();
+    EXPECT_EQ(CountText(log,
+                        "    ERROR: Couldn't load libquern-absent-geometry.so for triangulation: "
+                        "libquern-absent-geometry.so: cannot open shared object file"),
+              1)
+        << log;
+    EXPECT_EQ(CountText(log, "Couldn't load"), 1) << log;
+    EXPECT_EQ(CountText(log, "    ERROR: Geometry::Triangulate error: cannot start GEOS\n"), 2) << log;
+
+    // Found again, the library serves the next call.
+    GEOSLibrary::Library.SetName(installed);
+    std::unique_ptr<Polygons> triangles(Geometry::Triangulate(outline, {}));
+    EXPECT_EQ(triangles->size(), 2u);
 }
 
 // ---- boolean operations -----------------------------------------------------------
