@@ -56,6 +56,10 @@ int KindAt(const Chunk* chunk, int offset) {
     int left = chunk->Count - offset;
     switch (code[0]) {
     case OP_GET_LOCAL:
+        if (left >= 5 && code[2] == OP_SET_LOCAL && code[4] == OP_POP)
+            return KIND_MOVE_LOCAL;
+        if (left >= 3 && code[2] == OP_RETURN)
+            return KIND_RETURN_LOCAL;
         if (left >= StepLocalLength && Matches(chunk, offset, {OP_GET_LOCAL, OP_COPY, OP_SAVE_VALUE}) &&
             code[3] == 1 && (code[5] == OP_INCREMENT || code[5] == OP_DECREMENT) &&
             Matches(chunk, offset + 6, {OP_SET_LOCAL, OP_POP, OP_LOAD_VALUE, OP_POP}) && code[7] == code[1])
@@ -95,6 +99,10 @@ int KindAt(const Chunk* chunk, int offset) {
             return KIND_LOCAL_OPERATOR + FusedOperatorOf(code[2]);
         if (left >= 3 && code[2] == OP_GET_ELEMENT)
             return KIND_LOCAL_ELEMENT;
+        return code[0];
+    case OP_NULL:
+        if (left >= 2 && code[1] == OP_RETURN)
+            return KIND_RETURN_NULL;
         return code[0];
     case OP_SET_ELEMENT:
         if (left >= 2 && code[1] == OP_POP)

@@ -90,6 +90,12 @@ enum DispatchKind {
     KIND_SET_PROPERTY_POP,
     // GET_LOCAL s, COPY 1, GET_PROPERTY h: the start of `s.h += ...;`.
     KIND_GET_LOCAL_COPY_PROPERTY,
+    // GET_LOCAL a, SET_LOCAL b, POP: `b = a;`.
+    KIND_MOVE_LOCAL,
+    // GET_LOCAL s, RETURN: `return s;`.
+    KIND_RETURN_LOCAL,
+    // NULL, RETURN: the end of a function without a `return`.
+    KIND_RETURN_NULL,
     KIND_END,
 };
 static_assert(KIND_END <= 256, "dispatch kinds are bytes");

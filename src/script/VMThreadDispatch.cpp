@@ -528,6 +528,9 @@ void VMThread::RunInstructionSet() {
     DISPATCH_LABEL(KIND_JUMP_IF_FALSE_POP);
     DISPATCH_LABEL(KIND_SET_PROPERTY_POP);
     DISPATCH_LABEL(KIND_GET_LOCAL_COPY_PROPERTY);
+    DISPATCH_LABEL(KIND_MOVE_LOCAL);
+    DISPATCH_LABEL(KIND_RETURN_LOCAL);
+    DISPATCH_LABEL(KIND_RETURN_NULL);
 #define OPERATOR_LABELS(op)                                                     \
     labels[KIND_INTEGER_OPERATOR + FUSED_##op] = &&L_INTEGER_##op;              \
     labels[KIND_SMALL_INTEGER_OPERATOR + FUSED_##op] = &&L_SMALL_INTEGER_##op;  \
@@ -842,23 +845,39 @@ void VMThread::RunInstructionSet() {
             LOAD_FRAME();
             NEXT();
         }
-        CASE(OP_RETURN): {
+        // A return leaves its value in place of the callee and its slots.
+#define RETURN_VALUE(value, returnAt)                      \
+    {                                                      \
+        VMValue result = (value);                          \
+        ReturnValue = result;                              \
+        FrameCount--;                                      \
+        if (FrameCount == ReturnFrame) {                   \
+            StackTop = sp;                                 \
+            frame->IPLast = (returnAt);                    \
+            frame->IP = (returnAt) + 1;                    \
+            return;                                        \
+        }                                                  \
+        StackTop = frame->Slots;                           \
+        LOAD_FRAME();                                      \
+        *sp++ = result;                                    \
+        NEXT();                                            \
+    }
+        CASE(OP_RETURN):
             if (sp <= Stack)
                 goto slow;
-            VMValue result = *--sp;
-            ReturnValue = result;
-            FrameCount--;
-            if (FrameCount == ReturnFrame) {
-                StackTop = sp;
-                frame->IPLast = ip;
-                frame->IP = ip + 1;
-                return;
-            }
-            StackTop = frame->Slots;
-            *StackTop++ = result;
-            LOAD_FRAME();
-            NEXT();
+            sp--;
+            RETURN_VALUE(*sp, ip)
+        CASE(KIND_RETURN_LOCAL): {
+            VMValue* local = slots + ip[1];
+            if (local >= sp || sp >= stackEnd)
+                goto plain;
+            RETURN_VALUE(*local, ip + 2)
         }
+        CASE(KIND_RETURN_NULL):
+            if (sp >= stackEnd)
+                goto plain;
+            RETURN_VALUE(NullVal(), ip + 1)
+#undef RETURN_VALUE
 
         // ---- globals, fields and elements ---------------------------------------------
         CASE(OP_GET_GLOBAL): {
@@ -1109,6 +1128,16 @@ void VMThread::RunInstructionSet() {
             CopyDelinked(sp + 1, field);
             sp += 2;
             ip += 9;
+            NEXT();
+        }
+        CASE(KIND_MOVE_LOCAL): {
+            VMValue* from = slots + ip[1];
+            VMValue* to = slots + ip[3];
+            if (from >= sp || to >= sp || sp >= stackEnd)
+                goto plain;
+            CopyValue(to, from);
+            ip += 5;
+            FOLLOW_JUMP_BACK();
             NEXT();
         }
         CASE(KIND_GET_LOCALS): {
