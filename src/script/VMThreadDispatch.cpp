@@ -846,10 +846,14 @@ void VMThread::RunInstructionSet() {
             NEXT();
         }
         // A return leaves its value in place of the callee and its slots.
-#define RETURN_VALUE(value, returnAt)                      \
+        // The value is moved as its two words (see CopyValue): it was
+        // usually written just before.
+#define RETURN_VALUE(from, returnAt)                       \
     {                                                      \
-        VMValue result = (value);                          \
-        ReturnValue = result;                              \
+        uint32_t type = (from)->Type;                      \
+        Obj* payload = (from)->as.Object;                  \
+        ReturnValue.Type = type;                           \
+        ReturnValue.as.Object = payload;                   \
         FrameCount--;                                      \
         if (FrameCount == ReturnFrame) {                   \
             StackTop = sp;                                 \
@@ -859,24 +863,28 @@ void VMThread::RunInstructionSet() {
         }                                                  \
         StackTop = frame->Slots;                           \
         LOAD_FRAME();                                      \
-        *sp++ = result;                                    \
+        sp->Type = type;                                   \
+        sp->as.Object = payload;                           \
+        sp++;                                              \
         NEXT();                                            \
     }
         CASE(OP_RETURN):
             if (sp <= Stack)
                 goto slow;
             sp--;
-            RETURN_VALUE(*sp, ip)
+            RETURN_VALUE(sp, ip)
         CASE(KIND_RETURN_LOCAL): {
             VMValue* local = slots + ip[1];
             if (local >= sp || sp >= stackEnd)
                 goto plain;
-            RETURN_VALUE(*local, ip + 2)
+            RETURN_VALUE(local, ip + 2)
         }
-        CASE(KIND_RETURN_NULL):
+        CASE(KIND_RETURN_NULL): {
             if (sp >= stackEnd)
                 goto plain;
-            RETURN_VALUE(NullVal(), ip + 1)
+            const VMValue null = NullVal();
+            RETURN_VALUE(&null, ip + 1)
+        }
 #undef RETURN_VALUE
 
         // ---- globals, fields and elements ---------------------------------------------
