@@ -133,14 +133,12 @@ QUERN_ALWAYS_INLINE VMValue* FindGlobalToSet(uint32_t hash, GlobalCache* cache) 
     return value;
 }
 
-// The method that a call of a name on an instance runs, found as
-// InvokeForInstance finds it: in the class or else the nearest superclass
-// that has it. Null when the call takes the handler: a field of that name
-// (a callable field), a superclass not yet resolved, or no such method.
-QUERN_ALWAYS_INLINE VMValue* FindMethod(ObjInstance* instance, uint32_t hash, uint8_t* cache) {
-    if (instance->Fields->FindSlot(hash) >= 0)
+// A method found from a class up: in the class or else the nearest
+// superclass that has it. Null when the call takes the handler: no class,
+// a superclass not yet resolved, or no such method.
+QUERN_ALWAYS_INLINE VMValue* FindInClasses(ObjClass* klass, uint32_t hash, uint8_t* cache) {
+    if (!klass)
         return nullptr;
-    ObjClass* klass = instance->Class;
     VMValue* method = FindValueCached(klass->Methods, hash, cache);
     // A bounded walk: a chain of classes that loops ends in the handler.
     for (int depth = 0; !method && depth < 16; depth++) {
@@ -150,6 +148,15 @@ QUERN_ALWAYS_INLINE VMValue* FindMethod(ObjInstance* instance, uint32_t hash, ui
         method = FindValue(klass->Methods, hash);
     }
     return method;
+}
+
+// The method that a call of a name on an instance runs, found as
+// InvokeForInstance finds it; null also for a field of that name (a
+// callable field), which the handler calls.
+QUERN_ALWAYS_INLINE VMValue* FindMethod(ObjInstance* instance, uint32_t hash, uint8_t* cache) {
+    if (instance->Fields->FindSlot(hash) >= 0)
+        return nullptr;
+    return FindInClasses(instance->Class, hash, cache);
 }
 
 inline bool IsLinked(VMValue value) {
@@ -830,8 +837,7 @@ void VMThread::RunInstructionSet() {
             }
             else {
                 // A super call starts above the class of the running method.
-                ObjClass* parent = GetSuperCallClass(instance->Class)->Parent;
-                method = parent ? FindValueCached(parent->Methods, hash, FIELD_CACHE(ip + 1)) : nullptr;
+                method = FindInClasses(GetSuperCallClass(instance->Class)->Parent, hash, FIELD_CACHE(ip + 1));
             }
             if (!method || !IsFunction(*method))
                 goto slow;
