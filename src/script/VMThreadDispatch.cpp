@@ -1027,10 +1027,10 @@ void VMThread::RunInstructionSet() {
             ip += 2;
             NEXT();
         }
-        // A comparison ends in a JUMP_IF_FALSE at `jump`, then a POP; its
-        // operands take `taken` values off the stack. The result the jump
-        // leaves for a POP at its target is not pushed when that POP is
-        // taken at once.
+        // A comparison ends in a JUMP_IF_FALSE at `jump`, then a POP (or
+        // the JUMP of an `||`); its operands take `taken` values off the
+        // stack. The result the jump leaves for a POP at its target is not
+        // pushed when that POP is taken at once.
 #define COMPARE_AND_BRANCH(op, a, b, jumpAt, taken)             \
     {                                                           \
         uint8_t* jump = (jumpAt);                               \
@@ -1038,12 +1038,21 @@ void VMThread::RunInstructionSet() {
         if (!Compare(OP_##op, a, b, &holds))                    \
             goto plain;                                         \
         sp -= (taken);                                          \
-        if (holds) {                                            \
+        if (holds && jump[3] == OP_POP) {                       \
             /* A for loop's condition is followed by the jump   \
                to its body. */                                  \
             ip = jump + 4;                                      \
             if (*ip == OP_JUMP)                                 \
                 ip += 3 + (int16_t)U16At(ip + 1);               \
+        }                                                       \
+        else if (holds) {                                       \
+            /* An `||` whose left operand holds: its true goes  \
+               to the end, where a condition takes it at once. */ \
+            ip = jump + 6 + (int16_t)U16At(jump + 4);           \
+            if (*ip == OP_JUMP_IF_FALSE && ip[3] == OP_POP)     \
+                ip += 4;                                        \
+            else                                                \
+                *sp++ = IntegerVal(1);                          \
         }                                                       \
         else {                                                  \
             ip = jump + 3 + (int16_t)U16At(jump + 1);           \

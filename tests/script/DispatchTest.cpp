@@ -487,7 +487,10 @@ TEST_F(DispatchTest, ConditionsBranchAsTheirInstructionsBranchAlone) {
                 // the stack, with the right one a literal, with the left one
                 // a local, and both locals; the false branch's target starts
                 // with the POP or, in a second pass, returns the condition.
-                for (bool popAtTarget : {true, false}) {
+                // Then the same with the comparison as the left operand of
+                // `|| false`, as an `if` condition and as a value returned.
+                for (int pass = 0; pass < 4; pass++) {
+                    bool popAtTarget = pass % 2 == 0;
                     std::string results[5], logs[5];
                     for (int form = 0; form < 5; form++) {
                         Assembler code("main");
@@ -501,6 +504,23 @@ TEST_F(DispatchTest, ConditionsBranchAsTheirInstructionsBranchAlone) {
                         else
                             code.GetLocal(1).GetLocal(2);
                         code.Op(op);
+                        if (pass >= 2) {
+                            int orRight = code.JumpForward(OP_JUMP_IF_FALSE);
+                            if (form == 0)
+                                code.OpByte(OP_COPY, 0);
+                            int end = code.JumpForward(OP_JUMP);
+                            code.Patch(orRight);
+                            code.Op(OP_POP).Op(OP_FALSE);
+                            code.Patch(end);
+                            if (!popAtTarget) {
+                                code.Return();
+                                NewLog();
+                                results[form] = PrintedValue(Run(code.Finish()));
+                                logs[form] = NewLog();
+                                EXPECT_EQ(Thread()->StackSize(), 0);
+                                continue;
+                            }
+                        }
                         int otherwise = code.JumpForward(OP_JUMP_IF_FALSE);
                         if (form == 0)
                             code.OpByte(OP_COPY, 0);
