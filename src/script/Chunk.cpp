@@ -16,6 +16,8 @@ void Chunk::Init() {
     IPToOpcode = nullptr;
     Kinds = nullptr;
     GlobalCaches = nullptr;
+    // Generations start at 1, so a zeroed cache matches no table.
+    OwnerClass = {};
     Constants = new std::vector<VMValue>();
 }
 

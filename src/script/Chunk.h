@@ -25,6 +25,18 @@ struct GlobalCache {
     VMValue* Value;
 };
 
+// Where the class that defines a method was found by its hash, for the
+// method's super calls: its places in the globals and the constants table
+// (null where a table lacks it), valid while the hash is the one looked up
+// and both tables keep the generations seen then.
+struct ClassCache {
+    uint64_t ConstantsGeneration;
+    uint64_t GlobalsGeneration;
+    uint32_t Hash;
+    VMValue* Global;
+    VMValue* Constant;
+};
+
 struct Chunk {
     int32_t Count;
     int32_t Capacity;
@@ -47,6 +59,7 @@ struct Chunk {
     // One cache per GET_GLOBAL and SET_GLOBAL; the Kinds bytes under such an
     // instruction's hash operand hold its index here.
     GlobalCache* GlobalCaches;
+    ClassCache OwnerClass;
 
     void Init();
     // Appends one code byte and its source position, growing to 8 bytes

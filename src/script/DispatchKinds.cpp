@@ -51,22 +51,33 @@ bool Matches(const Chunk* chunk, int offset, std::initializer_list<int> opcodes)
     return true;
 }
 
+// The jump of a condition: JUMP_IF_FALSE, then the POP of an `if`, a loop
+// or an `&&`, or the JUMP over the right operand of an `||`.
+bool IsConditionJump(const Chunk* chunk, int offset) {
+    return Matches(chunk, offset, {OP_JUMP_IF_FALSE, OP_POP}) ||
+           (offset + 6 <= chunk->Count && Matches(chunk, offset, {OP_JUMP_IF_FALSE, OP_JUMP}));
+}
+
 int KindAt(const Chunk* chunk, int offset) {
     const uint8_t* code = chunk->Code + offset;
     int left = chunk->Count - offset;
     switch (code[0]) {
     case OP_GET_LOCAL:
+        if (left >= 5 && code[2] == OP_SET_LOCAL && code[4] == OP_POP)
+            return KIND_MOVE_LOCAL;
+        if (left >= 3 && code[2] == OP_RETURN)
+            return KIND_RETURN_LOCAL;
         if (left >= StepLocalLength && Matches(chunk, offset, {OP_GET_LOCAL, OP_COPY, OP_SAVE_VALUE}) &&
             code[3] == 1 && (code[5] == OP_INCREMENT || code[5] == OP_DECREMENT) &&
             Matches(chunk, offset + 6, {OP_SET_LOCAL, OP_POP, OP_LOAD_VALUE, OP_POP}) && code[7] == code[1])
             return Matches(chunk, offset + StepLocalLength, {OP_JUMP_BACK}) ? KIND_STEP_LOCAL_LOOP : KIND_STEP_LOCAL;
         if (left >= 9 && code[2] == OP_GET_LOCAL && FusedComparisonOf(code[4]) >= 0 &&
-            Matches(chunk, offset + 5, {OP_JUMP_IF_FALSE, OP_POP}))
+            IsConditionJump(chunk, offset + 5))
             return KIND_COMPARE_LOCALS_JUMP + FusedComparisonOf(code[4]);
         if (IsLiteral(code[2])) {
             int after = 2 + LiteralLength(code[2]);
             if (left >= after + 5 && FusedComparisonOf(code[after]) >= 0 &&
-                Matches(chunk, offset + after + 1, {OP_JUMP_IF_FALSE, OP_POP}))
+                IsConditionJump(chunk, offset + after + 1))
                 return (code[2] == OP_INTEGER ? KIND_COMPARE_LOCAL_INTEGER_JUMP : KIND_COMPARE_LOCAL_SMALL_JUMP) +
                        FusedComparisonOf(code[after]);
             if (left >= after + 4 && IsArithmetic(code[after]) &&
@@ -76,7 +87,7 @@ int KindAt(const Chunk* chunk, int offset) {
                 return KIND_LOCAL_INTEGER_OPERATOR + FusedOperatorOf(code[after]);
         }
         if (left >= 12 && code[2] == OP_DECIMAL && FusedComparisonOf(code[7]) >= 0 &&
-            Matches(chunk, offset + 8, {OP_JUMP_IF_FALSE, OP_POP}))
+            IsConditionJump(chunk, offset + 8))
             return KIND_COMPARE_LOCAL_DECIMAL_JUMP + FusedComparisonOf(code[7]);
         if (left >= 11 && code[2] == OP_DECIMAL && IsArithmetic(code[7]) &&
             Matches(chunk, offset + 8, {OP_SET_LOCAL, OP_POP}) && code[9] == code[1])
@@ -95,6 +106,10 @@ int KindAt(const Chunk* chunk, int offset) {
             return KIND_LOCAL_OPERATOR + FusedOperatorOf(code[2]);
         if (left >= 3 && code[2] == OP_GET_ELEMENT)
             return KIND_LOCAL_ELEMENT;
+        return code[0];
+    case OP_NULL:
+        if (left >= 2 && code[1] == OP_RETURN)
+            return KIND_RETURN_NULL;
         return code[0];
     case OP_SET_ELEMENT:
         if (left >= 2 && code[1] == OP_POP)
@@ -117,7 +132,7 @@ int KindAt(const Chunk* chunk, int offset) {
             return KIND_JUMP_IF_FALSE_POP;
         return code[0];
     case OP_DECIMAL:
-        if (left >= 10 && FusedComparisonOf(code[5]) >= 0 && Matches(chunk, offset + 6, {OP_JUMP_IF_FALSE, OP_POP}))
+        if (left >= 10 && FusedComparisonOf(code[5]) >= 0 && IsConditionJump(chunk, offset + 6))
             return KIND_COMPARE_DECIMAL_JUMP + FusedComparisonOf(code[5]);
         if (left >= 6 && IsArithmetic(code[5]))
             return KIND_DECIMAL_OPERATOR + FusedOperatorOf(code[5]);
@@ -127,7 +142,7 @@ int KindAt(const Chunk* chunk, int offset) {
     case OP_FALSE: {
         int after = LiteralLength(code[0]);
         if (left >= after + 5 && FusedComparisonOf(code[after]) >= 0 &&
-            Matches(chunk, offset + after + 1, {OP_JUMP_IF_FALSE, OP_POP}))
+            IsConditionJump(chunk, offset + after + 1))
             return (code[0] == OP_INTEGER ? KIND_COMPARE_INTEGER_JUMP : KIND_COMPARE_SMALL_JUMP) +
                    FusedComparisonOf(code[after]);
         if (left >= after + 1 && FusedOperatorOf(code[after]) >= 0)
@@ -141,7 +156,7 @@ int KindAt(const Chunk* chunk, int offset) {
     case OP_GREATER_EQUAL:
     case OP_EQUAL:
     case OP_EQUAL_NOT:
-        if (left >= 5 && Matches(chunk, offset + 1, {OP_JUMP_IF_FALSE, OP_POP}))
+        if (left >= 5 && IsConditionJump(chunk, offset + 1))
             return KIND_COMPARE_JUMP + FusedComparisonOf(code[0]);
         return code[0];
     default:

@@ -41,7 +41,9 @@ enum DispatchKind {
     KIND_SET_LOCAL_POP,
     // GET_LOCAL a, GET_LOCAL b | literal k | DECIMAL k, comparison,
     // JUMP_IF_FALSE, POP: a loop or if condition. Per comparison. A
-    // literal is INTEGER k, TRUE or FALSE (the compiler's 1 and 0).
+    // literal is INTEGER k, TRUE or FALSE (the compiler's 1 and 0). In
+    // these families the POP may also be the JUMP that follows the left
+    // operand of an `||`.
     KIND_COMPARE_LOCALS_JUMP,
     KIND_COMPARE_LOCAL_INTEGER_JUMP = KIND_COMPARE_LOCALS_JUMP + FUSED_COMPARISON_COUNT,
     KIND_COMPARE_LOCAL_DECIMAL_JUMP = KIND_COMPARE_LOCAL_INTEGER_JUMP + FUSED_COMPARISON_COUNT,
@@ -90,6 +92,12 @@ enum DispatchKind {
     KIND_SET_PROPERTY_POP,
     // GET_LOCAL s, COPY 1, GET_PROPERTY h: the start of `s.h += ...;`.
     KIND_GET_LOCAL_COPY_PROPERTY,
+    // GET_LOCAL a, SET_LOCAL b, POP: `b = a;`.
+    KIND_MOVE_LOCAL,
+    // GET_LOCAL s, RETURN: `return s;`.
+    KIND_RETURN_LOCAL,
+    // NULL, RETURN: the end of a function without a `return`.
+    KIND_RETURN_NULL,
     KIND_END,
 };
 static_assert(KIND_END <= 256, "dispatch kinds are bytes");

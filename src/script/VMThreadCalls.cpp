@@ -103,15 +103,33 @@ bool VMThread::BindMethod(VMValue receiver, VMValue method) {
 
 // ---- invocation ------------------------------------------------------------------------------
 
+namespace {
+
+VMValue* FindValue(HashMap<VMValue>* table, uint32_t hash) {
+    int slot = table->FindSlot(hash);
+    return slot >= 0 ? &table->Data[slot].Data : nullptr;
+}
+
+}  // namespace
+
 ObjClass* VMThread::GetSuperCallClass(ObjClass* instanceClass) {
     ObjFunction* running = FrameCount > 0 ? Frames[FrameCount - 1].Function : nullptr;
-    if (running && running->ClassHash) {
-        VMValue owner = ScriptManager::Globals->Get(running->ClassHash);
-        if (!IsClass(owner))
-            owner = ScriptManager::Constants->Get(running->ClassHash);
-        if (IsClass(owner))
-            return AsClass(owner);
+    if (!running || !running->ClassHash)
+        return instanceClass;
+    // Every super call looks its class up again (a class may be defined
+    // anew), so the places of its name are kept while the tables keep them.
+    ClassCache* cache = &running->Chunk.OwnerClass;
+    HashMap<VMValue>* globals = ScriptManager::Globals;
+    HashMap<VMValue>* constants = ScriptManager::Constants;
+    if (cache->Hash != running->ClassHash || cache->GlobalsGeneration != globals->Generation ||
+        cache->ConstantsGeneration != constants->Generation) {
+        *cache = {constants->Generation, globals->Generation, running->ClassHash,
+                  FindValue(globals, running->ClassHash), FindValue(constants, running->ClassHash)};
     }
+    if (cache->Global && IsClass(*cache->Global))
+        return AsClass(*cache->Global);
+    if (cache->Constant && IsClass(*cache->Constant))
+        return AsClass(*cache->Constant);
     return instanceClass;
 }
 

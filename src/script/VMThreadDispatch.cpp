@@ -133,14 +133,12 @@ QUERN_ALWAYS_INLINE VMValue* FindGlobalToSet(uint32_t hash, GlobalCache* cache) 
     return value;
 }
 
-// The method that a call of a name on an instance runs, found as
-// InvokeForInstance finds it: in the class or else the nearest superclass
-// that has it. Null when the call takes the handler: a field of that name
-// (a callable field), a superclass not yet resolved, or no such method.
-QUERN_ALWAYS_INLINE VMValue* FindMethod(ObjInstance* instance, uint32_t hash, uint8_t* cache) {
-    if (instance->Fields->FindSlot(hash) >= 0)
+// A method found from a class up: in the class or else the nearest
+// superclass that has it. Null when the call takes the handler: no class,
+// a superclass not yet resolved, or no such method.
+QUERN_ALWAYS_INLINE VMValue* FindInClasses(ObjClass* klass, uint32_t hash, uint8_t* cache) {
+    if (!klass)
         return nullptr;
-    ObjClass* klass = instance->Class;
     VMValue* method = FindValueCached(klass->Methods, hash, cache);
     // A bounded walk: a chain of classes that loops ends in the handler.
     for (int depth = 0; !method && depth < 16; depth++) {
@@ -150,6 +148,15 @@ QUERN_ALWAYS_INLINE VMValue* FindMethod(ObjInstance* instance, uint32_t hash, ui
         method = FindValue(klass->Methods, hash);
     }
     return method;
+}
+
+// The method that a call of a name on an instance runs, found as
+// InvokeForInstance finds it; null also for a field of that name (a
+// callable field), which the handler calls.
+QUERN_ALWAYS_INLINE VMValue* FindMethod(ObjInstance* instance, uint32_t hash, uint8_t* cache) {
+    if (instance->Fields->FindSlot(hash) >= 0)
+        return nullptr;
+    return FindInClasses(instance->Class, hash, cache);
 }
 
 inline bool IsLinked(VMValue value) {
@@ -528,6 +535,9 @@ void VMThread::RunInstructionSet() {
     DISPATCH_LABEL(KIND_JUMP_IF_FALSE_POP);
     DISPATCH_LABEL(KIND_SET_PROPERTY_POP);
     DISPATCH_LABEL(KIND_GET_LOCAL_COPY_PROPERTY);
+    DISPATCH_LABEL(KIND_MOVE_LOCAL);
+    DISPATCH_LABEL(KIND_RETURN_LOCAL);
+    DISPATCH_LABEL(KIND_RETURN_NULL);
 #define OPERATOR_LABELS(op)                                                     \
     labels[KIND_INTEGER_OPERATOR + FUSED_##op] = &&L_INTEGER_##op;              \
     labels[KIND_SMALL_INTEGER_OPERATOR + FUSED_##op] = &&L_SMALL_INTEGER_##op;  \
@@ -827,8 +837,7 @@ void VMThread::RunInstructionSet() {
             }
             else {
                 // A super call starts above the class of the running method.
-                ObjClass* parent = GetSuperCallClass(instance->Class)->Parent;
-                method = parent ? FindValueCached(parent->Methods, hash, FIELD_CACHE(ip + 1)) : nullptr;
+                method = FindInClasses(GetSuperCallClass(instance->Class)->Parent, hash, FIELD_CACHE(ip + 1));
             }
             if (!method || !IsFunction(*method))
                 goto slow;
@@ -842,23 +851,47 @@ void VMThread::RunInstructionSet() {
             LOAD_FRAME();
             NEXT();
         }
-        CASE(OP_RETURN): {
+        // A return leaves its value in place of the callee and its slots.
+        // The value is moved as its two words (see CopyValue): it was
+        // usually written just before.
+#define RETURN_VALUE(from, returnAt)                       \
+    {                                                      \
+        uint32_t type = (from)->Type;                      \
+        Obj* payload = (from)->as.Object;                  \
+        ReturnValue.Type = type;                           \
+        ReturnValue.as.Object = payload;                   \
+        FrameCount--;                                      \
+        if (FrameCount == ReturnFrame) {                   \
+            StackTop = sp;                                 \
+            frame->IPLast = (returnAt);                    \
+            frame->IP = (returnAt) + 1;                    \
+            return;                                        \
+        }                                                  \
+        StackTop = frame->Slots;                           \
+        LOAD_FRAME();                                      \
+        sp->Type = type;                                   \
+        sp->as.Object = payload;                           \
+        sp++;                                              \
+        NEXT();                                            \
+    }
+        CASE(OP_RETURN):
             if (sp <= Stack)
                 goto slow;
-            VMValue result = *--sp;
-            ReturnValue = result;
-            FrameCount--;
-            if (FrameCount == ReturnFrame) {
-                StackTop = sp;
-                frame->IPLast = ip;
-                frame->IP = ip + 1;
-                return;
-            }
-            StackTop = frame->Slots;
-            *StackTop++ = result;
-            LOAD_FRAME();
-            NEXT();
+            sp--;
+            RETURN_VALUE(sp, ip)
+        CASE(KIND_RETURN_LOCAL): {
+            VMValue* local = slots + ip[1];
+            if (local >= sp || sp >= stackEnd)
+                goto plain;
+            RETURN_VALUE(local, ip + 2)
         }
+        CASE(KIND_RETURN_NULL): {
+            if (sp >= stackEnd)
+                goto plain;
+            const VMValue null = NullVal();
+            RETURN_VALUE(&null, ip + 1)
+        }
+#undef RETURN_VALUE
 
         // ---- globals, fields and elements ---------------------------------------------
         CASE(OP_GET_GLOBAL): {
@@ -994,10 +1027,10 @@ void VMThread::RunInstructionSet() {
             ip += 2;
             NEXT();
         }
-        // A comparison ends in a JUMP_IF_FALSE at `jump`, then a POP; its
-        // operands take `taken` values off the stack. The result the jump
-        // leaves for a POP at its target is not pushed when that POP is
-        // taken at once.
+        // A comparison ends in a JUMP_IF_FALSE at `jump`, then a POP (or
+        // the JUMP of an `||`); its operands take `taken` values off the
+        // stack. The result the jump leaves for a POP at its target is not
+        // pushed when that POP is taken at once.
 #define COMPARE_AND_BRANCH(op, a, b, jumpAt, taken)             \
     {                                                           \
         uint8_t* jump = (jumpAt);                               \
@@ -1005,12 +1038,21 @@ void VMThread::RunInstructionSet() {
         if (!Compare(OP_##op, a, b, &holds))                    \
             goto plain;                                         \
         sp -= (taken);                                          \
-        if (holds) {                                            \
+        if (holds && jump[3] == OP_POP) {                       \
             /* A for loop's condition is followed by the jump   \
                to its body. */                                  \
             ip = jump + 4;                                      \
             if (*ip == OP_JUMP)                                 \
                 ip += 3 + (int16_t)U16At(ip + 1);               \
+        }                                                       \
+        else if (holds) {                                       \
+            /* An `||` whose left operand holds: its true goes  \
+               to the end, where a condition takes it at once. */ \
+            ip = jump + 6 + (int16_t)U16At(jump + 4);           \
+            if (*ip == OP_JUMP_IF_FALSE && ip[3] == OP_POP)     \
+                ip += 4;                                        \
+            else                                                \
+                *sp++ = IntegerVal(1);                          \
         }                                                       \
         else {                                                  \
             ip = jump + 3 + (int16_t)U16At(jump + 1);           \
@@ -1109,6 +1151,16 @@ void VMThread::RunInstructionSet() {
             CopyDelinked(sp + 1, field);
             sp += 2;
             ip += 9;
+            NEXT();
+        }
+        CASE(KIND_MOVE_LOCAL): {
+            VMValue* from = slots + ip[1];
+            VMValue* to = slots + ip[3];
+            if (from >= sp || to >= sp || sp >= stackEnd)
+                goto plain;
+            CopyValue(to, from);
+            ip += 5;
+            FOLLOW_JUMP_BACK();
             NEXT();
         }
         CASE(KIND_GET_LOCALS): {

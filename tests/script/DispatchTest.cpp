@@ -69,6 +69,58 @@ TEST_F(DispatchTest, FusedSequencesFallBackOnUnusualOperands) {
     }
 }
 
+TEST_F(DispatchTest, LocalMovesAndReturnsGiveWhatTheirInstructionsGiveAlone) {
+    // A JUMP over nothing between two instructions keeps them apart.
+    auto apart = [](Assembler& code, bool fused) {
+        if (!fused)
+            code.Patch(code.JumpForward(OP_JUMP));
+    };
+    // `pick(a, b) { b = a; return b; }`, and a function that ends without
+    // a `return`.
+    auto pick = [&](bool fused) {
+        Assembler code("pick", 2);
+        code.GetLocal(1);
+        apart(code, fused);
+        code.SetLocal(2).Op(OP_POP).GetLocal(2);
+        apart(code, fused);
+        code.Return();
+        return ObjectVal(code.Finish());
+    };
+    auto none = [&](bool fused) {
+        Assembler code("none", 0);
+        code.Op(OP_NULL);
+        apart(code, fused);
+        code.Return();
+        return ObjectVal(code.Finish());
+    };
+    const VMValue values[] = {IntegerVal(-7), DecimalVal(2.5f), ObjectVal(CopyString("text")), NullVal()};
+    for (const VMValue& value : values) {
+        for (bool fused : {false, true}) {
+            Assembler moved("main");
+            moved.Constant(pick(fused)).Constant(value).Integer(0).Call(2).Return();
+            EXPECT_EQ(PrintedValue(Run(moved.Finish())), PrintedValue(value)) << fused;
+            EXPECT_EQ(Thread()->StackSize(), 0);
+            // The called functions' results, compared: equal only for null.
+            Assembler compared("main");
+            compared.Constant(pick(fused)).Constant(value).Integer(0).Call(2);
+            compared.Constant(none(fused)).Call(0).Op(OP_EQUAL).Return();
+            EXPECT_EQ(AsInteger(Run(compared.Finish())), value.Type == VAL_NULL ? 1 : 0) << fused;
+            EXPECT_EQ(Thread()->StackSize(), 0);
+        }
+    }
+
+    // A move into the slot that the moved value takes up on the stack
+    // stores nothing: the value is popped again.
+    for (bool fused : {false, true}) {
+        Assembler code("main");
+        code.Integer(4).GetLocal(1);
+        apart(code, fused);
+        code.SetLocal(2).Op(OP_POP).GetLocal(1).Return();
+        EXPECT_EQ(AsInteger(Run(code.Finish())), 4);
+        EXPECT_EQ(Thread()->StackSize(), 0);
+    }
+}
+
 TEST_F(DispatchTest, CompoundAssignmentsWithConstantsKeepTheOperatorsRules) {
     // `x += k;` on an integer, a decimal and a string local.
     const VMValue starts[] = {IntegerVal(2147483647), IntegerVal(1), ObjectVal(CopyString("a"))};
@@ -435,7 +487,10 @@ TEST_F(DispatchTest, ConditionsBranchAsTheirInstructionsBranchAlone) {
                 // the stack, with the right one a literal, with the left one
                 // a local, and both locals; the false branch's target starts
                 // with the POP or, in a second pass, returns the condition.
-                for (bool popAtTarget : {true, false}) {
+                // Then the same with the comparison as the left operand of
+                // `|| false`, as an `if` condition and as a value returned.
+                for (int pass = 0; pass < 4; pass++) {
+                    bool popAtTarget = pass % 2 == 0;
                     std::string results[5], logs[5];
                     for (int form = 0; form < 5; form++) {
                         Assembler code("main");
@@ -449,6 +504,23 @@ TEST_F(DispatchTest, ConditionsBranchAsTheirInstructionsBranchAlone) {
                         else
                             code.GetLocal(1).GetLocal(2);
                         code.Op(op);
+                        if (pass >= 2) {
+                            int orRight = code.JumpForward(OP_JUMP_IF_FALSE);
+                            if (form == 0)
+                                code.OpByte(OP_COPY, 0);
+                            int end = code.JumpForward(OP_JUMP);
+                            code.Patch(orRight);
+                            code.Op(OP_POP).Op(OP_FALSE);
+                            code.Patch(end);
+                            if (!popAtTarget) {
+                                code.Return();
+                                NewLog();
+                                results[form] = PrintedValue(Run(code.Finish()));
+                                logs[form] = NewLog();
+                                EXPECT_EQ(Thread()->StackSize(), 0);
+                                continue;
+                            }
+                        }
                         int otherwise = code.JumpForward(OP_JUMP_IF_FALSE);
                         if (form == 0)
                             code.OpByte(OP_COPY, 0);
