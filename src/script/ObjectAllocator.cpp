@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Memory.h"
+#include "platform/PlatformMemory.h"
 
 namespace {
 
@@ -32,12 +33,12 @@ char* s_SlabEnd = nullptr;
 // left unused.
 void* CutBlock(size_t size) {
     if ((size_t)(s_SlabEnd - s_SlabCursor) < size) {
-        char* slab = (char*)Memory::Malloc(ObjectAllocator::SlabSize);
+        char* slab = (char*)Platform::AllocatePoolBlock();
         if (!slab)
             return nullptr;
         s_Slabs.push_back(slab);
         s_SlabCursor = slab;
-        s_SlabEnd = slab + ObjectAllocator::SlabSize;
+        s_SlabEnd = slab + Platform::PoolBlockSize;
     }
     void* block = s_SlabCursor;
     s_SlabCursor += size;
@@ -75,7 +76,7 @@ void ObjectAllocator::Free(void* block, uint8_t sizeClass) {
 
 void ObjectAllocator::Dispose() {
     for (void* slab : s_Slabs)
-        Memory::Free(slab);
+        Platform::FreePoolBlock(slab);
     s_Slabs.clear();
     s_SlabCursor = s_SlabEnd = nullptr;
     for (FreeBlock*& list : s_FreeLists)

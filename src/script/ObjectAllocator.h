@@ -4,10 +4,12 @@
 // frees them together between frames; a general allocator spends more time
 // sorting such blocks between its bins than the objects take to build. Here
 // a block of up to MaxPooledSize bytes comes from the free list of its size
-// class (a multiple of SizeStep bytes), refilled from slabs of SlabSize
-// bytes, and a freed block goes back on its list for the next object of its
-// class. Slabs are kept until Dispose: after a peak the memory stays ready
-// for the next one.
+// class (a multiple of SizeStep bytes), refilled from slabs that the system
+// hands out whole (Platform::AllocatePoolBlock: on huge pages, backed at
+// once, so that a burst of new objects does not stall on a page fault every
+// few kilobytes), and a freed block goes back on its list for the next
+// object of its class. Slabs are kept until Dispose: after a peak the memory
+// stays ready for the next one.
 //
 // Bigger blocks come from Memory::TrackedMalloc, and so does every block
 // while memory tracking is on, so that each object is listed under its
@@ -26,7 +28,6 @@ public:
     enum {
         SizeStep = 16,
         MaxPooledSize = 256,
-        SlabSize = 64 * 1024,
     };
 
     // A block of size bytes, or null when memory is exhausted. *sizeClass
