@@ -2,8 +2,10 @@
 
 #include "script/ObjectAllocator.h"
 
+#include <cstring>
 #include <vector>
 
+#include "core/hash/HashMap.h"
 #include "core/Memory.h"
 #include "platform/PlatformMemory.h"
 
@@ -72,6 +74,25 @@ void ObjectAllocator::Free(void* block, uint8_t sizeClass) {
     FreeBlock* freed = (FreeBlock*)block;
     freed->Next = s_FreeLists[sizeClass];
     s_FreeLists[sizeClass] = freed;
+}
+
+namespace {
+
+void* AllocateTableSlots(size_t size, const char* name, uint8_t* tag) {
+    void* slots = ObjectAllocator::Allocate(size, tag);
+    if (!slots)
+        return nullptr;
+    memset(slots, 0, size);
+    Memory::Track(slots, name);
+    return slots;
+}
+
+const HashMapStorage s_TableStorage = {AllocateTableSlots, ObjectAllocator::Free};
+
+}  // namespace
+
+const HashMapStorage* ObjectAllocator::TableStorage() {
+    return &s_TableStorage;
 }
 
 void ObjectAllocator::Dispose() {

@@ -23,6 +23,8 @@
 
 #include "Prelude.h"
 
+struct HashMapStorage;
+
 class ObjectAllocator {
 public:
     enum {
@@ -35,6 +37,10 @@ public:
     // its own.
     static void* Allocate(size_t size, uint8_t* sizeClass);
     static void Free(void* block, uint8_t sizeClass);
+    // Zero-filled slots for the tables that script objects own, from the
+    // same pools, so that a map made and dropped in a frame costs no trip
+    // through the general heap.
+    static const HashMapStorage* TableStorage();
     // Frees every slab, and with them every pooled block.
     static void Dispose();
 };

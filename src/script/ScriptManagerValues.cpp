@@ -57,7 +57,7 @@ void FreeArrayContents(ObjArray* array) {
 }
 
 void FreeMapContents(ObjMap* map) {
-    map->Keys->ForAll([](uint32_t, char* key) { Memory::Free(key); });
+    map->Keys->ForAll([](uint32_t, char* key) { FreeMapKey(key); });
     map->Keys->~HashMap();
     map->Values->~HashMap();
     map->Keys = nullptr;

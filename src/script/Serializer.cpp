@@ -491,12 +491,12 @@ void Serializer::PutMapKey(ObjMap* map, uint32_t stringID) {
     }
     if (!Strings[stringID].Text)
         return;
-    char* key = StringUtils::Create(Strings[stringID].Text, Strings[stringID].Length);
+    char* key = CopyMapKey(Strings[stringID].Text, Strings[stringID].Length);
     if (!key)
         return;
     uint32_t hash = map->Keys->Hash(key, (uint32_t)strlen(key));
     if (map->Keys->Exists(hash))
-        Memory::Free(map->Keys->Get(hash));
+        FreeMapKey(map->Keys->Get(hash));
     map->Keys->Put(hash, key);
 }
 

@@ -335,6 +335,11 @@ ObjInstance* NewInstance(ObjClass* klass);
 ObjBoundMethod* NewBoundMethod(VMValue receiver, ObjFunction* method);
 ObjArray* NewArray();
 ObjMap* NewMap();
+// The owned copy of a key text that a map's Keys table holds: length bytes
+// and a NUL, from the object pools. Only FreeMapKey takes it back.
+char* CopyMapKey(const char* text, size_t length);
+char* CopyMapKey(const char* text);
+void FreeMapKey(char* key);
 ObjStream* NewStream(Stream* stream, bool writable);
 ObjNamespace* NewNamespace(uint32_t hash);
 ObjEnum* NewEnum(uint32_t hash);

@@ -372,9 +372,9 @@ void PutMapEntry(ObjMap* map, ObjString* key, VMValue value) {
         char* stored = map->Keys->Data[slot].Data;
         if (strcmp(stored, key->Chars) == 0)
             return;
-        Memory::Free(stored);
+        FreeMapKey(stored);
     }
-    map->Keys->Put(hash, StringUtils::Duplicate(key->Chars));
+    map->Keys->Put(hash, CopyMapKey(key->Chars));
 }
 
 bool SetMapElement(VMThread* thread, ObjMap* map, VMValue index, VMValue value) {

@@ -60,8 +60,8 @@ protected:
         uint32_t hash = map->Values->Hash(key, (uint32_t)strlen(key));
         map->Values->Put(hash, value);
         if (map->Keys->Exists(hash))
-            Memory::Free(map->Keys->Get(hash));
-        map->Keys->Put(hash, strdup(key));
+            FreeMapKey(map->Keys->Get(hash));
+        map->Keys->Put(hash, CopyMapKey(key));
     }
 
     static VMValue Get(ObjMap* map, const char* key) { return map->Values->Get(key); }

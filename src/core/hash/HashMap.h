@@ -60,6 +60,16 @@ struct HashMapGenerations {
     static uint64_t TakeBlock();
 };
 
+// Where a table's slot arrays come from, for tables that should not take
+// them from the tracked heap (which is where they come from without one).
+// Allocate returns zero-filled slots, or null when memory is exhausted, and
+// a tag that Free gets back with them; name is what memory tracking lists
+// them under.
+struct HashMapStorage {
+    void* (*Allocate)(size_t size, const char* name, uint8_t* tag);
+    void (*Free)(void* slots, uint8_t tag);
+};
+
 template <typename T>
 struct HashMapElement {
     uint32_t Key;
@@ -89,8 +99,10 @@ public:
     uint64_t Generation = HashMapGenerations::Next();
 
     // A null hash means Murmur::EncryptData. The capacity is rounded up to a
-    // power of two.
-    explicit HashMap(HashFunction hash = Murmur::EncryptData, int capacity = 16) {
+    // power of two. Without a storage the slots come from the tracked heap.
+    explicit HashMap(HashFunction hash = Murmur::EncryptData, int capacity = 16,
+                     const HashMapStorage* storage = nullptr)
+        : Storage(storage) {
         Hash = hash;
         if (!Hash)
             Hash = Murmur::EncryptData;
@@ -98,9 +110,9 @@ public:
         while (Capacity < capacity && Capacity < (1 << 30))
             Capacity <<= 1;
         CapacityMask = Capacity - 1;
-        Data = AllocateSlots(Capacity, "HashMap::Data");
+        Data = AllocateSlots(Capacity, "HashMap::Data", &DataTag);
     }
-    ~HashMap() { Memory::Free(Data); }
+    ~HashMap() { FreeSlots(Data, DataTag); }
     HashMap(const HashMap&) = delete;
     HashMap& operator=(const HashMap&) = delete;
 
@@ -231,15 +243,25 @@ public:
 private:
     // Whether a removal may have left a hole before some key in its window.
     bool HasHoles = false;
+    // What Storage said about Data, for giving it back.
+    uint8_t DataTag = 0;
+    const HashMapStorage* Storage = nullptr;
 
     // Past the capacity a window would only revisit the same slots.
     int WindowLength(int capacity) const { return ChainLength < capacity ? ChainLength : capacity; }
 
-    static Element* AllocateSlots(int capacity, const char* name) {
-        void* slots = Memory::TrackedCalloc(name, (size_t)capacity, sizeof(Element));
+    Element* AllocateSlots(int capacity, const char* name, uint8_t* tag) const {
+        void* slots = Storage ? Storage->Allocate((size_t)capacity * sizeof(Element), name, tag)
+                              : Memory::TrackedCalloc(name, (size_t)capacity, sizeof(Element));
         if (!slots)
             HashMapAllocationFailed();
         return (Element*)slots;
+    }
+    void FreeSlots(Element* slots, uint8_t tag) const {
+        if (Storage)
+            Storage->Free(slots, tag);
+        else
+            Memory::Free(slots);
     }
 
     Element& ElementOf(uint32_t key) { return Data[FindSlot(key)]; }
@@ -294,7 +316,8 @@ private:
     // a new array; false (nothing changed) when some window is full.
     bool Rehash(int capacity) {
         const char* name = Memory::GetName(Data);
-        Element* slots = AllocateSlots(capacity, name ? name : "HashMap::Data");
+        uint8_t tag = 0;
+        Element* slots = AllocateSlots(capacity, name ? name : "HashMap::Data", &tag);
         int mask = capacity - 1;
         int window = WindowLength(capacity);
         for (int i = 0; i < Capacity; i++) {
@@ -305,13 +328,14 @@ private:
             for (; left > 0 && slots[slot].Used; left--)
                 slot = (slot + 1) & mask;
             if (left == 0) {
-                Memory::Free(slots);
+                FreeSlots(slots, tag);
                 return false;
             }
             slots[slot] = Data[i];
         }
-        Memory::Free(Data);
+        FreeSlots(Data, DataTag);
         Data = slots;
+        DataTag = tag;
         Capacity = capacity;
         CapacityMask = mask;
         HasHoles = false;
