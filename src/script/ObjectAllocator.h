@@ -29,7 +29,7 @@ class ObjectAllocator {
 public:
     enum {
         SizeStep = 16,
-        MaxPooledSize = 256,
+        MaxPooledSize = 512,
     };
 
     // A block of size bytes, or null when memory is exhausted. *sizeClass

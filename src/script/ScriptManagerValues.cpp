@@ -64,6 +64,12 @@ void FreeMapContents(ObjMap* map) {
     map->Values = nullptr;
 }
 
+// The table lives in the instance's own block (see NewInstance).
+void FreeInstanceFields(ObjInstance* instance) {
+    instance->Fields->~HashMap();
+    instance->Fields = nullptr;
+}
+
 // A material belongs to its own script object: when that object goes, the
 // material leaves the renderer's list and is deleted. A material already
 // taken out of the list belongs to someone else and is left alone.
@@ -453,7 +459,7 @@ void ScriptManager::FreeValue(VMValue value) {
         FreeString((ObjString*)object);
         break;
     case OBJ_INSTANCE:
-        delete ((ObjInstance*)object)->Fields;
+        FreeInstanceFields((ObjInstance*)object);
         FreeRecord(object);
         break;
     case OBJ_ARRAY:
@@ -603,7 +609,7 @@ void ScriptManager::FreeRemainingObjects() {
             ((ObjFunction*)object)->Chunk.Free();
             break;
         case OBJ_INSTANCE:
-            delete ((ObjInstance*)object)->Fields;
+            FreeInstanceFields((ObjInstance*)object);
             break;
         case OBJ_STRING:
             if (!HasInlineChars((ObjString*)object))

@@ -167,10 +167,12 @@ ObjClass* NewClass(uint32_t hash) {
     return klass;
 }
 
+// The fields table lies just past the record, in the same block, and its
+// slots come from the object pools.
 ObjInstance* NewInstance(ObjClass* klass) {
-    ObjInstance* instance = AllocateObject<ObjInstance>(OBJ_INSTANCE, "NewInstance");
+    ObjInstance* instance = AllocateObject<ObjInstance>(OBJ_INSTANCE, "NewInstance", sizeof(HashMap<VMValue>));
     instance->Class = klass;
-    instance->Fields = NewValueTable(16);
+    instance->Fields = new (instance + 1) HashMap<VMValue>(Murmur::EncryptData, 16, ObjectAllocator::TableStorage());
     return instance;
 }
 

@@ -221,6 +221,7 @@ struct ObjClass : Obj {
     ObjClass* Parent;
 };
 
+// Fields points just past the record, into the same block (see NewInstance).
 struct ObjInstance : Obj {
     HashMap<VMValue>* Fields;
     ScriptEntity* LinkedEntity;
