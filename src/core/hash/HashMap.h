@@ -137,8 +137,11 @@ public:
     int HomeSlot(uint32_t key) const { return (int)(MixKey(key) & (uint32_t)CapacityMask); }
 
     // Slot index holding the key, or -1.
-    int FindSlot(uint32_t key) const {
-        int slot = HomeSlot(key);
+    int FindSlot(uint32_t key) const { return FindSlot(key, MixKey(key)); }
+    // The same with the key's MixKey already computed, for callers that look
+    // one key up in several tables.
+    int FindSlot(uint32_t key, uint32_t mix) const {
+        int slot = (int)(mix & (uint32_t)CapacityMask);
         for (int left = WindowLength(Capacity); left > 0; left--) {
             const Element& element = Data[slot];
             if (element.Used) {
@@ -157,10 +160,12 @@ public:
 
     // Inserts the key at the end of the insertion order, or replaces the
     // value of a key already stored (its place in the order stays).
-    void Put(uint32_t key, T value) {
+    void Put(uint32_t key, T value) { Put(key, MixKey(key), value); }
+    // The same with the key's MixKey already computed.
+    void Put(uint32_t key, uint32_t mix, T value) {
         for (;;) {
             int freeSlot = -1;
-            int slot = HomeSlot(key);
+            int slot = (int)(mix & (uint32_t)CapacityMask);
             // The key may lie beyond a hole that a removal left, so then the
             // whole window is searched before a free slot is taken.
             for (int left = WindowLength(Capacity); left > 0; left--) {
@@ -243,6 +248,9 @@ public:
 private:
     // Whether a removal may have left a hole before some key in its window.
     bool HasHoles = false;
+    // The slot of LastKey while Count > 0, so that an insertion links the
+    // new key after it without looking it up.
+    int LastSlot = -1;
     // What Storage said about Data, for giving it back.
     uint8_t DataTag = 0;
     const HashMapStorage* Storage = nullptr;
@@ -274,10 +282,11 @@ private:
         element.Used = true;
         element.Data = value;
         if (Count > 0)
-            ElementOf(LastKey).NextKey = key;
+            Data[LastSlot].NextKey = key;
         else
             FirstKey = key;
         LastKey = key;
+        LastSlot = slot;
         Count++;
         Generation = HashMapGenerations::Next();
     }
@@ -287,6 +296,7 @@ private:
         bool last = element.Key == LastKey;
         if (first && last) {
             FirstKey = LastKey = 0;
+            LastSlot = -1;
         }
         else if (first) {
             FirstKey = element.NextKey;
@@ -294,7 +304,8 @@ private:
         }
         else if (last) {
             LastKey = element.PrevKey;
-            ElementOf(LastKey).NextKey = 0;
+            LastSlot = FindSlot(LastKey);
+            Data[LastSlot].NextKey = 0;
         }
         else {
             ElementOf(element.PrevKey).NextKey = element.NextKey;
@@ -320,6 +331,7 @@ private:
         Element* slots = AllocateSlots(capacity, name ? name : "HashMap::Data", &tag);
         int mask = capacity - 1;
         int window = WindowLength(capacity);
+        int lastSlot = -1;
         for (int i = 0; i < Capacity; i++) {
             if (!Data[i].Used)
                 continue;
@@ -332,10 +344,13 @@ private:
                 return false;
             }
             slots[slot] = Data[i];
+            if (i == LastSlot)
+                lastSlot = slot;
         }
         FreeSlots(Data, DataTag);
         Data = slots;
         DataTag = tag;
+        LastSlot = lastSlot;
         Capacity = capacity;
         CapacityMask = mask;
         HasHoles = false;
