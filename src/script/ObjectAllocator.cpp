@@ -9,23 +9,10 @@
 #include "core/Memory.h"
 #include "platform/PlatformMemory.h"
 
+ObjectAllocator::FreeBlock* ObjectAllocator::FreeLists[MaxPooledSize / SizeStep + 1];
+
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-const bool PoolingAllowed = false;
-#else
-const bool PoolingAllowed = true;
-#endif
-
-const int ClassCount = ObjectAllocator::MaxPooledSize / ObjectAllocator::SizeStep;
-
-// A free block holds the link to the next free block of its class.
-struct FreeBlock {
-    FreeBlock* Next;
-};
-
-// Index 0 is unused: class 0 marks a block of its own.
-FreeBlock* s_FreeLists[ClassCount + 1];
 std::vector<void*> s_Slabs;
 // The part of the newest slab that no block has taken yet.
 char* s_SlabCursor = nullptr;
@@ -49,31 +36,20 @@ void* CutBlock(size_t size) {
 
 }  // namespace
 
-void* ObjectAllocator::Allocate(size_t size, uint8_t* sizeClass) {
+void* ObjectAllocator::AllocateFresh(size_t size, uint8_t* sizeClass) {
     if (size > MaxPooledSize || Memory::IsTracking || !PoolingAllowed) {
         *sizeClass = 0;
         return Memory::TrackedMalloc("AllocateObject", size);
     }
-    int index = size > 0 ? (int)((size + SizeStep - 1) / SizeStep) : 1;
-    FreeBlock* block = s_FreeLists[index];
-    if (block) {
-        s_FreeLists[index] = block->Next;
+    size_t index = size > 0 ? (size + SizeStep - 1) / SizeStep : 1;
+    if (FreeBlock* block = FreeLists[index]) {
+        FreeLists[index] = block->Next;
         *sizeClass = (uint8_t)index;
         return block;
     }
-    void* fresh = CutBlock((size_t)index * SizeStep);
+    void* fresh = CutBlock(index * SizeStep);
     *sizeClass = fresh ? (uint8_t)index : 0;
     return fresh;
-}
-
-void ObjectAllocator::Free(void* block, uint8_t sizeClass) {
-    if (sizeClass == 0) {
-        Memory::Free(block);
-        return;
-    }
-    FreeBlock* freed = (FreeBlock*)block;
-    freed->Next = s_FreeLists[sizeClass];
-    s_FreeLists[sizeClass] = freed;
 }
 
 namespace {
@@ -100,6 +76,6 @@ void ObjectAllocator::Dispose() {
         Platform::FreePoolBlock(slab);
     s_Slabs.clear();
     s_SlabCursor = s_SlabEnd = nullptr;
-    for (FreeBlock*& list : s_FreeLists)
+    for (FreeBlock*& list : FreeLists)
         list = nullptr;
 }

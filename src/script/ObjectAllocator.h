@@ -23,6 +23,8 @@
 
 #include "Prelude.h"
 
+#include "core/Memory.h"
+
 struct HashMapStorage;
 
 class ObjectAllocator {
@@ -35,14 +37,50 @@ public:
     // A block of size bytes, or null when memory is exhausted. *sizeClass
     // receives what Free needs: the block's size class, 0 for a block of
     // its own.
-    static void* Allocate(size_t size, uint8_t* sizeClass);
-    static void Free(void* block, uint8_t sizeClass);
+    static void* Allocate(size_t size, uint8_t* sizeClass) {
+        // Objects come and go by the thousand: the common case, a block
+        // from its free list, is kept inline.
+        if (QUERN_LIKELY(size - 1 < MaxPooledSize && PoolingAllowed && !Memory::IsTracking)) {
+            size_t index = (size + SizeStep - 1) / SizeStep;
+            if (FreeBlock* block = FreeLists[index]) {
+                FreeLists[index] = block->Next;
+                *sizeClass = (uint8_t)index;
+                return block;
+            }
+        }
+        return AllocateFresh(size, sizeClass);
+    }
+    static void Free(void* block, uint8_t sizeClass) {
+        if (sizeClass == 0) {
+            Memory::Free(block);
+            return;
+        }
+        FreeBlock* freed = (FreeBlock*)block;
+        freed->Next = FreeLists[sizeClass];
+        FreeLists[sizeClass] = freed;
+    }
     // Zero-filled slots for the tables that script objects own, from the
     // same pools, so that a map made and dropped in a frame costs no trip
     // through the general heap.
     static const HashMapStorage* TableStorage();
     // Frees every slab, and with them every pooled block.
     static void Dispose();
+
+private:
+#if defined(__SANITIZE_ADDRESS__)
+    static const bool PoolingAllowed = false;
+#else
+    static const bool PoolingAllowed = true;
+#endif
+    // A free block holds the link to the next free block of its class.
+    struct FreeBlock {
+        FreeBlock* Next;
+    };
+    // Index 0 is unused: class 0 marks a block of its own.
+    static FreeBlock* FreeLists[MaxPooledSize / SizeStep + 1];
+
+    // A block when its free list is empty, or of its own.
+    static void* AllocateFresh(size_t size, uint8_t* sizeClass);
 };
 
 #endif
