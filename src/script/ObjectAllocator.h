@@ -23,6 +23,8 @@
 
 #include "Prelude.h"
 
+#include <cstdlib>
+
 #include "core/Memory.h"
 
 struct HashMapStorage;
@@ -81,6 +83,46 @@ private:
 
     // A block when its free list is empty, or of its own.
     static void* AllocateFresh(size_t size, uint8_t* sizeClass);
+};
+
+// Storage for the elements of script arrays, from the object pools: a
+// small array made and dropped within a frame then costs no trip through
+// the general heap. Each block starts with a header that remembers its
+// pool.
+template <typename T>
+struct PooledAllocator {
+    typedef T value_type;
+
+    PooledAllocator() = default;
+    template <typename U>
+    PooledAllocator(const PooledAllocator<U>&) {}
+
+    T* allocate(size_t count) {
+        uint8_t sizeClass;
+        char* block = (char*)ObjectAllocator::Allocate(HeaderSize + count * sizeof(T), &sizeClass);
+        // Like the standard allocator, which cannot return null either.
+        if (!block)
+            abort();
+        block[0] = (char)sizeClass;
+        return (T*)(block + HeaderSize);
+    }
+    void deallocate(T* elements, size_t) {
+        char* block = (char*)elements - HeaderSize;
+        ObjectAllocator::Free(block, (uint8_t)block[0]);
+    }
+
+    template <typename U>
+    bool operator==(const PooledAllocator<U>&) const {
+        return true;
+    }
+    template <typename U>
+    bool operator!=(const PooledAllocator<U>&) const {
+        return false;
+    }
+
+private:
+    // Keeps the elements as aligned as the block.
+    static const size_t HeaderSize = 16;
 };
 
 #endif

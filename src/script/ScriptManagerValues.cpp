@@ -51,8 +51,7 @@ void FreeRecord(Obj* object) {
 // An array's vector and a map's tables live in the object's own block, so
 // they are destroyed in place; the block goes with the record.
 void FreeArrayContents(ObjArray* array) {
-    typedef std::vector<VMValue> Elements;
-    array->Values->~Elements();
+    array->Values->~ArrayValues();
     array->Values = nullptr;
 }
 

@@ -130,7 +130,7 @@ void Serializer::AddUniqueObject(Obj* root) {
         Visit& visit = stack.back();
         Obj* child = nullptr;
         if (visit.Object->Type == OBJ_ARRAY) {
-            std::vector<VMValue>& values = *((ObjArray*)visit.Object)->Values;
+            ArrayValues& values = *((ObjArray*)visit.Object)->Values;
             while (!child && visit.Next < values.size()) {
                 VMValue value = values[visit.Next++];
                 if (IsObject(value))
@@ -212,7 +212,7 @@ void Serializer::PatchObjectSize() {
 void Serializer::WriteObject(Obj* object) {
     switch (object->Type) {
     case OBJ_ARRAY: {
-        std::vector<VMValue>& values = *((ObjArray*)object)->Values;
+        ArrayValues& values = *((ObjArray*)object)->Values;
         WriteObjectPreamble(KIND_ARRAY);
         DataStream->WriteUInt32((uint32_t)values.size());
         for (VMValue value : values)

@@ -184,9 +184,9 @@ ObjBoundMethod* NewBoundMethod(VMValue receiver, ObjFunction* method) {
 }
 
 ObjArray* NewArray() {
-    ObjArray* array = AllocateObject<ObjArray>(OBJ_ARRAY, "NewArray", sizeof(std::vector<VMValue>));
+    ObjArray* array = AllocateObject<ObjArray>(OBJ_ARRAY, "NewArray", sizeof(ArrayValues));
     array->Class = ArrayImpl::Class;
-    array->Values = new (array + 1) std::vector<VMValue>();
+    array->Values = new (array + 1) ArrayValues();
     return array;
 }
 

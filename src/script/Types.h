@@ -17,6 +17,7 @@
 
 #include "core/hash/HashMap.h"
 #include "script/Chunk.h"
+#include "script/ObjectAllocator.h"
 
 class Stream;
 class Material;
@@ -234,9 +235,12 @@ struct ObjBoundMethod : Obj {
     ObjFunction* Method;
 };
 
+// The elements of a script array.
+typedef std::vector<VMValue, PooledAllocator<VMValue>> ArrayValues;
+
 // Values points just past the record, into the same block (see NewArray).
 struct ObjArray : Obj {
-    std::vector<VMValue>* Values;
+    ArrayValues* Values;
 };
 
 // Both tables file a key under its Murmur hash (see GetMapKeyHash); Keys

@@ -219,7 +219,7 @@ TEST_F(SerializerTest, NestedArraysAndMapsRoundTrip) {
 
     VMValue back = Retrieve(Store(ObjectVal(root)));
     ASSERT_TRUE(IsArray(back));
-    std::vector<VMValue>& values = *AsArray(back)->Values;
+    ArrayValues& values = *AsArray(back)->Values;
     ASSERT_EQ(values.size(), 4u);
     EXPECT_EQ(AsInteger(values[0]), 7);
     ASSERT_TRUE(IsMap(values[1]));
