@@ -2,27 +2,17 @@
 
 #include "script/ObjectAllocator.h"
 
+#include <cstring>
 #include <vector>
 
+#include "core/hash/HashMap.h"
 #include "core/Memory.h"
+#include "platform/PlatformMemory.h"
+
+ObjectAllocator::FreeBlock* ObjectAllocator::FreeLists[MaxPooledSize / SizeStep + 1];
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-const bool PoolingAllowed = false;
-#else
-const bool PoolingAllowed = true;
-#endif
-
-const int ClassCount = ObjectAllocator::MaxPooledSize / ObjectAllocator::SizeStep;
-
-// A free block holds the link to the next free block of its class.
-struct FreeBlock {
-    FreeBlock* Next;
-};
-
-// Index 0 is unused: class 0 marks a block of its own.
-FreeBlock* s_FreeLists[ClassCount + 1];
 std::vector<void*> s_Slabs;
 // The part of the newest slab that no block has taken yet.
 char* s_SlabCursor = nullptr;
@@ -32,12 +22,12 @@ char* s_SlabEnd = nullptr;
 // left unused.
 void* CutBlock(size_t size) {
     if ((size_t)(s_SlabEnd - s_SlabCursor) < size) {
-        char* slab = (char*)Memory::Malloc(ObjectAllocator::SlabSize);
+        char* slab = (char*)Platform::AllocatePoolBlock();
         if (!slab)
             return nullptr;
         s_Slabs.push_back(slab);
         s_SlabCursor = slab;
-        s_SlabEnd = slab + ObjectAllocator::SlabSize;
+        s_SlabEnd = slab + Platform::PoolBlockSize;
     }
     void* block = s_SlabCursor;
     s_SlabCursor += size;
@@ -46,38 +36,46 @@ void* CutBlock(size_t size) {
 
 }  // namespace
 
-void* ObjectAllocator::Allocate(size_t size, uint8_t* sizeClass) {
+void* ObjectAllocator::AllocateFresh(size_t size, uint8_t* sizeClass) {
     if (size > MaxPooledSize || Memory::IsTracking || !PoolingAllowed) {
         *sizeClass = 0;
         return Memory::TrackedMalloc("AllocateObject", size);
     }
-    int index = size > 0 ? (int)((size + SizeStep - 1) / SizeStep) : 1;
-    FreeBlock* block = s_FreeLists[index];
-    if (block) {
-        s_FreeLists[index] = block->Next;
+    size_t index = size > 0 ? (size + SizeStep - 1) / SizeStep : 1;
+    if (FreeBlock* block = FreeLists[index]) {
+        FreeLists[index] = block->Next;
         *sizeClass = (uint8_t)index;
         return block;
     }
-    void* fresh = CutBlock((size_t)index * SizeStep);
+    void* fresh = CutBlock(index * SizeStep);
     *sizeClass = fresh ? (uint8_t)index : 0;
     return fresh;
 }
 
-void ObjectAllocator::Free(void* block, uint8_t sizeClass) {
-    if (sizeClass == 0) {
-        Memory::Free(block);
-        return;
-    }
-    FreeBlock* freed = (FreeBlock*)block;
-    freed->Next = s_FreeLists[sizeClass];
-    s_FreeLists[sizeClass] = freed;
+namespace {
+
+void* AllocateTableSlots(size_t size, const char* name, uint8_t* tag) {
+    void* slots = ObjectAllocator::Allocate(size, tag);
+    if (!slots)
+        return nullptr;
+    memset(slots, 0, size);
+    Memory::Track(slots, name);
+    return slots;
+}
+
+const HashMapStorage s_TableStorage = {AllocateTableSlots, ObjectAllocator::Free};
+
+}  // namespace
+
+const HashMapStorage* ObjectAllocator::TableStorage() {
+    return &s_TableStorage;
 }
 
 void ObjectAllocator::Dispose() {
     for (void* slab : s_Slabs)
-        Memory::Free(slab);
+        Platform::FreePoolBlock(slab);
     s_Slabs.clear();
     s_SlabCursor = s_SlabEnd = nullptr;
-    for (FreeBlock*& list : s_FreeLists)
+    for (FreeBlock*& list : FreeLists)
         list = nullptr;
 }

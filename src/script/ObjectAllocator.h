@@ -4,10 +4,12 @@
 // frees them together between frames; a general allocator spends more time
 // sorting such blocks between its bins than the objects take to build. Here
 // a block of up to MaxPooledSize bytes comes from the free list of its size
-// class (a multiple of SizeStep bytes), refilled from slabs of SlabSize
-// bytes, and a freed block goes back on its list for the next object of its
-// class. Slabs are kept until Dispose: after a peak the memory stays ready
-// for the next one.
+// class (a multiple of SizeStep bytes), refilled from slabs that the system
+// hands out whole (Platform::AllocatePoolBlock: on huge pages, backed at
+// once, so that a burst of new objects does not stall on a page fault every
+// few kilobytes), and a freed block goes back on its list for the next
+// object of its class. Slabs are kept until Dispose: after a peak the memory
+// stays ready for the next one.
 //
 // Bigger blocks come from Memory::TrackedMalloc, and so does every block
 // while memory tracking is on, so that each object is listed under its
@@ -21,21 +23,106 @@
 
 #include "Prelude.h"
 
+#include <cstdlib>
+
+#include "core/Memory.h"
+
+struct HashMapStorage;
+
 class ObjectAllocator {
 public:
     enum {
         SizeStep = 16,
-        MaxPooledSize = 256,
-        SlabSize = 64 * 1024,
+        MaxPooledSize = 512,
     };
 
     // A block of size bytes, or null when memory is exhausted. *sizeClass
     // receives what Free needs: the block's size class, 0 for a block of
     // its own.
-    static void* Allocate(size_t size, uint8_t* sizeClass);
-    static void Free(void* block, uint8_t sizeClass);
+    static void* Allocate(size_t size, uint8_t* sizeClass) {
+        // Objects come and go by the thousand: the common case, a block
+        // from its free list, is kept inline.
+        if (QUERN_LIKELY(size - 1 < MaxPooledSize && PoolingAllowed && !Memory::IsTracking)) {
+            size_t index = (size + SizeStep - 1) / SizeStep;
+            if (FreeBlock* block = FreeLists[index]) {
+                FreeLists[index] = block->Next;
+                *sizeClass = (uint8_t)index;
+                return block;
+            }
+        }
+        return AllocateFresh(size, sizeClass);
+    }
+    static void Free(void* block, uint8_t sizeClass) {
+        if (sizeClass == 0) {
+            Memory::Free(block);
+            return;
+        }
+        FreeBlock* freed = (FreeBlock*)block;
+        freed->Next = FreeLists[sizeClass];
+        FreeLists[sizeClass] = freed;
+    }
+    // Zero-filled slots for the tables that script objects own, from the
+    // same pools, so that a map made and dropped in a frame costs no trip
+    // through the general heap.
+    static const HashMapStorage* TableStorage();
     // Frees every slab, and with them every pooled block.
     static void Dispose();
+
+private:
+#if defined(__SANITIZE_ADDRESS__)
+    static const bool PoolingAllowed = false;
+#else
+    static const bool PoolingAllowed = true;
+#endif
+    // A free block holds the link to the next free block of its class.
+    struct FreeBlock {
+        FreeBlock* Next;
+    };
+    // Index 0 is unused: class 0 marks a block of its own.
+    static FreeBlock* FreeLists[MaxPooledSize / SizeStep + 1];
+
+    // A block when its free list is empty, or of its own.
+    static void* AllocateFresh(size_t size, uint8_t* sizeClass);
+};
+
+// Storage for the elements of script arrays, from the object pools: a
+// small array made and dropped within a frame then costs no trip through
+// the general heap. Each block starts with a header that remembers its
+// pool.
+template <typename T>
+struct PooledAllocator {
+    typedef T value_type;
+
+    PooledAllocator() = default;
+    template <typename U>
+    PooledAllocator(const PooledAllocator<U>&) {}
+
+    T* allocate(size_t count) {
+        uint8_t sizeClass;
+        char* block = (char*)ObjectAllocator::Allocate(HeaderSize + count * sizeof(T), &sizeClass);
+        // Like the standard allocator, which cannot return null either.
+        if (!block)
+            abort();
+        block[0] = (char)sizeClass;
+        return (T*)(block + HeaderSize);
+    }
+    void deallocate(T* elements, size_t) {
+        char* block = (char*)elements - HeaderSize;
+        ObjectAllocator::Free(block, (uint8_t)block[0]);
+    }
+
+    template <typename U>
+    bool operator==(const PooledAllocator<U>&) const {
+        return true;
+    }
+    template <typename U>
+    bool operator!=(const PooledAllocator<U>&) const {
+        return false;
+    }
+
+private:
+    // Keeps the elements as aligned as the block.
+    static const size_t HeaderSize = 16;
 };
 
 #endif

@@ -51,17 +51,22 @@ void FreeRecord(Obj* object) {
 // An array's vector and a map's tables live in the object's own block, so
 // they are destroyed in place; the block goes with the record.
 void FreeArrayContents(ObjArray* array) {
-    typedef std::vector<VMValue> Elements;
-    array->Values->~Elements();
+    array->Values->~ArrayValues();
     array->Values = nullptr;
 }
 
 void FreeMapContents(ObjMap* map) {
-    map->Keys->ForAll([](uint32_t, char* key) { Memory::Free(key); });
+    map->Keys->ForAll([](uint32_t, char* key) { FreeMapKey(key); });
     map->Keys->~HashMap();
     map->Values->~HashMap();
     map->Keys = nullptr;
     map->Values = nullptr;
+}
+
+// The table lives in the instance's own block (see NewInstance).
+void FreeInstanceFields(ObjInstance* instance) {
+    instance->Fields->~HashMap();
+    instance->Fields = nullptr;
 }
 
 // A material belongs to its own script object: when that object goes, the
@@ -453,7 +458,7 @@ void ScriptManager::FreeValue(VMValue value) {
         FreeString((ObjString*)object);
         break;
     case OBJ_INSTANCE:
-        delete ((ObjInstance*)object)->Fields;
+        FreeInstanceFields((ObjInstance*)object);
         FreeRecord(object);
         break;
     case OBJ_ARRAY:
@@ -603,7 +608,7 @@ void ScriptManager::FreeRemainingObjects() {
             ((ObjFunction*)object)->Chunk.Free();
             break;
         case OBJ_INSTANCE:
-            delete ((ObjInstance*)object)->Fields;
+            FreeInstanceFields((ObjInstance*)object);
             break;
         case OBJ_STRING:
             if (!HasInlineChars((ObjString*)object))

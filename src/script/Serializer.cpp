@@ -130,7 +130,7 @@ void Serializer::AddUniqueObject(Obj* root) {
         Visit& visit = stack.back();
         Obj* child = nullptr;
         if (visit.Object->Type == OBJ_ARRAY) {
-            std::vector<VMValue>& values = *((ObjArray*)visit.Object)->Values;
+            ArrayValues& values = *((ObjArray*)visit.Object)->Values;
             while (!child && visit.Next < values.size()) {
                 VMValue value = values[visit.Next++];
                 if (IsObject(value))
@@ -212,7 +212,7 @@ void Serializer::PatchObjectSize() {
 void Serializer::WriteObject(Obj* object) {
     switch (object->Type) {
     case OBJ_ARRAY: {
-        std::vector<VMValue>& values = *((ObjArray*)object)->Values;
+        ArrayValues& values = *((ObjArray*)object)->Values;
         WriteObjectPreamble(KIND_ARRAY);
         DataStream->WriteUInt32((uint32_t)values.size());
         for (VMValue value : values)
@@ -491,12 +491,12 @@ void Serializer::PutMapKey(ObjMap* map, uint32_t stringID) {
     }
     if (!Strings[stringID].Text)
         return;
-    char* key = StringUtils::Create(Strings[stringID].Text, Strings[stringID].Length);
+    char* key = CopyMapKey(Strings[stringID].Text, Strings[stringID].Length);
     if (!key)
         return;
     uint32_t hash = map->Keys->Hash(key, (uint32_t)strlen(key));
     if (map->Keys->Exists(hash))
-        Memory::Free(map->Keys->Get(hash));
+        FreeMapKey(map->Keys->Get(hash));
     map->Keys->Put(hash, key);
 }
 

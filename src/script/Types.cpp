@@ -99,6 +99,28 @@ uint32_t ComputeMapKeyHash(ObjString* string) {
     return string->MapKeyHash;
 }
 
+// The byte before the text says which pool the block came from.
+char* CopyMapKey(const char* text, size_t length) {
+    uint8_t blockClass;
+    char* block = (char*)ObjectAllocator::Allocate(length + 2, &blockClass);
+    if (!block)
+        return nullptr;
+    Memory::Track(block, "char");
+    block[0] = (char)blockClass;
+    memcpy(block + 1, text, length);
+    block[length + 1] = '\0';
+    return block + 1;
+}
+
+char* CopyMapKey(const char* text) {
+    return CopyMapKey(text, strlen(text));
+}
+
+void FreeMapKey(char* key) {
+    if (key)
+        ObjectAllocator::Free(key - 1, (uint8_t)key[-1]);
+}
+
 // ---- other kinds ----------------------------------------------------------------
 
 ObjFunction* NewFunction() {
@@ -145,10 +167,12 @@ ObjClass* NewClass(uint32_t hash) {
     return klass;
 }
 
+// The fields table lies just past the record, in the same block, and its
+// slots come from the object pools.
 ObjInstance* NewInstance(ObjClass* klass) {
-    ObjInstance* instance = AllocateObject<ObjInstance>(OBJ_INSTANCE, "NewInstance");
+    ObjInstance* instance = AllocateObject<ObjInstance>(OBJ_INSTANCE, "NewInstance", sizeof(HashMap<VMValue>));
     instance->Class = klass;
-    instance->Fields = NewValueTable(16);
+    instance->Fields = new (instance + 1) HashMap<VMValue>(Murmur::EncryptData, 16, ObjectAllocator::TableStorage());
     return instance;
 }
 
@@ -160,9 +184,9 @@ ObjBoundMethod* NewBoundMethod(VMValue receiver, ObjFunction* method) {
 }
 
 ObjArray* NewArray() {
-    ObjArray* array = AllocateObject<ObjArray>(OBJ_ARRAY, "NewArray", sizeof(std::vector<VMValue>));
+    ObjArray* array = AllocateObject<ObjArray>(OBJ_ARRAY, "NewArray", sizeof(ArrayValues));
     array->Class = ArrayImpl::Class;
-    array->Values = new (array + 1) std::vector<VMValue>();
+    array->Values = new (array + 1) ArrayValues();
     return array;
 }
 
@@ -176,8 +200,9 @@ const int MapTableCapacity = 8;
 ObjMap* NewMap() {
     ObjMap* map = AllocateObject<ObjMap>(OBJ_MAP, "NewMap", sizeof(HashMap<VMValue>) + sizeof(HashMap<char*>));
     map->Class = MapImpl::Class;
-    map->Values = new (map + 1) HashMap<VMValue>(Murmur::EncryptData, MapTableCapacity);
-    map->Keys = new (map->Values + 1) HashMap<char*>(Murmur::EncryptData, MapTableCapacity);
+    const HashMapStorage* storage = ObjectAllocator::TableStorage();
+    map->Values = new (map + 1) HashMap<VMValue>(Murmur::EncryptData, MapTableCapacity, storage);
+    map->Keys = new (map->Values + 1) HashMap<char*>(Murmur::EncryptData, MapTableCapacity, storage);
     return map;
 }
 

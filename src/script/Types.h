@@ -17,6 +17,7 @@
 
 #include "core/hash/HashMap.h"
 #include "script/Chunk.h"
+#include "script/ObjectAllocator.h"
 
 class Stream;
 class Material;
@@ -221,6 +222,7 @@ struct ObjClass : Obj {
     ObjClass* Parent;
 };
 
+// Fields points just past the record, into the same block (see NewInstance).
 struct ObjInstance : Obj {
     HashMap<VMValue>* Fields;
     ScriptEntity* LinkedEntity;
@@ -233,9 +235,12 @@ struct ObjBoundMethod : Obj {
     ObjFunction* Method;
 };
 
+// The elements of a script array.
+typedef std::vector<VMValue, PooledAllocator<VMValue>> ArrayValues;
+
 // Values points just past the record, into the same block (see NewArray).
 struct ObjArray : Obj {
-    std::vector<VMValue>* Values;
+    ArrayValues* Values;
 };
 
 // Both tables file a key under its Murmur hash (see GetMapKeyHash); Keys
@@ -335,6 +340,11 @@ ObjInstance* NewInstance(ObjClass* klass);
 ObjBoundMethod* NewBoundMethod(VMValue receiver, ObjFunction* method);
 ObjArray* NewArray();
 ObjMap* NewMap();
+// The owned copy of a key text that a map's Keys table holds: length bytes
+// and a NUL, from the object pools. Only FreeMapKey takes it back.
+char* CopyMapKey(const char* text, size_t length);
+char* CopyMapKey(const char* text);
+void FreeMapKey(char* key);
 ObjStream* NewStream(Stream* stream, bool writable);
 ObjNamespace* NewNamespace(uint32_t hash);
 ObjEnum* NewEnum(uint32_t hash);

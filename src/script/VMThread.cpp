@@ -129,6 +129,10 @@ void VMThread::Reset() {
 // ---- value stack ------------------------------------------------------------------
 
 void VMThread::Pop(unsigned count) {
+    if (QUERN_LIKELY((size_t)(StackTop - Stack) >= count)) {
+        StackTop -= count;
+        return;
+    }
     for (unsigned i = 0; i < count; i++) {
         if (StackTop <= Stack)
             StackUnderflow();

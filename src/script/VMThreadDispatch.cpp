@@ -220,7 +220,7 @@ QUERN_ALWAYS_INLINE bool CompareNumbers(uint8_t op, VMValue a, VMValue b, bool* 
 // The element at an index of an array; null outside it (negative indices
 // included).
 QUERN_ALWAYS_INLINE VMValue* ArrayElement(ObjArray* array, int32_t index) {
-    std::vector<VMValue>* values = array->Values;
+    ArrayValues* values = array->Values;
     return (uint32_t)index < values->size() ? values->data() + (uint32_t)index : nullptr;
 }
 

@@ -366,15 +366,19 @@ bool SetArrayElement(VMThread* thread, ObjArray* array, VMValue index, VMValue v
 // kept as it is.
 void PutMapEntry(ObjMap* map, ObjString* key, VMValue value) {
     uint32_t hash = GetMapKeyHash(key);
-    map->Values->Put(hash, value);
-    int slot = map->Keys->FindSlot(hash);
-    if (slot >= 0) {
-        char* stored = map->Keys->Data[slot].Data;
-        if (strcmp(stored, key->Chars) == 0)
-            return;
-        Memory::Free(stored);
+    // Both tables place the key by the same mix of its hash.
+    uint32_t mix = HashMap<VMValue>::MixKey(hash);
+    map->Values->Put(hash, mix, value);
+    int slot = map->Keys->FindSlot(hash, mix);
+    if (slot < 0) {
+        map->Keys->Put(hash, mix, CopyMapKey(key->Chars));
+        return;
     }
-    map->Keys->Put(hash, StringUtils::Duplicate(key->Chars));
+    char*& stored = map->Keys->Data[slot].Data;
+    if (strcmp(stored, key->Chars) != 0) {
+        FreeMapKey(stored);
+        stored = CopyMapKey(key->Chars);
+    }
 }
 
 bool SetMapElement(VMThread* thread, ObjMap* map, VMValue index, VMValue value) {

@@ -162,7 +162,7 @@ VMValue Array_Insert(int argCount, VMValue* args, uint32_t threadID) {
     ScriptLock lock;
     if (!lock.Held())
         return NullVal();
-    std::vector<VMValue>* values = array->Values;
+    ArrayValues* values = array->Values;
     if (index >= 0 && (size_t)index <= values->size())
         values->insert(values->begin() + index, args[2]);
     return NullVal();
@@ -178,7 +178,7 @@ VMValue Array_Erase(int argCount, VMValue* args, uint32_t threadID) {
     ScriptLock lock;
     if (!lock.Held())
         return NullVal();
-    std::vector<VMValue>* values = array->Values;
+    ArrayValues* values = array->Values;
     if (index >= 0 && (size_t)index < values->size())
         values->erase(values->begin() + index);
     return NullVal();
@@ -207,7 +207,7 @@ VMValue Array_Shift(int argCount, VMValue* args, uint32_t threadID) {
     ScriptLock lock;
     if (!lock.Held())
         return NullVal();
-    std::vector<VMValue>* values = array->Values;
+    ArrayValues* values = array->Values;
     if (values->size() < 2)
         return NullVal();
     if (direction == 0)
@@ -228,7 +228,7 @@ VMValue Array_SetAll(int argCount, VMValue* args, uint32_t threadID) {
     ScriptLock lock;
     if (!lock.Held())
         return NullVal();
-    std::vector<VMValue>* values = array->Values;
+    ArrayValues* values = array->Values;
     if (values->empty())
         return NullVal();
     size_t first = PullIntoRange(start, values->size());
@@ -249,7 +249,7 @@ VMValue Array_Reverse(int argCount, VMValue* args, uint32_t threadID) {
     ScriptLock lock;
     if (!lock.Held())
         return NullVal();
-    std::vector<VMValue>* values = array->Values;
+    ArrayValues* values = array->Values;
     if (argCount < 3)
         end = (int)values->size();
     if (!CheckReverseRange(start, end, values->size(), threadID))
@@ -275,10 +275,10 @@ VMValue Array_Sort(int argCount, VMValue* args, uint32_t threadID) {
         return NullVal();
     // The comparator runs script code: sort a copy, so that it cannot pull
     // the storage from under the sort.
-    std::vector<VMValue> values = *array->Values;
+    std::vector<VMValue> values(array->Values->begin(), array->Values->end());
     std::vector<VMValue> scratch(values.size());
     MergeSort(values, scratch, 0, values.size(), SortOrder(comparator, threadID));
-    *array->Values = values;
+    array->Values->assign(values.begin(), values.end());
     return NullVal();
 }
 

@@ -150,7 +150,7 @@ void PutMapValue(ObjMap* map, const char* key, size_t length, VMValue value) {
     uint32_t hash = Murmur::EncryptData(key, (uint32_t)length);
     map->Values->Put(hash, value);
     if (!map->Keys->Exists(hash))
-        map->Keys->Put(hash, StringUtils::Duplicate(key, length));
+        map->Keys->Put(hash, CopyMapKey(key, strnlen(key, length)));
 }
 
 void PutMapKey(ObjMap* map, const char* key, size_t length) {

@@ -17,7 +17,7 @@ BoxRead ReadBoxValues(ObjArray* array, CollisionBox* box) {
     ScriptLock lock;
     if (!lock.Held())
         return BOX_NO_LOCK;
-    const std::vector<VMValue>& values = *array->Values;
+    const ArrayValues& values = *array->Values;
     if (values.size() < 4)
         return BOX_UNREADABLE;
     int32_t sides[4];

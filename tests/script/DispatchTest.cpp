@@ -278,7 +278,7 @@ std::vector<ElementCase> ElementCases() {
     ObjMap* map = NewMap();
     uint32_t hash = GetMapKeyHash(CopyString("k"));
     map->Values->Put(hash, IntegerVal(5));
-    map->Keys->Put(hash, strdup("k"));
+    map->Keys->Put(hash, CopyMapKey("k"));
     const VMValue containers[] = {ObjectVal(array), ObjectVal(map), ObjectVal(CopyString("abc")), NullVal()};
     const VMValue indices[] = {IntegerVal(0), IntegerVal(1), IntegerVal(2), IntegerVal(-1), DecimalVal(1.0f),
                                ObjectVal(CopyString("k")), ObjectVal(CopyString("other")), ObjectVal(CopyString(""))};
@@ -460,7 +460,7 @@ TEST_F(DispatchTest, MapStoresChangeOnlyValuesOfKeysAlreadyStoredWithTheirText) 
     uint32_t hashes[3];
     for (int i = 0; i < 3; i++) {
         hashes[i] = GetMapKeyHash(CopyString(names[i]));
-        map->Keys->Put(hashes[i], strdup(i == 2 ? "stranger" : names[i]));
+        map->Keys->Put(hashes[i], CopyMapKey(i == 2 ? "stranger" : names[i]));
     }
     map->Values->Put(hashes[0], IntegerVal(1));
     map->Values->Put(hashes[2], IntegerVal(1));

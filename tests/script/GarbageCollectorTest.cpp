@@ -182,7 +182,7 @@ TEST_F(GarbageCollectorTest, MapKeysAreTextsAndDoNotKeepStrings) {
     ObjString* key = Text("key");
     ObjString* value = Text("value");
     map->Values->Put(key->Chars, ObjectVal(value));
-    map->Keys->Put(key->Chars, strdup(key->Chars));
+    map->Keys->Put(key->Chars, CopyMapKey(key->Chars));
     ScriptManager::Globals->Put("map", ObjectVal(map));
     GarbageCollector::Collect();
     EXPECT_FALSE(Listed(key));

@@ -47,7 +47,7 @@ protected:
         ObjMap* map = NewMap();
         for (const auto& entry : entries) {
             map->Values->Put(entry.first, entry.second);
-            map->Keys->Put(entry.first, strdup(entry.first));
+            map->Keys->Put(entry.first, CopyMapKey(entry.first));
         }
         return map;
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Memory.h"
+#include "platform/PlatformMemory.h"
 #include "script/ObjectAllocator.h"
 
 namespace {
@@ -46,7 +47,8 @@ TEST_F(ObjectAllocatorTest, BlocksFromManySlabsNeverOverlap) {
         uint8_t Class;
     };
     std::vector<Block> blocks;
-    for (int i = 0; i < 6000; i++) {
+    int count = (int)(3 * Platform::PoolBlockSize / (ObjectAllocator::MaxPooledSize / 3));
+    for (int i = 0; i < count; i++) {
         size_t size = 1 + (size_t)(i * 37) % ObjectAllocator::MaxPooledSize;
         Block block = {nullptr, size, 0};
         block.At = (unsigned char*)ObjectAllocator::Allocate(size, &block.Class);

@@ -60,8 +60,8 @@ protected:
         uint32_t hash = map->Values->Hash(key, (uint32_t)strlen(key));
         map->Values->Put(hash, value);
         if (map->Keys->Exists(hash))
-            Memory::Free(map->Keys->Get(hash));
-        map->Keys->Put(hash, strdup(key));
+            FreeMapKey(map->Keys->Get(hash));
+        map->Keys->Put(hash, CopyMapKey(key));
     }
 
     static VMValue Get(ObjMap* map, const char* key) { return map->Values->Get(key); }
@@ -219,7 +219,7 @@ TEST_F(SerializerTest, NestedArraysAndMapsRoundTrip) {
 
     VMValue back = Retrieve(Store(ObjectVal(root)));
     ASSERT_TRUE(IsArray(back));
-    std::vector<VMValue>& values = *AsArray(back)->Values;
+    ArrayValues& values = *AsArray(back)->Values;
     ASSERT_EQ(values.size(), 4u);
     EXPECT_EQ(AsInteger(values[0]), 7);
     ASSERT_TRUE(IsMap(values[1]));

@@ -175,7 +175,7 @@ TEST_F(ValuesTest, ContainersMetAgainInsideThemselvesPrintAsMarkers) {
     array->Values->push_back(ObjectVal(map));
     uint32_t hash = GetMapKeyHash(CopyString("back"));
     map->Values->Put(hash, ObjectVal(array));
-    map->Keys->Put(hash, strdup("back"));
+    map->Keys->Put(hash, CopyMapKey("back"));
     EXPECT_EQ(PrintedValue(ObjectVal(array)), "[1,{\"back\": [...]}]");
     EXPECT_EQ(PrintedValue(ObjectVal(array), true), "[\n    1,\n    {\n        \"back\": [...]\n    }\n]");
     EXPECT_EQ(PrintedValue(ObjectVal(map)), "{\"back\": [1,{...}]}");
@@ -235,7 +235,7 @@ TEST_F(ValuesTest, MapsPrintInSlotOrderWithKeysOrHashes) {
     ObjMap* map = NewMap();
     uint32_t hash = Murmur::EncryptString("k");
     map->Values->Put(hash, IntegerVal(1));
-    map->Keys->Put(hash, strdup("k"));
+    map->Keys->Put(hash, CopyMapKey("k"));
     map->Values->Put(0x00ABCDEFu, Str("v"));
     std::string expected;
     std::string pretty;
@@ -248,7 +248,7 @@ TEST_F(ValuesTest, MapsPrintInSlotOrderWithKeysOrHashes) {
     EXPECT_EQ(PrintedValue(ObjectVal(map), true), "{\n" + pretty + "\n}");
     EXPECT_EQ(PrintedValue(ObjectVal(NewMap())), "{}");
     EXPECT_EQ(PrintedValue(ObjectVal(NewMap()), true), "{\n\n}");
-    // Key texts are owned by the map: strdup matches Memory::Free here.
+    // Key texts are owned by the map, which frees them with FreeMapKey.
 }
 
 // Maps print in slot order, so their tables must lay keys out as tables

@@ -46,7 +46,7 @@ protected:
     }
     static VMValue Box(std::vector<VMValue> values) {
         ObjArray* array = NewArray();
-        *array->Values = values;
+        array->Values->assign(values.begin(), values.end());
         return ObjectVal(array);
     }
     static VMValue Box(int left, int top, int right, int bottom) {

@@ -28,7 +28,7 @@ VMValue Call(NativeFn native, std::vector<VMValue> args) {
 
 VMValue Array(std::vector<VMValue> values) {
     ObjArray* array = NewArray();
-    *array->Values = values;
+    array->Values->assign(values.begin(), values.end());
     return ObjectVal((Obj*)array);
 }
 
@@ -219,7 +219,7 @@ TEST_F(TileAnimationTimingTest, ScriptSequencesAdvanceAsTiledShowsThem) {
     Call(Scene_SetTileAnimSequence, {IntegerVal(1), Array({IntegerVal(2), IntegerVal(3), IntegerVal(4)}),
                                      Array({IntegerVal(3), IntegerVal(2), IntegerVal(4)})});
     const uint32_t colors[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
-    std::vector<VMValue> sequence = *AsArray(Call(Scene_GetTileAnimSequence, {IntegerVal(1)}))->Values;
+    ArrayValues sequence = *AsArray(Call(Scene_GetTileAnimSequence, {IntegerVal(1)}))->Values;
     std::vector<int> shown;
     for (int k = 0; k < updates; k++) {
         std::vector<uint32_t> tiled = MagickPixels(dir.File("") + "tiled" + std::to_string(k) + ".png");

@@ -60,6 +60,16 @@ struct HashMapGenerations {
     static uint64_t TakeBlock();
 };
 
+// Where a table's slot arrays come from, for tables that should not take
+// them from the tracked heap (which is where they come from without one).
+// Allocate returns zero-filled slots, or null when memory is exhausted, and
+// a tag that Free gets back with them; name is what memory tracking lists
+// them under.
+struct HashMapStorage {
+    void* (*Allocate)(size_t size, const char* name, uint8_t* tag);
+    void (*Free)(void* slots, uint8_t tag);
+};
+
 template <typename T>
 struct HashMapElement {
     uint32_t Key;
@@ -89,8 +99,10 @@ public:
     uint64_t Generation = HashMapGenerations::Next();
 
     // A null hash means Murmur::EncryptData. The capacity is rounded up to a
-    // power of two.
-    explicit HashMap(HashFunction hash = Murmur::EncryptData, int capacity = 16) {
+    // power of two. Without a storage the slots come from the tracked heap.
+    explicit HashMap(HashFunction hash = Murmur::EncryptData, int capacity = 16,
+                     const HashMapStorage* storage = nullptr)
+        : Storage(storage) {
         Hash = hash;
         if (!Hash)
             Hash = Murmur::EncryptData;
@@ -98,9 +110,9 @@ public:
         while (Capacity < capacity && Capacity < (1 << 30))
             Capacity <<= 1;
         CapacityMask = Capacity - 1;
-        Data = AllocateSlots(Capacity, "HashMap::Data");
+        Data = AllocateSlots(Capacity, "HashMap::Data", &DataTag);
     }
-    ~HashMap() { Memory::Free(Data); }
+    ~HashMap() { FreeSlots(Data, DataTag); }
     HashMap(const HashMap&) = delete;
     HashMap& operator=(const HashMap&) = delete;
 
@@ -125,8 +137,11 @@ public:
     int HomeSlot(uint32_t key) const { return (int)(MixKey(key) & (uint32_t)CapacityMask); }
 
     // Slot index holding the key, or -1.
-    int FindSlot(uint32_t key) const {
-        int slot = HomeSlot(key);
+    int FindSlot(uint32_t key) const { return FindSlot(key, MixKey(key)); }
+    // The same with the key's MixKey already computed, for callers that look
+    // one key up in several tables.
+    int FindSlot(uint32_t key, uint32_t mix) const {
+        int slot = (int)(mix & (uint32_t)CapacityMask);
         for (int left = WindowLength(Capacity); left > 0; left--) {
             const Element& element = Data[slot];
             if (element.Used) {
@@ -145,10 +160,12 @@ public:
 
     // Inserts the key at the end of the insertion order, or replaces the
     // value of a key already stored (its place in the order stays).
-    void Put(uint32_t key, T value) {
+    void Put(uint32_t key, T value) { Put(key, MixKey(key), value); }
+    // The same with the key's MixKey already computed.
+    void Put(uint32_t key, uint32_t mix, T value) {
         for (;;) {
             int freeSlot = -1;
-            int slot = HomeSlot(key);
+            int slot = (int)(mix & (uint32_t)CapacityMask);
             // The key may lie beyond a hole that a removal left, so then the
             // whole window is searched before a free slot is taken.
             for (int left = WindowLength(Capacity); left > 0; left--) {
@@ -231,15 +248,28 @@ public:
 private:
     // Whether a removal may have left a hole before some key in its window.
     bool HasHoles = false;
+    // The slot of LastKey while Count > 0, so that an insertion links the
+    // new key after it without looking it up.
+    int LastSlot = -1;
+    // What Storage said about Data, for giving it back.
+    uint8_t DataTag = 0;
+    const HashMapStorage* Storage = nullptr;
 
     // Past the capacity a window would only revisit the same slots.
     int WindowLength(int capacity) const { return ChainLength < capacity ? ChainLength : capacity; }
 
-    static Element* AllocateSlots(int capacity, const char* name) {
-        void* slots = Memory::TrackedCalloc(name, (size_t)capacity, sizeof(Element));
+    Element* AllocateSlots(int capacity, const char* name, uint8_t* tag) const {
+        void* slots = Storage ? Storage->Allocate((size_t)capacity * sizeof(Element), name, tag)
+                              : Memory::TrackedCalloc(name, (size_t)capacity, sizeof(Element));
         if (!slots)
             HashMapAllocationFailed();
         return (Element*)slots;
+    }
+    void FreeSlots(Element* slots, uint8_t tag) const {
+        if (Storage)
+            Storage->Free(slots, tag);
+        else
+            Memory::Free(slots);
     }
 
     Element& ElementOf(uint32_t key) { return Data[FindSlot(key)]; }
@@ -252,10 +282,11 @@ private:
         element.Used = true;
         element.Data = value;
         if (Count > 0)
-            ElementOf(LastKey).NextKey = key;
+            Data[LastSlot].NextKey = key;
         else
             FirstKey = key;
         LastKey = key;
+        LastSlot = slot;
         Count++;
         Generation = HashMapGenerations::Next();
     }
@@ -265,6 +296,7 @@ private:
         bool last = element.Key == LastKey;
         if (first && last) {
             FirstKey = LastKey = 0;
+            LastSlot = -1;
         }
         else if (first) {
             FirstKey = element.NextKey;
@@ -272,7 +304,8 @@ private:
         }
         else if (last) {
             LastKey = element.PrevKey;
-            ElementOf(LastKey).NextKey = 0;
+            LastSlot = FindSlot(LastKey);
+            Data[LastSlot].NextKey = 0;
         }
         else {
             ElementOf(element.PrevKey).NextKey = element.NextKey;
@@ -294,9 +327,11 @@ private:
     // a new array; false (nothing changed) when some window is full.
     bool Rehash(int capacity) {
         const char* name = Memory::GetName(Data);
-        Element* slots = AllocateSlots(capacity, name ? name : "HashMap::Data");
+        uint8_t tag = 0;
+        Element* slots = AllocateSlots(capacity, name ? name : "HashMap::Data", &tag);
         int mask = capacity - 1;
         int window = WindowLength(capacity);
+        int lastSlot = -1;
         for (int i = 0; i < Capacity; i++) {
             if (!Data[i].Used)
                 continue;
@@ -305,13 +340,17 @@ private:
             for (; left > 0 && slots[slot].Used; left--)
                 slot = (slot + 1) & mask;
             if (left == 0) {
-                Memory::Free(slots);
+                FreeSlots(slots, tag);
                 return false;
             }
             slots[slot] = Data[i];
+            if (i == LastSlot)
+                lastSlot = slot;
         }
-        Memory::Free(Data);
+        FreeSlots(Data, DataTag);
         Data = slots;
+        DataTag = tag;
+        LastSlot = lastSlot;
         Capacity = capacity;
         CapacityMask = mask;
         HasHoles = false;

@@ -202,7 +202,7 @@ TEST_F(SoftwarePixelsTest, FiltersMapTheSourceOrWithADestinationTintModeThePixel
 // A script array for Shader.Set.
 ObjArray* ShaderArray(std::vector<VMValue> values) {
     ObjArray* array = NewArray();
-    *array->Values = values;
+    array->Values->assign(values.begin(), values.end());
     return array;
 }
 

@@ -1,0 +1,40 @@
+#include "Prelude.h"
+
+#include "platform/PlatformMemory.h"
+
+#include <cstdint>
+#include <sys/mman.h>
+
+// Older headers lack it; kernels before 5.14 refuse it, and the pages are
+// then backed on first touch as usual.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+namespace Platform {
+
+void* AllocatePoolBlock() {
+    // Twice the size, so that an aligned block lies inside; the rest goes
+    // back at once.
+    size_t span = 2 * PoolBlockSize;
+    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    uintptr_t start = (uintptr_t)mapped;
+    uintptr_t aligned = (start + PoolBlockSize - 1) & ~(uintptr_t)(PoolBlockSize - 1);
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    if (aligned + PoolBlockSize < start + span)
+        munmap((void*)(aligned + PoolBlockSize), start + span - aligned - PoolBlockSize);
+    void* block = (void*)aligned;
+    madvise(block, PoolBlockSize, MADV_HUGEPAGE);
+    madvise(block, PoolBlockSize, MADV_POPULATE_WRITE);
+    return block;
+}
+
+void FreePoolBlock(void* block) {
+    if (block)
+        munmap(block, PoolBlockSize);
+}
+
+}  // namespace Platform

@@ -1,0 +1,23 @@
+// Large blocks of memory straight from the operating system, for pools that
+// carve many small objects out of them.
+#ifndef QUERN_PLATFORM_MEMORY_H
+#define QUERN_PLATFORM_MEMORY_H
+
+#include "Prelude.h"
+
+namespace Platform {
+
+// The size, alignment and granularity of a block from AllocatePoolBlock:
+// one huge page where the system offers them.
+const size_t PoolBlockSize = 2 * 1024 * 1024;
+
+// A block of PoolBlockSize bytes aligned to its size, zero-filled and
+// already backed by memory (on huge pages when the system has them), so
+// that filling it costs no page fault per small page; null when memory is
+// exhausted.
+void* AllocatePoolBlock();
+void FreePoolBlock(void* block);
+
+}  // namespace Platform
+
+#endif
