@@ -102,6 +102,20 @@ enum DispatchKind {
 };
 static_assert(KIND_END <= 256, "dispatch kinds are bytes");
 
+// More fused sequences, numbered in the bytes between the last opcode and
+// the kinds above.
+enum LowDispatchKind {
+    // The `s++;` or `s--;` of KIND_STEP_LOCAL_LOOP whose jump back lands
+    // on a loop condition of KIND_COMPARE_LOCALS_JUMP comparing s: a for
+    // loop's increment and its condition. Per comparison.
+    KIND_STEP_COMPARE_LOCALS = OPCODE_COUNT,
+    // The same with a condition of KIND_COMPARE_LOCAL_INTEGER_JUMP or
+    // KIND_COMPARE_LOCAL_SMALL_JUMP. Per comparison.
+    KIND_STEP_COMPARE_LITERAL = KIND_STEP_COMPARE_LOCALS + FUSED_COMPARISON_COUNT,
+    KIND_LOW_END = KIND_STEP_COMPARE_LITERAL + FUSED_COMPARISON_COUNT,
+};
+static_assert((int)KIND_LOW_END <= (int)KIND_STEP_LOCAL, "the low kinds end below the others");
+
 // Length of the `s++;` sequence of KIND_STEP_LOCAL.
 const int StepLocalLength = 11;
 

@@ -66,6 +66,23 @@ QUERN_ALWAYS_INLINE void CopyValue(VMValue* to, const VMValue* from) {
     to->as.Object = payload;
 }
 
+// Steps a local as `s++;` and `s--;` do, its old value kept where
+// SAVE_VALUE keeps it; false for a local that is no plain number.
+QUERN_ALWAYS_INLINE bool StepLocal(VMValue* local, uint8_t op, VMValue* saved) {
+    int step = op == OP_INCREMENT ? 1 : -1;
+    if (local->Type == VAL_INTEGER) {
+        CopyValue(saved, local);
+        *local = IntegerVal((int32_t)((uint32_t)local->as.Integer + (uint32_t)step));
+        return true;
+    }
+    if (local->Type == VAL_DECIMAL) {
+        CopyValue(saved, local);
+        *local = DecimalVal(local->as.Decimal + (float)step);
+        return true;
+    }
+    return false;
+}
+
 inline bool BothIntegers(const VMValue* top) {
     return top[-2].Type == VAL_INTEGER && top[-1].Type == VAL_INTEGER;
 }
@@ -553,7 +570,9 @@ void VMThread::RunInstructionSet() {
     labels[KIND_COMPARE_JUMP + FUSED_##op] = &&L_COMPARE_STACK_##op;                         \
     labels[KIND_COMPARE_INTEGER_JUMP + FUSED_##op] = &&L_COMPARE_STACK_INTEGER_##op;         \
     labels[KIND_COMPARE_SMALL_JUMP + FUSED_##op] = &&L_COMPARE_STACK_SMALL_##op;             \
-    labels[KIND_COMPARE_DECIMAL_JUMP + FUSED_##op] = &&L_COMPARE_STACK_DECIMAL_##op;
+    labels[KIND_COMPARE_DECIMAL_JUMP + FUSED_##op] = &&L_COMPARE_STACK_DECIMAL_##op;        \
+    labels[KIND_STEP_COMPARE_LOCALS + FUSED_##op] = &&L_STEP_COMPARE_LOCALS_##op;            \
+    labels[KIND_STEP_COMPARE_LITERAL + FUSED_##op] = &&L_STEP_COMPARE_LITERAL_##op;
     QUERN_FUSED_COMPARISONS(COMPARISON_LABELS)
 #define ASSIGN_LABELS(op)                                                        \
     labels[KIND_ASSIGN_INTEGER + FUSED_##op] = &&L_ASSIGN_INTEGER_##op;          \
@@ -951,20 +970,8 @@ void VMThread::RunInstructionSet() {
         CASE(KIND_STEP_LOCAL):
         CASE(KIND_STEP_LOCAL_LOOP): {
             VMValue* local = slots + ip[1];
-            if (local >= sp || stackEnd - sp < 2)
+            if (local >= sp || stackEnd - sp < 2 || !StepLocal(local, ip[5], &RegisterValue))
                 goto plain;
-            int step = ip[5] == OP_INCREMENT ? 1 : -1;
-            if (local->Type == VAL_INTEGER) {
-                CopyValue(&RegisterValue, local);
-                *local = IntegerVal((int32_t)((uint32_t)local->as.Integer + (uint32_t)step));
-            }
-            else if (local->Type == VAL_DECIMAL) {
-                CopyValue(&RegisterValue, local);
-                *local = DecimalVal(local->as.Decimal + (float)step);
-            }
-            else {
-                goto plain;
-            }
             bool loop = kinds[ip - code] == KIND_STEP_LOCAL_LOOP;
             ip += StepLocalLength;
             if (loop && !INTERRUPTED())
@@ -1108,8 +1115,33 @@ void VMThread::RunInstructionSet() {
         if (sp <= Stack || sp >= stackEnd)                                                     \
             goto plain;                                                                        \
         COMPARE_AND_BRANCH(op, sp[-1], DecimalVal(F32At(ip + 1)), ip + 6, 1)                   \
+    }                                                                                          \
+    CASE_AT(STEP_COMPARE_LOCALS_##op, KIND_STEP_COMPARE_LOCALS + FUSED_##op) : {               \
+        VMValue* local = slots + ip[1];                                                        \
+        uint8_t* test = STEP_CONDITION(ip);                                                    \
+        VMValue* limit = slots + test[3];                                                      \
+        if (local >= sp || limit >= sp || stackEnd - sp < 2 || INTERRUPTED() ||                \
+            !StepLocal(local, ip[5], &RegisterValue))                                          \
+            goto plain;                                                                        \
+        ip = test;                                                                             \
+        COMPARE_AND_BRANCH(op, *local, *limit, test + 5, 0)                                    \
+    }                                                                                          \
+    CASE_AT(STEP_COMPARE_LITERAL_##op, KIND_STEP_COMPARE_LITERAL + FUSED_##op) : {             \
+        VMValue* local = slots + ip[1];                                                        \
+        uint8_t* test = STEP_CONDITION(ip);                                                    \
+        if (local >= sp || stackEnd - sp < 2 || INTERRUPTED() ||                               \
+            !StepLocal(local, ip[5], &RegisterValue))                                          \
+            goto plain;                                                                        \
+        ip = test;                                                                             \
+        int length;                                                                            \
+        VMValue limit = LiteralAt(test + 2, &length);                                          \
+        COMPARE_AND_BRANCH(op, *local, limit, test + 3 + length, 0)                            \
     }
+        // A step followed by its loop's condition: when the condition
+        // cannot be compared inline, it runs from its start on its own.
+#define STEP_CONDITION(at) ((at) + StepLocalLength + 3 - (int16_t)U16At((at) + StepLocalLength + 1))
         QUERN_FUSED_COMPARISONS(COMPARISON_CASES)
+#undef STEP_CONDITION
 #undef COMPARISON_CASES
 #undef COMPARE_AND_BRANCH
         CASE(KIND_JUMP_IF_FALSE_POP): {

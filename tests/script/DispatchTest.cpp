@@ -266,6 +266,80 @@ TEST_F(DispatchTest, OperatorsOnLocalsGiveWhatTheOperatorsGiveAlone) {
     }
 }
 
+// A log without the counts of repeated errors, which the log writes when
+// the next different line comes, in whichever run that is.
+std::string WithoutRepeatCounts(const std::string& log) {
+    const std::string repeated = "    ERROR: The script error above was repeated";
+    std::string kept;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        end = end == std::string::npos ? log.size() : end + 1;
+        if (log.compare(start, repeated.size(), repeated) != 0)
+            kept.append(log, start, end - start);
+        start = end;
+    }
+    return kept;
+}
+
+TEST_F(DispatchTest, LoopStepsAndConditionsGiveWhatTheirInstructionsGiveAlone) {
+    int linked = 1;
+    const VMValue starts[] = {IntegerVal(0), IntegerVal(2147483646),     DecimalVal(0.5f),
+                              NullVal(),     ObjectVal(CopyString("s")), LinkedIntegerVal(&linked)};
+    const VMValue limits[] = {IntegerVal(3), IntegerVal(1), IntegerVal(0), DecimalVal(2.5f), NullVal()};
+    const OpCode comparisons[] = {OP_LESS, OP_LESS_EQUAL, OP_GREATER, OP_GREATER_EQUAL, OP_EQUAL, OP_EQUAL_NOT};
+    for (OpCode op : comparisons) {
+        for (OpCode step : {OP_INCREMENT, OP_DECREMENT}) {
+            for (const VMValue& start : starts) {
+                for (const VMValue& limit : limits) {
+                    // `for (i = start; i op limit; i++)` counting at most six
+                    // turns, the limit a local and then a literal; the
+                    // step's jump back kept apart from the step, then not.
+                    for (bool literal : {false, true}) {
+                        if (literal && !IsInteger(limit))
+                            continue;
+                        std::string results[2], logs[2];
+                        for (int fused = 0; fused < 2; fused++) {
+                            linked = 1;
+                            Assembler code("main");
+                            code.Constant(start).Constant(limit).Integer(0);  // locals 1, 2 and 3
+                            int condition = code.Here();
+                            code.GetLocal(1);
+                            if (literal)
+                                PushLiteral(code, limit);
+                            else
+                                code.GetLocal(2);
+                            code.Op(op);
+                            int exit = code.JumpForward(OP_JUMP_IF_FALSE);
+                            code.Op(OP_POP);
+                            int body = code.JumpForward(OP_JUMP);
+                            int increment = code.Here();
+                            code.GetLocal(1).OpByte(OP_COPY, 1).Op(OP_SAVE_VALUE).Op(step).SetLocal(1).Op(OP_POP);
+                            code.Op(OP_LOAD_VALUE).Op(OP_POP);
+                            if (!fused)
+                                code.Patch(code.JumpForward(OP_JUMP));
+                            code.JumpBack(condition);
+                            code.Patch(body);
+                            code.GetLocal(3).Op(OP_TRUE).Op(OP_ADD).SetLocal(3).Op(OP_POP);
+                            code.GetLocal(3).Integer(6).Op(OP_LESS);
+                            int enough = code.JumpForward(OP_JUMP_IF_FALSE);
+                            code.Op(OP_POP).JumpBack(increment);
+                            code.Patch(enough);
+                            code.Patch(exit);
+                            code.Op(OP_POP).GetLocal(1).String(",").Op(OP_ADD).GetLocal(3).Op(OP_ADD).Return();
+                            NewLog();
+                            results[fused] = PrintedValue(Run(code.Finish()));
+                            logs[fused] = WithoutRepeatCounts(NewLog());
+                            EXPECT_EQ(Thread()->StackSize(), 0);
+                        }
+                        ExpectFormsAgree(results, logs, 2, op, start, limit, true);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Containers and indices of every kind the element instructions meet.
 struct ElementCase {
     VMValue Container, Index;
