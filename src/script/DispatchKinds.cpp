@@ -176,6 +176,14 @@ int KindAt(const Chunk* chunk, int offset) {
                    FusedOperatorOf(code[after]);
         return code[0];
     }
+    case OP_ADD:
+    case OP_SUBTRACT:
+    case OP_MULTIPLY:
+    case OP_DIVIDE:
+    case OP_MODULO:
+        if (left >= 4 && code[1] == OP_SET_LOCAL && code[3] == OP_POP)
+            return KIND_OPERATE_SET_LOCAL + FusedOperatorOf(code[0]);
+        return code[0];
     case OP_LESS:
     case OP_LESS_EQUAL:
     case OP_GREATER:

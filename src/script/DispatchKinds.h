@@ -112,7 +112,10 @@ enum LowDispatchKind {
     // The same with a condition of KIND_COMPARE_LOCAL_INTEGER_JUMP or
     // KIND_COMPARE_LOCAL_SMALL_JUMP. Per comparison.
     KIND_STEP_COMPARE_LITERAL = KIND_STEP_COMPARE_LOCALS + FUSED_COMPARISON_COUNT,
-    KIND_LOW_END = KIND_STEP_COMPARE_LITERAL + FUSED_COMPARISON_COUNT,
+    // An arithmetic operator on the stack, SET_LOCAL s, POP: `s = a + b;`
+    // where the operands were computed. Per arithmetic operator.
+    KIND_OPERATE_SET_LOCAL = KIND_STEP_COMPARE_LITERAL + FUSED_COMPARISON_COUNT,
+    KIND_LOW_END = KIND_OPERATE_SET_LOCAL + FUSED_ARITHMETIC_COUNT,
 };
 static_assert((int)KIND_LOW_END <= (int)KIND_STEP_LOCAL, "the low kinds end below the others");
 

@@ -577,7 +577,8 @@ void VMThread::RunInstructionSet() {
 #define ASSIGN_LABELS(op)                                                        \
     labels[KIND_ASSIGN_INTEGER + FUSED_##op] = &&L_ASSIGN_INTEGER_##op;          \
     labels[KIND_ASSIGN_DECIMAL + FUSED_##op] = &&L_ASSIGN_DECIMAL_##op;          \
-    labels[KIND_DECIMAL_OPERATOR + FUSED_##op] = &&L_DECIMAL_##op;
+    labels[KIND_DECIMAL_OPERATOR + FUSED_##op] = &&L_DECIMAL_##op;              \
+    labels[KIND_OPERATE_SET_LOCAL + FUSED_##op] = &&L_OPERATE_SET_LOCAL_##op;
     QUERN_ARITHMETIC_OPERATORS(ASSIGN_LABELS)
 #undef ASSIGN_LABELS
 #undef OPERATOR_LABELS
@@ -1223,6 +1224,16 @@ void VMThread::RunInstructionSet() {
         if (local >= sp || stackEnd - sp < 2 || !OperateOn(OP_##op, *local, DecimalVal(F32At(ip + 3)), local)) \
             goto plain;                                                                               \
         ip += 11;                                                                                     \
+        FOLLOW_JUMP_BACK();                                                                           \
+        NEXT();                                                                                       \
+    }                                                                                                 \
+    CASE_AT(OPERATE_SET_LOCAL_##op, KIND_OPERATE_SET_LOCAL + FUSED_##op) : {                          \
+        /* The local lies below the result, as SET_LOCAL's must. */                                   \
+        VMValue* local = slots + ip[2];                                                               \
+        if (!HAS_TWO() || local >= sp - 1 || !OperateOn(OP_##op, sp[-2], sp[-1], local))              \
+            goto plain;                                                                               \
+        sp -= 2;                                                                                      \
+        ip += 4;                                                                                      \
         FOLLOW_JUMP_BACK();                                                                           \
         NEXT();                                                                                       \
     }

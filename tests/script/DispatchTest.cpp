@@ -266,6 +266,39 @@ TEST_F(DispatchTest, OperatorsOnLocalsGiveWhatTheOperatorsGiveAlone) {
     }
 }
 
+TEST_F(DispatchTest, OperatorResultsStoredInLocalsGiveWhatTheInstructionsGiveAlone) {
+    const VMValue values[] = {IntegerVal(INT32_MIN), IntegerVal(-1), IntegerVal(0),           IntegerVal(7),
+                              DecimalVal(2.5f),      NullVal(),      ObjectVal(CopyString("s"))};
+    // `x = a op b;` with the operands computed on the stack: into a local
+    // below them, into the slot the result takes, and into one above it.
+    const struct {
+        int Locals, Slot;
+    } stores[] = {{1, 1}, {0, 1}, {0, 2}};
+    for (OpCode op : {OP_ADD, OP_SUBTRACT, OP_MULTIPLY, OP_DIVIDE, OP_MODULO}) {
+        for (const VMValue& left : values) {
+            for (const VMValue& right : values) {
+                for (const auto& store : stores) {
+                    std::string results[2], logs[2];
+                    for (int fused = 0; fused < 2; fused++) {
+                        Assembler code("main");
+                        if (store.Locals)
+                            code.Integer(-9);
+                        code.Constant(left).Constant(right).Op(op);
+                        if (!fused)
+                            code.Patch(code.JumpForward(OP_JUMP));
+                        code.SetLocal(store.Slot).Op(OP_POP).GetLocal(1).Return();
+                        NewLog();
+                        results[fused] = PrintedValue(Run(code.Finish()));
+                        logs[fused] = NewLog();
+                        EXPECT_EQ(Thread()->StackSize(), 0);
+                    }
+                    ExpectFormsAgree(results, logs, 2, op, left, right, true);
+                }
+            }
+        }
+    }
+}
+
 // A log without the counts of repeated errors, which the log writes when
 // the next different line comes, in whichever run that is.
 std::string WithoutRepeatCounts(const std::string& log) {
