@@ -183,6 +183,10 @@ int KindAt(const Chunk* chunk, int offset) {
     case OP_MODULO:
         if (left >= 4 && code[1] == OP_SET_LOCAL && code[3] == OP_POP)
             return KIND_OPERATE_SET_LOCAL + FusedOperatorOf(code[0]);
+        if (left >= 7 && code[1] == OP_SET_PROPERTY && code[6] == OP_POP)
+            return KIND_OPERATE_SET_PROPERTY + FusedOperatorOf(code[0]);
+        if (left >= 2 && code[1] == OP_RETURN)
+            return KIND_OPERATE_RETURN + FusedOperatorOf(code[0]);
         return code[0];
     case OP_LESS:
     case OP_LESS_EQUAL:

@@ -115,7 +115,13 @@ enum LowDispatchKind {
     // An arithmetic operator on the stack, SET_LOCAL s, POP: `s = a + b;`
     // where the operands were computed. Per arithmetic operator.
     KIND_OPERATE_SET_LOCAL = KIND_STEP_COMPARE_LITERAL + FUSED_COMPARISON_COUNT,
-    KIND_LOW_END = KIND_OPERATE_SET_LOCAL + FUSED_ARITHMETIC_COUNT,
+    // The same operator, then SET_PROPERTY h, POP: `o.h = a + b;`. Per
+    // arithmetic operator.
+    KIND_OPERATE_SET_PROPERTY = KIND_OPERATE_SET_LOCAL + FUSED_ARITHMETIC_COUNT,
+    // The same operator, then RETURN: `return a + b;`. Per arithmetic
+    // operator.
+    KIND_OPERATE_RETURN = KIND_OPERATE_SET_PROPERTY + FUSED_ARITHMETIC_COUNT,
+    KIND_LOW_END = KIND_OPERATE_RETURN + FUSED_ARITHMETIC_COUNT,
 };
 static_assert((int)KIND_LOW_END <= (int)KIND_STEP_LOCAL, "the low kinds end below the others");
 

@@ -578,7 +578,9 @@ void VMThread::RunInstructionSet() {
     labels[KIND_ASSIGN_INTEGER + FUSED_##op] = &&L_ASSIGN_INTEGER_##op;          \
     labels[KIND_ASSIGN_DECIMAL + FUSED_##op] = &&L_ASSIGN_DECIMAL_##op;          \
     labels[KIND_DECIMAL_OPERATOR + FUSED_##op] = &&L_DECIMAL_##op;              \
-    labels[KIND_OPERATE_SET_LOCAL + FUSED_##op] = &&L_OPERATE_SET_LOCAL_##op;
+    labels[KIND_OPERATE_SET_LOCAL + FUSED_##op] = &&L_OPERATE_SET_LOCAL_##op;    \
+    labels[KIND_OPERATE_SET_PROPERTY + FUSED_##op] = &&L_OPERATE_SET_PROPERTY_##op; \
+    labels[KIND_OPERATE_RETURN + FUSED_##op] = &&L_OPERATE_RETURN_##op;
     QUERN_ARITHMETIC_OPERATORS(ASSIGN_LABELS)
 #undef ASSIGN_LABELS
 #undef OPERATOR_LABELS
@@ -911,6 +913,16 @@ void VMThread::RunInstructionSet() {
             const VMValue null = NullVal();
             RETURN_VALUE(&null, ip + 1)
         }
+#define OPERATE_RETURN_CASES(op)                                                           \
+    CASE_AT(OPERATE_RETURN_##op, KIND_OPERATE_RETURN + FUSED_##op) : {                     \
+        VMValue result;                                                                    \
+        if (!HAS_TWO() || !OperateOn(OP_##op, sp[-2], sp[-1], &result))                   \
+            goto plain;                                                                    \
+        sp -= 2;                                                                           \
+        RETURN_VALUE(&result, ip + 1)                                                      \
+    }
+        QUERN_ARITHMETIC_OPERATORS(OPERATE_RETURN_CASES)
+#undef OPERATE_RETURN_CASES
 #undef RETURN_VALUE
 
         // ---- globals, fields and elements ---------------------------------------------
@@ -1234,6 +1246,17 @@ void VMThread::RunInstructionSet() {
             goto plain;                                                                               \
         sp -= 2;                                                                                      \
         ip += 4;                                                                                      \
+        FOLLOW_JUMP_BACK();                                                                           \
+        NEXT();                                                                                       \
+    }                                                                                                 \
+    CASE_AT(OPERATE_SET_PROPERTY_##op, KIND_OPERATE_SET_PROPERTY + FUSED_##op) : {                    \
+        VMValue result;                                                                               \
+        VMValue* field = sp - Stack >= 3 ? FieldToSet(sp[-3], U32At(ip + 2), FIELD_CACHE(ip + 1)) : nullptr; \
+        if (!field || !OperateOn(OP_##op, sp[-2], sp[-1], &result))                                   \
+            goto plain;                                                                               \
+        CopyValue(field, &result);                                                                    \
+        sp -= 3;                                                                                      \
+        ip += 7;                                                                                      \
         FOLLOW_JUMP_BACK();                                                                           \
         NEXT();                                                                                       \
     }

@@ -299,6 +299,51 @@ TEST_F(DispatchTest, OperatorResultsStoredInLocalsGiveWhatTheInstructionsGiveAlo
     }
 }
 
+TEST_F(DispatchTest, OperatorResultsStoredInFieldsOrReturnedGiveWhatTheInstructionsGiveAlone) {
+    const VMValue values[] = {IntegerVal(INT32_MIN), IntegerVal(-1), IntegerVal(0), DecimalVal(2.5f), NullVal(),
+                              ObjectVal(CopyString("s"))};
+    ObjClass* klass = NewClass(NameHash("Point"));
+    for (OpCode op : {OP_ADD, OP_SUBTRACT, OP_MULTIPLY, OP_DIVIDE, OP_MODULO}) {
+        for (const VMValue& left : values) {
+            for (const VMValue& right : values) {
+                // `o.y = a op b;` into an instance with the field, one
+                // without it and a string; then `return a op b;` from a
+                // called function. Fused, then kept apart by a JUMP.
+                for (int target = 0; target < 4; target++) {
+                    std::string results[2], logs[2];
+                    for (int fused = 0; fused < 2; fused++) {
+                        ObjInstance* instance = NewInstance(klass);
+                        if (target == 0)
+                            instance->Fields->Put(NameHash("y"), IntegerVal(-9));
+                        VMValue object = target == 2 ? ObjectVal(CopyString("o")) : ObjectVal(instance);
+                        Assembler callee("f", 0);
+                        callee.Constant(left).Constant(right).Op(op);
+                        if (!fused)
+                            callee.Patch(callee.JumpForward(OP_JUMP));
+                        callee.Return();
+                        Assembler code("main");
+                        if (target == 3) {
+                            code.Constant(ObjectVal(callee.Finish())).Call(0).Return();
+                        }
+                        else {
+                            code.Constant(object).Constant(left).Constant(right).Op(op);
+                            if (!fused)
+                                code.Patch(code.JumpForward(OP_JUMP));
+                            code.OpHash(OP_SET_PROPERTY, "y").Op(OP_POP);
+                            code.Constant(object).OpHash(OP_GET_PROPERTY, "y").Return();
+                        }
+                        NewLog();
+                        results[fused] = PrintedValue(Run(code.Finish()));
+                        logs[fused] = NewLog();
+                        EXPECT_EQ(Thread()->StackSize(), 0);
+                    }
+                    ExpectFormsAgree(results, logs, 2, op, left, right, true);
+                }
+            }
+        }
+    }
+}
+
 // A log without the counts of repeated errors, which the log writes when
 // the next different line comes, in whichever run that is.
 std::string WithoutRepeatCounts(const std::string& log) {
