@@ -126,6 +126,13 @@ int KindAt(const Chunk* chunk, int offset) {
             return KIND_LOCALS_OPERATOR + FusedOperatorOf(code[4]);
         if (left >= 5 && code[2] == OP_GET_LOCAL && code[4] == OP_GET_ELEMENT)
             return KIND_LOCALS_ELEMENT;
+        if (left >= 4 && code[2] == OP_GET_LOCAL && IsLiteral(code[4])) {
+            int after = 4 + LiteralLength(code[4]);
+            if (left >= after + 1 && FusedOperatorOf(code[after]) >= 0)
+                return KIND_LOCAL_LOCAL_INTEGER_OPERATOR + FusedOperatorOf(code[after]);
+        }
+        if (left >= 7 && code[2] == OP_GET_LOCAL && code[4] == OP_GET_LOCAL && FusedOperatorOf(code[6]) >= 0)
+            return KIND_LOCAL_LOCALS_OPERATOR + FusedOperatorOf(code[6]);
         if (left >= 4 && code[2] == OP_GET_LOCAL)
             return KIND_GET_LOCALS;
         if (left >= 3 && FusedOperatorOf(code[2]) >= 0)

@@ -121,7 +121,11 @@ enum LowDispatchKind {
     // The same operator, then RETURN: `return a + b;`. Per arithmetic
     // operator.
     KIND_OPERATE_RETURN = KIND_OPERATE_SET_PROPERTY + FUSED_ARITHMETIC_COUNT,
-    KIND_LOW_END = KIND_OPERATE_RETURN + FUSED_ARITHMETIC_COUNT,
+    // GET_LOCAL a, then the sequence of KIND_LOCAL_INTEGER_OPERATOR or
+    // KIND_LOCALS_OPERATOR: `a == b - 1`, `a + b * c`. Per operator.
+    KIND_LOCAL_LOCAL_INTEGER_OPERATOR = KIND_OPERATE_RETURN + FUSED_ARITHMETIC_COUNT,
+    KIND_LOCAL_LOCALS_OPERATOR = KIND_LOCAL_LOCAL_INTEGER_OPERATOR + FUSED_OPERATOR_COUNT,
+    KIND_LOW_END = KIND_LOCAL_LOCALS_OPERATOR + FUSED_OPERATOR_COUNT,
 };
 static_assert((int)KIND_LOW_END <= (int)KIND_STEP_LOCAL, "the low kinds end below the others");
 

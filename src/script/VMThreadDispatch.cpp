@@ -560,7 +560,9 @@ void VMThread::RunInstructionSet() {
     labels[KIND_SMALL_INTEGER_OPERATOR + FUSED_##op] = &&L_SMALL_INTEGER_##op;  \
     labels[KIND_LOCAL_INTEGER_OPERATOR + FUSED_##op] = &&L_LOCAL_INTEGER_##op;  \
     labels[KIND_LOCALS_OPERATOR + FUSED_##op] = &&L_LOCALS_##op;                \
-    labels[KIND_LOCAL_OPERATOR + FUSED_##op] = &&L_LOCAL_##op;
+    labels[KIND_LOCAL_OPERATOR + FUSED_##op] = &&L_LOCAL_##op;                  \
+    labels[KIND_LOCAL_LOCAL_INTEGER_OPERATOR + FUSED_##op] = &&L_LOCAL_LOCAL_INTEGER_##op; \
+    labels[KIND_LOCAL_LOCALS_OPERATOR + FUSED_##op] = &&L_LOCAL_LOCALS_##op;
     QUERN_FUSED_OPERATORS(OPERATOR_LABELS)
 #define COMPARISON_LABELS(op)                                                               \
     labels[KIND_COMPARE_LOCALS_JUMP + FUSED_##op] = &&L_COMPARE_LOCALS_##op;                 \
@@ -1311,6 +1313,32 @@ void VMThread::RunInstructionSet() {
         }                                                                                              \
         CopyValue(sp++, b);                                                                            \
         ip += 2;                                                                                       \
+        NEXT();                                                                                        \
+    }                                                                                                  \
+    CASE_AT(LOCAL_LOCAL_INTEGER_##op, KIND_LOCAL_LOCAL_INTEGER_OPERATOR + FUSED_##op) : {              \
+        VMValue* a = slots + ip[1];                                                                    \
+        VMValue* b = slots + ip[3];                                                                    \
+        int length;                                                                                    \
+        if (a >= sp || b >= sp || stackEnd - sp < 3)                                                   \
+            goto plain;                                                                                \
+        if (!OperateOn(OP_##op, *b, LiteralAt(ip + 4, &length), sp + 1))                              \
+            goto plain;                                                                                \
+        CopyValue(sp, a);                                                                              \
+        sp += 2;                                                                                       \
+        ip += 5 + length;                                                                              \
+        NEXT();                                                                                        \
+    }                                                                                                  \
+    CASE_AT(LOCAL_LOCALS_##op, KIND_LOCAL_LOCALS_OPERATOR + FUSED_##op) : {                            \
+        VMValue* a = slots + ip[1];                                                                    \
+        VMValue* b = slots + ip[3];                                                                    \
+        VMValue* c = slots + ip[5];                                                                    \
+        if (a >= sp || b >= sp || c >= sp || stackEnd - sp < 3)                                        \
+            goto plain;                                                                                \
+        if (!OperateOn(OP_##op, *b, *c, sp + 1))                                                       \
+            goto plain;                                                                                \
+        CopyValue(sp, a);                                                                              \
+        sp += 2;                                                                                       \
+        ip += 7;                                                                                       \
         NEXT();                                                                                        \
     }
         QUERN_FUSED_OPERATORS(OPERATOR_CASES)

@@ -241,9 +241,10 @@ TEST_F(DispatchTest, OperatorsOnLocalsGiveWhatTheOperatorsGiveAlone) {
         for (const VMValue& left : values) {
             for (const VMValue& right : values) {
                 // The operands as constants, then as two locals, then the
-                // right one as a local, then the right one as a literal.
-                std::string results[4], logs[4];
-                for (int form = 0; form < 4; form++) {
+                // right one as a local, then the right one as a literal;
+                // then the last two after a local pushed first.
+                std::string results[6], logs[6];
+                for (int form = 0; form < 6; form++) {
                     Assembler code("main");
                     code.Constant(left).Constant(right);  // locals 1 and 2
                     if (form == 0)
@@ -252,15 +253,19 @@ TEST_F(DispatchTest, OperatorsOnLocalsGiveWhatTheOperatorsGiveAlone) {
                         code.GetLocal(1).GetLocal(2);
                     else if (form == 2)
                         code.Constant(left).GetLocal(2);
-                    else
+                    else if (form == 3)
                         PushLiteral(code.Constant(left), right);
+                    else if (form == 4)
+                        code.GetLocal(2).GetLocal(1).GetLocal(2);
+                    else
+                        PushLiteral(code.GetLocal(2).GetLocal(1), right);
                     code.Op(op).Return();
                     NewLog();
                     results[form] = PrintedValue(Run(code.Finish()));
                     logs[form] = NewLog();
                     EXPECT_EQ(Thread()->StackSize(), 0);
                 }
-                ExpectFormsAgree(results, logs, 4, op, left, right, false);
+                ExpectFormsAgree(results, logs, 6, op, left, right, false);
             }
         }
     }
