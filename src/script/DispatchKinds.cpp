@@ -133,6 +133,11 @@ int KindAt(const Chunk* chunk, int offset) {
         }
         if (left >= 7 && code[2] == OP_GET_LOCAL && code[4] == OP_GET_LOCAL && FusedOperatorOf(code[6]) >= 0)
             return KIND_LOCAL_LOCALS_OPERATOR + FusedOperatorOf(code[6]);
+        if (left >= 7 && code[2] == OP_GET_LOCAL && code[4] == OP_GET_LOCAL && code[6] == OP_GET_ELEMENT)
+            return KIND_LOCAL_LOCALS_ELEMENT;
+        if (left >= 9 && code[2] == OP_GET_LOCAL && code[4] == OP_GET_LOCAL && code[6] == OP_GET_LOCAL &&
+            code[8] == OP_GET_ELEMENT)
+            return KIND_LOCALS_LOCALS_ELEMENT;
         if (left >= 4 && code[2] == OP_GET_LOCAL)
             return KIND_GET_LOCALS;
         if (left >= 3 && FusedOperatorOf(code[2]) >= 0)

@@ -547,6 +547,8 @@ void VMThread::RunInstructionSet() {
     DISPATCH_LABEL(KIND_GET_LOCAL_PROPERTY);
     DISPATCH_LABEL(KIND_LOCALS_ELEMENT);
     DISPATCH_LABEL(KIND_LOCAL_ELEMENT);
+    DISPATCH_LABEL(KIND_LOCAL_LOCALS_ELEMENT);
+    DISPATCH_LABEL(KIND_LOCALS_LOCALS_ELEMENT);
     DISPATCH_LABEL(KIND_SET_ELEMENT_POP);
     DISPATCH_LABEL(KIND_POP_JUMP);
     DISPATCH_LABEL(KIND_JUMP_IF_FALSE_POP);
@@ -1037,6 +1039,28 @@ void VMThread::RunInstructionSet() {
             ip += 4;
             NEXT();
         }
+        // The same after one or two locals, x and y (the same for one),
+        // pushed first.
+#define LOCALS_THEN_ELEMENT(count)                                                               \
+    {                                                                                            \
+        VMValue* x = slots + ip[1];                                                              \
+        VMValue* y = slots + ip[2 * (count) - 1];                                                \
+        VMValue* a = slots + ip[2 * (count) + 1];                                                \
+        VMValue* i = slots + ip[2 * (count) + 3];                                                \
+        if (x >= sp || y >= sp || a >= sp || i >= sp || stackEnd - sp < (count) + 2 ||           \
+            ScriptManager::ThreadCount != 1 || !ReadElement(*a, *i, sp + (count)))               \
+            goto plain;                                                                          \
+        CopyValue(sp, x);                                                                        \
+        CopyValue(sp + (count) - 1, y);                                                          \
+        sp += (count) + 1;                                                                       \
+        ip += 2 * (count) + 5;                                                                   \
+        NEXT();                                                                                  \
+    }
+        CASE(KIND_LOCAL_LOCALS_ELEMENT):
+            LOCALS_THEN_ELEMENT(1)
+        CASE(KIND_LOCALS_LOCALS_ELEMENT):
+            LOCALS_THEN_ELEMENT(2)
+#undef LOCALS_THEN_ELEMENT
         CASE(KIND_LOCAL_ELEMENT): {
             VMValue* i = slots + ip[1];
             if (i >= sp || sp >= stackEnd)

@@ -449,24 +449,28 @@ std::vector<ElementCase> ElementCases() {
 TEST_F(DispatchTest, ElementReadsOfLocalsGiveWhatGetElementGives) {
     for (const ElementCase& c : ElementCases()) {
         // The operands as constants, as two locals, then the index alone
-        // as a local.
-        std::string results[3], logs[3];
-        for (int form = 0; form < 3; form++) {
+        // as a local; then as two locals after one and two locals pushed.
+        std::string results[5], logs[5];
+        for (int form = 0; form < 5; form++) {
             Assembler code("main");
             code.Constant(c.Container).Constant(c.Index);  // locals 1 and 2
             if (form == 0)
                 code.Constant(c.Container).Constant(c.Index);
             else if (form == 1)
                 code.GetLocal(1).GetLocal(2);
-            else
+            else if (form == 2)
                 code.Constant(c.Container).GetLocal(2);
+            else if (form == 3)
+                code.GetLocal(2).GetLocal(1).GetLocal(2);
+            else
+                code.GetLocal(2).GetLocal(1).GetLocal(1).GetLocal(2);
             code.Op(OP_GET_ELEMENT).Return();
             NewLog();
             results[form] = PrintedValue(Run(code.Finish()));
             logs[form] = NewLog();
             EXPECT_EQ(Thread()->StackSize(), 0);
         }
-        for (int form = 1; form < 3; form++) {
+        for (int form = 1; form < 5; form++) {
             EXPECT_EQ(results[form], results[0]) << PrintedValue(c.Container) << "[" << PrintedValue(c.Index) << "]";
             EXPECT_EQ(logs[form].empty(), logs[0].empty());
         }
