@@ -61,6 +61,8 @@ bool IsConditionJump(const Chunk* chunk, int offset) {
 // The kind of a step at an offset whose jump back lands on a loop
 // condition testing the stepped local; -1 for any other jump.
 int StepCompareKind(const Chunk* chunk, int offset) {
+    if (offset + StepLocalLength + 3 > chunk->Count)
+        return -1;
     const uint8_t* back = chunk->Code + offset + StepLocalLength;
     int target = offset + StepLocalLength + 3 - (int16_t)(back[1] | (back[2] << 8));
     // The condition's kind is known already: it lies before the step.
