@@ -58,6 +58,34 @@ bool IsConditionJump(const Chunk* chunk, int offset) {
            (offset + 6 <= chunk->Count && Matches(chunk, offset, {OP_JUMP_IF_FALSE, OP_JUMP}));
 }
 
+// The kind of a step at an offset whose jump back lands on a loop
+// condition testing the stepped local; -1 for any other jump.
+int StepCompareKind(const Chunk* chunk, int offset) {
+    if (offset + StepLocalLength + 3 > chunk->Count)
+        return -1;
+    const uint8_t* back = chunk->Code + offset + StepLocalLength;
+    int target = offset + StepLocalLength + 3 - (int16_t)(back[1] | (back[2] << 8));
+    // The condition's kind is known already: it lies before the step.
+    if (target < 0 || target >= offset || chunk->Code[target] != OP_GET_LOCAL ||
+        chunk->Code[target + 1] != chunk->Code[offset + 1])
+        return -1;
+    int kind = chunk->Kinds[target];
+    if (kind >= KIND_COMPARE_LOCALS_JUMP && kind < KIND_COMPARE_LOCALS_JUMP + FUSED_COMPARISON_COUNT)
+        return KIND_STEP_COMPARE_LOCALS + kind - KIND_COMPARE_LOCALS_JUMP;
+    if (kind >= KIND_COMPARE_LOCAL_INTEGER_JUMP && kind < KIND_COMPARE_LOCAL_INTEGER_JUMP + FUSED_COMPARISON_COUNT)
+        return KIND_STEP_COMPARE_LITERAL + kind - KIND_COMPARE_LOCAL_INTEGER_JUMP;
+    if (kind >= KIND_COMPARE_LOCAL_SMALL_JUMP && kind < KIND_COMPARE_LOCAL_SMALL_JUMP + FUSED_COMPARISON_COUNT)
+        return KIND_STEP_COMPARE_LITERAL + kind - KIND_COMPARE_LOCAL_SMALL_JUMP;
+    return -1;
+}
+
+int StepLoopKind(const Chunk* chunk, int offset) {
+    if (!Matches(chunk, offset + StepLocalLength, {OP_JUMP_BACK}))
+        return KIND_STEP_LOCAL;
+    int kind = StepCompareKind(chunk, offset);
+    return kind >= 0 ? kind : KIND_STEP_LOCAL_LOOP;
+}
+
 int KindAt(const Chunk* chunk, int offset) {
     const uint8_t* code = chunk->Code + offset;
     int left = chunk->Count - offset;
@@ -70,7 +98,7 @@ int KindAt(const Chunk* chunk, int offset) {
         if (left >= StepLocalLength && Matches(chunk, offset, {OP_GET_LOCAL, OP_COPY, OP_SAVE_VALUE}) &&
             code[3] == 1 && (code[5] == OP_INCREMENT || code[5] == OP_DECREMENT) &&
             Matches(chunk, offset + 6, {OP_SET_LOCAL, OP_POP, OP_LOAD_VALUE, OP_POP}) && code[7] == code[1])
-            return Matches(chunk, offset + StepLocalLength, {OP_JUMP_BACK}) ? KIND_STEP_LOCAL_LOOP : KIND_STEP_LOCAL;
+            return StepLoopKind(chunk, offset);
         if (left >= 9 && code[2] == OP_GET_LOCAL && FusedComparisonOf(code[4]) >= 0 &&
             IsConditionJump(chunk, offset + 5))
             return KIND_COMPARE_LOCALS_JUMP + FusedComparisonOf(code[4]);
@@ -100,6 +128,18 @@ int KindAt(const Chunk* chunk, int offset) {
             return KIND_LOCALS_OPERATOR + FusedOperatorOf(code[4]);
         if (left >= 5 && code[2] == OP_GET_LOCAL && code[4] == OP_GET_ELEMENT)
             return KIND_LOCALS_ELEMENT;
+        if (left >= 4 && code[2] == OP_GET_LOCAL && IsLiteral(code[4])) {
+            int after = 4 + LiteralLength(code[4]);
+            if (left >= after + 1 && FusedOperatorOf(code[after]) >= 0)
+                return KIND_LOCAL_LOCAL_INTEGER_OPERATOR + FusedOperatorOf(code[after]);
+        }
+        if (left >= 7 && code[2] == OP_GET_LOCAL && code[4] == OP_GET_LOCAL && FusedOperatorOf(code[6]) >= 0)
+            return KIND_LOCAL_LOCALS_OPERATOR + FusedOperatorOf(code[6]);
+        if (left >= 7 && code[2] == OP_GET_LOCAL && code[4] == OP_GET_LOCAL && code[6] == OP_GET_ELEMENT)
+            return KIND_LOCAL_LOCALS_ELEMENT;
+        if (left >= 9 && code[2] == OP_GET_LOCAL && code[4] == OP_GET_LOCAL && code[6] == OP_GET_LOCAL &&
+            code[8] == OP_GET_ELEMENT)
+            return KIND_LOCALS_LOCALS_ELEMENT;
         if (left >= 4 && code[2] == OP_GET_LOCAL)
             return KIND_GET_LOCALS;
         if (left >= 3 && FusedOperatorOf(code[2]) >= 0)
@@ -150,6 +190,18 @@ int KindAt(const Chunk* chunk, int offset) {
                    FusedOperatorOf(code[after]);
         return code[0];
     }
+    case OP_ADD:
+    case OP_SUBTRACT:
+    case OP_MULTIPLY:
+    case OP_DIVIDE:
+    case OP_MODULO:
+        if (left >= 4 && code[1] == OP_SET_LOCAL && code[3] == OP_POP)
+            return KIND_OPERATE_SET_LOCAL + FusedOperatorOf(code[0]);
+        if (left >= 7 && code[1] == OP_SET_PROPERTY && code[6] == OP_POP)
+            return KIND_OPERATE_SET_PROPERTY + FusedOperatorOf(code[0]);
+        if (left >= 2 && code[1] == OP_RETURN)
+            return KIND_OPERATE_RETURN + FusedOperatorOf(code[0]);
+        return code[0];
     case OP_LESS:
     case OP_LESS_EQUAL:
     case OP_GREATER:

@@ -102,6 +102,37 @@ enum DispatchKind {
 };
 static_assert(KIND_END <= 256, "dispatch kinds are bytes");
 
+// More fused sequences, numbered in the bytes between the last opcode and
+// the kinds above.
+enum LowDispatchKind {
+    // The `s++;` or `s--;` of KIND_STEP_LOCAL_LOOP whose jump back lands
+    // on a loop condition of KIND_COMPARE_LOCALS_JUMP comparing s: a for
+    // loop's increment and its condition. Per comparison.
+    KIND_STEP_COMPARE_LOCALS = OPCODE_COUNT,
+    // The same with a condition of KIND_COMPARE_LOCAL_INTEGER_JUMP or
+    // KIND_COMPARE_LOCAL_SMALL_JUMP. Per comparison.
+    KIND_STEP_COMPARE_LITERAL = KIND_STEP_COMPARE_LOCALS + FUSED_COMPARISON_COUNT,
+    // An arithmetic operator on the stack, SET_LOCAL s, POP: `s = a + b;`
+    // where the operands were computed. Per arithmetic operator.
+    KIND_OPERATE_SET_LOCAL = KIND_STEP_COMPARE_LITERAL + FUSED_COMPARISON_COUNT,
+    // The same operator, then SET_PROPERTY h, POP: `o.h = a + b;`. Per
+    // arithmetic operator.
+    KIND_OPERATE_SET_PROPERTY = KIND_OPERATE_SET_LOCAL + FUSED_ARITHMETIC_COUNT,
+    // The same operator, then RETURN: `return a + b;`. Per arithmetic
+    // operator.
+    KIND_OPERATE_RETURN = KIND_OPERATE_SET_PROPERTY + FUSED_ARITHMETIC_COUNT,
+    // GET_LOCAL a, then the sequence of KIND_LOCAL_INTEGER_OPERATOR or
+    // KIND_LOCALS_OPERATOR: `a == b - 1`, `a + b * c`. Per operator.
+    KIND_LOCAL_LOCAL_INTEGER_OPERATOR = KIND_OPERATE_RETURN + FUSED_ARITHMETIC_COUNT,
+    KIND_LOCAL_LOCALS_OPERATOR = KIND_LOCAL_LOCAL_INTEGER_OPERATOR + FUSED_OPERATOR_COUNT,
+    // One and then two GET_LOCALs before the sequence of
+    // KIND_LOCALS_ELEMENT: `x + a[i]`, `a[i] = a[i] + x;`.
+    KIND_LOCAL_LOCALS_ELEMENT = KIND_LOCAL_LOCALS_OPERATOR + FUSED_OPERATOR_COUNT,
+    KIND_LOCALS_LOCALS_ELEMENT,
+    KIND_LOW_END,
+};
+static_assert((int)KIND_LOW_END <= (int)KIND_STEP_LOCAL, "the low kinds end below the others");
+
 // Length of the `s++;` sequence of KIND_STEP_LOCAL.
 const int StepLocalLength = 11;
 

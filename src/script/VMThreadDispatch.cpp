@@ -66,6 +66,23 @@ QUERN_ALWAYS_INLINE void CopyValue(VMValue* to, const VMValue* from) {
     to->as.Object = payload;
 }
 
+// Steps a local as `s++;` and `s--;` do, its old value kept where
+// SAVE_VALUE keeps it; false for a local that is no plain number.
+QUERN_ALWAYS_INLINE bool StepLocal(VMValue* local, uint8_t op, VMValue* saved) {
+    int step = op == OP_INCREMENT ? 1 : -1;
+    if (local->Type == VAL_INTEGER) {
+        CopyValue(saved, local);
+        *local = IntegerVal((int32_t)((uint32_t)local->as.Integer + (uint32_t)step));
+        return true;
+    }
+    if (local->Type == VAL_DECIMAL) {
+        CopyValue(saved, local);
+        *local = DecimalVal(local->as.Decimal + (float)step);
+        return true;
+    }
+    return false;
+}
+
 inline bool BothIntegers(const VMValue* top) {
     return top[-2].Type == VAL_INTEGER && top[-1].Type == VAL_INTEGER;
 }
@@ -530,6 +547,8 @@ void VMThread::RunInstructionSet() {
     DISPATCH_LABEL(KIND_GET_LOCAL_PROPERTY);
     DISPATCH_LABEL(KIND_LOCALS_ELEMENT);
     DISPATCH_LABEL(KIND_LOCAL_ELEMENT);
+    DISPATCH_LABEL(KIND_LOCAL_LOCALS_ELEMENT);
+    DISPATCH_LABEL(KIND_LOCALS_LOCALS_ELEMENT);
     DISPATCH_LABEL(KIND_SET_ELEMENT_POP);
     DISPATCH_LABEL(KIND_POP_JUMP);
     DISPATCH_LABEL(KIND_JUMP_IF_FALSE_POP);
@@ -543,7 +562,9 @@ void VMThread::RunInstructionSet() {
     labels[KIND_SMALL_INTEGER_OPERATOR + FUSED_##op] = &&L_SMALL_INTEGER_##op;  \
     labels[KIND_LOCAL_INTEGER_OPERATOR + FUSED_##op] = &&L_LOCAL_INTEGER_##op;  \
     labels[KIND_LOCALS_OPERATOR + FUSED_##op] = &&L_LOCALS_##op;                \
-    labels[KIND_LOCAL_OPERATOR + FUSED_##op] = &&L_LOCAL_##op;
+    labels[KIND_LOCAL_OPERATOR + FUSED_##op] = &&L_LOCAL_##op;                  \
+    labels[KIND_LOCAL_LOCAL_INTEGER_OPERATOR + FUSED_##op] = &&L_LOCAL_LOCAL_INTEGER_##op; \
+    labels[KIND_LOCAL_LOCALS_OPERATOR + FUSED_##op] = &&L_LOCAL_LOCALS_##op;
     QUERN_FUSED_OPERATORS(OPERATOR_LABELS)
 #define COMPARISON_LABELS(op)                                                               \
     labels[KIND_COMPARE_LOCALS_JUMP + FUSED_##op] = &&L_COMPARE_LOCALS_##op;                 \
@@ -553,12 +574,17 @@ void VMThread::RunInstructionSet() {
     labels[KIND_COMPARE_JUMP + FUSED_##op] = &&L_COMPARE_STACK_##op;                         \
     labels[KIND_COMPARE_INTEGER_JUMP + FUSED_##op] = &&L_COMPARE_STACK_INTEGER_##op;         \
     labels[KIND_COMPARE_SMALL_JUMP + FUSED_##op] = &&L_COMPARE_STACK_SMALL_##op;             \
-    labels[KIND_COMPARE_DECIMAL_JUMP + FUSED_##op] = &&L_COMPARE_STACK_DECIMAL_##op;
+    labels[KIND_COMPARE_DECIMAL_JUMP + FUSED_##op] = &&L_COMPARE_STACK_DECIMAL_##op;        \
+    labels[KIND_STEP_COMPARE_LOCALS + FUSED_##op] = &&L_STEP_COMPARE_LOCALS_##op;            \
+    labels[KIND_STEP_COMPARE_LITERAL + FUSED_##op] = &&L_STEP_COMPARE_LITERAL_##op;
     QUERN_FUSED_COMPARISONS(COMPARISON_LABELS)
 #define ASSIGN_LABELS(op)                                                        \
     labels[KIND_ASSIGN_INTEGER + FUSED_##op] = &&L_ASSIGN_INTEGER_##op;          \
     labels[KIND_ASSIGN_DECIMAL + FUSED_##op] = &&L_ASSIGN_DECIMAL_##op;          \
-    labels[KIND_DECIMAL_OPERATOR + FUSED_##op] = &&L_DECIMAL_##op;
+    labels[KIND_DECIMAL_OPERATOR + FUSED_##op] = &&L_DECIMAL_##op;              \
+    labels[KIND_OPERATE_SET_LOCAL + FUSED_##op] = &&L_OPERATE_SET_LOCAL_##op;    \
+    labels[KIND_OPERATE_SET_PROPERTY + FUSED_##op] = &&L_OPERATE_SET_PROPERTY_##op; \
+    labels[KIND_OPERATE_RETURN + FUSED_##op] = &&L_OPERATE_RETURN_##op;
     QUERN_ARITHMETIC_OPERATORS(ASSIGN_LABELS)
 #undef ASSIGN_LABELS
 #undef OPERATOR_LABELS
@@ -891,6 +917,16 @@ void VMThread::RunInstructionSet() {
             const VMValue null = NullVal();
             RETURN_VALUE(&null, ip + 1)
         }
+#define OPERATE_RETURN_CASES(op)                                                           \
+    CASE_AT(OPERATE_RETURN_##op, KIND_OPERATE_RETURN + FUSED_##op) : {                     \
+        VMValue result;                                                                    \
+        if (!HAS_TWO() || !OperateOn(OP_##op, sp[-2], sp[-1], &result))                   \
+            goto plain;                                                                    \
+        sp -= 2;                                                                           \
+        RETURN_VALUE(&result, ip + 1)                                                      \
+    }
+        QUERN_ARITHMETIC_OPERATORS(OPERATE_RETURN_CASES)
+#undef OPERATE_RETURN_CASES
 #undef RETURN_VALUE
 
         // ---- globals, fields and elements ---------------------------------------------
@@ -951,20 +987,8 @@ void VMThread::RunInstructionSet() {
         CASE(KIND_STEP_LOCAL):
         CASE(KIND_STEP_LOCAL_LOOP): {
             VMValue* local = slots + ip[1];
-            if (local >= sp || stackEnd - sp < 2)
+            if (local >= sp || stackEnd - sp < 2 || !StepLocal(local, ip[5], &RegisterValue))
                 goto plain;
-            int step = ip[5] == OP_INCREMENT ? 1 : -1;
-            if (local->Type == VAL_INTEGER) {
-                CopyValue(&RegisterValue, local);
-                *local = IntegerVal((int32_t)((uint32_t)local->as.Integer + (uint32_t)step));
-            }
-            else if (local->Type == VAL_DECIMAL) {
-                CopyValue(&RegisterValue, local);
-                *local = DecimalVal(local->as.Decimal + (float)step);
-            }
-            else {
-                goto plain;
-            }
             bool loop = kinds[ip - code] == KIND_STEP_LOCAL_LOOP;
             ip += StepLocalLength;
             if (loop && !INTERRUPTED())
@@ -1015,6 +1039,28 @@ void VMThread::RunInstructionSet() {
             ip += 4;
             NEXT();
         }
+        // The same after one or two locals, x and y (the same for one),
+        // pushed first.
+#define LOCALS_THEN_ELEMENT(count)                                                               \
+    {                                                                                            \
+        VMValue* x = slots + ip[1];                                                              \
+        VMValue* y = slots + ip[2 * (count) - 1];                                                \
+        VMValue* a = slots + ip[2 * (count) + 1];                                                \
+        VMValue* i = slots + ip[2 * (count) + 3];                                                \
+        if (x >= sp || y >= sp || a >= sp || i >= sp || stackEnd - sp < (count) + 2 ||           \
+            ScriptManager::ThreadCount != 1 || !ReadElement(*a, *i, sp + (count)))               \
+            goto plain;                                                                          \
+        CopyValue(sp, x);                                                                        \
+        CopyValue(sp + (count) - 1, y);                                                          \
+        sp += (count) + 1;                                                                       \
+        ip += 2 * (count) + 5;                                                                   \
+        NEXT();                                                                                  \
+    }
+        CASE(KIND_LOCAL_LOCALS_ELEMENT):
+            LOCALS_THEN_ELEMENT(1)
+        CASE(KIND_LOCALS_LOCALS_ELEMENT):
+            LOCALS_THEN_ELEMENT(2)
+#undef LOCALS_THEN_ELEMENT
         CASE(KIND_LOCAL_ELEMENT): {
             VMValue* i = slots + ip[1];
             if (i >= sp || sp >= stackEnd)
@@ -1108,8 +1154,33 @@ void VMThread::RunInstructionSet() {
         if (sp <= Stack || sp >= stackEnd)                                                     \
             goto plain;                                                                        \
         COMPARE_AND_BRANCH(op, sp[-1], DecimalVal(F32At(ip + 1)), ip + 6, 1)                   \
+    }                                                                                          \
+    CASE_AT(STEP_COMPARE_LOCALS_##op, KIND_STEP_COMPARE_LOCALS + FUSED_##op) : {               \
+        VMValue* local = slots + ip[1];                                                        \
+        uint8_t* test = STEP_CONDITION(ip);                                                    \
+        VMValue* limit = slots + test[3];                                                      \
+        if (local >= sp || limit >= sp || stackEnd - sp < 2 || INTERRUPTED() ||                \
+            !StepLocal(local, ip[5], &RegisterValue))                                          \
+            goto plain;                                                                        \
+        ip = test;                                                                             \
+        COMPARE_AND_BRANCH(op, *local, *limit, test + 5, 0)                                    \
+    }                                                                                          \
+    CASE_AT(STEP_COMPARE_LITERAL_##op, KIND_STEP_COMPARE_LITERAL + FUSED_##op) : {             \
+        VMValue* local = slots + ip[1];                                                        \
+        uint8_t* test = STEP_CONDITION(ip);                                                    \
+        if (local >= sp || stackEnd - sp < 2 || INTERRUPTED() ||                               \
+            !StepLocal(local, ip[5], &RegisterValue))                                          \
+            goto plain;                                                                        \
+        ip = test;                                                                             \
+        int length;                                                                            \
+        VMValue limit = LiteralAt(test + 2, &length);                                          \
+        COMPARE_AND_BRANCH(op, *local, limit, test + 3 + length, 0)                            \
     }
+        // A step followed by its loop's condition: when the condition
+        // cannot be compared inline, it runs from its start on its own.
+#define STEP_CONDITION(at) ((at) + StepLocalLength + 3 - (int16_t)U16At((at) + StepLocalLength + 1))
         QUERN_FUSED_COMPARISONS(COMPARISON_CASES)
+#undef STEP_CONDITION
 #undef COMPARISON_CASES
 #undef COMPARE_AND_BRANCH
         CASE(KIND_JUMP_IF_FALSE_POP): {
@@ -1193,6 +1264,27 @@ void VMThread::RunInstructionSet() {
         ip += 11;                                                                                     \
         FOLLOW_JUMP_BACK();                                                                           \
         NEXT();                                                                                       \
+    }                                                                                                 \
+    CASE_AT(OPERATE_SET_LOCAL_##op, KIND_OPERATE_SET_LOCAL + FUSED_##op) : {                          \
+        /* The local lies below the result, as SET_LOCAL's must. */                                   \
+        VMValue* local = slots + ip[2];                                                               \
+        if (!HAS_TWO() || local >= sp - 1 || !OperateOn(OP_##op, sp[-2], sp[-1], local))              \
+            goto plain;                                                                               \
+        sp -= 2;                                                                                      \
+        ip += 4;                                                                                      \
+        FOLLOW_JUMP_BACK();                                                                           \
+        NEXT();                                                                                       \
+    }                                                                                                 \
+    CASE_AT(OPERATE_SET_PROPERTY_##op, KIND_OPERATE_SET_PROPERTY + FUSED_##op) : {                    \
+        VMValue result;                                                                               \
+        VMValue* field = sp - Stack >= 3 ? FieldToSet(sp[-3], U32At(ip + 2), FIELD_CACHE(ip + 1)) : nullptr; \
+        if (!field || !OperateOn(OP_##op, sp[-2], sp[-1], &result))                                   \
+            goto plain;                                                                               \
+        CopyValue(field, &result);                                                                    \
+        sp -= 3;                                                                                      \
+        ip += 7;                                                                                      \
+        FOLLOW_JUMP_BACK();                                                                           \
+        NEXT();                                                                                       \
     }
         QUERN_ARITHMETIC_OPERATORS(ASSIGN_CASES)
 #undef ASSIGN_CASES
@@ -1245,6 +1337,32 @@ void VMThread::RunInstructionSet() {
         }                                                                                              \
         CopyValue(sp++, b);                                                                            \
         ip += 2;                                                                                       \
+        NEXT();                                                                                        \
+    }                                                                                                  \
+    CASE_AT(LOCAL_LOCAL_INTEGER_##op, KIND_LOCAL_LOCAL_INTEGER_OPERATOR + FUSED_##op) : {              \
+        VMValue* a = slots + ip[1];                                                                    \
+        VMValue* b = slots + ip[3];                                                                    \
+        int length;                                                                                    \
+        if (a >= sp || b >= sp || stackEnd - sp < 3)                                                   \
+            goto plain;                                                                                \
+        if (!OperateOn(OP_##op, *b, LiteralAt(ip + 4, &length), sp + 1))                              \
+            goto plain;                                                                                \
+        CopyValue(sp, a);                                                                              \
+        sp += 2;                                                                                       \
+        ip += 5 + length;                                                                              \
+        NEXT();                                                                                        \
+    }                                                                                                  \
+    CASE_AT(LOCAL_LOCALS_##op, KIND_LOCAL_LOCALS_OPERATOR + FUSED_##op) : {                            \
+        VMValue* a = slots + ip[1];                                                                    \
+        VMValue* b = slots + ip[3];                                                                    \
+        VMValue* c = slots + ip[5];                                                                    \
+        if (a >= sp || b >= sp || c >= sp || stackEnd - sp < 3)                                        \
+            goto plain;                                                                                \
+        if (!OperateOn(OP_##op, *b, *c, sp + 1))                                                       \
+            goto plain;                                                                                \
+        CopyValue(sp, a);                                                                              \
+        sp += 2;                                                                                       \
+        ip += 7;                                                                                       \
         NEXT();                                                                                        \
     }
         QUERN_FUSED_OPERATORS(OPERATOR_CASES)

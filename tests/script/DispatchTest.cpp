@@ -241,9 +241,10 @@ TEST_F(DispatchTest, OperatorsOnLocalsGiveWhatTheOperatorsGiveAlone) {
         for (const VMValue& left : values) {
             for (const VMValue& right : values) {
                 // The operands as constants, then as two locals, then the
-                // right one as a local, then the right one as a literal.
-                std::string results[4], logs[4];
-                for (int form = 0; form < 4; form++) {
+                // right one as a local, then the right one as a literal;
+                // then the last two after a local pushed first.
+                std::string results[6], logs[6];
+                for (int form = 0; form < 6; form++) {
                     Assembler code("main");
                     code.Constant(left).Constant(right);  // locals 1 and 2
                     if (form == 0)
@@ -252,15 +253,171 @@ TEST_F(DispatchTest, OperatorsOnLocalsGiveWhatTheOperatorsGiveAlone) {
                         code.GetLocal(1).GetLocal(2);
                     else if (form == 2)
                         code.Constant(left).GetLocal(2);
-                    else
+                    else if (form == 3)
                         PushLiteral(code.Constant(left), right);
+                    else if (form == 4)
+                        code.GetLocal(2).GetLocal(1).GetLocal(2);
+                    else
+                        PushLiteral(code.GetLocal(2).GetLocal(1), right);
                     code.Op(op).Return();
                     NewLog();
                     results[form] = PrintedValue(Run(code.Finish()));
                     logs[form] = NewLog();
                     EXPECT_EQ(Thread()->StackSize(), 0);
                 }
-                ExpectFormsAgree(results, logs, 4, op, left, right, false);
+                ExpectFormsAgree(results, logs, 6, op, left, right, false);
+            }
+        }
+    }
+}
+
+TEST_F(DispatchTest, OperatorResultsStoredInLocalsGiveWhatTheInstructionsGiveAlone) {
+    const VMValue values[] = {IntegerVal(INT32_MIN), IntegerVal(-1), IntegerVal(0),           IntegerVal(7),
+                              DecimalVal(2.5f),      NullVal(),      ObjectVal(CopyString("s"))};
+    // `x = a op b;` with the operands computed on the stack: into a local
+    // below them, into the slot the result takes, and into one above it.
+    const struct {
+        int Locals, Slot;
+    } stores[] = {{1, 1}, {0, 1}, {0, 2}};
+    for (OpCode op : {OP_ADD, OP_SUBTRACT, OP_MULTIPLY, OP_DIVIDE, OP_MODULO}) {
+        for (const VMValue& left : values) {
+            for (const VMValue& right : values) {
+                for (const auto& store : stores) {
+                    std::string results[2], logs[2];
+                    for (int fused = 0; fused < 2; fused++) {
+                        Assembler code("main");
+                        if (store.Locals)
+                            code.Integer(-9);
+                        code.Constant(left).Constant(right).Op(op);
+                        if (!fused)
+                            code.Patch(code.JumpForward(OP_JUMP));
+                        code.SetLocal(store.Slot).Op(OP_POP).GetLocal(1).Return();
+                        NewLog();
+                        results[fused] = PrintedValue(Run(code.Finish()));
+                        logs[fused] = NewLog();
+                        EXPECT_EQ(Thread()->StackSize(), 0);
+                    }
+                    ExpectFormsAgree(results, logs, 2, op, left, right, true);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(DispatchTest, OperatorResultsStoredInFieldsOrReturnedGiveWhatTheInstructionsGiveAlone) {
+    const VMValue values[] = {IntegerVal(INT32_MIN), IntegerVal(-1), IntegerVal(0), DecimalVal(2.5f), NullVal(),
+                              ObjectVal(CopyString("s"))};
+    ObjClass* klass = NewClass(NameHash("Point"));
+    for (OpCode op : {OP_ADD, OP_SUBTRACT, OP_MULTIPLY, OP_DIVIDE, OP_MODULO}) {
+        for (const VMValue& left : values) {
+            for (const VMValue& right : values) {
+                // `o.y = a op b;` into an instance with the field, one
+                // without it and a string; then `return a op b;` from a
+                // called function. Fused, then kept apart by a JUMP.
+                for (int target = 0; target < 4; target++) {
+                    std::string results[2], logs[2];
+                    for (int fused = 0; fused < 2; fused++) {
+                        ObjInstance* instance = NewInstance(klass);
+                        if (target == 0)
+                            instance->Fields->Put(NameHash("y"), IntegerVal(-9));
+                        VMValue object = target == 2 ? ObjectVal(CopyString("o")) : ObjectVal(instance);
+                        Assembler callee("f", 0);
+                        callee.Constant(left).Constant(right).Op(op);
+                        if (!fused)
+                            callee.Patch(callee.JumpForward(OP_JUMP));
+                        callee.Return();
+                        Assembler code("main");
+                        if (target == 3) {
+                            code.Constant(ObjectVal(callee.Finish())).Call(0).Return();
+                        }
+                        else {
+                            code.Constant(object).Constant(left).Constant(right).Op(op);
+                            if (!fused)
+                                code.Patch(code.JumpForward(OP_JUMP));
+                            code.OpHash(OP_SET_PROPERTY, "y").Op(OP_POP);
+                            code.Constant(object).OpHash(OP_GET_PROPERTY, "y").Return();
+                        }
+                        NewLog();
+                        results[fused] = PrintedValue(Run(code.Finish()));
+                        logs[fused] = NewLog();
+                        EXPECT_EQ(Thread()->StackSize(), 0);
+                    }
+                    ExpectFormsAgree(results, logs, 2, op, left, right, true);
+                }
+            }
+        }
+    }
+}
+
+// A log without the counts of repeated errors, which the log writes when
+// the next different line comes, in whichever run that is.
+std::string WithoutRepeatCounts(const std::string& log) {
+    const std::string repeated = "    ERROR: The script error above was repeated";
+    std::string kept;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        end = end == std::string::npos ? log.size() : end + 1;
+        if (log.compare(start, repeated.size(), repeated) != 0)
+            kept.append(log, start, end - start);
+        start = end;
+    }
+    return kept;
+}
+
+TEST_F(DispatchTest, LoopStepsAndConditionsGiveWhatTheirInstructionsGiveAlone) {
+    int linked = 1;
+    const VMValue starts[] = {IntegerVal(0), IntegerVal(2147483646),     DecimalVal(0.5f),
+                              NullVal(),     ObjectVal(CopyString("s")), LinkedIntegerVal(&linked)};
+    const VMValue limits[] = {IntegerVal(3), IntegerVal(1), IntegerVal(0), DecimalVal(2.5f), NullVal()};
+    const OpCode comparisons[] = {OP_LESS, OP_LESS_EQUAL, OP_GREATER, OP_GREATER_EQUAL, OP_EQUAL, OP_EQUAL_NOT};
+    for (OpCode op : comparisons) {
+        for (OpCode step : {OP_INCREMENT, OP_DECREMENT}) {
+            for (const VMValue& start : starts) {
+                for (const VMValue& limit : limits) {
+                    // `for (i = start; i op limit; i++)` counting at most six
+                    // turns, the limit a local and then a literal; the
+                    // step's jump back kept apart from the step, then not.
+                    for (bool literal : {false, true}) {
+                        if (literal && !IsInteger(limit))
+                            continue;
+                        std::string results[2], logs[2];
+                        for (int fused = 0; fused < 2; fused++) {
+                            linked = 1;
+                            Assembler code("main");
+                            code.Constant(start).Constant(limit).Integer(0);  // locals 1, 2 and 3
+                            int condition = code.Here();
+                            code.GetLocal(1);
+                            if (literal)
+                                PushLiteral(code, limit);
+                            else
+                                code.GetLocal(2);
+                            code.Op(op);
+                            int exit = code.JumpForward(OP_JUMP_IF_FALSE);
+                            code.Op(OP_POP);
+                            int body = code.JumpForward(OP_JUMP);
+                            int increment = code.Here();
+                            code.GetLocal(1).OpByte(OP_COPY, 1).Op(OP_SAVE_VALUE).Op(step).SetLocal(1).Op(OP_POP);
+                            code.Op(OP_LOAD_VALUE).Op(OP_POP);
+                            if (!fused)
+                                code.Patch(code.JumpForward(OP_JUMP));
+                            code.JumpBack(condition);
+                            code.Patch(body);
+                            code.GetLocal(3).Op(OP_TRUE).Op(OP_ADD).SetLocal(3).Op(OP_POP);
+                            code.GetLocal(3).Integer(6).Op(OP_LESS);
+                            int enough = code.JumpForward(OP_JUMP_IF_FALSE);
+                            code.Op(OP_POP).JumpBack(increment);
+                            code.Patch(enough);
+                            code.Patch(exit);
+                            code.Op(OP_POP).GetLocal(1).String(",").Op(OP_ADD).GetLocal(3).Op(OP_ADD).Return();
+                            NewLog();
+                            results[fused] = PrintedValue(Run(code.Finish()));
+                            logs[fused] = WithoutRepeatCounts(NewLog());
+                            EXPECT_EQ(Thread()->StackSize(), 0);
+                        }
+                        ExpectFormsAgree(results, logs, 2, op, start, limit, true);
+                    }
+                }
             }
         }
     }
@@ -292,24 +449,28 @@ std::vector<ElementCase> ElementCases() {
 TEST_F(DispatchTest, ElementReadsOfLocalsGiveWhatGetElementGives) {
     for (const ElementCase& c : ElementCases()) {
         // The operands as constants, as two locals, then the index alone
-        // as a local.
-        std::string results[3], logs[3];
-        for (int form = 0; form < 3; form++) {
+        // as a local; then as two locals after one and two locals pushed.
+        std::string results[5], logs[5];
+        for (int form = 0; form < 5; form++) {
             Assembler code("main");
             code.Constant(c.Container).Constant(c.Index);  // locals 1 and 2
             if (form == 0)
                 code.Constant(c.Container).Constant(c.Index);
             else if (form == 1)
                 code.GetLocal(1).GetLocal(2);
-            else
+            else if (form == 2)
                 code.Constant(c.Container).GetLocal(2);
+            else if (form == 3)
+                code.GetLocal(2).GetLocal(1).GetLocal(2);
+            else
+                code.GetLocal(2).GetLocal(1).GetLocal(1).GetLocal(2);
             code.Op(OP_GET_ELEMENT).Return();
             NewLog();
             results[form] = PrintedValue(Run(code.Finish()));
             logs[form] = NewLog();
             EXPECT_EQ(Thread()->StackSize(), 0);
         }
-        for (int form = 1; form < 3; form++) {
+        for (int form = 1; form < 5; form++) {
             EXPECT_EQ(results[form], results[0]) << PrintedValue(c.Container) << "[" << PrintedValue(c.Index) << "]";
             EXPECT_EQ(logs[form].empty(), logs[0].empty());
         }
