@@ -186,17 +186,15 @@ bool ScriptEntity::GetCallableValue(uint32_t hash, VMValue& out) {
     if (!Instance)
         return false;
     // One probe: most events find nothing in the instance's own fields.
-    int slot = Instance->Fields->FindSlot(hash);
-    if (slot >= 0) {
-        out = Instance->Fields->Data[slot].Data;
+    if (VMValue* field = Instance->Fields->Find(hash)) {
+        out = *field;
         return true;
     }
     // The class chain, one probe per class; a chain that loops ends.
     ObjClass* klass = Instance->Class;
     for (int depth = 0; klass && depth < CLASS_CHAIN_MAX; depth++) {
-        slot = klass->Methods->FindSlot(hash);
-        if (slot >= 0) {
-            out = klass->Methods->Data[slot].Data;
+        if (VMValue* method = klass->Methods->Find(hash)) {
+            out = *method;
             return !IsNull(out);
         }
         klass = ScriptManager::GetClassParent(klass);

@@ -139,8 +139,8 @@ VMValue MapImpl::VM_IteratorValue(int argCount, VMValue* args, uint32_t threadID
     if (!map)
         return NullVal();
     uint32_t hash = (uint32_t)StandardLibrary::GetInteger(args, 1, threadID);
-    int slot = map->Values->FindSlot(hash);
-    return slot >= 0 ? map->Values->Data[slot].Data : NullVal();
+    VMValue* value = map->Values->Find(hash);
+    return value ? *value : NullVal();
 }
 
 // ==== functions ====================================================================================

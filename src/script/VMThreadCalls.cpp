@@ -103,15 +103,6 @@ bool VMThread::BindMethod(VMValue receiver, VMValue method) {
 
 // ---- invocation ------------------------------------------------------------------------------
 
-namespace {
-
-VMValue* FindValue(HashMap<VMValue>* table, uint32_t hash) {
-    int slot = table->FindSlot(hash);
-    return slot >= 0 ? &table->Data[slot].Data : nullptr;
-}
-
-}  // namespace
-
 ObjClass* VMThread::GetSuperCallClass(ObjClass* instanceClass) {
     ObjFunction* running = FrameCount > 0 ? Frames[FrameCount - 1].Function : nullptr;
     if (!running || !running->ClassHash)
@@ -123,8 +114,8 @@ ObjClass* VMThread::GetSuperCallClass(ObjClass* instanceClass) {
     HashMap<VMValue>* constants = ScriptManager::Constants;
     if (cache->Hash != running->ClassHash || cache->GlobalsGeneration != globals->Generation ||
         cache->ConstantsGeneration != constants->Generation) {
-        *cache = {constants->Generation, globals->Generation, running->ClassHash,
-                  FindValue(globals, running->ClassHash), FindValue(constants, running->ClassHash)};
+        *cache = {constants->Generation, globals->Generation, running->ClassHash, globals->Find(running->ClassHash),
+                  constants->Find(running->ClassHash)};
     }
     if (cache->Global && IsClass(*cache->Global))
         return AsClass(*cache->Global);

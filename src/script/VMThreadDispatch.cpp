@@ -98,12 +98,6 @@ inline float DecimalOf(VMValue value) {
     return value.Type == VAL_DECIMAL ? value.as.Decimal : (float)value.as.Integer;
 }
 
-// The stored value of a key, or null when the table lacks it.
-inline VMValue* FindValue(HashMap<VMValue>* table, uint32_t hash) {
-    int slot = table->FindSlot(hash);
-    return slot >= 0 ? &table->Data[slot].Data : nullptr;
-}
-
 // The stored value of a key, looked up first in the slot where this
 // instruction found its key last time; a full lookup moves the cache to
 // wherever it finds the key. Instances of a class get their fields in the
@@ -131,9 +125,9 @@ QUERN_ALWAYS_INLINE VMValue* FindGlobalCached(uint32_t hash, GlobalCache* cache)
     HashMap<VMValue>* globals = ScriptManager::Globals;
     if (cache->ConstantsGeneration == constants->Generation && cache->GlobalsGeneration == globals->Generation)
         return cache->Value;
-    VMValue* value = FindValue(constants, hash);
+    VMValue* value = constants->Find(hash);
     if (!value)
-        value = FindValue(globals, hash);
+        value = globals->Find(hash);
     if (value)
         *cache = {constants->Generation, globals->Generation, value};
     return value;
@@ -144,7 +138,7 @@ QUERN_ALWAYS_INLINE VMValue* FindGlobalToSet(uint32_t hash, GlobalCache* cache) 
     HashMap<VMValue>* globals = ScriptManager::Globals;
     if (cache->GlobalsGeneration == globals->Generation)
         return cache->Value;
-    VMValue* value = FindValue(globals, hash);
+    VMValue* value = globals->Find(hash);
     if (value)
         *cache = {0, globals->Generation, value};
     return value;
@@ -162,7 +156,7 @@ QUERN_ALWAYS_INLINE VMValue* FindInClasses(ObjClass* klass, uint32_t hash, uint8
         klass = klass->Parent;
         if (!klass)
             return nullptr;
-        method = FindValue(klass->Methods, hash);
+        method = klass->Methods->Find(hash);
     }
     return method;
 }

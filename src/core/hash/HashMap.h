@@ -191,6 +191,12 @@ public:
     }
     void Put(const char* name, T value) { Put(Hash(name, (uint32_t)strlen(name)), value); }
 
+    // Where the key's value is stored, or null when the table lacks it.
+    T* Find(uint32_t key) {
+        int slot = FindSlot(key);
+        return slot >= 0 ? &Data[slot].Data : nullptr;
+    }
+
     // The stored value, or a zero T when the key is absent.
     T Get(uint32_t key) const {
         int slot = FindSlot(key);
