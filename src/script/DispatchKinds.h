@@ -75,10 +75,10 @@ enum DispatchKind {
     KIND_LOCALS_OPERATOR = KIND_ASSIGN_DECIMAL + FUSED_ARITHMETIC_COUNT,
     // GET_LOCAL b, then an integer operator: `... + b`. Per operator.
     KIND_LOCAL_OPERATOR = KIND_LOCALS_OPERATOR + FUSED_OPERATOR_COUNT,
-    // GET_LOCAL a, GET_LOCAL i, GET_ELEMENT: `a[i]`.
     // GET_LOCAL a, a literal, then an integer operator: `a - 1`. Per
     // operator.
     KIND_LOCAL_INTEGER_OPERATOR = KIND_LOCAL_OPERATOR + FUSED_OPERATOR_COUNT,
+    // GET_LOCAL a, GET_LOCAL i, GET_ELEMENT: `a[i]`.
     KIND_LOCALS_ELEMENT = KIND_LOCAL_INTEGER_OPERATOR + FUSED_OPERATOR_COUNT,
     // GET_LOCAL i, GET_ELEMENT: `...[i]`.
     KIND_LOCAL_ELEMENT,
