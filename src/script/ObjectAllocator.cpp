@@ -41,12 +41,9 @@ void* ObjectAllocator::AllocateFresh(size_t size, uint8_t* sizeClass) {
         *sizeClass = 0;
         return Memory::TrackedMalloc("AllocateObject", size);
     }
+    // Allocate has found the free list empty (a 0-byte block, which it
+    // passes here, takes a fresh block of class 1).
     size_t index = size > 0 ? (size + SizeStep - 1) / SizeStep : 1;
-    if (FreeBlock* block = FreeLists[index]) {
-        FreeLists[index] = block->Next;
-        *sizeClass = (uint8_t)index;
-        return block;
-    }
     void* fresh = CutBlock(index * SizeStep);
     *sizeClass = fresh ? (uint8_t)index : 0;
     return fresh;

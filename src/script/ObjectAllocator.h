@@ -81,7 +81,8 @@ private:
     // Index 0 is unused: class 0 marks a block of its own.
     static FreeBlock* FreeLists[MaxPooledSize / SizeStep + 1];
 
-    // A block when its free list is empty, or of its own.
+    // A block cut from a slab when its free list is empty, or a block of
+    // its own.
     static void* AllocateFresh(size_t size, uint8_t* sizeClass);
 };
 
