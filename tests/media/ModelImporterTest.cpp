@@ -21,6 +21,7 @@
 #include "media/Mesh.h"
 #include "media/ModelAnim.h"
 #include "media/ModelImporter.h"
+#include "media/ModelImportWorker.h"
 #include "media/ModelNode.h"
 #include "scene/ResourceType.h"
 #include "scene/Scene.h"
@@ -398,6 +399,51 @@ TEST_F(ModelImporterTest, DamagedFilesAreRefusedWithAMessage) {
         NewLog();
         EXPECT_EQ(LoadModel(file), nullptr) << file;
         EXPECT_NE(NewLog().find("Could not load model"), std::string::npos) << file;
+    }
+}
+
+// Files on which assimp never returns, as a mutation campaign over the test
+// models found them: a PLY cut inside its header, and a binary .x that lost
+// one byte inside its mesh. Each load fails at its deadline and the game
+// goes on; the same file later fails at once, and the threads left stuck
+// stay few.
+TEST_F(ModelImporterTest, AnImportThatNeverEndsFailsAtItsDeadline) {
+    ModelImportWorker::BaseDeadlineMs = 300;
+    std::string lostByte = ReadWholeFile(AssimpModels + "/X/test_cube_binary.x");
+    lostByte.erase(944, 1);
+    PlaceBytes(ReadWholeFile(AssimpModels + "/PLY/cube.ply").substr(0, 16), "Models/cut.ply");
+    PlaceBytes(lostByte, "Models/lost.x");
+    PlaceBytes(lostByte, "Models/another.x");
+    Place(AssimpModels + "/PLY/cube.ply", "Models/good.ply");
+    Place(AssimpModels + "/PLY/cube.ply", "Models/later.ply");
+
+    struct Case {
+        const char* name;
+        const char* reason;
+        int stuck;
+    } cases[] = {
+        {"Models/cut.ply", "the import took longer than 0.3 seconds", 1},
+        {"Models/cut.ply", "an earlier import of it did not end in time", 1},
+        {"Models/good.ply", nullptr, 1},
+        {"Models/lost.x", "the import took longer than 0.3 seconds", 2},
+        {"Models/another.x", "2 earlier imports are still stuck", 2},
+        {"Models/later.ply", "2 earlier imports are still stuck", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewLog();
+        IModel* model = LoadModel(c.name);
+        std::string log = NewLog();
+        EXPECT_EQ(ModelImportWorker::Outstanding(), c.stuck);
+        if (!c.reason) {
+            EXPECT_NE(model, nullptr) << log;
+            continue;
+        }
+        EXPECT_EQ(model, nullptr);
+        EXPECT_NE(log.find(std::string("Model importer: Couldn't import ") + c.name + ": " + c.reason),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find(std::string("Could not load model \"") + c.name + "\"!"), std::string::npos) << log;
     }
 }
 
