@@ -205,6 +205,8 @@ bool Decoder::ReadScreen(PixelLayout layout) {
         Log::Print(LOG_ERROR, "Invalid GIF size %u x %u! (%s)", Gif->Width, Gif->Height, Filename);
         return false;
     }
+    if (!ImageFormat::CheckSize(Filename, Gif->Width, Gif->Height))
+        return false;
     size_t entries = (size_t)2 << (flags & 7);
     if (!In->Has(entries * 3)) {
         Log::Print(LOG_ERROR, "GIF file is truncated! (%s)", Filename);

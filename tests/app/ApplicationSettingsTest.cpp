@@ -10,6 +10,7 @@
 #include "core/io/ResourceManager.h"
 #include "core/text/INI.h"
 #include "media/AudioManager.h"
+#include "media/ImageFormat.h"
 #include "render/Graphics.h"
 #include "scene/Scene.h"
 #include "scene/SceneInfo.h"
@@ -137,6 +138,29 @@ TEST_F(ApplicationSettingsTest, EngineSwitchesDisplayAndAudio) {
     std::string saved = ReadWholeFile("config.ini");
     EXPECT_NE(saved.find("masterVolume = 100"), std::string::npos) << saved;
     EXPECT_NE(saved.find("soundVolume = -20"), std::string::npos) << saved;
+}
+
+// The limits on what a game's data may ask of memory: a game raises them;
+// what is not a positive number leaves them.
+TEST_F(ApplicationSettingsTest, AGameSetsTheLimitsOfItsData) {
+    const uint32_t pixels = ImageFormat::MaxPixels;
+    struct Case {
+        const char* element;
+        uint32_t pixels;
+    } cases[] = {
+        {"<maxImagePixels>300000000</maxImagePixels>", 300000000u},
+        {"<maxImagePixels>0</maxImagePixels>", pixels},
+        {"<maxImagePixels>-1</maxImagePixels>", pixels},
+        {"<maxImagePixels>lots</maxImagePixels>", pixels},
+        {"", pixels},
+    };
+    for (const Case& c : cases) {
+        ImageFormat::MaxPixels = pixels;
+        GameConfig(std::string("<engine>") + c.element + "</engine>");
+        StartUp();
+        EXPECT_EQ(ImageFormat::MaxPixels, c.pixels) << c.element;
+    }
+    ImageFormat::MaxPixels = pixels;
 }
 
 TEST_F(ApplicationSettingsTest, KeyBindsComeFromGameConfigThenTheSettings) {
