@@ -214,6 +214,7 @@ void ApplyEngineConfig(XMLNode* engine) {
     ReadBoolChild(engine, "useSoftwareRenderer", &Graphics::UseSoftwareRenderer);
     ReadBoolChild(engine, "enablePaletteUsage", &Graphics::UsePalettes);
     ReadLimitChild(engine, "maxImagePixels", &ImageFormat::MaxPixels);
+    ReadLimitChild(engine, "maxSceneEntities", &Scene::MaxFileEntities);
 }
 
 void ApplyDisplayConfig(XMLNode* display) {

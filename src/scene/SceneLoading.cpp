@@ -228,7 +228,9 @@ void Scene::LoadScene(const char* path) {
     Log::Print(LOG_INFO, "Starting scene \"%s\"...", normalized);
     ResourceStream* stream = ResourceStream::New(normalized);
     if (stream) {
+        BeginFileEntities();
         ReadSceneFile(stream, normalized, folder.c_str());
+        EndFileEntities(normalized);
         LoadSceneTileCollisions();
     }
     else {

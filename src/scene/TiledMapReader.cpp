@@ -180,7 +180,7 @@ void SpawnObject(XMLNode* object) {
     ObjectList* list = Scene::GetStaticObjectList(name.c_str());
     if (!list->SpawnFunction)
         return;
-    ScriptEntity* entity = static_cast<ScriptEntity*>(list->Spawn());
+    ScriptEntity* entity = static_cast<ScriptEntity*>(Scene::SpawnFileEntity(list));
     if (!entity)
         return;
     entity->List = list;

@@ -16,7 +16,9 @@
 #include "scene/Scene.h"
 #include "scene/SceneScriptFixture.h"
 #include "scene/TileConfig.h"
+#include "support/EngineProcess.h"
 #include "support/ImageMagick.h"
+#include "support/PythonTool.h"
 
 namespace {
 
@@ -184,6 +186,53 @@ TEST_F(SceneLoading, AFailedOpenRefreshesTheCountsTheRestartTrimsBy) {
     EXPECT_EQ(Scene::TileCfg.size(), 2u);
     Scene::Restart();
     EXPECT_EQ(Scene::TileCount, 1024);
+}
+
+// Every reader spawns through the scene's one limit on what a file may
+// place, counted afresh for each load; what a file places past it, and
+// objects of a class that does not exist, are warned of once each, naming
+// the file.
+TEST_F(SceneLoading, AFileMayPlaceOnlySoManyEntitiesWhicheverReaderReadsIt) {
+    Build({{"Crate", "class Crate { }\n"}});
+    std::filesystem::create_directories("Resources/Scenes/Green");
+    WriteWholeFile("Resources/ObjectList.txt", "Crate\nNobody\n");
+    WriteWholeFile("Resources/PropertyList.txt", "");
+    std::string objects;
+    for (const char* name : {"Crate", "Nobody", "Crate", "Crate", "Nobody", "Crate", "Crate"})
+        objects += std::string("<object name=\"") + name + "\" x=\"1\" y=\"2\"/>";
+    WriteWholeFile("Resources/Scenes/Crates.tmx",
+                   "<map tilewidth=\"16\" tileheight=\"16\"><objectgroup>" + objects + "</objectgroup></map>");
+    const std::string writers = "import sys\nsys.path.insert(0, '" QUERN_SOURCE_DIR "/tests/scene/support')\n";
+    WriteWholeFile("Resources/Scenes/Crates.qcsn",
+                   RunPython(writers + R"(import QuernSceneWriter as W
+names = ['Crate', 'Nobody', 'Crate', 'Crate', 'Nobody', 'Crate', 'Crate']
+sys.stdout.buffer.write(W.write({'layers': [], 'classes': [('Crate', []), ('Nobody', [])],
+    'entities': [{'class': n, 'x': 1, 'y': 2, 'properties': []} for n in names]}))
+)"));
+    WriteWholeFile("Resources/Scenes/Green/Scene1.bin",
+                   RunPython(writers + R"(import RSDKSceneWriter as W
+sys.stdout.buffer.write(W.write({'layers': [], 'objects': [
+    {'name': 'Crate', 'entities': [{'slot': s, 'x': 1, 'y': 2} for s in range(5)]},
+    {'name': 'Nobody', 'entities': [{'slot': 10 + s, 'x': 1, 'y': 2} for s in range(2)]}]}))
+)"));
+
+    Scene::MaxFileEntities = 3;
+    for (const char* file : {"Scenes/Crates.tmx", "Scenes/Crates.qcsn", "Scenes/Green/Scene1.bin"}) {
+        SCOPED_TRACE(file);
+        std::string before = LogFileText();
+        Scene::LoadScene(file);
+        std::string log = LogFileText().substr(before.size());
+        EXPECT_EQ(Scene::ObjectLists->Get("Crate")->Count(), 3);
+        EXPECT_EQ(CountText(log, std::string("WARNING: Scene file \"") + file +
+                                     "\" places 5 entities, more than the 3 a scene file may: 2 were not spawned!"),
+                  1)
+            << log;
+        EXPECT_EQ(CountText(log, std::string("WARNING: Scene file \"") + file +
+                                     "\" places objects of class \"Nobody\", which does not exist!"),
+                  1)
+            << log;
+    }
+    Scene::MaxFileEntities = 65535;
 }
 
 TEST_F(SceneLoading, RestartDropsEmptyClassListsButKeepsStaticOnes) {
