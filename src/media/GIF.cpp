@@ -336,8 +336,10 @@ DecodeResult Decoder::DecodeData() {
 
 GIF* GIF::Load(const char* filename, PixelLayout layout) {
     Stream* stream = OpenStream(filename);
-    if (!stream)
+    if (!stream) {
+        Log::Print(LOG_ERROR, "Could not open file '%s'!", filename ? filename : "(null)");
         return nullptr;
+    }
     size_t size = 0;
     uint8_t* file = ReadStream(stream, &size);
     TableEntry* table = (TableEntry*)Memory::Malloc(GIF_TABLE_SIZE * sizeof(TableEntry));

@@ -61,7 +61,7 @@ TEST_F(ImageTest, RecognisesFilesByContentThenByName) {
         {jpeg, false, "JPEG could not be loaded!"},
         {noGifName, false, "Unsupported image format! " + noGifName},
         {badGif, false, "GIF could not be loaded!"},
-        {"file://" + dir.File("missing.png"), false, ""},
+        {"file://" + dir.File("missing.png"), false, "Could not open file 'file://" + dir.File("missing.png") + "'!"},
     };
     for (auto& c : cases) {
         std::string log;
