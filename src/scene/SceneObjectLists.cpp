@@ -25,7 +25,7 @@ uint32_t s_FileEntities = 0;
 // script defines places nothing, which a game developer must hear of.
 void WarnOfMissingClass(const ObjectList* list, const char* name) {
     if (!list->SpawnFunction)
-        Log::Print(LOG_WARN, "Scene file \"%s\" places objects of class \"%s\", which does not exist!",
+        Log::Print(LOG_WARN, "Scene file \"%s\" names the object class \"%s\", which does not exist!",
                    Scene::CurrentScene, name);
 }
 

@@ -228,7 +228,7 @@ sys.stdout.buffer.write(W.write({'layers': [], 'objects': [
                   1)
             << log;
         EXPECT_EQ(CountText(log, std::string("WARNING: Scene file \"") + file +
-                                     "\" places objects of class \"Nobody\", which does not exist!"),
+                                     "\" names the object class \"Nobody\", which does not exist!"),
                   1)
             << log;
     }
