@@ -17,6 +17,7 @@
 #include "media/AssimpLibrary.h"
 #include "media/ModelImporterShared.h"
 #include "media/ResourceIOSystem.h"
+#include "platform/PlatformThread.h"
 
 unsigned ModelImportWorker::BaseDeadlineMs = 10000;
 
@@ -30,10 +31,14 @@ struct ImportJob {
     ResourceIOSystem Files;
     unsigned Flags;
 
+    // The fields below are read and written under Lock. While Started is set
+    // and Done is not, the worker is alive and Thread names it.
     std::mutex Lock;
     std::condition_variable Finished;
+    bool Started = false;
     bool Done = false;
     bool GivenUp = false;
+    Platform::ThreadHandle Thread;
     const aiScene* Scene = nullptr;
     std::string Error;
 
@@ -44,6 +49,8 @@ struct ImportJob {
 };
 
 namespace {
+
+typedef std::chrono::steady_clock Clock;
 
 // Imports given up on whose thread has not returned from assimp yet.
 std::atomic<int> s_Outstanding{0};
@@ -59,9 +66,13 @@ bool WasGivenUp(const char* path) {
     return s_GivenUp.count(path) != 0;
 }
 
+// Under the job's lock, while the worker is alive: it is never woken to
+// hear it, and takes only processor time nothing else wants from now on.
 void GiveUp(ImportJob& job) {
     job.GivenUp = true;
     job.Files.Cancel();
+    if (job.Started)
+        Platform::LowerThreadPriority(job.Thread);
     s_Outstanding++;
     std::lock_guard<std::mutex> guard(s_GivenUpLock);
     s_GivenUp.insert(job.Path);
@@ -78,9 +89,11 @@ int RunImport(void* data) {
     std::shared_ptr<ImportJob>* handle = (std::shared_ptr<ImportJob>*)data;
     std::shared_ptr<ImportJob> job = std::move(*handle);
     delete handle;
-    // The main thread is waiting and the audio thread must not be starved;
-    // a thread that never ends takes only time nothing else wants.
-    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
+    {
+        std::lock_guard<std::mutex> guard(job->Lock);
+        job->Thread = Platform::CurrentThread();
+        job->Started = true;
+    }
     const aiScene* scene = job->AI.aiImportFileEx(job->Path.c_str(), job->Flags, job->Files.GetFileIO());
 
     std::lock_guard<std::mutex> guard(job->Lock);
@@ -100,11 +113,6 @@ int RunImport(void* data) {
     return 0;
 }
 
-std::chrono::milliseconds Deadline(size_t length) {
-    return std::chrono::milliseconds(ModelImportWorker::BaseDeadlineMs) +
-           std::chrono::milliseconds(length / (1024 * 1024) * 1000);
-}
-
 // False when no thread could be made; the job is then the caller's alone.
 bool StartWorker(const std::shared_ptr<ImportJob>& job) {
     std::shared_ptr<ImportJob>* handle = new std::shared_ptr<ImportJob>(job);
@@ -115,6 +123,42 @@ bool StartWorker(const std::shared_ptr<ImportJob>& job) {
     }
     SDL_DetachThread(thread);
     return true;
+}
+
+// The processor time an import may use: the base, and a second more for
+// each MiB of the model file, as larger files take longer.
+double ProcessorBudget(size_t length) {
+    return ModelImportWorker::BaseDeadlineMs / 1000.0 + (double)(length / (1024 * 1024));
+}
+
+// How long to wait however little processor time the import has had: a
+// worker blocked for good (a file that never opens) uses none, while one
+// on a busy machine may get a tenth of a processor.
+const double WallFactor = 10.0;
+
+// Waits, under the job's lock, for the import to end; false (the reason
+// logged) when it ran out of time first. The limit is processor time rather
+// than time on the clock, so that a busy machine, which slows the import
+// down, does not make a sound file fail.
+bool WaitForImport(std::unique_lock<std::mutex>& lock, ImportJob& job, const char* path, size_t length) {
+    const double budget = ProcessorBudget(length);
+    const Clock::time_point start = Clock::now();
+    const Clock::duration step = std::chrono::milliseconds(20);
+    for (;;) {
+        if (job.Finished.wait_for(lock, step, [&job] { return job.Done; }))
+            return true;
+        double used = job.Started ? Platform::ThreadProcessorSeconds(job.Thread) : 0.0;
+        if (used > budget) {
+            ImporterReport(LOG_ERROR, "Couldn't import %s: the import took more than %.1f seconds of processor time",
+                           path, budget);
+            return false;
+        }
+        if (Clock::now() - start > std::chrono::duration<double>(budget * WallFactor)) {
+            ImporterReport(LOG_ERROR, "Couldn't import %s: the import did not end within %.1f seconds", path,
+                           budget * WallFactor);
+            return false;
+        }
+    }
 }
 
 }  // namespace
@@ -142,12 +186,9 @@ const aiScene* ModelImportWorker::Import(const char* path, uint8_t* data, size_t
         return nullptr;
     }
 
-    std::chrono::milliseconds deadline = Deadline(length);
     std::unique_lock<std::mutex> lock(job->Lock);
-    if (!job->Finished.wait_for(lock, deadline, [&job] { return job->Done; })) {
+    if (!WaitForImport(lock, *job, path, length)) {
         GiveUp(*job);
-        ImporterReport(LOG_ERROR, "Couldn't import %s: the import took longer than %.1f seconds", path,
-                       deadline.count() / 1000.0);
         return nullptr;
     }
     if (!job->Scene) {

@@ -1,14 +1,17 @@
 // Runs assimp's import of one model on a thread of its own, because on some
-// damaged files (a PLY cut inside its header, a binary .x with a broken
-// template) the library never returns: the main thread waits a bounded time
-// and then gives the import up, failing the load, so the game goes on.
+// damaged files (a PLY cut inside its header, a binary .x that lost a byte)
+// the library never returns: the main thread waits a bounded time and then
+// gives the import up, failing the load, so the game goes on. The bound is
+// the processor time the import uses, with a longer one on the clock for an
+// import that hangs without using any.
 //
 // A given-up import keeps its thread, which may never end. It owns all it
 // touches (the file's bytes, the file system, the scene it may still make),
-// so nothing it uses is freed under it, and it frees them itself if it ever
-// finishes. A file given up on is refused at once when asked for again, and
-// only a few such imports may be outstanding; beyond that imports are
-// refused at once rather than leave thread after thread spinning.
+// so nothing it uses is freed under it; it runs on at the lowest priority
+// and frees them itself if it ever finishes. A file given up on is
+// refused at once when asked for again, and only a few such imports may be
+// outstanding; beyond that imports are refused at once rather than leave
+// thread after thread spinning.
 //
 // Includes assimp's headers: only the importer (and its test) includes this
 // file.
@@ -28,8 +31,8 @@ class ModelImportWorker {
 public:
     // Imports given up on that may still be running, at most.
     static const int MaxOutstanding = 2;
-    // How long an import may take: BaseDeadlineMs, and one more second for
-    // each MiB of the model file, as larger files take longer.
+    // The processor time an import may take: BaseDeadlineMs, and one more
+    // second for each MiB of the model file; ten times that on the clock.
     static unsigned BaseDeadlineMs;
 
     explicit ModelImportWorker(const AssimpFunctions& ai) : AI(ai) {}

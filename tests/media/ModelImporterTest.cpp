@@ -2,6 +2,7 @@
 // assimp's own command-line tool: `assimp info` for the counts, and
 // `assimp dump` run with the engine's own post-processing steps for the
 // counts that info's heavier post-processing changes and for the data.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <assimp/scene.h>
@@ -404,11 +405,10 @@ TEST_F(ModelImporterTest, DamagedFilesAreRefusedWithAMessage) {
 
 // Files on which assimp never returns, as a mutation campaign over the test
 // models found them: a PLY cut inside its header, and a binary .x that lost
-// one byte inside its mesh. Each load fails at its deadline and the game
-// goes on; the same file later fails at once, and the threads left stuck
-// stay few.
+// one byte inside its mesh. Each load fails once the import has used its
+// processor time, and the game goes on; the same file later fails at once,
+// and the threads left stuck stay few.
 TEST_F(ModelImporterTest, AnImportThatNeverEndsFailsAtItsDeadline) {
-    ModelImportWorker::BaseDeadlineMs = 300;
     std::string lostByte = ReadWholeFile(AssimpModels + "/X/test_cube_binary.x");
     lostByte.erase(944, 1);
     PlaceBytes(ReadWholeFile(AssimpModels + "/PLY/cube.ply").substr(0, 16), "Models/cut.ply");
@@ -417,20 +417,24 @@ TEST_F(ModelImporterTest, AnImportThatNeverEndsFailsAtItsDeadline) {
     Place(AssimpModels + "/PLY/cube.ply", "Models/good.ply");
     Place(AssimpModels + "/PLY/cube.ply", "Models/later.ply");
 
+    // On a busy machine the clock may run out before the processor time.
+    const char* const spent = "the import (took more than 0\\.3 seconds of processor time|did not end within 3\\.0 seconds)";
     struct Case {
         const char* name;
+        unsigned deadline;
         const char* reason;
         int stuck;
     } cases[] = {
-        {"Models/cut.ply", "the import took longer than 0.3 seconds", 1},
-        {"Models/cut.ply", "an earlier import of it did not end in time", 1},
-        {"Models/good.ply", nullptr, 1},
-        {"Models/lost.x", "the import took longer than 0.3 seconds", 2},
-        {"Models/another.x", "2 earlier imports are still stuck", 2},
-        {"Models/later.ply", "2 earlier imports are still stuck", 2},
+        {"Models/cut.ply", 300, spent, 1},
+        {"Models/cut.ply", 300, "an earlier import of it did not end in time", 1},
+        {"Models/good.ply", 60000, nullptr, 1},
+        {"Models/lost.x", 300, spent, 2},
+        {"Models/another.x", 300, "2 earlier imports are still stuck", 2},
+        {"Models/later.ply", 60000, "2 earlier imports are still stuck", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ModelImportWorker::BaseDeadlineMs = c.deadline;
         NewLog();
         IModel* model = LoadModel(c.name);
         std::string log = NewLog();
@@ -440,11 +444,31 @@ TEST_F(ModelImporterTest, AnImportThatNeverEndsFailsAtItsDeadline) {
             continue;
         }
         EXPECT_EQ(model, nullptr);
-        EXPECT_NE(log.find(std::string("Model importer: Couldn't import ") + c.name + ": " + c.reason),
-                  std::string::npos)
-            << log;
+        EXPECT_THAT(log, testing::ContainsRegex(std::string("Model importer: Couldn't import ") + c.name + ": " +
+                                                c.reason));
         EXPECT_NE(log.find(std::string("Could not load model \"") + c.name + "\"!"), std::string::npos) << log;
     }
+}
+
+// An import can also hang without working: here the material library an
+// OBJ names is a pipe that no one writes to, whose opening never returns.
+// It fails on the clock, at ten times its processor time.
+TEST_F(ModelImporterTest, AnImportBlockedForGoodFailsOnTheClock) {
+    PlaceBytes("mtllib pipe.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "Models/piped.obj");
+    RunPython("import os\nos.mkfifo('Resources/Models/pipe.mtl')\n");
+    Place(AssimpModels + "/PLY/cube.ply", "Models/good.ply");
+    // Far more processor time than reaching the pipe takes, sanitizers and
+    // all, so that only the clock can run out.
+    ModelImportWorker::BaseDeadlineMs = 1000;
+    NewLog();
+    EXPECT_EQ(LoadModel("Models/piped.obj"), nullptr);
+    std::string log = NewLog();
+    EXPECT_NE(log.find("Model importer: Couldn't import Models/piped.obj: the import did not end within 10.0 seconds"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(ModelImportWorker::Outstanding(), 1);
+    ModelImportWorker::BaseDeadlineMs = 60000;
+    EXPECT_NE(LoadModel("Models/good.ply"), nullptr) << "the game goes on";
 }
 
 // ==== the game data ==================================================================================
