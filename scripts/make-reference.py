@@ -101,24 +101,68 @@ def murmur(text, seed=0xDEADBEEF):
     return h
 
 
+# Counts up to this many are listed one by one in the dump, as quern-libdump
+# tries them; "N-" there means N and every count above.
+MOST_TRIED = 24
+
+
+class Counts:
+    """A set of argument counts: those up to MOST_TRIED, and whether every
+    count above is in it too."""
+
+    def __init__(self, listed=(), beyond=False):
+        self.listed = set(n for n in listed if n <= MOST_TRIED)
+        self.beyond = beyond
+
+    @staticmethod
+    def parse(text):
+        counts = Counts()
+        for part in text.split(",") if text != "none" else []:
+            low, dash, high = part.partition("-")
+            if dash and not high:
+                counts.listed |= set(range(int(low), MOST_TRIED + 1))
+                counts.beyond = True
+            else:
+                counts.listed |= set(range(int(low), int(high or low) + 1))
+        counts.listed = set(n for n in counts.listed if n <= MOST_TRIED)
+        return counts
+
+    def __eq__(self, other):
+        return self.listed == other.listed and self.beyond == other.beyond
+
+    def describe(self):
+        ranges = []
+        for n in sorted(self.listed):
+            if ranges and ranges[-1][1] == n - 1:
+                ranges[-1][1] = n
+            else:
+                ranges.append([n, n])
+        words = []
+        for low, high in ranges:
+            if high == MOST_TRIED and self.beyond:
+                words.append("at least %d" % low)
+            elif low == high:
+                words.append("%d" % low)
+            else:
+                words.append("%d %s %d" % (low, "or" if high == low + 1 else "to", high))
+        if not words:
+            return "no count"
+        if len(words) == 1 and words[0].isdigit():
+            return "exactly " + words[0]
+        return words[0] if len(words) == 1 else ", ".join(words[:-1]) + " or " + words[-1]
+
+
 class Native:
     def __init__(self, fields):
-        self.klass, hash_text, self.rule, count, types = fields[1:6]
+        self.klass, hash_text, counts, types = fields[1:5]
         self.hash = int(hash_text, 16)
-        self.count = int(count)
+        self.counts = Counts.parse(counts)
         self.types = {}
         if types != "-":
             for pair in types.split(","):
                 number, name = pair.split(":", 1)
                 self.types[int(number)] = name
-        self.trouble = fields[6] if len(fields) > 6 else ""
-
-    def rule_text(self):
-        if self.rule == "exact":
-            return "exactly %d" % self.count
-        if self.rule == "atleast":
-            return "at least %d" % self.count
-        return "any number of"
+        self.trouble = fields[5] if len(fields) > 5 else ""
 
 
 class Tables:
@@ -183,10 +227,13 @@ def names_in_engine_sources():
 
 
 class Argument:
-    def __init__(self, name, type_text, optional, repeated):
+    def __init__(self, name, type_text, group, repeated):
         self.name = name
         self.type = type_text
-        self.optional = optional
+        # 0 for a required argument, else the number of its bracket pair:
+        # the arguments of one pair are given all together or not at all.
+        self.group = group
+        self.optional = group > 0
         self.repeated = repeated
         self.meaning = None
 
@@ -195,18 +242,50 @@ class Argument:
 
 
 class Entry:
-    """One documented native."""
+    """One documented native, with one or more forms (argument lists)."""
 
     def __init__(self, name, arguments, result, line):
         self.name = name
-        self.arguments = arguments
+        self.forms = [arguments]
         self.result = result
         self.line = line
         self.section = None
         self.text = []
+        self.result_meaning = None
 
-    def required(self):
-        return sum(1 for a in self.arguments if not a.optional and not a.repeated)
+    def arguments(self):
+        """Every argument of every form, each name once."""
+        seen = {}
+        for form in self.forms:
+            for argument in form:
+                seen.setdefault(argument.name, argument)
+        return list(seen.values())
+
+    def counts(self):
+        listed = set()
+        beyond = False
+        for form in self.forms:
+            count = sum(1 for a in form if a.group == 0 and not a.repeated)
+            listed.add(count)
+            groups = sorted(set(a.group for a in form if a.group > 0))
+            for group in groups:
+                count += sum(1 for a in form if a.group == group)
+                listed.add(count)
+            if any(a.repeated for a in form):
+                listed |= set(range(count, MOST_TRIED + 1))
+                beyond = True
+        return Counts(listed, beyond)
+
+    def form_for(self, count):
+        for form in self.forms:
+            if Entry.form_counts(form, count):
+                return form
+        return self.forms[-1]
+
+    @staticmethod
+    def form_counts(form, count):
+        entry = Entry("", form, "", "")
+        return count in entry.counts().listed
 
 
 class Group:
@@ -238,10 +317,12 @@ MEANING = re.compile(r"^- ([A-Za-z_][A-Za-z0-9_]*(?:, [A-Za-z_][A-Za-z0-9_]*)*):
 
 def parse_arguments(text, where, problems):
     arguments = []
-    optional = False
+    group = 0
+    groups = 0
     for part in [p.strip() for p in text.split(",")] if text.strip() else []:
         if part.startswith("["):
-            optional = True
+            groups += 1
+            group = groups
             part = part[1:].strip()
         closes = part.endswith("]")
         part = part.rstrip("]").strip()
@@ -249,12 +330,12 @@ def parse_arguments(text, where, problems):
         if not match:
             problems.add(where, "cannot read the argument \"%s\"" % part)
             continue
-        argument = Argument(match.group(1), match.group(2).strip(), optional, bool(match.group(3)))
+        argument = Argument(match.group(1), match.group(2).strip(), group, bool(match.group(3)))
         if not argument.type_names() <= ARGUMENT_TYPES:
             problems.add(where, "argument %s has the unknown type \"%s\"" % (argument.name, argument.type))
         arguments.append(argument)
         if closes:
-            optional = False
+            group = 0
     return arguments
 
 
@@ -286,8 +367,11 @@ def parse_source(path, problems):
                 problems.add(where, "cannot read the native \"%s\"" % line[3:])
                 current = None
                 continue
-            current = Entry(match.group(1), parse_arguments(match.group(2), where, problems),
-                            match.group(3).strip(), where)
+            arguments = parse_arguments(match.group(2), where, problems)
+            if isinstance(current, Entry) and current.name == match.group(1) and not current.text:
+                current.forms.append(arguments)
+                continue
+            current = Entry(match.group(1), arguments, match.group(3).strip(), where)
             current.section = section
             source.entries.append(current)
             continue
@@ -319,18 +403,17 @@ def read_group_line(group, line, where, problems):
 
 def read_entry_line(entry, line, where, problems):
     match = MEANING.match(line)
-    if match and not entry.text:
+    if match and not any(l.strip() for l in entry.text):
         names = match.group(1).split(", ")
-        known = {a.name: a for a in entry.arguments}
+        if names == ["returns"]:
+            entry.result_meaning = match.group(2)
+            return
+        known = {a.name: a for a in entry.arguments()}
         if all(n in known for n in names):
             for n in names:
                 known[n].meaning = match.group(2)
-            return
-        if names[0] != "returns":
+        else:
             problems.add(where, "%s is not an argument of %s" % (match.group(1), entry.name))
-            return
-    if match and match.group(1) == "returns" and not entry.text:
-        entry.result_meaning = match.group(2)
         return
     entry.text.append(line)
 
@@ -350,25 +433,34 @@ def check_entry(klass, entry, native, problems):
     where = "%s.%s" % (klass, entry.name)
     if not "".join(entry.text).strip():
         problems.add(where, "no description")
-    for argument in entry.arguments:
+    for argument in entry.arguments():
         if not argument.meaning:
             problems.add(where, "argument %s has no meaning" % argument.name)
-    optional = any(a.optional or a.repeated for a in entry.arguments)
-    documented = "%d required%s" % (entry.required(), " and more optional" if optional else "")
-    if native.rule == "exact" and (entry.required() != native.count or optional):
-        problems.add(where, "the engine takes exactly %d arguments; the reference documents %s"
-                     % (native.count, documented))
-    if native.rule == "atleast" and entry.required() != native.count:
-        problems.add(where, "the engine takes at least %d arguments; the reference documents %s"
-                     % (native.count, documented))
+    if not counts_agree(native.counts, entry.counts()):
+        problems.add(where, "the engine takes %s arguments; the reference documents %s"
+                     % (native.counts.describe(), entry.counts().describe()))
+    most = max(native.counts.listed) if native.counts.listed else 0
+    form = entry.form_for(most)
     for number, wanted in sorted(native.types.items()):
-        argument = argument_at(entry.arguments, number)
+        argument = argument_at(form, number)
         if argument is None:
             problems.add(where, "the engine reads argument %d as %s; the reference documents %d"
-                         % (number, wanted, len(entry.arguments)))
+                         % (number, wanted, len(form)))
         elif not argument.type_names() & GETTER_TYPES.get(wanted, {wanted}):
             problems.add(where, "the engine reads argument %d (%s) as %s; the reference says %s"
                          % (number, argument.name, wanted, argument.type))
+
+
+def counts_agree(engine, documented):
+    """Whether the documented counts are the engine's, allowing a native to
+    ignore every argument after its last."""
+    if documented.beyond:
+        return engine == documented
+    last = max(documented.listed)
+    if set(n for n in engine.listed if n <= last) != documented.listed:
+        return False
+    above = set(n for n in engine.listed if n > last)
+    return (not above and not engine.beyond) or (above == set(range(last + 1, MOST_TRIED + 1)) and engine.beyond)
 
 
 def argument_at(arguments, number):
@@ -404,7 +496,7 @@ def check_natives(sources, tables, hints, problems):
             if key not in documented.get(klass, set()):
                 name = hints.get(key, "(name hash %08X)" % key)
                 problems.add("%s.%s" % (klass, name), "registered but not documented (takes %s arguments)"
-                             % native.rule_text())
+                             % native.counts.describe())
 
 
 def check_constants(sources, tables, hints, problems):
@@ -465,18 +557,20 @@ def first_sentence(lines):
     return match.group(1) if match else text
 
 
-def call_form(klass, entry):
-    parts = []
-    opened = False
-    for argument in entry.arguments:
-        name = argument.name + ("..." if argument.repeated else "")
-        if argument.optional and not opened:
-            parts.append("[" + name if not parts else "[, " + name)
-            opened = True
-            continue
-        parts.append(name if not parts else ", " + name)
-    text = "".join(parts) + ("]" if opened else "")
-    return "%s.%s(%s)" % (klass, entry.name, text)
+def call_form(name, form):
+    """The call as "Name(a, b[, c, d][, e])"."""
+    text = ""
+    group = 0
+    for argument in form:
+        shown = argument.name + ("..." if argument.repeated else "")
+        separator = ", " if text else ""
+        if argument.group != group:
+            text += "]" if group else ""
+            group = argument.group
+            if group:
+                separator = "[" + separator
+        text += separator + shown
+    return "%s(%s%s)" % (name, text, "]" if group else "")
 
 
 def plural(count, word):
@@ -484,33 +578,38 @@ def plural(count, word):
 
 
 def count_text(native, entry):
-    if native.rule == "exact":
-        return "Takes no arguments." if native.count == 0 else "Takes exactly %s." % plural(native.count, "argument")
-    most = len(entry.arguments)
-    if native.rule == "atleast" and (any(a.repeated for a in entry.arguments) or most == native.count):
-        return "Takes at least %s." % plural(native.count, "argument")
-    if native.rule == "atleast":
-        return "Takes %d to %d arguments." % (native.count, most)
-    return "Does not check how many arguments it is given."
+    documented = entry.counts()
+    if len(native.counts.listed) == 1 and not native.counts.beyond:
+        count = min(native.counts.listed)
+        return "Takes no arguments." if count == 0 else "Takes exactly %s." % plural(count, "argument")
+    if documented.beyond:
+        return "Takes %s arguments." % documented.describe()
+    text = "Takes %s arguments" % documented.describe().replace("exactly ", "")
+    last = max(documented.listed)
+    if native.counts.beyond or any(n > last for n in native.counts.listed):
+        text += "; more are ignored" if last > 0 else "; any given are ignored"
+    return text + "."
 
 
 def native_block(klass, entry, native):
-    out = ["### %s.%s" % (klass, entry.name), "", "```", "%s -> %s" % (call_form(klass, entry), entry.result),
-           "```", ""]
-    if entry.arguments:
+    out = ["### %s.%s" % (klass, entry.name), "", "```"]
+    for form in entry.forms:
+        out.append("%s -> %s" % (call_form("%s.%s" % (klass, entry.name), form), entry.result))
+    out += ["```", ""]
+    arguments = entry.arguments()
+    if arguments:
         out += ["| Argument | Type | Meaning |", "|---|---|---|"]
-        for argument in entry.arguments:
+        for argument in arguments:
             kind = argument.type
-            if argument.optional:
-                kind += ", optional"
             if argument.repeated:
                 kind += ", any number"
+            elif argument.optional:
+                kind += ", optional"
             out.append("| `%s` | %s | %s |" % (argument.name, kind, argument.meaning))
         out.append("")
     out += ["*%s*" % count_text(native, entry), ""]
-    meaning = getattr(entry, "result_meaning", None)
-    if meaning:
-        out += ["Returns %s." % meaning.rstrip("."), ""]
+    if entry.result_meaning:
+        out += ["Returns %s." % entry.result_meaning.rstrip("."), ""]
     out += trim(entry.text)
     out.append("")
     return out

@@ -5,16 +5,18 @@
 // order:
 //
 //   class     NAME  HASH                   a native class (RSDK.Math for a namespace member)
-//   native    CLASS HASH RULE COUNT TYPES [TROUBLE]
+//   native    CLASS HASH COUNTS TYPES [TROUBLE]
 //   constant  HASH  Integer|Decimal VALUE
 //   variable  HASH  Integer|Decimal       a linked engine variable
 //   namespace NAME  HASH
 //   other     TABLE HASH TYPE             anything else, which no library should leave
 //
 // Names of natives, constants and variables are not kept by the tables, only
-// their Murmur hashes (8 hex digits). RULE is exact, atleast or unchecked;
-// TYPES lists NUMBER:TYPE pairs joined by commas ("-" for none), the types
-// the native's argument getters want (see NativeProbe.h).
+// their Murmur hashes (8 hex digits). COUNTS are the argument counts the
+// native accepts, as ranges joined by commas ("2", "0-1", "2,4-" where "4-"
+// means 4 and every count above it, "none"); TYPES lists NUMBER:TYPE pairs
+// joined by commas ("-" for none), the types the native's argument getters
+// want (see NativeProbe.h).
 #include "Prelude.h"
 
 #include <cstdio>
@@ -36,16 +38,29 @@
 
 namespace {
 
-const char* RuleName(CountRule rule) {
-    switch (rule) {
-    case CountRule::Exact:
-        return "exact";
-    case CountRule::AtLeast:
-        return "atleast";
-    case CountRule::Unchecked:
-        break;
+// The counts a native accepts as ranges: "2", "0-1", "2,4-" (4 and every
+// count above it).
+std::string JoinCounts(const NativeRules& rules) {
+    std::string text;
+    int count = 0, last = (int)rules.Accepts.size() - 1;
+    while (count <= last) {
+        if (!rules.Accepts[(size_t)count]) {
+            count++;
+            continue;
+        }
+        int end = count;
+        while (end < last && rules.Accepts[(size_t)end + 1])
+            end++;
+        text += (text.empty() ? "" : ",") + std::to_string(count);
+        if (end == last && rules.AcceptsTooMany)
+            text += "-";
+        else if (end > count)
+            text += "-" + std::to_string(end);
+        count = end + 1;
     }
-    return "unchecked";
+    if (rules.AcceptsTooMany && !(last >= 0 && rules.Accepts[(size_t)last]))
+        text += (text.empty() ? "" : ",") + std::to_string(TooManyArguments);
+    return text.empty() ? "none" : text;
 }
 
 std::string JoinTypes(const NativeRules& rules) {
@@ -56,7 +71,7 @@ std::string JoinTypes(const NativeRules& rules) {
 }
 
 void WriteNative(const std::string& className, uint32_t hash, const NativeRules& rules) {
-    printf("native\t%s\t%08X\t%s\t%d\t%s", className.c_str(), hash, RuleName(rules.Rule), rules.Count,
+    printf("native\t%s\t%08X\t%s\t%s", className.c_str(), hash, JoinCounts(rules).c_str(),
            JoinTypes(rules).c_str());
     if (!rules.Trouble.empty())
         printf("\t%s", rules.Trouble.c_str());

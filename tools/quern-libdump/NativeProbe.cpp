@@ -15,8 +15,6 @@ namespace {
 
 // More than any native reads, so that a call never reads past its nulls.
 const int ProbeSlots = 128;
-// A count no native takes: an exact rule always reports it.
-const int TooMany = 99;
 // A native given nulls returns at once or soon fails; a child still in one
 // call after this long is stopped.
 const unsigned CallSeconds = 10;
@@ -123,20 +121,13 @@ std::vector<CallResult> RunAll(const std::vector<Call>& calls) {
     return results;
 }
 
-// Reads the count report of one call into rules; whether there was one.
-bool ReadCount(const std::string& output, NativeRules* rules) {
+// Whether a call's output holds an argument-count report.
+bool ReportsCount(const std::string& output) {
     int expected = 0, got = 0;
     for (const char* at = strstr(output.c_str(), "Expected "); at; at = strstr(at + 1, "Expected ")) {
-        if (sscanf(at, "Expected at least %d arguments but got %d.", &expected, &got) == 2) {
-            rules->Rule = CountRule::AtLeast;
-            rules->Count = expected;
+        if (sscanf(at, "Expected at least %d arguments but got %d.", &expected, &got) == 2 ||
+            sscanf(at, "Expected %d arguments but got %d.", &expected, &got) == 2)
             return true;
-        }
-        if (sscanf(at, "Expected %d arguments but got %d.", &expected, &got) == 2) {
-            rules->Rule = CountRule::Exact;
-            rules->Count = expected;
-            return true;
-        }
     }
     return false;
 }
@@ -157,30 +148,33 @@ void ReadTypes(const std::string& output, NativeRules* rules) {
 
 }  // namespace
 
-// An exact rule reports any other count before the native reads anything,
-// an at-least rule a count of none. The nulls are given in a count the
-// native accepts, and the type reports read there: the exact count, or for
-// the others the many nulls of the first call.
+// The types are read where the native was given the most arguments it takes
+// below the limit, so that its optional arguments are read too.
 std::vector<NativeRules> ProbeNatives(const std::vector<NativeFn>& natives) {
-    std::vector<NativeRules> rules(natives.size());
+    const int tries = MostArgumentsTried + 2;
     std::vector<Call> calls;
-    for (NativeFn native : natives)
-        calls.push_back({native, TooMany});
-    std::vector<CallResult> many = RunAll(calls);
-
-    std::vector<bool> exact(natives.size());
-    for (size_t i = 0; i < natives.size(); i++) {
-        exact[i] = ReadCount(many[i].Output, &rules[i]);
-        calls[i].ArgCount = exact[i] ? rules[i].Count : 0;
+    for (NativeFn native : natives) {
+        for (int count = 0; count <= MostArgumentsTried; count++)
+            calls.push_back({native, count});
+        calls.push_back({native, TooManyArguments});
     }
-    std::vector<CallResult> fitting = RunAll(calls);
+    std::vector<CallResult> results = RunAll(calls);
 
+    std::vector<NativeRules> rules(natives.size());
     for (size_t i = 0; i < natives.size(); i++) {
-        if (!exact[i])
-            ReadCount(fitting[i].Output, &rules[i]);
-        const CallResult& nulls = exact[i] ? fitting[i] : many[i];
-        ReadTypes(nulls.Output, &rules[i]);
-        rules[i].Trouble = nulls.Trouble;
+        const CallResult* first = &results[i * tries];
+        const CallResult* most = nullptr;
+        for (int count = 0; count <= MostArgumentsTried; count++) {
+            bool accepts = !ReportsCount(first[count].Output);
+            rules[i].Accepts.push_back(accepts);
+            if (accepts)
+                most = &first[count];
+        }
+        rules[i].AcceptsTooMany = !ReportsCount(first[tries - 1].Output);
+        if (most) {
+            ReadTypes(most->Output, &rules[i]);
+            rules[i].Trouble = most->Trouble;
+        }
     }
     return rules;
 }

@@ -1,6 +1,6 @@
 // Learns natives' argument rules by calling them as a script would, with
-// wrong argument counts and with null arguments, and reading the errors
-// they report. The calls run in a child process, so whatever a native goes
+// every argument count up to a limit and one far beyond it, all arguments
+// null, and reading the errors they report. The calls run in a child process, so whatever a native goes
 // on to do with the nulls (a crash included) leaves the caller untouched.
 #ifndef QUERN_TOOLS_NATIVE_PROBE_H
 #define QUERN_TOOLS_NATIVE_PROBE_H
@@ -13,17 +13,21 @@
 
 #include "script/Types.h"
 
-enum class CountRule { Exact, AtLeast, Unchecked };
+// Counts up to this many are tried one by one; above it only TooManyArguments.
+const int MostArgumentsTried = 24;
+// A count no native takes.
+const int TooManyArguments = 99;
 
 struct NativeRules {
-    CountRule Rule = CountRule::Unchecked;
-    // The count of an exact rule, the minimum of an at-least rule.
-    int Count = 0;
+    // Whether the native accepts each count from 0 to MostArgumentsTried,
+    // and TooManyArguments, without an argument-count report.
+    std::vector<bool> Accepts;
+    bool AcceptsTooMany = false;
     // The type each argument getter wanted when given null, by argument
     // number from 1; only arguments read before the native stopped appear.
     std::map<int, std::string> Types;
-    // How the call given nulls ended when it did not return: "crashed",
-    // "timed out" or "exited".
+    // How the call given the most nulls ended when it did not return:
+    // "crashed", "timed out" or "exited".
     std::string Trouble;
 };
 
