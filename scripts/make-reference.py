@@ -54,6 +54,7 @@ INDEX_SOURCE = "README.txt"
 GETTER_TYPES = {
     "Integer": {"Integer", "Boolean"},
     "Decimal": {"Decimal"},
+    "Number": {"Integer", "Decimal"},
     "String": {"String"},
     "Array": {"Array"},
     "Map": {"Map"},
@@ -452,8 +453,14 @@ def check_entry(klass, entry, native, problems):
 
 
 def counts_agree(engine, documented):
-    """Whether the documented counts are the engine's, allowing a native to
-    ignore every argument after its last."""
+    """Whether the documented counts are the engine's. A native that takes
+    any count from a minimum on may be documented with the forms it reads,
+    and any native may ignore the arguments after its last."""
+    if not documented.listed:
+        return False
+    least = min(engine.listed) if engine.listed else None
+    if engine.beyond and engine.listed == set(range(least, MOST_TRIED + 1)):
+        return min(documented.listed) == least
     if documented.beyond:
         return engine == documented
     last = max(documented.listed)
