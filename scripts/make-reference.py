@@ -41,6 +41,7 @@ exits with status 1 if there is any.
 import argparse
 import os
 import re
+import struct
 import subprocess
 import sys
 
@@ -438,7 +439,7 @@ def check_entry(klass, entry, native, problems):
         if not argument.meaning:
             problems.add(where, "argument %s has no meaning" % argument.name)
     if not counts_agree(native.counts, entry.counts()):
-        problems.add(where, "the engine takes %s arguments; the reference documents %s"
+        problems.add(where, "argument counts: the engine accepts %s, the reference documents %s"
                      % (native.counts.describe(), entry.counts().describe()))
     most = max(native.counts.listed) if native.counts.listed else 0
     form = entry.form_for(most)
@@ -502,7 +503,7 @@ def check_natives(sources, tables, hints, problems):
         for key, native in tables.natives[klass].items():
             if key not in documented.get(klass, set()):
                 name = hints.get(key, "(name hash %08X)" % key)
-                problems.add("%s.%s" % (klass, name), "registered but not documented (takes %s arguments)"
+                problems.add("%s.%s" % (klass, name), "registered but not documented (argument counts: %s)"
                              % native.counts.describe())
 
 
@@ -537,9 +538,17 @@ def check_constant(name, text, registered, where, problems):
         problems.add(where, "%s is documented but not registered" % name)
         return
     kind, value = registered
-    documented = float(text) if kind == "Decimal" else int(text) if re.match(r"^-?[0-9]+$", text) else None
-    if documented is None or documented != value:
+    if kind == "Decimal":
+        same = re.match(r"^-?[0-9]+(\.[0-9]+)?$", text) and as_float32(float(text)) == as_float32(value)
+    else:
+        same = re.match(r"^-?[0-9]+$", text) and int(text) == value
+    if not same:
         problems.add(where, "%s is %s; the reference says %s" % (name, value, text))
+
+
+def as_float32(value):
+    """The value as the engine holds a decimal, a 32-bit float."""
+    return struct.unpack("<f", struct.pack("<f", value))[0]
 
 
 def check_strays(tables, sources, problems):
