@@ -112,9 +112,10 @@ class Counts:
     """A set of argument counts: those up to MOST_TRIED, and whether every
     count above is in it too."""
 
-    def __init__(self, listed=(), beyond=False):
-        self.listed = set(n for n in listed if n <= MOST_TRIED)
+    def __init__(self, listed=(), beyond=False, limit=MOST_TRIED):
+        self.listed = set(n for n in listed if n <= limit)
         self.beyond = beyond
+        self.limit = limit
 
     @staticmethod
     def parse(text):
@@ -141,7 +142,7 @@ class Counts:
                 ranges.append([n, n])
         words = []
         for low, high in ranges:
-            if high == MOST_TRIED and self.beyond:
+            if high == self.limit and self.beyond:
                 words.append("at least %d" % low)
             elif low == high:
                 words.append("%d" % low)
@@ -263,7 +264,7 @@ class Entry:
                 seen.setdefault(argument.name, argument)
         return list(seen.values())
 
-    def counts(self):
+    def counts(self, limit=MOST_TRIED):
         listed = set()
         beyond = False
         for form in self.forms:
@@ -274,9 +275,9 @@ class Entry:
                 count += sum(1 for a in form if a.group == group)
                 listed.add(count)
             if any(a.repeated for a in form):
-                listed |= set(range(count, MOST_TRIED + 1))
+                listed |= set(range(count, limit + 1))
                 beyond = True
-        return Counts(listed, beyond)
+        return Counts(listed, beyond, limit)
 
     def form_for(self, count):
         for form in self.forms:
@@ -574,19 +575,20 @@ def first_sentence(lines):
 
 
 def call_form(name, form):
-    """The call as "Name(a, b[, c, d][, e])"."""
+    """The call as "Name(a, b[, c, d[, e]])": each bracket pair may be left
+    out with everything after it."""
     text = ""
     group = 0
+    opened = 0
     for argument in form:
         shown = argument.name + ("..." if argument.repeated else "")
         separator = ", " if text else ""
-        if argument.group != group:
-            text += "]" if group else ""
-            group = argument.group
-            if group:
-                separator = "[" + separator
+        if argument.group != group and argument.group:
+            separator = "[" + separator
+            opened += 1
+        group = argument.group
         text += separator + shown
-    return "%s(%s%s)" % (name, text, "]" if group else "")
+    return "%s(%s%s)" % (name, text, "]" * opened)
 
 
 def plural(count, word):
@@ -594,13 +596,17 @@ def plural(count, word):
 
 
 def count_text(native, entry):
-    documented = entry.counts()
     if len(native.counts.listed) == 1 and not native.counts.beyond:
         count = min(native.counts.listed)
         return "Takes no arguments." if count == 0 else "Takes exactly %s." % plural(count, "argument")
+    # The forms as documented, however many arguments they reach.
+    most = max(len(form) for form in entry.forms)
+    documented = entry.counts(max(most, 1))
     if documented.beyond:
-        return "Takes %s arguments." % documented.describe()
-    text = "Takes %s arguments" % documented.describe().replace("exactly ", "")
+        least = min(documented.listed)
+        return "Takes any number of arguments." if least == 0 else "Takes at least %s." % plural(least, "argument")
+    words = documented.describe().replace("exactly ", "")
+    text = "Takes %s" % (plural(int(words), "argument") if words.isdigit() else words + " arguments")
     last = max(documented.listed)
     if native.counts.beyond or any(n > last for n in native.counts.listed):
         text += "; more are ignored" if last > 0 else "; any given are ignored"
