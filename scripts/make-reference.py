@@ -6,8 +6,9 @@
 
 The engine's tables are the truth: `quern-libdump` (built in
 BUILD/tools/quern-libdump/) links the library as the engine does and lists
-every class, native, constant and linked variable it registers, with each
-native's argument-count rule and the types its argument getters want. The
+every class, native, constant and linked variable it registers, with the
+argument counts each native accepts and the types its argument getters
+want. The
 descriptions are written by hand, one source file per class in
 docs/reference/src/ (README.txt holds the index page's text). This script
 merges the two and writes one page per class and the index README.md.
@@ -27,15 +28,18 @@ A source file reads:
     ## variables TITLE           a group of linked variables:
     - NAME: Integer: meaning
 
-Arguments in brackets are optional; "name: Type..." takes any number more.
-Types are Integer, Decimal, Boolean, String, Array, Map, Instance, Function,
-Stream, Bound Method, any and null, joined by " or ".
+Arguments in brackets are optional, those of one bracket pair given all
+together, and each pair only when those before it are ("[c], [d]" takes
+c, or c and d); "name: Type..." takes any number more. Several "##" lines of
+one name in a row are the native's alternative forms. Types are Integer,
+Decimal, Boolean, String, Array, Map, Instance, Function, Stream, Bound
+Method, any and null, joined by " or ".
 
 With --check it writes nothing: it lists every disagreement between the
 sources and the tables (a native or constant registered but not documented
-or the other way round, a documented argument list that breaks the native's
-count rule or the types it reads, a constant's value, a missing
-description) and every page that differs from what it would write, and
+or the other way round, documented arguments that the native does not
+accept in that number or reads as another type, a constant's value, a
+missing description) and every page that differs from what it would write, and
 exits with status 1 if there is any.
 """
 import argparse
@@ -165,7 +169,6 @@ class Native:
             for pair in types.split(","):
                 number, name = pair.split(":", 1)
                 self.types[int(number)] = name
-        self.trouble = fields[5] if len(fields) > 5 else ""
 
 
 class Tables:
@@ -247,11 +250,10 @@ class Argument:
 class Entry:
     """One documented native, with one or more forms (argument lists)."""
 
-    def __init__(self, name, arguments, result, line):
+    def __init__(self, name, arguments, result):
         self.name = name
         self.forms = [arguments]
         self.result = result
-        self.line = line
         self.section = None
         self.text = []
         self.result_meaning = None
@@ -287,17 +289,16 @@ class Entry:
 
     @staticmethod
     def form_counts(form, count):
-        entry = Entry("", form, "", "")
+        entry = Entry("", form, "")
         return count in entry.counts().listed
 
 
 class Group:
     """A group of constants or of linked variables."""
 
-    def __init__(self, kind, title, line):
+    def __init__(self, kind, title):
         self.kind = kind
         self.title = title
-        self.line = line
         self.text = []
         self.items = []
 
@@ -361,7 +362,7 @@ def parse_source(path, problems):
             continue
         if line.startswith("## constants ") or line.startswith("## variables "):
             kind, title = line[3:].split(" ", 1)
-            current = Group(kind, title.strip(), where)
+            current = Group(kind, title.strip())
             source.groups.append(current)
             continue
         if line.startswith("## "):
@@ -374,7 +375,7 @@ def parse_source(path, problems):
             if isinstance(current, Entry) and current.name == match.group(1) and not current.text:
                 current.forms.append(arguments)
                 continue
-            current = Entry(match.group(1), arguments, match.group(3).strip(), where)
+            current = Entry(match.group(1), arguments, match.group(3).strip())
             current.section = section
             source.entries.append(current)
             continue
