@@ -23,8 +23,9 @@
 #include "media/ModelAnim.h"
 #include "media/ModelFixed.h"
 #include "media/ModelImporterShared.h"
-#include "media/ModelImportWorker.h"
+#include "media/ModelImportTrial.h"
 #include "media/ModelNode.h"
+#include "media/ResourceIOSystem.h"
 
 static_assert(ModelImporter::PostProcessFlags ==
                   (aiProcess_CalcTangentSpace | aiProcess_JoinIdenticalVertices | aiProcess_MakeLeftHanded |
@@ -226,17 +227,26 @@ const char* SceneProblem(const aiScene* scene) {
     return nullptr;
 }
 
-// The scene as assimp makes it, or null (logged); the worker keeps it until
-// it goes. The model is read by its own name, so files named after it (an
-// SMD's animation list, an MD5's animations) are looked for as such, not
-// given the model's own bytes as reading from memory would.
-const aiScene* Import(ModelImportWorker& worker, const char* path, uint8_t* data, size_t length) {
-    const aiScene* scene =
-        worker.Import(path, data, length, ModelImporter::ParentDirectory, ModelImporter::ImportFlags);
-    if (!scene)
+// The scene as assimp makes it, or null (logged); the files must outlive
+// it, and aiReleaseImport frees it. The model is read by its own name, so
+// files named after it (an SMD's animation list, an MD5's animations) are
+// looked for as such, not given the model's own bytes as reading from
+// memory would.
+const aiScene* Import(const AssimpFunctions& ai, ResourceIOSystem& files, const char* path, size_t length) {
+    if (!ModelImportTrial::Passes(ai, files, path, length, ModelImporter::ImportFlags))
         return nullptr;
+    const aiScene* scene = ai.aiImportFileEx(path, ModelImporter::ImportFlags, files.GetFileIO());
+    if (!scene) {
+        const char* error = ai.aiGetErrorString();
+        if (error && *error)
+            ImporterReport(LOG_ERROR, "Couldn't import %s: %s", path, error);
+        else
+            ImporterReport(LOG_ERROR, "Couldn't import %s", path);
+        return nullptr;
+    }
     if (const char* problem = SceneProblem(scene)) {
         ImporterReport(LOG_ERROR, "Couldn't import %s: %s", path, problem);
+        ai.aiReleaseImport(scene);
         return nullptr;
     }
     return scene;
@@ -271,10 +281,11 @@ bool ModelImporter::Convert(IModel* model, Stream* stream, const char* path) {
     }
     ParentDirectory = StringUtils::GetPath(path);
     bool converted = false;
-    ModelImportWorker worker(*ai);
-    if (const aiScene* scene = Import(worker, path, buffer.release(), length)) {
+    ResourceIOSystem files(path, buffer.get(), length, ParentDirectory);
+    if (const aiScene* scene = Import(*ai, files, path, length)) {
         MeshIDs.clear();
         converted = DoConversion(scene, model);
+        ai->aiReleaseImport(scene);
     }
     Memory::Free(ParentDirectory);
     ParentDirectory = nullptr;

@@ -91,8 +91,6 @@ aiFile* ResourceIOSystem::Open(aiFileIO* system, const char* file, const char* m
     if (!mode || strchr(mode, 'w') || strchr(mode, 'a') || strchr(mode, '+'))
         return nullptr;
     ResourceIOSystem* self = (ResourceIOSystem*)(void*)system->UserData;
-    if (self->Cancelled)
-        return nullptr;
     Stream* stream = self->OpenResource(file);
     if (!stream)
         return nullptr;

@@ -11,7 +11,6 @@
 #include "Prelude.h"
 
 #include <assimp/cfileio.h>
-#include <atomic>
 #include <string>
 
 class Stream;
@@ -28,13 +27,9 @@ public:
     ResourceIOSystem& operator=(const ResourceIOSystem&) = delete;
 
     aiFileIO* GetFileIO() { return &FileIO; }
-    // From any thread: no file opens from now on, for an import that has
-    // been given up on and may still be running.
-    void Cancel() { Cancelled = true; }
 
 private:
     aiFileIO FileIO;
-    std::atomic<bool> Cancelled{false};
     std::string Path;
     const uint8_t* Data;
     size_t Length;
@@ -42,9 +37,8 @@ private:
 
     // The stream of the first candidate that the data holds, or null.
     Stream* OpenResource(const char* file) const;
-    // Read access only; null for a name that the game data lacks, and for
-    // every name once cancelled. assimp also asks whether a file exists by
-    // opening and closing it.
+    // Read access only; null for a name that the game data lacks. assimp
+    // also asks whether a file exists by opening and closing it.
     static aiFile* Open(aiFileIO* system, const char* file, const char* mode);
     static void Close(aiFileIO* system, aiFile* file);
 };
