@@ -429,6 +429,7 @@ TEST_F(ModelImporterTest, AnImportThatNeverEndsFailsAtItsDeadline) {
     lostByte.erase(944, 1);
     PlaceBytes(ReadWholeFile(AssimpModels + "/PLY/cube.ply").substr(0, 16), "Models/cut.ply");
     PlaceBytes(lostByte, "Models/lost.x");
+    PlaceBytes(ReadWholeFile(AssimpModels + "/PLY/cube.ply").substr(0, 227), "Models/abort.ply");
     Place(AssimpModels + "/PLY/cube.ply", "Models/good.ply");
     const int threads = ThreadCount();
 
@@ -443,6 +444,7 @@ TEST_F(ModelImporterTest, AnImportThatNeverEndsFailsAtItsDeadline) {
         {"Models/cut.ply", 300, spent},
         {"Models/good.ply", 60000, nullptr},
         {"Models/lost.x", 300, spent},
+        {"Models/abort.ply", 60000, "the importer crashed on it \\(signal 6\\)"},
         {"Models/cut.ply", 60000, "an earlier import of it did not end or crashed"},
         {"Models/good.ply", 60000, nullptr},
     };
