@@ -1,8 +1,11 @@
 // The demo game in demo/, compiled and started as ./run.sh does, from its
 // Resources folder and from a data pack: each scene of its list runs a
-// second of frames with no script error and ends cleanly.
+// second of frames with no script error and ends cleanly. Then played in
+// this process as the engine runs it, with keys held as a player holds
+// them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -10,9 +13,16 @@
 #include <thread>
 #include <vector>
 
+#include "core/hash/HashMap.h"
+#include "core/input/InputTypes.h"
 #include "platform/PlatformProcess.h"
+#include "scene/Entity.h"
+#include "scene/ObjectList.h"
+#include "scene/Scene.h"
 #include "support/EngineProcess.h"
+#include "support/GameRun.h"
 #include "support/QslcProcess.h"
+#include "support/SyntheticInput.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -75,6 +85,71 @@ TEST(DemoGame, EverySceneRunsWithoutScriptErrors) {
         std::string out = engine.Stdout();
         EXPECT_EQ(CountText(out, scene.Started), 1) << out;
         EXPECT_EQ(CountText(out, "ERROR"), 0) << out;
+    }
+}
+
+// ==== played in this process ====
+
+// A copy of the demo with its scripts compiled, entered as the working
+// folder.
+class DemoPlay : public testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::copy(QUERN_SOURCE_DIR "/demo", dir.Path(), std::filesystem::copy_options::recursive);
+        QslcResult built = RunQslc(dir.Path(), {"build", "Scripts", "Resources"});
+        ASSERT_EQ(built.Status, 0) << built.Stderr;
+    }
+
+    static Entity* Player() {
+        ObjectList* list = Scene::ObjectLists ? Scene::ObjectLists->Get("Player") : nullptr;
+        return list ? list->GetNth(0) : nullptr;
+    }
+
+    // What SDL's keyboard does when a key goes down or up.
+    static void Key(int key, bool down) {
+        SyntheticKeyboard::SetKey(key, down);
+        SyntheticKeyboard::PushKey(key, down);
+    }
+
+    TempDir dir;
+};
+
+// Started on the meadow by its path, the player walks right through the
+// pond, down one 45-degree slope and up the other, and back again, on
+// the ground all the way.
+TEST_F(DemoPlay, ThePlayerWalksThroughThePondOnTheGround) {
+    GameRun run(dir.File("Resources/Scenes/Levels/Meadow.tmx"));
+    Entity* player = Player();
+    ASSERT_NE(player, nullptr);
+    run.Step();
+    ASSERT_TRUE(player->OnGround);
+    // Placed on the meadow's floor a little before the pond.
+    player->X = 560;
+    // The pond: its slopes fall from the meadow's floor (y 384) to its
+    // bottom (y 416) between x 640 and 672 and rise again between 800
+    // and 832.
+    const struct {
+        int Key;
+        float From, To;
+    } walks[] = {{Key_RIGHT, 600, 880}, {Key_LEFT, 880, 600}};
+    for (const auto& walk : walks) {
+        SCOPED_TRACE(walk.Key == Key_RIGHT ? "walking right" : "walking left");
+        Key(walk.Key, true);
+        float lowest = 0.0f;
+        bool right = walk.To > walk.From;
+        for (int frame = 0; frame < 600 && (right ? player->X < walk.To : player->X > walk.To); frame++) {
+            run.Step();
+            bool atPond = right ? player->X > walk.From : player->X < walk.From;
+            if (atPond) {
+                ASSERT_TRUE(player->OnGround) << "at " << player->X << ", " << player->Y << ", frame " << frame;
+            }
+            lowest = std::max(lowest, player->Y);
+        }
+        Key(walk.Key, false);
+        run.Step();
+        EXPECT_EQ(right ? player->X >= walk.To : player->X <= walk.To, true) << player->X;
+        // The body's 40 pixels stand on the pond's bottom.
+        EXPECT_EQ(lowest, 416 - 20);
     }
 }
 
