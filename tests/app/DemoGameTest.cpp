@@ -8,11 +8,17 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <SDL2/SDL.h>
+
+#include "app/Application.h"
+#include "core/Clock.h"
 #include "core/hash/HashMap.h"
 #include "core/input/InputTypes.h"
 #include "platform/PlatformProcess.h"
@@ -151,6 +157,56 @@ TEST_F(DemoPlay, ThePlayerWalksThroughThePondOnTheGround) {
         // The body's 40 pixels stand on the pond's bottom.
         EXPECT_EQ(lowest, 416 - 20);
     }
+}
+
+// Under a real X server (the DemoUnderXvfb test runs this one under
+// xvfb-run), with the loop paced as the engine paces it: eight taps of the
+// space bar, each let go as soon as it went down, as xdotool types them
+// into the window; the player jumps at every one.
+TEST_F(DemoPlay, EveryQuickTapOfTheJumpKeyJumps) {
+    const char* driver = getenv("SDL_VIDEODRIVER");
+    if (!getenv("DISPLAY") || !driver || strcmp(driver, "x11") != 0)
+        GTEST_SKIP() << "needs an X server: it runs under xvfb-run as the DemoUnderXvfb test";
+    GameRun run(dir.File("Resources/Scenes/Levels/Meadow.tmx"));
+    Entity* player = Player();
+    ASSERT_NE(player, nullptr);
+    SDL_ShowWindow(Application::Window);
+    run.Step();
+    ASSERT_TRUE(player->OnGround);
+
+    // A jump lasts about 40 updates: the taps come a second apart.
+    const int taps = 8;
+    std::vector<std::string> args = {"search", "--sync", "--name", "^Quern Demo$", "windowfocus", "--sync"};
+    for (int i = 0; i < taps; i++) {
+        for (const char* step : {"sleep", "1", "keydown", "space", "keyup", "space"})
+            args.push_back(step);
+    }
+    Platform::ProcessSetup setup;
+    setup.OutputFile = dir.File("xdotool.txt");
+    setup.ErrorToOutput = true;
+    Platform::Process typist;
+    ASSERT_TRUE(Platform::StartProcess(QUERN_XDOTOOL, args, setup, &typist));
+
+    // Until a second and a half after the last tap; a minute at most.
+    int jumps = 0, framesAfter = 0;
+    bool wasOnGround = true;
+    double previous = Clock::GetTicks();
+    for (int frame = 0; framesAfter < 90 && frame < 3600; frame++) {
+        if (Platform::WaitProcess(&typist, 0))
+            framesAfter++;
+        double now = Clock::GetTicks();
+        Application::RunFrame(Application::GetUpdateCount(now - previous));
+        previous = now;
+        Application::DelayFrame();
+        jumps += wasOnGround && !player->OnGround;
+        wasOnGround = player->OnGround;
+    }
+    if (!typist.Ended) {
+        Platform::KillProcess(typist);
+        Platform::WaitProcess(&typist, -1);
+    }
+    ASSERT_EQ(typist.ExitCode, 0) << ReadWholeFile(dir.File("xdotool.txt"));
+    EXPECT_EQ(jumps, taps);
 }
 
 }  // namespace
