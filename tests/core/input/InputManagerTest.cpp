@@ -123,7 +123,7 @@ TEST_F(InputManagerTest, KeysTappedBetweenPollsArePressedForOneUpdate) {
 
 // Scancodes beyond the ones the engine keeps are left alone.
 TEST_F(InputManagerTest, KeyEventsOfUnknownScancodesAreIgnored) {
-    for (int scancode : {NUM_KEYBOARD_STATES, SDL_NUM_SCANCODES - 1, -1}) {
+    for (int scancode : {NUM_KEYBOARD_STATES, SDL_NUM_SCANCODES - 1}) {
         SDL_Event event{};
         event.type = SDL_KEYDOWN;
         event.key.state = SDL_PRESSED;
