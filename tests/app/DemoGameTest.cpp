@@ -159,14 +159,22 @@ TEST_F(DemoPlay, ThePlayerWalksThroughThePondOnTheGround) {
     }
 }
 
-// Under a real X server (the DemoUnderXvfb test runs this one under
-// xvfb-run), with the loop paced as the engine paces it: eight taps of the
-// space bar, each let go as soon as it went down, as xdotool types them
-// into the window; the player jumps at every one.
-TEST_F(DemoPlay, EveryQuickTapOfTheJumpKeyJumps) {
-    const char* driver = getenv("SDL_VIDEODRIVER");
-    if (!getenv("DISPLAY") || !driver || strcmp(driver, "x11") != 0)
-        GTEST_SKIP() << "needs an X server: it runs under xvfb-run as the DemoUnderXvfb test";
+// The demo in a window of a real X server, where xdotool can type into it:
+// the DemoUnderXvfb test runs these under xvfb-run.
+class DemoPlayUnderX : public DemoPlay {
+protected:
+    void SetUp() override {
+        const char* driver = getenv("SDL_VIDEODRIVER");
+        if (!getenv("DISPLAY") || !driver || strcmp(driver, "x11") != 0)
+            GTEST_SKIP() << "needs an X server: it runs under xvfb-run as the DemoUnderXvfb test";
+        DemoPlay::SetUp();
+    }
+};
+
+// With the loop paced as the engine paces it: eight taps of the space bar,
+// each let go as soon as it went down, as xdotool types them into the
+// window; the player jumps at every one.
+TEST_F(DemoPlayUnderX, EveryQuickTapOfTheJumpKeyJumps) {
     GameRun run(dir.File("Resources/Scenes/Levels/Meadow.tmx"));
     Entity* player = Player();
     ASSERT_NE(player, nullptr);
