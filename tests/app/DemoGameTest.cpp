@@ -160,7 +160,8 @@ TEST_F(DemoPlay, ThePlayerWalksThroughThePondOnTheGround) {
 }
 
 // The demo in a window of a real X server, where xdotool can type into it:
-// the DemoUnderXvfb test runs these under xvfb-run.
+// the DemoUnderXvfb test runs these under xvfb-run. The loop is paced as
+// the engine paces it, so that keys reach the window while it runs.
 class DemoPlayUnderX : public DemoPlay {
 protected:
     void SetUp() override {
@@ -169,39 +170,12 @@ protected:
             GTEST_SKIP() << "needs an X server: it runs under xvfb-run as the DemoUnderXvfb test";
         DemoPlay::SetUp();
     }
-};
 
-// With the loop paced as the engine paces it: eight taps of the space bar,
-// each let go as soon as it went down, as xdotool types them into the
-// window; the player jumps at every one.
-TEST_F(DemoPlayUnderX, EveryQuickTapOfTheJumpKeyJumps) {
-    GameRun run(dir.File("Resources/Scenes/Levels/Meadow.tmx"));
-    Entity* player = Player();
-    ASSERT_NE(player, nullptr);
-    SDL_ShowWindow(Application::Window);
-    run.Step();
-    ASSERT_TRUE(player->OnGround);
-
-    // A jump lasts about 40 updates: the taps come a second apart.
-    const int taps = 8;
-    std::vector<std::string> args = {"search", "--sync", "--name", "^Quern Demo$", "windowfocus", "--sync"};
-    for (int i = 0; i < taps; i++) {
-        for (const char* step : {"sleep", "1", "keydown", "space", "keyup", "space"})
-            args.push_back(step);
-    }
-    Platform::ProcessSetup setup;
-    setup.OutputFile = dir.File("xdotool.txt");
-    setup.ErrorToOutput = true;
-    Platform::Process typist;
-    ASSERT_TRUE(Platform::StartProcess(QUERN_XDOTOOL, args, setup, &typist));
-
-    // Until a second and a half after the last tap; a minute at most.
-    int jumps = 0, framesAfter = 0;
-    bool wasOnGround = true;
-    double previous = Clock::GetTicks();
-    for (int frame = 0; framesAfter < 90 && frame < 3600; frame++) {
-        if (Platform::WaitProcess(&typist, 0))
-            framesAfter++;
+    // One frame as the engine's loop runs it: the updates that the time
+    // since the last frame asks for, then the wait for the next. Counts the
+    // player's jumps: a jump lasts longer than the 16 updates a frame runs
+    // at most.
+    void PacedFrame() {
         double now = Clock::GetTicks();
         Application::RunFrame(Application::GetUpdateCount(now - previous));
         previous = now;
@@ -209,11 +183,65 @@ TEST_F(DemoPlayUnderX, EveryQuickTapOfTheJumpKeyJumps) {
         jumps += wasOnGround && !player->OnGround;
         wasOnGround = player->OnGround;
     }
-    if (!typist.Ended) {
-        Platform::KillProcess(typist);
-        Platform::WaitProcess(&typist, -1);
+
+    // Runs xdotool with these arguments while the game runs (ten seconds
+    // at most); false, with what it said, when it failed.
+    testing::AssertionResult Type(const std::vector<std::string>& args) {
+        Platform::ProcessSetup setup;
+        setup.OutputFile = dir.File("xdotool.txt");
+        setup.ErrorToOutput = true;
+        Platform::Process typist;
+        if (!Platform::StartProcess(QUERN_XDOTOOL, args, setup, &typist))
+            return testing::AssertionFailure() << "xdotool did not start";
+        for (int frame = 0; frame < 600 && !Platform::WaitProcess(&typist, 0); frame++)
+            PacedFrame();
+        if (!typist.Ended) {
+            Platform::KillProcess(typist);
+            Platform::WaitProcess(&typist, -1);
+            return testing::AssertionFailure() << "xdotool did not end";
+        }
+        if (typist.ExitCode != 0)
+            return testing::AssertionFailure() << ReadWholeFile(dir.File("xdotool.txt"));
+        return testing::AssertionSuccess();
     }
-    ASSERT_EQ(typist.ExitCode, 0) << ReadWholeFile(dir.File("xdotool.txt"));
+
+    Entity* player = nullptr;
+    bool wasOnGround = true;
+    int jumps = 0;
+    double previous = 0.0;
+};
+
+// Eight taps of the space bar, each let go as soon as it went down: the
+// two events leave xdotool together and reach the game between two of its
+// polls. The player jumps at every one. Each tap waits for the player to
+// stand again, however slowly the machine runs the game.
+TEST_F(DemoPlayUnderX, EveryQuickTapOfTheJumpKeyJumps) {
+    GameRun run(dir.File("Resources/Scenes/Levels/Meadow.tmx"));
+    player = Player();
+    ASSERT_NE(player, nullptr);
+    SDL_ShowWindow(Application::Window);
+    run.Step();
+    ASSERT_TRUE(player->OnGround);
+    previous = Clock::GetTicks();
+    ASSERT_TRUE(Type({"search", "--sync", "--name", "^Quern Demo$", "windowfocus", "--sync"}));
+
+    const int taps = 8;
+    for (int tap = 0; tap < taps; tap++) {
+        // Standing for a few frames (a jump lasts about 40 updates).
+        int standing = 0;
+        for (int frame = 0; frame < 600 && standing < 10; frame++) {
+            PacedFrame();
+            standing = player->OnGround ? standing + 1 : 0;
+        }
+        ASSERT_EQ(standing, 10) << "tap " << tap;
+        int before = jumps;
+        ASSERT_TRUE(Type({"keydown", "--delay", "0", "space", "keyup", "--delay", "0", "space"}));
+        // The events may still be on their way to the window: the jump
+        // comes within a few frames.
+        for (int frame = 0; frame < 120 && jumps == before; frame++)
+            PacedFrame();
+        EXPECT_EQ(jumps - before, 1) << "tap " << tap;
+    }
     EXPECT_EQ(jumps, taps);
 }
 
