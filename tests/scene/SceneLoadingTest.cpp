@@ -10,15 +10,19 @@
 
 #include "app/Application.h"
 #include "core/hash/HashMap.h"
+#include "core/io/MemoryStream.h"
+#include "core/text/XMLParser.h"
 #include "media/ISprite.h"
 #include "render/Graphics.h"
 #include "scene/ResourceType.h"
 #include "scene/Scene.h"
+#include "scene/SceneInfo.h"
 #include "scene/SceneScriptFixture.h"
 #include "scene/TileConfig.h"
 #include "support/EngineProcess.h"
 #include "support/ImageMagick.h"
 #include "support/PythonTool.h"
+#include "support/TileShapes.h"
 
 namespace {
 
@@ -244,6 +248,75 @@ TEST_F(SceneLoading, RestartDropsEmptyClassListsButKeepsStaticOnes) {
     EXPECT_FALSE(Scene::ObjectLists->Exists("Loner"));
     EXPECT_TRUE(Scene::ObjectLists->Exists("Fixed"));
     EXPECT_TRUE(Scene::ObjectLists->Exists("Keeper"));
+}
+
+// A scene reads the tile collisions of its own folder however it is
+// loaded: a path that a scene-list entry names moves the list position
+// to that entry (the current one first, then the active category, then
+// the list in order); any other map reads the file beside it.
+TEST_F(SceneLoading, AMapReadsTheTileCollisionsOfItsOwnFolder) {
+    Build({{"Keeper", KeeperSource}});
+    std::string list =
+        "<?xml version=\"1.0\"?>\n<scenes>"
+        "<category name=\"Main\"><scene name=\"Title\" folder=\"Menu\" fileExtension=\"tmx\"/>"
+        "<scene name=\"Meadow\" folder=\"Levels\" fileExtension=\"tmx\"/></category>"
+        "<category name=\"Extra\"><scene name=\"Cave\" folder=\"Caves\" fileExtension=\"tmx\"/>"
+        "<scene name=\"Again\" path=\"Scenes/Levels/Meadow.tmx\" folder=\"Caves\"/></category>"
+        "</scenes>";
+    MemoryStream* stream = MemoryStream::New(list.size());
+    stream->WriteBytes(list.data(), list.size());
+    XMLNode* document = XMLParser::ParseFromStream(stream);
+    ASSERT_TRUE(SceneInfo::Load(XMLParser::SearchNode(document, "scenes")));
+    // Every folder but the title's has its own file; tile 0 of plane A
+    // carries the folder's number as its behaviour.
+    const char* folders[] = {"Menu", "Levels", "Caves", "Loose"};
+    const uint8_t angles[4] = {0, 0xC0, 0x40, 0x80};
+    const int heights[16] = {};
+    for (int f = 0; f < 4; f++) {
+        std::string folder = std::string("Resources/Scenes/") + folders[f] + "/";
+        std::filesystem::create_directories(folder);
+        if (f > 0)
+            WriteWholeFile(folder + "TileConfig.bin",
+                           RSDKFile(77824, Hex(RSDKTile(heights, 0xFFFF, false, angles, f)), ""));
+    }
+    for (const char* map : {"Menu/Title.tmx", "Levels/Meadow.tmx", "Caves/Cave.tmx", "Loose/Odd.tmx"})
+        WriteWholeFile(std::string("Resources/Scenes/") + map,
+                       "<map tilewidth=\"16\" tileheight=\"16\" width=\"1\" height=\"1\"/>");
+
+    struct Case {
+        const char* path;
+        int category, entry;
+        int behaviour;  // -1: no file read
+    } cases[] = {
+        {"Scenes/Levels/Meadow.tmx", 0, 1, 1},
+        {"Scenes/Caves/Cave.tmx", 1, 0, 2},
+        // An entry of the active category names it by its path; the
+        // entry's folder holds its tile collisions. It stays the current
+        // one, although the list names the map earlier too.
+        {"Scenes/Levels/Meadow.tmx", 1, 1, 2},
+        {"Scenes/Levels/Meadow.tmx", 1, 1, 2},
+        {"Scenes/Loose/Odd.tmx", 1, 1, 3},
+        {"./Scenes//Menu/Title.tmx", 0, 0, -1},
+        {"Scenes/Levels/Meadow.tmx", 0, 1, 1},
+    };
+    Scene::ActiveCategory = 0;
+    Scene::CurrentSceneInList = 0;
+    for (const Case& c : cases) {
+        NewLog();
+        Scene::LoadScene(c.path);
+        std::string log = NewLog();
+        EXPECT_EQ(Scene::ActiveCategory, c.category) << c.path;
+        EXPECT_EQ(Scene::CurrentSceneInList, c.entry) << c.path;
+        EXPECT_EQ(Scene::TileCfgLoaded, c.behaviour >= 0) << c.path;
+        if (c.behaviour >= 0)
+            EXPECT_EQ(Scene::TileCfg[0][0].BehaviorFlag, c.behaviour) << c.path;
+        else
+            EXPECT_NE(log.find("Could not find tile collision file \"Scenes/Menu/TileConfig.bin\""),
+                      std::string::npos)
+                << log;
+    }
+    SceneInfo::Dispose();
+    XMLParser::Free(document);
 }
 
 // Growing keeps every record and gives the new ones fresh tables with no
