@@ -58,7 +58,8 @@ public:
     static int AcquireThread();
     // Frees a record taken by AcquireThread.
     static void ReleaseThread(int id);
-    // Clears all eight records; only thread 0 stays in use.
+    // Clears all eight records; only thread 0 stays in use, and script
+    // threads may start again after a stop.
     static void ResetThreads();
     // Runs a function (or a bound method's function, without its receiver)
     // with argCount arguments on a new OS thread and a free script-thread
@@ -66,8 +67,9 @@ public:
     // calling thread and starts nothing. The arguments are copied.
     static bool StartScriptThread(VMValue callee, int argCount, VMValue* args, uint32_t callerID);
     // Asks every script thread to stop its run and waits until each has
-    // ended, so that what they use can be freed. Dispose and the engine's
-    // clean-up call it first.
+    // ended, so that what they use can be freed; refuses new ones from then
+    // on. Whatever frees what scripts use (the scene's disposal, Dispose, the
+    // engine's clean-up) calls it first.
     static void StopScriptThreads();
     // Marks the calling thread as one that waits, holding no lock, to be
     // ended with the process: StopScriptThreads does not wait for it.

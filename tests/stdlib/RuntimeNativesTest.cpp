@@ -176,4 +176,22 @@ TEST_F(RuntimeNativesTest, ThreadsStillRunningAtDisposeAreJoined) {
     // TearDown disposes the runtime with the thread still looping.
 }
 
+// A thread just started may not have begun to run when the stop comes: it
+// is waited for all the same, or it would start on what is freed next.
+TEST_F(RuntimeNativesTest, ThreadsThatHaveNotBegunAreJoinedByTheStop) {
+    Assembler spin("spin");
+    int loop = spin.Here();
+    spin.Op(OP_NEW_ARRAY).U32(0).Op(OP_POP);
+    spin.JumpBack(loop);
+    ObjFunction* spinner = spin.Finish();
+    ScriptManager::Globals->Put("spin", ObjectVal(spinner));
+    for (int run = 0; run < 20; run++) {
+        Call(Thread_RunEvent, {ObjectVal(spinner)});
+        ASSERT_EQ(ScriptManager::ThreadCount, 2);
+        ScriptManager::StopScriptThreads();
+        ASSERT_EQ(ScriptManager::ThreadCount, 1) << "run " << run;
+        ScriptManager::ResetThreads();
+    }
+}
+
 }  // namespace
