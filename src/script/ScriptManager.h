@@ -7,6 +7,7 @@
 
 #include "Prelude.h"
 
+#include <atomic>
 #include <set>
 #include <vector>
 
@@ -34,8 +35,10 @@ public:
 
     static VMThread Threads[THREAD_COUNT_MAX];
     // Interpreter records in use: 1 (the engine's thread 0) plus the script
-    // threads running.
-    static int32_t ThreadCount;
+    // threads running. Changed under the global lock, read without it on
+    // every call and property access: atomic, so that a thread that sees 1
+    // also sees what the last script thread did before it ended.
+    static std::atomic<int32_t> ThreadCount;
     static void* GlobalLock;
 
     // ---- start-up and shutdown -----------------------------------------------------

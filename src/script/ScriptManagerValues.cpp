@@ -183,7 +183,7 @@ int RunScriptThread(void* data) {
     int id = block->ID;
     delete block;
     ScriptManager::ReleaseThread(id);
-    Log::Print(LOG_IMPORTANT, "Thread %d closed.", ScriptManager::ThreadCount);
+    Log::Print(LOG_IMPORTANT, "Thread %d closed.", ScriptManager::ThreadCount.load());
     return 0;
 }
 
@@ -672,14 +672,18 @@ void ScriptManager::FreeRemainingObjects() {
 
 // ---- collection triggers -------------------------------------------------------------------
 
+// Script threads allocate, and so count, under the global lock: the count
+// is read under it too.
 void ScriptManager::RequestGarbageCollection() {
-    if (GarbageCollector::GarbageSize <= GarbageCollector::NextGC)
-        return;
-    uint32_t before = GarbageCollector::GarbageSize;
-    ForceGarbageCollection();
-    uint32_t after = GarbageCollector::GarbageSize;
-    Log::Print(LOG_INFO, "%04X: Freed garbage from %u to %u (%d), next GC at %d", (unsigned)Scene::Frame, before,
-               after, (int)(after - before), (int)GarbageCollector::NextGC);
+    Lock();
+    if (GarbageCollector::GarbageSize > GarbageCollector::NextGC) {
+        uint32_t before = GarbageCollector::GarbageSize;
+        ForceGarbageCollection();
+        uint32_t after = GarbageCollector::GarbageSize;
+        Log::Print(LOG_INFO, "%04X: Freed garbage from %u to %u (%d), next GC at %d", (unsigned)Scene::Frame,
+                   before, after, (int)(after - before), (int)GarbageCollector::NextGC);
+    }
+    Unlock();
 }
 
 void ScriptManager::ForceGarbageCollection() {

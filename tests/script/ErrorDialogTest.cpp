@@ -45,6 +45,18 @@ struct HeldDialog {
         std::lock_guard<std::mutex> lock(Mutex);
         return Open;
     }
+    static int TimesShown() {
+        std::lock_guard<std::mutex> lock(Mutex);
+        return Shown;
+    }
+    static std::string LastReport() {
+        std::lock_guard<std::mutex> lock(Mutex);
+        return Report;
+    }
+    static void WhenShown(void (*action)()) {
+        std::lock_guard<std::mutex> lock(Mutex);
+        OnShow = action;
+    }
     // Closes the dialog and waits until its thread has let go of it.
     static void Close() {
         std::unique_lock<std::mutex> lock(Mutex);
@@ -80,7 +92,7 @@ protected:
         ErrorDialog::Show = HeldDialog::Show;
     }
     void TearDown() override {
-        if (HeldDialog::Shown)
+        if (HeldDialog::TimesShown())
             HeldDialog::Close();
         ErrorDialog::Show = saved;
         VMThread::PollQuit = nullptr;
@@ -101,11 +113,11 @@ TEST_F(ErrorDialogTest, AnswersAreTheButtonsChosen) {
         HeldDialog::Answer = c.Answer;
         EXPECT_TRUE(Thread()->ThrowRuntimeError(false, "answer %d", c.Answer));
         EXPECT_EQ(VMThread::InstructionIgnoreMap[0], c.IgnoreAll) << c.Answer;
-        EXPECT_EQ(HeldDialog::Report, "answer " + std::to_string(c.Answer) + "\n");
+        EXPECT_EQ(HeldDialog::LastReport(), "answer " + std::to_string(c.Answer) + "\n");
     }
     // After "Ignore All" no dialog comes.
     Thread()->ThrowRuntimeError(true, "ignored");
-    EXPECT_EQ(HeldDialog::Shown, 2);
+    EXPECT_EQ(HeldDialog::TimesShown(), 2);
 }
 
 // SIGTERM while the dialog waits on the main thread: SDL turns it into a
@@ -114,10 +126,10 @@ TEST_F(ErrorDialogTest, AnswersAreTheButtonsChosen) {
 TEST_F(ErrorDialogTest, ASignalToQuitEndsTheWaitOnTheMainThread) {
     ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
     VMThread::PollQuit = QuitEventPending;
-    HeldDialog::OnShow = [] { raise(SIGTERM); };
+    HeldDialog::WhenShown([] { raise(SIGTERM); });
     EXPECT_TRUE(Thread()->ThrowRuntimeError(false, "nobody answers"));
-    HeldDialog::OnShow = nullptr;
-    EXPECT_EQ(HeldDialog::Shown, 1);
+    HeldDialog::WhenShown(nullptr);
+    EXPECT_EQ(HeldDialog::TimesShown(), 1);
     EXPECT_TRUE(HeldDialog::IsOpen());
     for (const VMThread& thread : ScriptManager::Threads)
         EXPECT_TRUE(thread.Interrupt.load() & INTERRUPT_QUIT);
@@ -125,7 +137,7 @@ TEST_F(ErrorDialogTest, ASignalToQuitEndsTheWaitOnTheMainThread) {
     // Once quitting, errors are logged but ask no more.
     NewLog();
     EXPECT_TRUE(Thread()->ThrowRuntimeError(false, "while quitting"));
-    EXPECT_EQ(HeldDialog::Shown, 1);
+    EXPECT_EQ(HeldDialog::TimesShown(), 1);
     EXPECT_NE(NewLog().find("while quitting"), std::string::npos);
     HeldDialog::Close();
     EXPECT_FALSE(HeldDialog::GaveUp);

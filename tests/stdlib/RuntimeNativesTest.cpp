@@ -170,7 +170,14 @@ TEST_F(RuntimeNativesTest, ThreadsStillRunningAtDisposeAreJoined) {
     ObjFunction* spinner = spin.Finish();
     ScriptManager::Globals->Put("spun", IntegerVal(0));
     Call(Thread_RunEvent, {ObjectVal(spinner)});
-    for (int i = 0; i < 500 && AsInteger(ScriptManager::Globals->Get("spun")) == 0; i++)
+    // The thread writes the global under the script lock.
+    auto spun = [] {
+        ScriptManager::Lock();
+        int value = AsInteger(ScriptManager::Globals->Get("spun"));
+        ScriptManager::Unlock();
+        return value;
+    };
+    for (int i = 0; i < 500 && spun() == 0; i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(ScriptManager::ThreadCount, 2);
     // TearDown disposes the runtime with the thread still looping.
