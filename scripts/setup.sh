@@ -2,6 +2,7 @@
 # Installs what the engine, its tests and benchmarks need on a fresh Debian
 # machine, then configures and builds. Sourced by run.sh and test.sh.
 #   setup.sh BUILD_DIR [extra cmake arguments...]
+# With QUERN_BUILD_TARGET set, only that target (and what it needs) is built.
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,4 +30,4 @@ BUILD_DIR=$1
 shift
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja \
   -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache "$@" >/dev/null
-cmake --build "$BUILD_DIR"
+cmake --build "$BUILD_DIR" ${QUERN_BUILD_TARGET:+--target "$QUERN_BUILD_TARGET"}

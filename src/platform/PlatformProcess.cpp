@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <ctime>
@@ -17,6 +18,24 @@ namespace Platform {
 
 int CurrentProcessId() {
     return (int)getpid();
+}
+
+int CurrentThreadId() {
+    return (int)gettid();
+}
+
+// Linux lists the children of each thread in /proc.
+void EndChildProcesses(int threadId) {
+    std::string path = "/proc/self/task/" + std::to_string(threadId) + "/children";
+    FILE* file = fopen(path.c_str(), "r");
+    if (!file)
+        return;
+    int child;
+    while (fscanf(file, "%d", &child) == 1) {
+        if (child > 0)
+            kill((pid_t)child, SIGKILL);
+    }
+    fclose(file);
 }
 
 int DuplicateDescriptor(int fd) {

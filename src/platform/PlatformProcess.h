@@ -46,6 +46,11 @@ const long ProcessOutputTimedOut = -2;
 
 // The id of the running process.
 int CurrentProcessId();
+// The operating system's id of the calling thread.
+int CurrentThreadId();
+// Ends at once (SIGKILL) every child process that the thread of this
+// process with that id has started and that still runs.
+void EndChildProcesses(int threadId);
 // A second descriptor for an open one (-1 when none can be made), and the
 // redirection of one descriptor onto another's file, for capturing what the
 // process itself writes to its standard streams.

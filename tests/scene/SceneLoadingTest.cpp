@@ -1,6 +1,7 @@
 // Scene loads and restarts: which entities survive by persistence scope,
 // the end-of-frame step that carries out requests, the start of the run,
-// and the tile count and run-time tilesets that a restart trims.
+// the tile count and run-time tilesets that a restart trims, and the
+// disposal that ends the run.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "scene/SceneInfo.h"
 #include "scene/SceneScriptFixture.h"
 #include "scene/TileConfig.h"
+#include "stdlib/StandardLibrary.h"
 #include "support/EngineProcess.h"
 #include "support/ImageMagick.h"
 #include "support/PythonTool.h"
@@ -147,6 +149,23 @@ TEST_F(SceneLoading, ResourcesAreFreedAfterTheEntitiesLeave) {
     Scene::LoadScene("Scenes/Next.tmx");
     EXPECT_TRUE(probe->SawImage);
     EXPECT_EQ(Scene::ImageList[0], nullptr);
+}
+
+// A script thread still running when the scene is disposed has ended before
+// anything it may use goes: the entities, whose Dispose events see that it
+// no longer writes, and the rest after them.
+TEST_F(SceneLoading, DisposalStopsScriptThreadsBeforeTheEntitiesGo) {
+    StandardLibrary::Link();
+    Build({{"Worker", "var alive = 0;\n"
+                      "event Spin() { while (true) { alive = 1; } }\n"
+                      "class Worker {\n"
+                      "    Create() { Thread.RunEvent(Spin); }\n"
+                      "    Dispose() { alive = 0; Thread.Sleep(200); print \"@alive \" + alive; }\n"
+                      "}\n"}});
+    ASSERT_NE(Place("Worker", 0, 0, -1, true), nullptr);
+    Scene::Dispose();
+    disposed = true;
+    EXPECT_EQ(Events(), Lines{"alive 0"});
 }
 
 TEST_F(SceneLoading, TheFirstLoadMakesTheGlobalEntityAndSendsGameStartOnce) {

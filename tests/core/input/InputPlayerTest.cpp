@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include <SDL2/SDL.h>
@@ -349,6 +350,30 @@ TEST(InputActions, RegisteringNamesAndGrowingPlayers) {
     InputManager::Dispose();
     EXPECT_EQ(InputManager::GetPlayerCount(), 0);
     EXPECT_EQ(InputManager::GetActionID("jump"), -1);
+}
+
+// Binds are duplicated with Clone, which keeps the class; a copy through
+// the language could slice one or share it between two lists.
+TEST(InputActions, BindsAreCopiedOnlyByClone) {
+    const struct {
+        const char* Type;
+        bool Constructible, Assignable;
+    } types[] = {
+        {"KeyboardBind", std::is_copy_constructible_v<KeyboardBind>, std::is_copy_assignable_v<KeyboardBind>},
+        {"ControllerButtonBind", std::is_copy_constructible_v<ControllerButtonBind>,
+         std::is_copy_assignable_v<ControllerButtonBind>},
+        {"ControllerAxisBind", std::is_copy_constructible_v<ControllerAxisBind>,
+         std::is_copy_assignable_v<ControllerAxisBind>},
+    };
+    for (const auto& type : types) {
+        EXPECT_FALSE(type.Constructible) << type.Type;
+        EXPECT_FALSE(type.Assignable) << type.Type;
+    }
+    std::unique_ptr<KeyboardBind> key(MakeKey(Key_Z, KeyMod_ALT));
+    std::unique_ptr<InputBind> clone(key->Clone());
+    ASSERT_EQ(clone->Type, InputBind_Keyboard);
+    EXPECT_EQ(static_cast<KeyboardBind*>(clone.get())->Key, Key_Z);
+    EXPECT_EQ(static_cast<KeyboardBind*>(clone.get())->Modifiers, KeyMod_ALT);
 }
 
 TEST(InputActions, BindListsOwnAndMoveTheirBinds) {
