@@ -358,12 +358,15 @@ void Scene::SetView(int index) {
     View& view = Views[index];
     Graphics::CurrentView = &view;
     view.PrepareDrawTarget();
+    // Every drawing of a view starts from a cleared target, whichever
+    // renderer draws it: a software view left as it was would blend each
+    // frame over the last. The software renderer clears the pixels it
+    // draws into and uploads.
     if (DrawsIntoTarget(view)) {
         Graphics::SetRenderTarget(view.DrawTarget);
         if (view.Software)
             Graphics::SoftwareStart();
-        else
-            Graphics::Clear();
+        Graphics::Clear();
     }
     ViewCurrent = index;
 }
