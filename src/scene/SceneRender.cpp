@@ -381,12 +381,16 @@ void Scene::RenderView(int index, bool measure) {
         perf->RecreatedDrawTarget = false;
         perf->ObjectRenderTime = 0.0;
     }
+    Texture* target = view.DrawTarget;
+    // A view that draws into a target is drawn even while hidden, so its
+    // target is made before the test: on its first drawing it has none yet.
+    if (HasArea(view) && view.UseDrawTarget)
+        view.PrepareDrawTarget();
     if (!HasArea(view) || (!DrawsIntoTarget(view) && !view.Visible)) {
         if (perf)
             perf->RenderSetupTime = Since(start);
         return;
     }
-    Texture* target = view.DrawTarget;
     SetView(index);
     bool intoTarget = DrawsIntoTarget(view);
     if (perf) {
