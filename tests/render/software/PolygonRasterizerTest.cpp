@@ -90,12 +90,24 @@ TEST_F(PolygonRasterizerTest, PolygonsSharingEdgesFillEachPixelOnce) {
             v2.push_back({q.X, q.Y});
         BlendState add = StateWithIndex(255, 2);
         switch (operation) {
-        case BASIC: PolygonRasterizer::DrawBasic(v2.data(), 0xFF404040, n, add); break;
-        case BASIC_BLEND: PolygonRasterizer::DrawBasicBlend(v2.data(), grey, n, add); break;
-        case SHADED: PolygonRasterizer::DrawShaded(v3.data(), 0x404040, n, add); break;
-        case BLEND_DEPTH: PolygonRasterizer::DrawBlendDepth(v3.data(), grey, n, add); break;
-        case AFFINE: PolygonRasterizer::DrawAffine(texture, v3.data(), uv, 0xFFFFFF, n, add); break;
-        default: PolygonRasterizer::DrawBlendPerspective(texture, v3.data(), uv, grey, n, add); break;
+        case BASIC:
+            PolygonRasterizer::DrawBasic(v2.data(), 0xFF404040, n, add);
+            break;
+        case BASIC_BLEND:
+            PolygonRasterizer::DrawBasicBlend(v2.data(), grey, n, add);
+            break;
+        case SHADED:
+            PolygonRasterizer::DrawShaded(v3.data(), 0x404040, n, add);
+            break;
+        case BLEND_DEPTH:
+            PolygonRasterizer::DrawBlendDepth(v3.data(), grey, n, add);
+            break;
+        case AFFINE:
+            PolygonRasterizer::DrawAffine(texture, v3.data(), uv, 0xFFFFFF, n, add);
+            break;
+        default:
+            PolygonRasterizer::DrawBlendPerspective(texture, v3.data(), uv, grey, n, add);
+            break;
         }
     };
     auto picture = [&] {
@@ -112,8 +124,8 @@ TEST_F(PolygonRasterizerTest, PolygonsSharingEdgesFillEachPixelOnce) {
             double dx = (step % 8) / 8.0, dy = (step / 8) / 8.0;
             std::vector<Vector3> whole;
             for (const auto& point : shape.Points)
-                whole.push_back({(int64_t)((point.first + dx) * 65536.0), (int64_t)((point.second + dy) * 65536.0),
-                                 65536 * 2});
+                whole.push_back(
+                    {(int64_t)((point.first + dx) * 65536.0), (int64_t)((point.second + dy) * 65536.0), 65536 * 2});
             for (int operation = 0; operation < OPERATIONS; operation++) {
                 PolygonRasterizer::SetDepthTest(true);
                 FillTarget(0);
