@@ -171,10 +171,11 @@ VMValue Draw3D_ImagePart(int argCount, VMValue* args, uint32_t threadID) {
     return DrawImage(argCount, args, threadID, true);
 }
 
-// The frame of a sprite, animation and frame, after the range checks.
+// The frame of a sprite, animation and frame, after the range checks
+// (SpriteRangeCheck answers true when it has reported one out of range).
 const AnimFrame* SpriteFrame(int handle, int animation, int frame, uint32_t threadID, Texture** texture) {
     ISprite* sprite = handle < 0 ? nullptr : LOCAL::GetSpriteIndex(handle, threadID);
-    if (!sprite || !Graphics::SpriteRangeCheck(sprite, animation, frame))
+    if (!sprite || Graphics::SpriteRangeCheck(sprite, animation, frame))
         return nullptr;
     const AnimFrame& result = sprite->Animations[(size_t)animation].Frames[(size_t)frame];
     *texture = sprite->GetSpritesheet(result.SheetNumber);
