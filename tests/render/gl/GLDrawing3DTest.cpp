@@ -36,18 +36,12 @@ TEST(GLDrawing3DTest, StatesAreTheSameWhenTheirFieldsAre) {
     EXPECT_TRUE(GL_SameState(zeroed, filled));
 
     const std::vector<std::function<void(GL_State&)>> changes = {
-        [](GL_State& s) { s.Entry = 2; },
-        [](GL_State& s) { s.CullOn = false; },
-        [](GL_State& s) { s.CullFace = GL_FRONT; },
-        [](GL_State& s) { s.FrontFace = GL_CCW; },
-        [](GL_State& s) { s.Program = nullptr; },
-        [](GL_State& s) { s.StateTexture = nullptr; },
-        [](GL_State& s) { s.UsePalette = true; },
-        [](GL_State& s) { s.DepthWrite = false; },
-        [](GL_State& s) { s.BlendMode = 2; },
-        [](GL_State& s) { s.Primitive = GL_LINES; },
-        [](GL_State& s) { s.Diffuse[3] = 0.5f; },
-        [](GL_State& s) { s.Specular[0] = 1.0f; },
+        [](GL_State& s) { s.Entry = 2; },           [](GL_State& s) { s.CullOn = false; },
+        [](GL_State& s) { s.CullFace = GL_FRONT; }, [](GL_State& s) { s.FrontFace = GL_CCW; },
+        [](GL_State& s) { s.Program = nullptr; },   [](GL_State& s) { s.StateTexture = nullptr; },
+        [](GL_State& s) { s.UsePalette = true; },   [](GL_State& s) { s.DepthWrite = false; },
+        [](GL_State& s) { s.BlendMode = 2; },       [](GL_State& s) { s.Primitive = GL_LINES; },
+        [](GL_State& s) { s.Diffuse[3] = 0.5f; },   [](GL_State& s) { s.Specular[0] = 1.0f; },
         [](GL_State& s) { s.Ambient[2] = 0.0f; },
     };
     for (size_t i = 0; i < changes.size(); i++) {
