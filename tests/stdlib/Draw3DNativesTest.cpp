@@ -4,6 +4,8 @@
 // refused with the script error that names it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 
 #include "core/math/Matrix4x4.h"
 #include "core/Memory.h"
+#include "media/IModel.h"
 #include "media/ISprite.h"
 #include "render/Enums3D.h"
 #include "render/Graphics.h"
@@ -174,6 +177,43 @@ TEST_F(Draw3DNativesTest, AFrameOfTheSpriteIsDrawnAndOnePastItsAnimationsOrFrame
             EXPECT_EQ(Count(NewLog(), r.Message), 1) << native.Name;
         }
     }
+}
+
+// Numbers past what a vertex holds, NaN, and parts that start left of the
+// sheet are all converted with defined results; the undefined ones would
+// stop a sanitized build.
+TEST_F(Draw3DNativesTest, HugeAndNaNNumbersAndPartsLeftOfTheSheetConvertSafely) {
+    const float nan = std::nanf(""), huge = 1e20f;
+    NativeFn part = Native("SpritePart");
+    std::vector<VMValue> args = {I(sprite), I(0), I(0), D(-4), D(3), D(5), D(-3), D(0), D(8), D(6), I(0), I(0)};
+    part((int)args.size(), args.data(), 0);
+    ASSERT_EQ(Faces(), 1u);
+    // From three texels left of the 16-texel sheet to five right of its edge.
+    const VertexBuffer* buffer = Graphics::Scene3Ds[scene].Buffer;
+    std::vector<int64_t> us;
+    for (uint32_t i = 0; i < buffer->VertexCount; i++)
+        us.push_back(buffer->Vertices[i].UV.X);
+    std::sort(us.begin(), us.end());
+    EXPECT_EQ(us, (std::vector<int64_t>{-3 * 65536 / 16, -3 * 65536 / 16, 5 * 65536 / 16, 5 * 65536 / 16}));
+
+    args = {I(sprite), I(0), I(0), D(nan), D(huge), D(-huge), I(0), I(0)};
+    Native("Sprite")((int)args.size(), args.data(), 0);
+    args = {I(sprite), I(0), I(0), D(0), D(0), D(5), D(nan), D(huge), D(-huge), D(nan), I(0), I(0)};
+    part((int)args.size(), args.data(), 0);
+    args = {D(nan), D(huge), D(5), D(-huge), D(0), D(nan), D(0), D(1), D(5)};
+    Native("Triangle")((int)args.size(), args.data(), 0);
+
+    ResourceType* entry = new ResourceType;
+    entry->AsModel = new IModel();
+    Scene::ModelList.push_back(entry);
+    for (float frame : {nan, huge, -huge}) {
+        args = {I((int)Scene::ModelList.size() - 1), I(0), D(frame), NullVal(), NullVal()};
+        Native("Model")((int)args.size(), args.data(), 0);
+    }
+    delete entry->AsModel;
+    delete entry;
+    Scene::ModelList.clear();
+    EXPECT_EQ(NewLog().find("ERROR"), std::string::npos);
 }
 
 }  // namespace
