@@ -3,6 +3,7 @@
 // dependencies, and uses the platform layer's or the engine's own names.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,19 @@
 namespace {
 
 const std::filesystem::path Sources = QUERN_SOURCE_DIR "/src";
+
+bool IsNamePart(char c) {
+    return std::isalnum((unsigned char)c) || c == '_';
+}
+
+// A word that starts with the name: M_PI_2 counts, NUM_PIXELS does not.
+bool HoldsName(const std::string& text, const std::string& name) {
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        if (at == 0 || !IsNamePart(text[at - 1]))
+            return true;
+    }
+    return false;
+}
 
 TEST(PlatformBoundaryTest, SystemDefinitionsAreUsedOnlyByThePlatformLayer) {
     // M_PI is POSIX's, not C++'s: Math::Pi stands for it.
@@ -25,7 +39,7 @@ TEST(PlatformBoundaryTest, SystemDefinitionsAreUsedOnlyByThePlatformLayer) {
         std::stringstream text;
         text << file.rdbuf();
         for (const char* name : names) {
-            if (text.str().find(name) != std::string::npos)
+            if (HoldsName(text.str(), name))
                 found.push_back(relative.string() + ": " + name);
         }
     }
