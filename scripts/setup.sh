@@ -10,7 +10,7 @@ PACKAGES="build-essential cmake ninja-build ccache pkg-config python3
 libsdl2-dev libglew-dev libgl1-mesa-dri libegl1 libglm-dev zlib1g-dev
 libspng-dev libstb-dev libb64-dev libpolyclipping-dev libgeos-dev libassimp-dev
 libgtest-dev libgmock-dev libbenchmark-dev python3-websockets lua5.4
-sox vorbis-tools imagemagick python3-pil love tiled xvfb xauth assimp-utils
+sox vorbis-tools imagemagick python3-pil love tiled xvfb xauth xdotool assimp-utils
 assimp-testmodels"
 
 missing=""
