@@ -7,6 +7,7 @@
 
 #include "core/io/Stream.h"
 #include "core/Log.h"
+#include "core/math/Math.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
 #include "media/Image.h"
@@ -169,7 +170,7 @@ bool MD3Model::IsMagic(Stream* stream) {
 }
 
 void MD3Model::DecodeNormal(uint16_t encoded, float& x, float& y, float& z) {
-    const float step = (float)M_PI / 128.0f;
+    const float step = (float)Math::Pi / 128.0f;
     float latitude = (float)(encoded >> 8) * step;
     float longitude = (float)(encoded & 0xFF) * step;
     x = cosf(latitude) * sinf(longitude);

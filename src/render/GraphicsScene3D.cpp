@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "core/math/Math.h"
 #include "render/Texture.h"
 #include "render/VertexBuffer.h"
 #include "scene/View.h"
@@ -217,8 +218,9 @@ void Graphics::MakeSpritePolygon(VertexAttribute quad[4], float x, float y, floa
     float bottom = y - sh * scaleY;
     const float corners[4][2] = {{x, y}, {right, y}, {right, bottom}, {x, bottom}};
     for (int i = 0; i < 4; i++) {
-        quad[i].Position = {(int64_t)(corners[i][0] * 65536.0), (int64_t)(corners[i][1] * 65536.0),
-                            (int64_t)(z * 65536.0), 0};
+        // Script numbers: NaN and values past the int64 range are defined too.
+        quad[i].Position = {Math::ToInt64(corners[i][0] * 65536.0), Math::ToInt64(corners[i][1] * 65536.0),
+                            Math::ToInt64(z * 65536.0), 0};
         quad[i].Normal = {0, 0, 0, 0};
     }
     MakeSpritePolygonUVs(quad, flipX, flipY, texture, sx, sy, sw, sh);
@@ -235,8 +237,10 @@ void Graphics::MakeSpritePolygonUVs(VertexAttribute quad[4], bool flipX, bool fl
     // division by zero.
     int64_t width = texture ? texture->Width : 0;
     int64_t height = texture ? texture->Height : 0;
-    auto u = [width](int64_t value) { return width ? (value << 16) / width : 0; };
-    auto v = [height](int64_t value) { return height ? (value << 16) / height : 0; };
+    // Parts may start left of or above the sheet: multiplied, as shifting a
+    // negative number is not defined.
+    auto u = [width](int64_t value) { return width ? value * 65536 / width : 0; };
+    auto v = [height](int64_t value) { return height ? value * 65536 / height : 0; };
     quad[0].UV = {u(left), v(top)};
     quad[1].UV = {u(right), v(top)};
     quad[2].UV = {u(right), v(bottom)};

@@ -358,12 +358,15 @@ void Scene::SetView(int index) {
     View& view = Views[index];
     Graphics::CurrentView = &view;
     view.PrepareDrawTarget();
+    // Every drawing of a view starts from a cleared target, whichever
+    // renderer draws it: a software view left as it was would blend each
+    // frame over the last. The software renderer clears the pixels it
+    // draws into and uploads.
     if (DrawsIntoTarget(view)) {
         Graphics::SetRenderTarget(view.DrawTarget);
         if (view.Software)
             Graphics::SoftwareStart();
-        else
-            Graphics::Clear();
+        Graphics::Clear();
     }
     ViewCurrent = index;
 }
@@ -378,12 +381,16 @@ void Scene::RenderView(int index, bool measure) {
         perf->RecreatedDrawTarget = false;
         perf->ObjectRenderTime = 0.0;
     }
+    Texture* target = view.DrawTarget;
+    // A view that draws into a target is drawn even while hidden, so its
+    // target is made before the test: on its first drawing it has none yet.
+    if (HasArea(view) && view.UseDrawTarget)
+        view.PrepareDrawTarget();
     if (!HasArea(view) || (!DrawsIntoTarget(view) && !view.Visible)) {
         if (perf)
             perf->RenderSetupTime = Since(start);
         return;
     }
-    Texture* target = view.DrawTarget;
     SetView(index);
     bool intoTarget = DrawsIntoTarget(view);
     if (perf) {

@@ -2,6 +2,7 @@
 
 #include "stdlib/Draw3DNatives.h"
 
+#include "core/math/Math.h"
 #include "core/math/Matrix4x4.h"
 #include "media/Image.h"
 #include "media/ISprite.h"
@@ -17,8 +18,10 @@ namespace {
 
 const uint32_t White = 0xFFFFFF;
 
+// The 32-bit float product, truncated; NaN and products past the int64
+// range give its smallest value, as the natives' other conversions do.
 int64_t ToFixed(float value) {
-    return (int64_t)(value * 65536.0f);
+    return Math::ToInt64(value * 65536.0f);
 }
 
 bool IsPresent(int argCount, VMValue* args, int index) {
@@ -144,7 +147,7 @@ VMValue DrawImage(int argCount, VMValue* args, uint32_t threadID, bool part) {
     float z = LOCAL::GetDecimal(args, 3, threadID);
     int rect[4] = {0, 0, 0, 0};
     for (int i = 0; part && i < 4; i++)
-        rect[i] = (int)LOCAL::GetDecimal(args, 4 + i, threadID);
+        rect[i] = Math::ToInt32(LOCAL::GetDecimal(args, 4 + i, threadID));
     Matrices matrices;
     if (!matrices.Read(argCount, args, part ? 8 : 4, threadID))
         return NullVal();
@@ -171,10 +174,11 @@ VMValue Draw3D_ImagePart(int argCount, VMValue* args, uint32_t threadID) {
     return DrawImage(argCount, args, threadID, true);
 }
 
-// The frame of a sprite, animation and frame, after the range checks.
+// The frame of a sprite, animation and frame, after the range checks
+// (SpriteRangeCheck answers true when it has reported one out of range).
 const AnimFrame* SpriteFrame(int handle, int animation, int frame, uint32_t threadID, Texture** texture) {
     ISprite* sprite = handle < 0 ? nullptr : LOCAL::GetSpriteIndex(handle, threadID);
-    if (!sprite || !Graphics::SpriteRangeCheck(sprite, animation, frame))
+    if (!sprite || Graphics::SpriteRangeCheck(sprite, animation, frame))
         return nullptr;
     const AnimFrame& result = sprite->Animations[(size_t)animation].Frames[(size_t)frame];
     *texture = sprite->GetSpritesheet(result.SheetNumber);
@@ -200,7 +204,7 @@ VMValue DrawSprite(int argCount, VMValue* args, uint32_t threadID, bool part) {
     float z = LOCAL::GetDecimal(args, 5, threadID);
     int rect[4] = {0, 0, 0, 0};
     for (int i = 0; part && i < 4; i++)
-        rect[i] = (int)LOCAL::GetDecimal(args, 6 + i, threadID);
+        rect[i] = Math::ToInt32(LOCAL::GetDecimal(args, 6 + i, threadID));
     int at = part ? 10 : 6;
     bool flipX = LOCAL::GetInteger(args, at, threadID) != 0;
     bool flipY = LOCAL::GetInteger(args, at + 1, threadID) != 0;
@@ -321,7 +325,7 @@ VMValue Draw3D_SceneLayerPart(int argCount, VMValue* args, uint32_t threadID) {
     SceneLayer* layer = LayerArgument(args, threadID);
     int corners[4];
     for (int i = 0; i < 4; i++)
-        corners[i] = (int)LOCAL::GetDecimal(args, 1 + i, threadID);
+        corners[i] = Math::ToInt32(LOCAL::GetDecimal(args, 1 + i, threadID));
     Matrices matrices;
     if (!layer || !matrices.Read(argCount, args, 5, threadID) || corners[2] <= 0 || corners[3] <= 0)
         return NullVal();
@@ -355,7 +359,7 @@ VMValue Draw3D_Model(int argCount, VMValue* args, uint32_t threadID) {
         return NullVal();
     IModel* model = LOCAL::GetModel(args, 0, threadID);
     if (model)
-        Graphics::DrawModel(model, (uint16_t)animation, (uint32_t)(int32_t)(frame * 256.0f), matrices.Model,
+        Graphics::DrawModel(model, (uint16_t)animation, (uint32_t)Math::ToInt32(frame * 256.0f), matrices.Model,
                             matrices.Normal);
     return NullVal();
 }
@@ -392,7 +396,7 @@ VMValue Draw3D_ModelSimple(int argCount, VMValue* args, uint32_t threadID) {
     Matrix4x4::IdentityRotationXYZ(&normal, 0.0f, values[5], values[6]);
     Matrix4x4::IdentityRotationX(&rotationX, values[4]);
     Matrix4x4::Multiply(&normal, &normal, &rotationX);
-    Graphics::DrawModel(model, (uint16_t)animation, (uint32_t)(int32_t)(values[0] * 256.0f), &matrix, &normal);
+    Graphics::DrawModel(model, (uint16_t)animation, (uint32_t)Math::ToInt32(values[0] * 256.0f), &matrix, &normal);
     return NullVal();
 }
 

@@ -85,8 +85,9 @@ float Cos256(int angle) {
     return Math::Cos1024(angle) / 4.0f;
 }
 
+// NaN and values past the int range give the smallest int, as elsewhere.
 int Truncate(float value) {
-    return (int)value;
+    return Math::ToInt32(value);
 }
 
 // Checks the count and the array every setter writes into.

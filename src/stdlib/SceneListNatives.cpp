@@ -6,6 +6,7 @@
 
 #include "core/io/ResourceManager.h"
 #include "core/io/ResourceStream.h"
+#include "core/math/Math.h"
 #include "scene/Scene.h"
 #include "scene/SceneInfo.h"
 #include "script/ScriptLock.h"
@@ -193,7 +194,7 @@ VMValue Resources_LoadFont(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 3, threadID))
         return NullVal();
     char* name = LOCAL::GetString(args, 0, threadID);
-    int size = (int)LOCAL::GetDecimal(args, 1, threadID);
+    int size = Math::ToInt32(LOCAL::GetDecimal(args, 1, threadID));
     int scope = LOCAL::GetInteger(args, 2, threadID);
     if (!name || !LOCAL::OnMainThread(threadID, "Resources.LoadFont"))
         return NullVal();

@@ -299,6 +299,39 @@ TEST_F(ScriptDrawingFrame, ASoftwareViewDrawsWhatTheGLPathDraws) {
     EXPECT_TRUE(PicturesMatchAwayFromEdges(software, gl, 0xFF000000, 2));
 }
 
+// A half-transparent rectangle drawn over nothing, frame after frame: each
+// frame starts from a cleared view, so the fourth shows what the first
+// does, on every path.
+const char* const VeilSource =
+    "class Veil {\n"
+    "    Render() {\n"
+    "        Draw.SetBlendColor(0xFFFFFF, 0.5);\n"
+    "        Draw.Rectangle(20, 10, 100, 80);\n"
+    "    }\n"
+    "}\n";
+
+const char* const VeilPillow = R"(
+overlay = Image.new('RGBA', image.size, (0, 0, 0, 0))
+ImageDraw.Draw(overlay).rectangle([20, 10, 119, 89], fill=(255, 255, 255, 128))
+image = Image.alpha_composite(image.convert('RGBA'), overlay).convert('RGB')
+)";
+
+TEST_P(ScriptDrawingFrame, EachFrameStartsFromAClearedView) {
+    std::filesystem::create_directories(dir.File("Resources/Scenes/Canvas"));
+    std::string map = CanvasMap;
+    map.replace(map.find("Painter"), 7, "Veil");
+    WriteWholeFile(MapPath(Canvas), map);
+    MakeGameFiles(Canvas, GetParam() == BySoftwareConfig ? "<useSoftwareRenderer>true</useSoftwareRenderer>" : "");
+    Compile({{"Veil", VeilSource}});
+    GameRun run;
+    if (GetParam() == BySoftwareView)
+        Scene::Views[0].Software = true;
+    for (int frame = 0; frame < 3; frame++)
+        run.Frame();
+    // The software renderer blends in 8-bit fixed point: within two steps.
+    EXPECT_TRUE(PicturesMatch(run.Frame(), PillowPicture(WindowWidth, WindowHeight, 0, VeilPillow), 2));
+}
+
 // Draws what the test puts in the scene's resource lists (image 0, sprite
 // 0, font sprite 1), as a game would load them: the image whole, in part
 // and moved by a translation; sprite frames, one mirrored; an animator on

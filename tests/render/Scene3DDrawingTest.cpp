@@ -225,6 +225,35 @@ TEST_F(Scene3DDrawingTest, ViewSpanningAndHiddenPolygonsAreDrawnOrDroppedWhole) 
     }
 }
 
+// A face split along its diagonal into two triangles, moved by sixteenths
+// of a pixel and drawn additively: each pixel of the face is filled once,
+// as when the face is drawn as one quad. A pixel filled by both triangles
+// would show brighter, one filled by neither black.
+TEST_F(Scene3DDrawingTest, TrianglesSharingAnEdgeFillEachPixelOnceOnBothPaths) {
+    // A long, thin face seen at a slant, where the triangles are slivers.
+    const double corners[4][3] = {{56.9, 39.8, 2.4}, {21.7, 45.9, 2.0}, {18.4, 27.8, 2.1}, {38.8, 34.1, 2.3}};
+    Graphics::TextureBlend = true;
+    Graphics::SetBlendMode(BlendMode_ADD);
+    for (int step = 0; step < 16; step++) {
+        double shift = step / 16.0;
+        std::vector<Point3> points;
+        for (const auto& c : corners) {
+            double z = c[2];
+            points.push_back({(c[0] + shift - WindowWidth / 2.0) * z / WindowHeight,
+                              (WindowHeight / 2.0 - c[1] - shift / 2) * z / WindowHeight, z});
+        }
+        std::vector<Face> whole = {{points, 0x404040}};
+        std::vector<Face> parts = {{{points[0], points[1], points[2]}, 0x404040},
+                                   {{points[0], points[2], points[3]}, 0x404040}};
+        auto record = [](const std::vector<Face>& faces) { return [faces] { Record(faces); }; };
+        EXPECT_TRUE(PicturesMatch(DrawGL(record(parts), 0), DrawGL(record(whole), 0))) << "OpenGL, " << shift;
+        EXPECT_TRUE(PicturesMatch(DrawSoftware(record(parts), 0), DrawSoftware(record(whole), 0)))
+            << "software, " << shift;
+    }
+    Graphics::SetBlendMode(BlendMode_NORMAL);
+    Graphics::TextureBlend = false;
+}
+
 // A near red quad recorded before a far blue one: the depth buffer, or
 // the far-to-near sort without it, keeps red in front.
 TEST_F(Scene3DDrawingTest, NearFacesCoverFarOnesWithAndWithoutTheDepthBuffer) {

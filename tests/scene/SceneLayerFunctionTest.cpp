@@ -65,4 +65,36 @@ TEST_F(SceneLayerFunction, ACustomRenderFunctionDrawsTheLayerFromTheNextFrame) {
     EXPECT_EQ(Events(), Lines{});
 }
 
+// A method of the entity as a layer's functions: both renderers call it
+// with its instance and the layer's index, and the software renderer's
+// tile layers also call a scan-line method before drawing their rows.
+const char* const MethodsSource =
+    "class Painter {\n"
+    "    Create() {\n"
+    "        this.name = \"painter\";\n"
+    "        Scene.SetLayerDrawBehavior(0, DrawBehavior_CustomTileScanLines);\n"
+    "        Scene.SetLayerCustomScanlineFunction(0, this.Lines.bind(this));\n"
+    "        Scene.SetLayerCustomRenderFunction(1, this.Paint.bind(this));\n"
+    "    }\n"
+    "    Lines(layer) { print \"@lines \" + layer + \" \" + this.name; }\n"
+    "    Paint() { print \"@paint \" + this.name; }\n"
+    "}\n";
+
+TEST_F(SceneLayerFunction, MethodsDrawTheLayerOnEitherRenderer) {
+    Build({{"Painter", MethodsSource}});
+    Scene::SetPriorityPerLayer(2);
+    Scene::Tilesets.push_back(Tileset());
+    Scene::BaseTilesetCount = 1;
+    Scene::Layers.push_back(SceneLayer(4, 4));
+    Scene::Layers.push_back(SceneLayer(4, 4));
+    Place("Painter", 0, 0, 0);
+    Scene::Restart();
+    Events();
+    Scene::Render();
+    EXPECT_EQ(Events(), Lines{"paint painter"});
+    Scene::Views[0].Software = true;
+    Scene::Render();
+    EXPECT_EQ(Events(), (Lines{"lines 0 painter", "paint painter"}));
+}
+
 }  // namespace

@@ -232,6 +232,22 @@ TEST_F(SceneRender, OneViewIsLetterboxedAndAHiddenOneDrawsOnlyIntoItsTarget) {
     EXPECT_EQ(Passes(), (Lines{Target(0), "SetRenderTarget 0"}));
 }
 
+// A hidden view is drawn into its target all the same, the target made
+// when the view is first drawn; it is only kept off the window.
+TEST_F(SceneRender, AHiddenViewMakesItsTargetAndDrawsIntoIt) {
+    Drawn entity("E");
+    Scene::PriorityLists[0].Add(&entity);
+    AddLayer(0, 0.5f);
+    View& view = Scene::Views[0];
+    Graphics::DisposeTexture(view.DrawTarget);
+    view.DrawTarget = nullptr;
+    view.Visible = false;
+    Scene::Render();
+    ASSERT_NE(view.DrawTarget, nullptr);
+    EXPECT_EQ(Passes(), (Lines{"CreateTexture 320x240", Target(0), "RenderEarly E", "Render E 0 0",
+                               "SetBlendColor 1 1 1 0.5", "RenderLate E", "SetRenderTarget 0"}));
+}
+
 // The target is compared in whole pixels, and the stencil follows a
 // re-created target.
 TEST_F(SceneRender, DrawTargetsAreRemadeOnlyWhenTheirSizeChanges) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "core/ColorUtils.h"
@@ -55,24 +54,6 @@ struct GL_VertexBuffer {
     bool Changed = true;
     // The draw mode of the last conversion: another one converts again.
     uint32_t DrawMode = 0;
-};
-
-// The complete state of one draw; compared byte for byte, so always
-// zero-filled before its fields are set.
-struct GL_State {
-    uint32_t Entry;
-    bool CullOn;
-    GLenum CullFace;
-    GLenum FrontFace;
-    GLShader* Program;
-    Texture* StateTexture;
-    bool UsePalette;
-    bool DepthWrite;
-    int BlendMode;
-    GLenum Primitive;
-    float Diffuse[4];
-    float Specular[4];
-    float Ambient[4];
 };
 
 PolygonRenderer s_PolyRenderer;
@@ -388,8 +369,7 @@ void ToFloats(float* out, const int32_t* fixed88, bool use) {
 }
 
 GL_State StateOf(const GL_VertexBufferFace& face, Scene3D* scene, GLenum frontFace) {
-    GL_State state;
-    memset(&state, 0, sizeof state);
+    GL_State state = {};
     state.Entry = face.Entry;
     state.CullOn = face.CullOn;
     state.CullFace = face.CullFace;
@@ -480,7 +460,7 @@ struct SceneDraw {
     }
 
     void Draw(const GL_State& state, uint32_t entry, uint32_t first, uint32_t count) {
-        if (!Applied || memcmp(&state, &Current, sizeof state) != 0)
+        if (!Applied || !GL_SameState(state, Current))
             Apply(state);
         glDrawElements(state.Primitive, (GLsizei)count, GL_UNSIGNED_SHORT, Data->Indices[entry].data() + first);
     }
@@ -496,7 +476,7 @@ struct SceneDraw {
             uint32_t count = faces[i].IndexCount;
             while (end < faces.size()) {
                 GL_State next = StateOf(faces[end], Scene, frontFace);
-                if (memcmp(&next, &state, sizeof state) != 0)
+                if (!GL_SameState(next, state))
                     break;
                 count += faces[end++].IndexCount;
             }
@@ -590,6 +570,18 @@ void GL_DrawScene3D(uint32_t index, uint32_t drawMode) {
 }
 
 }  // namespace
+
+// Field by field: padding between the fields holds whatever a copy left
+// there, and a material channel of -0 is one of 0.
+bool GL_SameState(const GL_State& a, const GL_State& b) {
+    for (int i = 0; i < 4; i++) {
+        if (a.Diffuse[i] != b.Diffuse[i] || a.Specular[i] != b.Specular[i] || a.Ambient[i] != b.Ambient[i])
+            return false;
+    }
+    return a.Entry == b.Entry && a.CullOn == b.CullOn && a.CullFace == b.CullFace && a.FrontFace == b.FrontFace &&
+           a.Program == b.Program && a.StateTexture == b.StateTexture && a.UsePalette == b.UsePalette &&
+           a.DepthWrite == b.DepthWrite && a.BlendMode == b.BlendMode && a.Primitive == b.Primitive;
+}
 
 void GL_Set3DFunctions(GraphicsFunctions& gfx) {
     gfx.DrawPolygon3D = GL_DrawPolygon3D;

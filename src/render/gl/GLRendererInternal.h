@@ -115,4 +115,25 @@ void GL_DeleteFrameBufferID(ISprite* sprite);
 // Fills the 3D slots of the renderer record.
 void GL_Set3DFunctions(struct GraphicsFunctions& gfx);
 
+// The complete state of one 3D draw: runs of faces of the same state are
+// drawn as one call, and a state is applied only when it changes.
+struct GL_State {
+    uint32_t Entry;
+    bool CullOn;
+    GLenum CullFace;
+    GLenum FrontFace;
+    GLShader* Program;
+    Texture* StateTexture;
+    bool UsePalette;
+    bool DepthWrite;
+    int BlendMode;
+    GLenum Primitive;
+    float Diffuse[4];
+    float Specular[4];
+    float Ambient[4];
+};
+
+// Whether two states draw alike.
+bool GL_SameState(const GL_State& a, const GL_State& b);
+
 #endif

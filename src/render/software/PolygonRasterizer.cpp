@@ -103,9 +103,12 @@ bool BeginPolygon(const Position* positions, int count, const BlendState& state,
         return false;
     if (state.Opacity == 0 && state.Mode == 1)
         return false;
+    // The rows whose top line crosses the polygon, as the edge walkers
+    // take them: from the highest vertex rounded up, to the lowest one
+    // rounded up, exclusive.
     int minY = INT_MAX, maxY = INT_MIN;
     for (int i = 0; i < count; i++) {
-        int y = (int32_t)(positions[i].Y >> 16);
+        int y = (int32_t)((positions[i].Y + 0xFFFF) >> 16);
         minY = y < minY ? y : minY;
         maxY = y > maxY ? y : maxY;
     }

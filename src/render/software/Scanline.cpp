@@ -47,10 +47,10 @@ enum {
     FLOAT_COUNT,
 };
 
-// One end of an edge: integer position and the walker's attributes.
+// One end of an edge: its 16.16 position and the walker's attributes.
 struct EdgePoint {
-    int X;
-    int Y;
+    int32_t X;
+    int32_t Y;
     int64_t Ints[INT_COUNT];
     double Floats[FLOAT_COUNT];
 };
@@ -79,8 +79,8 @@ int DepthOf(int z) {
 
 EdgePoint MakePoint(int x, int y) {
     EdgePoint point = {};
-    point.X = IntegerPart(x);
-    point.Y = IntegerPart(y);
+    point.X = x;
+    point.Y = y;
     return point;
 }
 
@@ -211,6 +211,24 @@ void RecordRow(Contour& row, int x, const Region& region, const Walker& walker, 
 
 // ==== the walk ===============================================================
 
+// An edge covers the rows whose top line y lies in [top, bottom): its first
+// row is the top rounded up, and the row of its bottom end belongs to the
+// next edge. Crossings are taken where the edge really is on that line,
+// not from end points cut to whole pixels, and a crossing x opens or closes
+// the span at column floor(x). Two polygons that share an edge therefore
+// walk it alike and split every row of it between them: each pixel on
+// either side is filled once, and none between them is left out.
+int FirstRowAtOrBelow(int32_t y) {
+    return (int)(((int64_t)y + 0xFFFF) >> 16);
+}
+
+// A value d / 65536 rows down an edge whose whole-row step is step and whose
+// whole change over height (16.16 rows) is change: whole rows by the step, the
+// fraction from the change itself, so that 64 bits never overflow.
+int64_t IntAt(int64_t top, int64_t step, int64_t change, int64_t height, int64_t d) {
+    return top + (d >> 16) * step + ((d & 0xFFFF) * change) / height;
+}
+
 // Steps per row; the x step is taken in 64 bits, as 65536 times a span of
 // columns does not fit in 32.
 struct Steps {
@@ -219,14 +237,14 @@ struct Steps {
     double Floats[FLOAT_COUNT];
 };
 
-Steps MakeSteps(const EdgePoint& top, const EdgePoint& bottom) {
+Steps MakeSteps(const EdgePoint& top, const EdgePoint& bottom, int64_t height) {
     Steps steps;
-    int64_t dy = bottom.Y - top.Y;
-    steps.X = ((int64_t)(bottom.X - top.X) * 65536) / dy;
+    steps.X = (((int64_t)bottom.X - top.X) * 65536) / height;
     for (int i = 0; i < INT_COUNT; i++)
-        steps.Ints[i] = (bottom.Ints[i] - top.Ints[i]) / dy;
+        steps.Ints[i] = ((bottom.Ints[i] - top.Ints[i]) * 65536) / height;
+    double rows = (double)height / 65536.0;
     for (int i = 0; i < FLOAT_COUNT; i++)
-        steps.Floats[i] = bottom.Floats[i] == top.Floats[i] ? 0.0 : (bottom.Floats[i] - top.Floats[i]) / (double)dy;
+        steps.Floats[i] = bottom.Floats[i] == top.Floats[i] ? 0.0 : (bottom.Floats[i] - top.Floats[i]) / rows;
     return steps;
 }
 
@@ -238,23 +256,27 @@ void Walk(EdgePoint a, EdgePoint b, const Walker& walker) {
     Region region;
     if (!GetRegion(region))
         return;
-    if (region.Top > bottom.Y + 1 || top.Y >= region.Bottom)
+    int first = FirstRowAtOrBelow(top.Y), end = FirstRowAtOrBelow(bottom.Y);
+    first = first > region.Top ? first : region.Top;
+    end = end < region.Bottom ? end : region.Bottom;
+    if (first >= end)
         return;
 
-    Steps steps = MakeSteps(top, bottom);
-    int64_t x = (int64_t)top.X * 65536;
+    int64_t height = (int64_t)bottom.Y - top.Y;
+    Steps steps = MakeSteps(top, bottom, height);
+    // From the top end down to the first row walked, in 16.16 rows.
+    int64_t d = (int64_t)first * 65536 - top.Y;
+    int64_t x = IntAt(top.X, steps.X, (int64_t)bottom.X - top.X, height, d);
     int64_t ints[INT_COUNT];
     double floats[FLOAT_COUNT];
-    int64_t skip = top.Y < 0 ? -(int64_t)top.Y : 0;
-    x += skip * steps.X;
     for (int i = 0; i < INT_COUNT; i++)
-        ints[i] = top.Ints[i] + skip * steps.Ints[i];
+        ints[i] = IntAt(top.Ints[i], steps.Ints[i], bottom.Ints[i] - top.Ints[i], height, d);
     for (int i = 0; i < FLOAT_COUNT; i++)
-        floats[i] = top.Floats[i] + (double)skip * steps.Floats[i];
+        floats[i] = top.Floats[i] + (double)d / 65536.0 * steps.Floats[i];
 
-    int end = bottom.Y + 1 < region.Bottom ? bottom.Y + 1 : region.Bottom;
-    for (int y = top.Y + (int)skip; y < end; y++) {
-        RecordRow(SoftwareRenderer::ContourBuffer[y], (int)(x / 65536), region, walker, ints, floats);
+    for (int y = first; y < end; y++) {
+        // x stays between the end points' own columns.
+        RecordRow(SoftwareRenderer::ContourBuffer[y], (int)(x >> 16), region, walker, ints, floats);
         x += steps.X;
         for (int i = 0; i < INT_COUNT; i++)
             ints[i] += steps.Ints[i];

@@ -5,9 +5,12 @@
 // SoftwareRenderer::ContourBuffer. The walkers differ in the attributes they
 // carry and in how they record a crossing outside the clip region.
 //
-// Coordinates are 16.16 fixed point (only their integer parts are used):
-// x and y in target pixels, z the depth (a depth of 0 counts as 1). Colours
-// are 0x??RRGGBB; texture coordinates 16.16 with 65536 for the whole texture.
+// Coordinates are 16.16 fixed point: x and y in target pixels, z the depth
+// (only its integer part is used; a depth of 0 counts as 1). An edge covers
+// the rows whose top line it crosses, its bottom end's row excluded, and
+// opens or closes a row's span at the column its crossing lies in, so that
+// polygons sharing an edge fill each pixel along it once. Colours are
+// 0x??RRGGBB; texture coordinates 16.16 with 65536 for the whole texture.
 #ifndef QUERN_RENDER_SOFTWARE_SCANLINE_H
 #define QUERN_RENDER_SOFTWARE_SCANLINE_H
 

@@ -16,8 +16,6 @@
 #include "scene/TileConfig.h"
 #include "scene/Tileset.h"
 #include "scene/View.h"
-#include "script/ScriptManager.h"
-#include "script/VMThread.h"
 
 namespace {
 
@@ -216,25 +214,6 @@ void InitCustomScanLines(SceneLayer* layer, const View* view, int vx, int vy) {
         entry.DeltaX = 65536;
         entry.DeltaY = 0;
     }
-}
-
-// Runs a layer's script function on thread 0, with the view index as its
-// one argument when the function takes one.
-void RunLayerFunction(VMValue function, int viewIndex) {
-    if (!IsFunction(function))
-        return;
-    ObjFunction* callee = AsFunction(function);
-    VMThread& thread = ScriptManager::Threads[0];
-    VMValue* top = thread.StackTop;
-    thread.Push(NullVal());
-    if (callee->Arity > 0) {
-        thread.Push(IntegerVal(viewIndex));
-        thread.RunEntityFunction(callee, 1);
-    }
-    else {
-        thread.RunEntityFunction(callee, 0);
-    }
-    thread.StackTop = top;
 }
 
 // ==== the horizontal-parallax walker ==========================================
@@ -509,12 +488,14 @@ void DrawCustomRow(SceneLayer* layer, const SW_Clip& clip, const TileScanLine& e
 void SoftwareRenderer::DrawSceneLayer(SceneLayer* layer, View* view, int viewIndex, bool useCustomFunctions) {
     if (!layer || !view)
         return;
+    // Layer functions run as on the hardware path, bound methods with their
+    // receivers.
     if (layer->HasCustomRenderFunction && useCustomFunctions) {
-        RunLayerFunction(layer->CustomRenderFunction, viewIndex);
+        Graphics::RunCustomSceneLayerFunction(layer->CustomRenderFunction, viewIndex);
         return;
     }
     if (layer->HasCustomScanlineFunction && layer->DrawBehavior == DrawBehavior_CustomTileScanLines)
-        RunLayerFunction(layer->CustomScanlineFunction, viewIndex);
+        Graphics::RunCustomSceneLayerFunction(layer->CustomScanlineFunction, viewIndex);
     else
         DrawSceneLayer_InitTileScanLines(layer, view);
     switch (layer->DrawBehavior) {

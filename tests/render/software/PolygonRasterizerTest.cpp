@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "render/Enums3D.h"
@@ -61,6 +63,94 @@ TEST_F(PolygonRasterizerTest, RowsRunFromTheTopVertexToJustAboveTheBottomOne) {
     EXPECT_EQ(Pixel(5, 10), 0xFFFFFFFFu);
     EXPECT_EQ(Pixel(29, 10), 0xFFFFFFFFu);
     EXPECT_EQ(Pixel(30, 10), 0u);
+}
+
+// Polygons that share edges, moved by fractions of a pixel: every pixel of
+// the whole is filled by exactly one of its parts, whichever edge walker
+// draws them. Drawn additively, a pixel filled twice shows brighter than the
+// whole drawn at once, and one left out shows black.
+TEST_F(PolygonRasterizerTest, PolygonsSharingEdgesFillEachPixelOnce) {
+    struct Shape {
+        const char* Name;
+        std::vector<std::pair<double, double>> Points;  // convex, each part a fan triangle
+    } shapes[] = {
+        {"thin quad", {{56.902, 39.846}, {21.669, 45.938}, {18.428, 27.806}, {38.798, 34.057}}},
+        {"pentagon", {{30.3, 2.6}, {58.1, 17.2}, {47.7, 44.9}, {12.2, 41.4}, {3.9, 13.3}}},
+    };
+    enum { BASIC, BASIC_BLEND, SHADED, BLEND_DEPTH, AFFINE, BLEND_PERSPECTIVE, OPERATIONS };
+    const char* names[] = {"basic", "basic blend", "shaded", "blend depth", "affine", "blend perspective"};
+    Texture* texture = MakeTexture(4, 4, 0xFF404040);
+    int32_t grey[] = {0x404040, 0x404040, 0x404040, 0x404040, 0x404040};
+    Vector2 uv[5] = {};
+    auto draw = [&](int operation, const std::vector<Vector3>& p) {
+        int n = (int)p.size();
+        std::vector<Vector3> v3 = p;
+        std::vector<Vector2> v2;
+        for (const Vector3& q : p)
+            v2.push_back({q.X, q.Y});
+        BlendState add = StateWithIndex(255, 2);
+        switch (operation) {
+        case BASIC:
+            PolygonRasterizer::DrawBasic(v2.data(), 0xFF404040, n, add);
+            break;
+        case BASIC_BLEND:
+            PolygonRasterizer::DrawBasicBlend(v2.data(), grey, n, add);
+            break;
+        case SHADED:
+            PolygonRasterizer::DrawShaded(v3.data(), 0x404040, n, add);
+            break;
+        case BLEND_DEPTH:
+            PolygonRasterizer::DrawBlendDepth(v3.data(), grey, n, add);
+            break;
+        case AFFINE:
+            PolygonRasterizer::DrawAffine(texture, v3.data(), uv, 0xFFFFFF, n, add);
+            break;
+        default:
+            PolygonRasterizer::DrawBlendPerspective(texture, v3.data(), uv, grey, n, add);
+            break;
+        }
+    };
+    auto picture = [&] {
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < Height; y++)
+            for (int x = 0; x < Width; x++)
+                pixels.push_back(Pixel(x, y) & 0xFFFFFF);
+        return pixels;
+    };
+    int leftOut = 0, twice = 0, outside = 0;
+    std::string firstFault;
+    for (const Shape& shape : shapes) {
+        for (int step = 0; step < 64; step++) {
+            double dx = (step % 8) / 8.0, dy = (step / 8) / 8.0;
+            std::vector<Vector3> whole;
+            for (const auto& point : shape.Points)
+                whole.push_back(
+                    {(int64_t)((point.first + dx) * 65536.0), (int64_t)((point.second + dy) * 65536.0), 65536 * 2});
+            for (int operation = 0; operation < OPERATIONS; operation++) {
+                PolygonRasterizer::SetDepthTest(true);
+                FillTarget(0);
+                draw(operation, whole);
+                std::vector<uint32_t> once = picture();
+                PolygonRasterizer::SetDepthTest(true);
+                FillTarget(0);
+                for (size_t i = 1; i + 1 < whole.size(); i++)
+                    draw(operation, {whole[0], whole[i], whole[i + 1]});
+                std::vector<uint32_t> parts = picture();
+                if (parts != once && firstFault.empty())
+                    firstFault = std::string(shape.Name) + " moved by (" + std::to_string(dx) + ", " +
+                                 std::to_string(dy) + "), " + names[operation];
+                for (size_t i = 0; i < parts.size(); i++) {
+                    leftOut += once[i] != 0 && parts[i] == 0;
+                    twice += parts[i] > 0x404040;
+                    outside += once[i] == 0 && parts[i] != 0;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(leftOut, 0) << firstFault;
+    EXPECT_EQ(twice, 0) << firstFault;
+    EXPECT_EQ(outside, 0) << firstFault;
+    PolygonRasterizer::FreeDepthBuffer();
 }
 
 TEST_F(PolygonRasterizerTest, DegeneratePolygonsDrawNothing) {

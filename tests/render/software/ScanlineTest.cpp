@@ -16,21 +16,25 @@ protected:
     static const Contour& Row(int y) { return SoftwareRenderer::ContourBuffer[y]; }
 };
 
-TEST_F(ScanlineTest, EdgesStartAtTheIntegerRowAndIncludeTheirBottomRow) {
+// An edge covers the rows whose top line it crosses, down to just above its
+// bottom end, at the column where it crosses each: its end points' fractions
+// count.
+TEST_F(ScanlineTest, EdgesCoverTheRowsTheyCrossDownToJustAboveTheirBottom) {
     Scanline::Prepare(0, Height);
-    // From (20, 10.7) down to (30, 20): rows 10..20.
+    // From (20, 10.7) down to (30, 20): rows 11..19.
     Scanline::Process(Fixed(20), Fixed(10.7), Fixed(30), Fixed(20));
-    EXPECT_EQ(Row(9).MinX, INT_MAX);
-    EXPECT_EQ(Row(10).MinX, 20);
-    EXPECT_EQ(Row(20).MinX, 30);
-    EXPECT_EQ(Row(15).MinX, 25);
-    EXPECT_EQ(Row(21).MinX, INT_MAX);
+    EXPECT_EQ(Row(10).MinX, INT_MAX);
+    EXPECT_EQ(Row(11).MinX, 20);  // 20.32
+    EXPECT_EQ(Row(15).MinX, 24);  // 24.62
+    EXPECT_EQ(Row(19).MinX, 28);  // 28.92
+    EXPECT_EQ(Row(20).MinX, INT_MAX);
 
-    // The end point's fraction is dropped before stepping.
+    // Whole end points: rows 2..8, the crossing's column on each.
     Scanline::Prepare(0, Height);
     Scanline::Process(Fixed(5.9), Fixed(2), Fixed(5.9), Fixed(9));
-    for (int y = 2; y <= 9; y++)
+    for (int y = 2; y <= 8; y++)
         EXPECT_EQ(Row(y).MinX, 5) << y;
+    EXPECT_EQ(Row(9).MinX, INT_MAX);
 }
 
 TEST_F(ScanlineTest, AnEdgeStartingAboveTheTargetIsAdvancedToRowZero) {
@@ -39,7 +43,8 @@ TEST_F(ScanlineTest, AnEdgeStartingAboveTheTargetIsAdvancedToRowZero) {
     EXPECT_EQ(Row(0).LeftX, 20);
     // Red climbs by 0xFF0000 / 40 per row; 20 rows down it is half way.
     EXPECT_EQ(Row(0).LeftR, 20 * (0xFF0000 / 40));
-    EXPECT_EQ(Row(20).LeftR, 0xFF0000);
+    EXPECT_EQ(Row(19).LeftR, 39 * (0xFF0000 / 40));
+    EXPECT_EQ(Row(20).MinX, INT_MAX);
 }
 
 TEST_F(ScanlineTest, EachWalkerRecordsACrossingLeftOfTheClipByItsOwnRule) {
@@ -74,10 +79,14 @@ TEST_F(ScanlineTest, EmptyClipsAndHorizontalEdgesRecordNothing) {
     EXPECT_EQ(Row(10).MinX, INT_MAX);
     EXPECT_EQ(Row(10).MaxX, INT_MIN);
 
+    // Flat, or between two rows' top lines: nothing to cross.
     Graphics::ClearClip();
-    Scanline::Process(Fixed(1), Fixed(4), Fixed(30), Fixed(4.9));
-    EXPECT_EQ(Row(4).MinX, INT_MAX);
-    EXPECT_EQ(Row(4).MaxX, INT_MIN);
+    Scanline::Process(Fixed(1), Fixed(4), Fixed(30), Fixed(4));
+    Scanline::Process(Fixed(1), Fixed(4.1), Fixed(30), Fixed(4.9));
+    for (int y : {4, 5}) {
+        EXPECT_EQ(Row(y).MinX, INT_MAX) << y;
+        EXPECT_EQ(Row(y).MaxX, INT_MIN) << y;
+    }
 }
 
 // A depth whose integer part is 0 counts as depth 1: 1/Z stays finite and
@@ -97,10 +106,10 @@ TEST_F(ScanlineTest, ADepthOfZeroCountsAsOne) {
 TEST_F(ScanlineTest, LongEdgesStepWithoutOverflow) {
     Vector2 uv = {0, 0};
     Scanline::Prepare(0, Height);
-    Scanline::ProcessUVAffine(uv, uv, Fixed(-30000), Fixed(0), Fixed(1), Fixed(30000), Fixed(2), Fixed(1));
+    Scanline::ProcessUVAffine(uv, uv, Fixed(-30000), Fixed(0), Fixed(1), Fixed(30000), Fixed(4), Fixed(1));
     EXPECT_EQ(Row(0).MinX, -30000);
-    EXPECT_EQ(Row(1).MinX, 0);
-    EXPECT_EQ(Row(2).MaxX, 30000);
+    EXPECT_EQ(Row(2).MinX, 0);
+    EXPECT_EQ(Row(3).MaxX, 15000);
 }
 
 }  // namespace
