@@ -83,6 +83,12 @@ public:
     uint32_t ID;
     // INTERRUPT_* flags; set from any thread or a signal handler.
     std::atomic<uint32_t> Interrupt{0};
+#if QUERN_COMPUTED_GOTO
+    // The dispatch loop's label address for each dispatch kind, filled by
+    // this record's first run.
+    void* DispatchLabels[256];
+    bool DispatchLabelsFilled = false;
+#endif
 
     // Looks for a quit request on the host's behalf (set by the host; may be
     // null); true when the process is to quit. Called on thread 0 only.
