@@ -234,10 +234,6 @@ bool VMThread::PushFrame(ObjFunction* function) {
     return true;
 }
 
-bool VMThread::Call(ObjFunction* function, int argCount) {
-    return CheckArity(function, argCount) && PushFrame(function);
-}
-
 // ---- engine-started runs ----------------------------------------------------------------
 
 void VMThread::RunFunction(ObjFunction* function, int argCount) {

@@ -191,7 +191,15 @@ public:
     void CallInitializer(VMValue initializer);
 
     // ---- calls (the arity check and the frame push) ----------------------------------
-    bool Call(ObjFunction* function, int argCount);
+    bool Call(ObjFunction* function, int argCount) {
+        // Exactly its parameters and a free frame: nothing to check or pad.
+        if (QUERN_LIKELY(argCount == function->Arity && FrameCount < FRAMES_MAX)) {
+            QUERN_ASSERT(FrameCount >= 0 && StackTop - Stack >= function->Arity + 1);
+            EnterFrame(function);
+            return true;
+        }
+        return CheckArity(function, argCount) && PushFrame(function);
+    }
     bool CallBoundMethod(ObjBoundMethod* bound, int argCount);
     bool CallValue(VMValue callee, int argCount);
     bool CallForObject(VMValue callee, int argCount);
