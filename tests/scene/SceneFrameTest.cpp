@@ -257,6 +257,23 @@ TEST_F(SceneFrame, EventsReachParentMethodsAndInstanceFieldsButCreateOnlyTheClas
     EXPECT_EQ(Events(), (Lines{"field update", "base update 1"}));
 }
 
+// The events look in the instance's fields again once they have changed:
+// the second Update gives the instance a field of that name.
+TEST_F(SceneFrame, AFieldGivenToTheInstanceLaterRunsInPlaceOfTheClassMethod) {
+    Build({{"Switcher",
+            "event FieldUpdate() { print \"@field update\"; }\n"
+            "class Switcher {\n"
+            "    Update() { print \"@class update\"; if (this.X > 0.0) this.Update = FieldUpdate; }\n"
+            "    UpdateLate() { this.X += 1.0; }\n"
+            "}\n"}});
+    Scene::InitPriorityLists();
+    Place("Switcher", 0, 0, 0);
+    Scene::Restart();
+    for (int frame = 0; frame < 3; frame++)
+        Scene::Update();
+    EXPECT_EQ(Events(), (Lines{"class update", "class update", "field update"}));
+}
+
 // Each clock read is one microsecond after the one before; an Update that
 // reads the clock itself (SlotID % 3 times) takes that much longer.
 TEST_F(SceneFrame, ClassTimingsAverageTheFirst3600EventsOfAnUpdateAndThenReadNoClock) {
