@@ -150,7 +150,14 @@ public:
     static Entity* ObjectSpawnFunction(ObjectList* list);
     static void AddNativeObjectFunctions(ObjClass* klass);
     static VMValue DefineMethod(VMThread* thread, ObjFunction* function, uint32_t hash);
-    static ObjClass* GetClassParent(ObjClass* klass);
+    // The parent class, found in the globals by its name the first time it
+    // is there; null without one. Inline once known, as every walk up a
+    // class chain asks.
+    static ObjClass* GetClassParent(ObjClass* klass) {
+        if (klass->Parent || klass->ParentHash == 0)
+            return klass->Parent;
+        return FindClassParent(klass);
+    }
     static VMValue GetClassMethod(ObjClass* klass, uint32_t hash);
 
 private:
@@ -158,6 +165,7 @@ private:
     // The mutex behind Lock and Unlock.
     static bool TakeLock();
     static void GiveLock();
+    static ObjClass* FindClassParent(ObjClass* klass);
 };
 
 #endif
