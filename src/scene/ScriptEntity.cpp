@@ -112,8 +112,8 @@ enum {
 struct NameHashes {
     uint32_t Fields[LINKED_FIELD_COUNT];
     uint32_t Create;
-    ScriptEntity::EventName PostCreate, Update, UpdateLate, UpdateEarly, RenderEarly, Render, RenderLate, OnAnimationFinish,
-        OnSceneLoad, OnSceneRestart, GameStart, Dispose;
+    ScriptEntity::EventName PostCreate, Update, UpdateLate, UpdateEarly, RenderEarly, Render, RenderLate,
+        OnAnimationFinish, OnSceneLoad, OnSceneRestart, GameStart, Dispose;
 };
 
 NameHashes s_Hash;

@@ -278,9 +278,10 @@ TEST_F(SceneFrame, AFieldGivenToTheInstanceLaterRunsInPlaceOfTheClassMethod) {
 // reads the clock itself (SlotID % 3 times) takes that much longer.
 TEST_F(SceneFrame, ClassTimingsAverageTheFirst3600EventsOfAnUpdateAndThenReadNoClock) {
     ScriptManager::LinkStandardLibrary();
-    Build({{"Ticker", "class Ticker {\n"
-                      "    Update() { for (var i = 0; i < this.SlotID % 3; i++) Date.GetTicks(); }\n"
-                      "}\n"}});
+    Build({{"Ticker",
+            "class Ticker {\n"
+            "    Update() { for (var i = 0; i < this.SlotID % 3; i++) Date.GetTicks(); }\n"
+            "}\n"}});
     Scene::InitPriorityLists();
     const int count = 3700;
     int scriptReads = 0;
