@@ -493,12 +493,12 @@ void VMThread::RunInstructionSet() {
     // predictor then learns which instruction follows which. The table of
     // label addresses is the record's own, filled on its first run: filling
     // it on every entry would cost an engine-started call (an entity event)
-    // more than a short method's instructions.
-    void** const labels = DispatchLabels;
+    // more than a short method's instructions. It is reached from `this`,
+    // which holds no register of its own.
     if (QUERN_UNLIKELY(!DispatchLabelsFilled)) {
         for (int i = 0; i < 256; i++)
-            labels[i] = &&slow;
-#define DISPATCH_LABEL(kind) labels[kind] = &&L_##kind
+            DispatchLabels[i] = &&slow;
+#define DISPATCH_LABEL(kind) DispatchLabels[kind] = &&L_##kind
         DISPATCH_LABEL(OP_NULL);
         DISPATCH_LABEL(OP_TRUE);
         DISPATCH_LABEL(OP_FALSE);
@@ -560,34 +560,34 @@ void VMThread::RunInstructionSet() {
         DISPATCH_LABEL(KIND_MOVE_LOCAL);
         DISPATCH_LABEL(KIND_RETURN_LOCAL);
         DISPATCH_LABEL(KIND_RETURN_NULL);
-#define OPERATOR_LABELS(op)                                                                    \
-        labels[KIND_INTEGER_OPERATOR + FUSED_##op] = &&L_INTEGER_##op;                         \
-        labels[KIND_SMALL_INTEGER_OPERATOR + FUSED_##op] = &&L_SMALL_INTEGER_##op;             \
-        labels[KIND_LOCAL_INTEGER_OPERATOR + FUSED_##op] = &&L_LOCAL_INTEGER_##op;             \
-        labels[KIND_LOCALS_OPERATOR + FUSED_##op] = &&L_LOCALS_##op;                           \
-        labels[KIND_LOCAL_OPERATOR + FUSED_##op] = &&L_LOCAL_##op;                             \
-        labels[KIND_LOCAL_LOCAL_INTEGER_OPERATOR + FUSED_##op] = &&L_LOCAL_LOCAL_INTEGER_##op; \
-        labels[KIND_LOCAL_LOCALS_OPERATOR + FUSED_##op] = &&L_LOCAL_LOCALS_##op;
+#define OPERATOR_LABELS(op)                                                                            \
+        DispatchLabels[KIND_INTEGER_OPERATOR + FUSED_##op] = &&L_INTEGER_##op;                         \
+        DispatchLabels[KIND_SMALL_INTEGER_OPERATOR + FUSED_##op] = &&L_SMALL_INTEGER_##op;             \
+        DispatchLabels[KIND_LOCAL_INTEGER_OPERATOR + FUSED_##op] = &&L_LOCAL_INTEGER_##op;             \
+        DispatchLabels[KIND_LOCALS_OPERATOR + FUSED_##op] = &&L_LOCALS_##op;                           \
+        DispatchLabels[KIND_LOCAL_OPERATOR + FUSED_##op] = &&L_LOCAL_##op;                             \
+        DispatchLabels[KIND_LOCAL_LOCAL_INTEGER_OPERATOR + FUSED_##op] = &&L_LOCAL_LOCAL_INTEGER_##op; \
+        DispatchLabels[KIND_LOCAL_LOCALS_OPERATOR + FUSED_##op] = &&L_LOCAL_LOCALS_##op;
         QUERN_FUSED_OPERATORS(OPERATOR_LABELS)
-#define COMPARISON_LABELS(op)                                                            \
-        labels[KIND_COMPARE_LOCALS_JUMP + FUSED_##op] = &&L_COMPARE_LOCALS_##op;         \
-        labels[KIND_COMPARE_LOCAL_INTEGER_JUMP + FUSED_##op] = &&L_COMPARE_INTEGER_##op; \
-        labels[KIND_COMPARE_LOCAL_DECIMAL_JUMP + FUSED_##op] = &&L_COMPARE_DECIMAL_##op; \
-        labels[KIND_COMPARE_LOCAL_SMALL_JUMP + FUSED_##op] = &&L_COMPARE_SMALL_##op;     \
-        labels[KIND_COMPARE_JUMP + FUSED_##op] = &&L_COMPARE_STACK_##op;                 \
-        labels[KIND_COMPARE_INTEGER_JUMP + FUSED_##op] = &&L_COMPARE_STACK_INTEGER_##op; \
-        labels[KIND_COMPARE_SMALL_JUMP + FUSED_##op] = &&L_COMPARE_STACK_SMALL_##op;     \
-        labels[KIND_COMPARE_DECIMAL_JUMP + FUSED_##op] = &&L_COMPARE_STACK_DECIMAL_##op; \
-        labels[KIND_STEP_COMPARE_LOCALS + FUSED_##op] = &&L_STEP_COMPARE_LOCALS_##op;    \
-        labels[KIND_STEP_COMPARE_LITERAL + FUSED_##op] = &&L_STEP_COMPARE_LITERAL_##op;
+#define COMPARISON_LABELS(op)                                                                    \
+        DispatchLabels[KIND_COMPARE_LOCALS_JUMP + FUSED_##op] = &&L_COMPARE_LOCALS_##op;         \
+        DispatchLabels[KIND_COMPARE_LOCAL_INTEGER_JUMP + FUSED_##op] = &&L_COMPARE_INTEGER_##op; \
+        DispatchLabels[KIND_COMPARE_LOCAL_DECIMAL_JUMP + FUSED_##op] = &&L_COMPARE_DECIMAL_##op; \
+        DispatchLabels[KIND_COMPARE_LOCAL_SMALL_JUMP + FUSED_##op] = &&L_COMPARE_SMALL_##op;     \
+        DispatchLabels[KIND_COMPARE_JUMP + FUSED_##op] = &&L_COMPARE_STACK_##op;                 \
+        DispatchLabels[KIND_COMPARE_INTEGER_JUMP + FUSED_##op] = &&L_COMPARE_STACK_INTEGER_##op; \
+        DispatchLabels[KIND_COMPARE_SMALL_JUMP + FUSED_##op] = &&L_COMPARE_STACK_SMALL_##op;     \
+        DispatchLabels[KIND_COMPARE_DECIMAL_JUMP + FUSED_##op] = &&L_COMPARE_STACK_DECIMAL_##op; \
+        DispatchLabels[KIND_STEP_COMPARE_LOCALS + FUSED_##op] = &&L_STEP_COMPARE_LOCALS_##op;    \
+        DispatchLabels[KIND_STEP_COMPARE_LITERAL + FUSED_##op] = &&L_STEP_COMPARE_LITERAL_##op;
         QUERN_FUSED_COMPARISONS(COMPARISON_LABELS)
-#define ASSIGN_LABELS(op)                                                               \
-        labels[KIND_ASSIGN_INTEGER + FUSED_##op] = &&L_ASSIGN_INTEGER_##op;             \
-        labels[KIND_ASSIGN_DECIMAL + FUSED_##op] = &&L_ASSIGN_DECIMAL_##op;             \
-        labels[KIND_DECIMAL_OPERATOR + FUSED_##op] = &&L_DECIMAL_##op;                  \
-        labels[KIND_OPERATE_SET_LOCAL + FUSED_##op] = &&L_OPERATE_SET_LOCAL_##op;       \
-        labels[KIND_OPERATE_SET_PROPERTY + FUSED_##op] = &&L_OPERATE_SET_PROPERTY_##op; \
-        labels[KIND_OPERATE_RETURN + FUSED_##op] = &&L_OPERATE_RETURN_##op;
+#define ASSIGN_LABELS(op)                                                                       \
+        DispatchLabels[KIND_ASSIGN_INTEGER + FUSED_##op] = &&L_ASSIGN_INTEGER_##op;             \
+        DispatchLabels[KIND_ASSIGN_DECIMAL + FUSED_##op] = &&L_ASSIGN_DECIMAL_##op;             \
+        DispatchLabels[KIND_DECIMAL_OPERATOR + FUSED_##op] = &&L_DECIMAL_##op;                  \
+        DispatchLabels[KIND_OPERATE_SET_LOCAL + FUSED_##op] = &&L_OPERATE_SET_LOCAL_##op;       \
+        DispatchLabels[KIND_OPERATE_SET_PROPERTY + FUSED_##op] = &&L_OPERATE_SET_PROPERTY_##op; \
+        DispatchLabels[KIND_OPERATE_RETURN + FUSED_##op] = &&L_OPERATE_RETURN_##op;
         QUERN_ARITHMETIC_OPERATORS(ASSIGN_LABELS)
 #undef ASSIGN_LABELS
 #undef OPERATOR_LABELS
@@ -595,13 +595,13 @@ void VMThread::RunInstructionSet() {
 #undef DISPATCH_LABEL
         DispatchLabelsFilled = true;
     }
-#define DISPATCH_SWITCH goto* labels[kind];
+#define DISPATCH_SWITCH goto* DispatchLabels[kind];
 #define CASE(kind) L_##kind
 #define CASE_AT(name, kind) L_##name
 #define NEXT()                      \
     do {                            \
         kind = kinds[ip - code];    \
-        goto* labels[kind];         \
+        goto* DispatchLabels[kind]; \
     } while (0)
 #else
 #define DISPATCH_SWITCH switch (kind)
