@@ -174,22 +174,50 @@ inline bool IsLinked(VMValue value) {
     return value.Type == VAL_LINKED_INTEGER || value.Type == VAL_LINKED_DECIMAL;
 }
 
-// The field of an instance that a field write replaces in place, when one
-// interpreter thread runs; null when the write takes its handler (no
-// instance, a new field, a linked field).
-QUERN_ALWAYS_INLINE VMValue* FieldToSet(VMValue object, uint32_t hash, uint8_t* cache) {
+// Stores a value in the field of an instance that a field write replaces,
+// when one interpreter thread runs: a plain field in place, a linked field
+// through its link when the value needs no conversion that could fail (an
+// integer or decimal into a linked decimal, an integer into a linked
+// integer). False when the write takes its handler (no instance, a new
+// field, any other value for a linked field), with nothing stored.
+QUERN_ALWAYS_INLINE bool StoreField(VMValue object, uint32_t hash, uint8_t* cache, const VMValue* value) {
     if (ScriptManager::ThreadCount != 1 || !IsInstance(object))
-        return nullptr;
+        return false;
     VMValue* field = FindValueCached(AsInstance(object)->Fields, hash, cache);
-    return field && !IsLinked(*field) ? field : nullptr;
+    if (!field)
+        return false;
+    switch (field->Type) {
+    case VAL_LINKED_DECIMAL:
+        if (value->Type == VAL_DECIMAL)
+            *field->as.LinkedDecimal = value->as.Decimal;
+        else if (value->Type == VAL_INTEGER)
+            *field->as.LinkedDecimal = (float)value->as.Integer;
+        else
+            return false;
+        return true;
+    case VAL_LINKED_INTEGER:
+        if (value->Type != VAL_INTEGER)
+            return false;
+        *field->as.LinkedInteger = value->as.Integer;
+        return true;
+    default:
+        CopyValue(field, value);
+        return true;
+    }
 }
 
 // A plain copy of a value read from a table: linked values read through.
 QUERN_ALWAYS_INLINE void CopyDelinked(VMValue* to, const VMValue* from) {
-    if (QUERN_UNLIKELY(IsLinked(*from)))
-        *to = ScriptManager::DelinkValue(*from);
-    else
+    switch (from->Type) {
+    case VAL_LINKED_INTEGER:
+        *to = IntegerVal(*from->as.LinkedInteger);
+        break;
+    case VAL_LINKED_DECIMAL:
+        *to = DecimalVal(*from->as.LinkedDecimal);
+        break;
+    default:
         CopyValue(to, from);
+    }
 }
 
 template <typename T>
@@ -966,10 +994,8 @@ void VMThread::RunInstructionSet() {
             NEXT();
         }
         CASE(OP_SET_PROPERTY): {
-            VMValue* field = HAS_TWO() ? FieldToSet(sp[-2], U32At(ip + 1), FIELD_CACHE(ip)) : nullptr;
-            if (!field)
+            if (!HAS_TWO() || !StoreField(sp[-2], U32At(ip + 1), FIELD_CACHE(ip), sp - 1))
                 goto slow;
-            CopyValue(field, sp - 1);
             CopyValue(sp - 2, sp - 1);
             sp--;
             ip += 5;
@@ -1207,10 +1233,8 @@ void VMThread::RunInstructionSet() {
             NEXT();
         }
         CASE(KIND_SET_PROPERTY_POP): {
-            VMValue* field = HAS_TWO() ? FieldToSet(sp[-2], U32At(ip + 1), FIELD_CACHE(ip)) : nullptr;
-            if (!field)
+            if (!HAS_TWO() || !StoreField(sp[-2], U32At(ip + 1), FIELD_CACHE(ip), sp - 1))
                 goto plain;
-            CopyValue(field, sp - 1);
             sp -= 2;
             ip += 6;
             FOLLOW_JUMP_BACK();
@@ -1282,10 +1306,9 @@ void VMThread::RunInstructionSet() {
     }                                                                                                 \
     CASE_AT(OPERATE_SET_PROPERTY_##op, KIND_OPERATE_SET_PROPERTY + FUSED_##op) : {                    \
         VMValue result;                                                                               \
-        VMValue* field = sp - Stack >= 3 ? FieldToSet(sp[-3], U32At(ip + 2), FIELD_CACHE(ip + 1)) : nullptr; \
-        if (!field || !OperateOn(OP_##op, sp[-2], sp[-1], &result))                                   \
+        if (sp - Stack < 3 || !OperateOn(OP_##op, sp[-2], sp[-1], &result) ||                         \
+            !StoreField(sp[-3], U32At(ip + 2), FIELD_CACHE(ip + 1), &result))                         \
             goto plain;                                                                               \
-        CopyValue(field, &result);                                                                    \
         sp -= 3;                                                                                      \
         ip += 7;                                                                                      \
         FOLLOW_JUMP_BACK();                                                                           \
