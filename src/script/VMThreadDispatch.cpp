@@ -208,16 +208,10 @@ QUERN_ALWAYS_INLINE bool StoreField(VMValue object, uint32_t hash, uint8_t* cach
 
 // A plain copy of a value read from a table: linked values read through.
 QUERN_ALWAYS_INLINE void CopyDelinked(VMValue* to, const VMValue* from) {
-    switch (from->Type) {
-    case VAL_LINKED_INTEGER:
-        *to = IntegerVal(*from->as.LinkedInteger);
-        break;
-    case VAL_LINKED_DECIMAL:
-        *to = DecimalVal(*from->as.LinkedDecimal);
-        break;
-    default:
+    if (QUERN_UNLIKELY(IsLinked(*from)))
+        *to = ScriptManager::DelinkValue(*from);
+    else
         CopyValue(to, from);
-    }
 }
 
 template <typename T>
