@@ -26,21 +26,42 @@ struct ScriptClassSource {
     std::string Source;
 };
 
-// Writes each class to src/Objects/NAME.qsl of a fresh folder, compiles
-// them and makes the folder the working folder; a failed compile ends the
-// benchmark.
-inline std::filesystem::path MakeScriptGame(const char* bench, std::initializer_list<ScriptClassSource> classes) {
+// A fresh folder with an empty src/Objects for the classes' sources.
+inline std::filesystem::path MakeGameFolder(const char* bench) {
     std::string pattern = std::string("/tmp/quern-") + bench + ".XXXXXX";
     std::filesystem::path folder = mkdtemp(pattern.data());
     std::filesystem::create_directories(folder / "src/Objects");
-    for (const ScriptClassSource& source : classes)
-        std::ofstream(folder / "src/Objects" / (std::string(source.Name) + ".qsl")) << source.Source;
+    return folder;
+}
+
+// Compiles the folder's src into its Resources and makes it the working
+// folder; a failed compile ends the benchmark.
+inline void CompileScriptGame(const char* bench, const std::filesystem::path& folder) {
     std::string command = "cd '" + folder.string() + "' && '" QUERN_QSLC_TOOL "' build src Resources >/dev/null";
     if (system(command.c_str()) != 0) {
         fprintf(stderr, "%s: qslc failed\n", bench);
         exit(1);
     }
     std::filesystem::current_path(folder);
+}
+
+// Writes each class to src/Objects/NAME.qsl of a fresh folder and compiles
+// them there.
+inline std::filesystem::path MakeScriptGame(const char* bench, std::initializer_list<ScriptClassSource> classes) {
+    std::filesystem::path folder = MakeGameFolder(bench);
+    for (const ScriptClassSource& source : classes)
+        std::ofstream(folder / "src/Objects" / (std::string(source.Name) + ".qsl")) << source.Source;
+    CompileScriptGame(bench, folder);
+    return folder;
+}
+
+// The same with every .qsl file of a folder of class sources.
+inline std::filesystem::path MakeScriptGame(const char* bench, const std::filesystem::path& sources) {
+    std::filesystem::path folder = MakeGameFolder(bench);
+    for (const auto& entry : std::filesystem::directory_iterator(sources))
+        if (entry.path().extension() == ".qsl")
+            std::filesystem::copy_file(entry.path(), folder / "src/Objects" / entry.path().filename());
+    CompileScriptGame(bench, folder);
     return folder;
 }
 

@@ -13,11 +13,10 @@
 #include "render/Graphics.h"
 #include "render/Texture.h"
 #include "scene/Entity.h"
+#include "scene/EventTiming.h"
 #include "scene/Scene.h"
 
 namespace {
-
-enum { TIMING_SAMPLES_MAX = 3600 };
 
 double Since(double start) {
     return Clock::GetTicks() - start;
@@ -102,15 +101,6 @@ void DrawRegions(const Entity* entity, const float box[4], float vx, float vy) {
     Graphics::FillRectangle(x, y, w, h);
 }
 
-void AddRenderSample(ObjectList* list, double duration) {
-    if (!list || list->RenderCount >= TIMING_SAMPLES_MAX)
-        return;
-    double count = list->RenderCount;
-    list->AverageRenderTime =
-        count == 0.0 ? duration : list->AverageRenderTime + (duration - list->AverageRenderTime) / (count + 1.0);
-    list->RenderCount = count + 1.0;
-}
-
 // Calls fn on each entity of the group. Events may add entities to or take
 // them out of the group, or change the groups themselves: every step
 // re-reads the group and its array, so the walk never reads freed storage.
@@ -166,9 +156,8 @@ void RenderEntity(const ViewContext& view, Entity* entity) {
     if (!entity->Visible || !(entity->ViewRenderFlag & view.Mask) ||
         !((Scene::ObjectViewRenderFlag | entity->ViewOverrideFlag) & view.Mask))
         return;
-    double start = Clock::GetTicks();
-    entity->Render(view.CX, view.CY);
-    AddRenderSample(entity->List, Since(start));
+    RunTimedEvent(entity, &ObjectList::AverageRenderTime, &ObjectList::RenderCount,
+                  [entity, &view] { entity->Render(view.CX, view.CY); });
 }
 
 void DrawLayer(const ViewContext& view, size_t index) {

@@ -2,24 +2,14 @@
 // early, main and late passes over the entities.
 #include "Prelude.h"
 
-#include "core/Clock.h"
 #include "core/hash/HashMap.h"
 #include "scene/Entity.h"
 #include "scene/EntityLinks.h"
+#include "scene/EventTiming.h"
 #include "scene/Scene.h"
 #include "script/ScriptManager.h"
 
 namespace {
-
-enum { TIMING_SAMPLES_MAX = 3600 };
-
-// A running mean that stops once it has enough samples for the frame.
-void AddSample(double& mean, double& count, double sample) {
-    if (count >= TIMING_SAMPLES_MAX)
-        return;
-    mean = count == 0.0 ? sample : mean + (sample - mean) / (count + 1.0);
-    count += 1.0;
-}
 
 // ==== in range ====
 
@@ -136,26 +126,20 @@ void KeepDrawGroup(Entity* entity) {
 // ==== steps ====
 
 void EarlyStep(Entity* entity) {
-    double start = Clock::GetTicks();
-    entity->UpdateEarly();
-    if (entity->List)
-        AddSample(entity->List->AverageUpdateEarlyTime, entity->List->UpdateEarlyCount, Clock::GetTicks() - start);
+    RunTimedEvent(entity, &ObjectList::AverageUpdateEarlyTime, &ObjectList::UpdateEarlyCount,
+                  [entity] { entity->UpdateEarly(); });
 }
 
 void LateStep(Entity* entity) {
-    double start = Clock::GetTicks();
-    entity->UpdateLate();
-    if (entity->List)
-        AddSample(entity->List->AverageUpdateLateTime, entity->List->UpdateLateCount, Clock::GetTicks() - start);
+    RunTimedEvent(entity, &ObjectList::AverageUpdateLateTime, &ObjectList::UpdateLateCount,
+                  [entity] { entity->UpdateLate(); });
 }
 
 void MainStep(Entity* entity) {
     if (TestInRange(entity)) {
         entity->OnScreen = 1;
-        double start = Clock::GetTicks();
-        entity->Update();
-        if (entity->List)
-            AddSample(entity->List->AverageUpdateTime, entity->List->UpdateCount, Clock::GetTicks() - start);
+        RunTimedEvent(entity, &ObjectList::AverageUpdateTime, &ObjectList::UpdateCount,
+                      [entity] { entity->Update(); });
         entity->WasOffScreen = 0;
     }
     else {

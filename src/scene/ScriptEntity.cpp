@@ -111,12 +111,22 @@ enum {
 // Name hashes, made once for the whole run by the first Link.
 struct NameHashes {
     uint32_t Fields[LINKED_FIELD_COUNT];
-    uint32_t Create, PostCreate, Update, UpdateLate, UpdateEarly, RenderEarly, Render, RenderLate,
+    uint32_t Create;
+    ScriptEntity::EventName PostCreate, Update, UpdateLate, UpdateEarly, RenderEarly, Render, RenderLate,
         OnAnimationFinish, OnSceneLoad, OnSceneRestart, GameStart, Dispose;
 };
 
 NameHashes s_Hash;
 bool s_SavedHashes = false;
+
+ScriptEntity::EventName MakeName(uint32_t hash, uint32_t bit = 0) {
+    return ScriptEntity::EventName{hash, HashMap<VMValue>::MixKey(hash), bit};
+}
+
+// The events' names, each with a bit of its own.
+ScriptEntity::EventName MakeEventName(const char* name, int event) {
+    return MakeName(Murmur::EncryptString(name), 1u << event);
+}
 
 void SaveHashes() {
     if (s_SavedHashes)
@@ -124,18 +134,18 @@ void SaveHashes() {
     for (int i = 0; i < LINKED_FIELD_COUNT; i++)
         s_Hash.Fields[i] = Murmur::EncryptString(LinkedFields[i].Name);
     s_Hash.Create = Murmur::EncryptString("Create");
-    s_Hash.PostCreate = Murmur::EncryptString("PostCreate");
-    s_Hash.Update = Murmur::EncryptString("Update");
-    s_Hash.UpdateLate = Murmur::EncryptString("UpdateLate");
-    s_Hash.UpdateEarly = Murmur::EncryptString("UpdateEarly");
-    s_Hash.RenderEarly = Murmur::EncryptString("RenderEarly");
-    s_Hash.Render = Murmur::EncryptString("Render");
-    s_Hash.RenderLate = Murmur::EncryptString("RenderLate");
-    s_Hash.OnAnimationFinish = Murmur::EncryptString("OnAnimationFinish");
-    s_Hash.OnSceneLoad = Murmur::EncryptString("OnSceneLoad");
-    s_Hash.OnSceneRestart = Murmur::EncryptString("OnSceneRestart");
-    s_Hash.GameStart = Murmur::EncryptString("GameStart");
-    s_Hash.Dispose = Murmur::EncryptString("Dispose");
+    s_Hash.PostCreate = MakeEventName("PostCreate", 0);
+    s_Hash.Update = MakeEventName("Update", 1);
+    s_Hash.UpdateLate = MakeEventName("UpdateLate", 2);
+    s_Hash.UpdateEarly = MakeEventName("UpdateEarly", 3);
+    s_Hash.RenderEarly = MakeEventName("RenderEarly", 4);
+    s_Hash.Render = MakeEventName("Render", 5);
+    s_Hash.RenderLate = MakeEventName("RenderLate", 6);
+    s_Hash.OnAnimationFinish = MakeEventName("OnAnimationFinish", 7);
+    s_Hash.OnSceneLoad = MakeEventName("OnSceneLoad", 8);
+    s_Hash.OnSceneRestart = MakeEventName("OnSceneRestart", 9);
+    s_Hash.GameStart = MakeEventName("GameStart", 10);
+    s_Hash.Dispose = MakeEventName("Dispose", 11);
     s_SavedHashes = true;
 }
 
@@ -183,17 +193,29 @@ void ScriptEntity::LinkFields() {
 // ==== script members =============================================================================
 
 bool ScriptEntity::GetCallableValue(uint32_t hash, VMValue& out) {
+    return FindCallable(MakeName(hash), out);
+}
+
+// One probe per table, every table placing the name by the same mix.
+bool ScriptEntity::FindCallable(const EventName& name, VMValue& out) {
     if (!Instance)
         return false;
-    // One probe: most events find nothing in the instance's own fields.
-    if (VMValue* field = Instance->Fields->Find(hash)) {
-        out = *field;
-        return true;
+    HashMap<VMValue>* fields = Instance->Fields;
+    if (fields->Generation != FieldsGeneration) {
+        FieldsGeneration = fields->Generation;
+        EventsNotInFields = 0;
     }
-    // The class chain, one probe per class; a chain that loops ends.
+    if (!(EventsNotInFields & name.Bit)) {
+        if (VMValue* field = fields->Find(name.Hash, name.Mix)) {
+            out = *field;
+            return true;
+        }
+        EventsNotInFields |= name.Bit;
+    }
+    // The class chain; a chain that loops ends.
     ObjClass* klass = Instance->Class;
     for (int depth = 0; klass && depth < CLASS_CHAIN_MAX; depth++) {
-        if (VMValue* method = klass->Methods->Find(hash)) {
+        if (VMValue* method = klass->Methods->Find(name.Hash, name.Mix)) {
             out = *method;
             return !IsNull(out);
         }
@@ -209,9 +231,9 @@ ObjFunction* ScriptEntity::GetCallableFunction(uint32_t hash) {
     return IsFunction(method) ? AsFunction(method) : nullptr;
 }
 
-void ScriptEntity::RunEvent(uint32_t hash) {
+void ScriptEntity::RunEvent(const EventName& name) {
     VMValue callee;
-    if (!GetCallableValue(hash, callee))
+    if (!FindCallable(name, callee))
         return;
     VMThread* thread = EventThread();
     VMValue* stackTop = thread->StackTop;
@@ -223,7 +245,7 @@ void ScriptEntity::RunEvent(uint32_t hash) {
 bool ScriptEntity::RunFunction(uint32_t hash) {
     if (!Instance)
         return false;
-    RunEvent(hash);
+    RunEvent(MakeName(hash));
     return true;
 }
 

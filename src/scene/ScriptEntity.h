@@ -117,9 +117,26 @@ public:
     QUERN_ENTITY_NATIVES(QUERN_ENTITY_NATIVE)
 #undef QUERN_ENTITY_NATIVE
 
+    // A member name as the events look it up: its hash, the mix that places
+    // it in a table (HashMap::MixKey), and its bit in EventsNotInFields (0
+    // for a name that is no event).
+    struct EventName {
+        uint32_t Hash;
+        uint32_t Mix;
+        uint32_t Bit;
+    };
+
 private:
+    // The event names that the instance's own fields are known to lack, and
+    // the Generation of the fields table when that was learnt: an event
+    // looks there only after the table has changed. Events are frequent and
+    // the table large, while scripts seldom give an instance a new field.
+    uint64_t FieldsGeneration = 0;
+    uint32_t EventsNotInFields = 0;
+
+    bool FindCallable(const EventName& name, VMValue& out);
     // Finds the member and invokes it on VM thread 0 with no arguments.
-    void RunEvent(uint32_t hash);
+    void RunEvent(const EventName& name);
 };
 
 // The entity an instance drives, or null.

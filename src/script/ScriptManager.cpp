@@ -357,11 +357,7 @@ VMValue ScriptManager::DefineMethod(VMThread* thread, ObjFunction* function, uin
     return thread->Pop();
 }
 
-ObjClass* ScriptManager::GetClassParent(ObjClass* klass) {
-    if (klass->Parent)
-        return klass->Parent;
-    if (klass->ParentHash == 0)
-        return nullptr;
+ObjClass* ScriptManager::FindClassParent(ObjClass* klass) {
     VMValue parent = Globals->Get(klass->ParentHash);
     if (!IsClass(parent))
         return nullptr;

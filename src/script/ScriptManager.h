@@ -40,6 +40,11 @@ public:
     // also sees what the last script thread did before it ended.
     static std::atomic<int32_t> ThreadCount;
     static void* GlobalLock;
+    // How deep this OS thread holds the global lock. A Lock that finds one
+    // thread running takes nothing; counting what was really taken keeps
+    // every Unlock balanced even when a script thread starts or ends in
+    // between.
+    static inline thread_local int LockDepth = 0;
 
     // ---- start-up and shutdown -----------------------------------------------------
     static void Init();
@@ -49,9 +54,18 @@ public:
 
     // ---- threads and the global lock ------------------------------------------------
     // Takes the recursive global lock while more than one thread runs; free
-    // (one comparison) with one thread. Every Lock is paired with an Unlock.
-    static bool Lock();
-    static void Unlock();
+    // with one thread, and inline then, as every call and property access
+    // asks for it. Every Lock is paired with an Unlock.
+    static bool Lock() {
+        if (QUERN_LIKELY(ThreadCount <= 1 && LockDepth == 0))
+            return true;
+        return TakeLock();
+    }
+    static void Unlock() {
+        if (QUERN_LIKELY(LockDepth == 0))
+            return;
+        GiveLock();
+    }
     // Lets go of the lock however deep this thread holds it, for a wait that
     // must not hold up the other threads; the depth, for RetakeLock.
     static int ReleaseLock();
@@ -141,11 +155,22 @@ public:
     static Entity* ObjectSpawnFunction(ObjectList* list);
     static void AddNativeObjectFunctions(ObjClass* klass);
     static VMValue DefineMethod(VMThread* thread, ObjFunction* function, uint32_t hash);
-    static ObjClass* GetClassParent(ObjClass* klass);
+    // The parent class, found in the globals by its name the first time it
+    // is there; null without one. Inline once known, as every walk up a
+    // class chain asks.
+    static ObjClass* GetClassParent(ObjClass* klass) {
+        if (klass->Parent || klass->ParentHash == 0)
+            return klass->Parent;
+        return FindClassParent(klass);
+    }
     static VMValue GetClassMethod(ObjClass* klass, uint32_t hash);
 
 private:
     static void FreeRemainingObjects();
+    // The mutex behind Lock and Unlock.
+    static bool TakeLock();
+    static void GiveLock();
+    static ObjClass* FindClassParent(ObjClass* klass);
 };
 
 #endif

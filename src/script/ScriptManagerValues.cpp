@@ -24,11 +24,6 @@
 
 namespace {
 
-// How deep this OS thread holds the global lock. A Lock that finds one
-// thread running takes nothing; counting what was really taken keeps every
-// Unlock balanced even when a script thread starts or ends in between.
-thread_local int s_LockDepth = 0;
-
 // Which script-thread records are serving an OS thread; record 0 is the
 // engine's and always in use.
 bool s_ThreadInUse[THREAD_COUNT_MAX] = {true};
@@ -105,24 +100,24 @@ void CloseStream(ObjStream* stream) {
 
 // ---- threads and the global lock ------------------------------------------------------
 
-bool ScriptManager::Lock() {
-    if ((ThreadCount <= 1 && s_LockDepth == 0) || !GlobalLock)
+bool ScriptManager::TakeLock() {
+    if (!GlobalLock)
         return true;
     if (SDL_LockMutex((SDL_mutex*)GlobalLock) != 0)
         return false;
-    s_LockDepth++;
+    LockDepth++;
     return true;
 }
 
-void ScriptManager::Unlock() {
-    if (s_LockDepth == 0 || !GlobalLock)
+void ScriptManager::GiveLock() {
+    if (!GlobalLock)
         return;
-    s_LockDepth--;
+    LockDepth--;
     SDL_UnlockMutex((SDL_mutex*)GlobalLock);
 }
 
 int ScriptManager::ReleaseLock() {
-    int depth = s_LockDepth;
+    int depth = LockDepth;
     for (int i = 0; i < depth; i++)
         Unlock();
     return depth;
@@ -131,7 +126,7 @@ int ScriptManager::ReleaseLock() {
 void ScriptManager::RetakeLock(int depth) {
     for (int i = 0; i < depth && GlobalLock; i++) {
         SDL_LockMutex((SDL_mutex*)GlobalLock);
-        s_LockDepth++;
+        LockDepth++;
     }
 }
 

@@ -205,10 +205,6 @@ bool VMThread::PushFrame(ObjFunction* function) {
     return true;
 }
 
-bool VMThread::Call(ObjFunction* function, int argCount) {
-    return CheckArity(function, argCount) && PushFrame(function);
-}
-
 // ---- engine-started runs ----------------------------------------------------------------
 
 void VMThread::RunFunction(ObjFunction* function, int argCount) {

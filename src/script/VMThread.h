@@ -83,6 +83,12 @@ public:
     uint32_t ID;
     // INTERRUPT_* flags; set from any thread or a signal handler.
     std::atomic<uint32_t> Interrupt{0};
+#if QUERN_COMPUTED_GOTO
+    // The dispatch loop's label address for each dispatch kind, filled by
+    // this record's first run.
+    void* DispatchLabels[256];
+    bool DispatchLabelsFilled = false;
+#endif
 
     // Looks for a quit request on the host's behalf (set by the host; may be
     // null); true when the process is to quit. Called on thread 0 only.
@@ -185,7 +191,15 @@ public:
     void CallInitializer(VMValue initializer);
 
     // ---- calls (the arity check and the frame push) ----------------------------------
-    bool Call(ObjFunction* function, int argCount);
+    bool Call(ObjFunction* function, int argCount) {
+        // Exactly its parameters and a free frame: nothing to check or pad.
+        if (QUERN_LIKELY(argCount == function->Arity && FrameCount < FRAMES_MAX)) {
+            QUERN_ASSERT(FrameCount >= 0 && StackTop - Stack >= function->Arity + 1);
+            EnterFrame(function);
+            return true;
+        }
+        return CheckArity(function, argCount) && PushFrame(function);
+    }
     bool CallBoundMethod(ObjBoundMethod* bound, int argCount);
     bool CallValue(VMValue callee, int argCount);
     bool CallForObject(VMValue callee, int argCount);

@@ -174,14 +174,36 @@ inline bool IsLinked(VMValue value) {
     return value.Type == VAL_LINKED_INTEGER || value.Type == VAL_LINKED_DECIMAL;
 }
 
-// The field of an instance that a field write replaces in place, when one
-// interpreter thread runs; null when the write takes its handler (no
-// instance, a new field, a linked field).
-QUERN_ALWAYS_INLINE VMValue* FieldToSet(VMValue object, uint32_t hash, uint8_t* cache) {
+// Stores a value in the field of an instance that a field write replaces,
+// when one interpreter thread runs: a plain field in place, a linked field
+// through its link when the value needs no conversion that could fail (an
+// integer or decimal into a linked decimal, an integer into a linked
+// integer). False when the write takes its handler (no instance, a new
+// field, any other value for a linked field), with nothing stored.
+QUERN_ALWAYS_INLINE bool StoreField(VMValue object, uint32_t hash, uint8_t* cache, const VMValue* value) {
     if (ScriptManager::ThreadCount != 1 || !IsInstance(object))
-        return nullptr;
+        return false;
     VMValue* field = FindValueCached(AsInstance(object)->Fields, hash, cache);
-    return field && !IsLinked(*field) ? field : nullptr;
+    if (!field)
+        return false;
+    switch (field->Type) {
+    case VAL_LINKED_DECIMAL:
+        if (value->Type == VAL_DECIMAL)
+            *field->as.LinkedDecimal = value->as.Decimal;
+        else if (value->Type == VAL_INTEGER)
+            *field->as.LinkedDecimal = (float)value->as.Integer;
+        else
+            return false;
+        return true;
+    case VAL_LINKED_INTEGER:
+        if (value->Type != VAL_INTEGER)
+            return false;
+        *field->as.LinkedInteger = value->as.Integer;
+        return true;
+    default:
+        CopyValue(field, value);
+        return true;
+    }
 }
 
 // A plain copy of a value read from a table: linked values read through.
@@ -416,6 +438,11 @@ QUERN_ALWAYS_INLINE bool OperateOn(uint8_t op, VMValue a, VMValue b, VMValue* re
 
 }  // namespace
 
+// The label addresses kept between runs are only this function's own while
+// it is neither inlined nor cloned.
+#if QUERN_COMPUTED_GOTO && defined(__GNUC__) && !defined(__clang__)
+__attribute__((noinline, noclone))
+#endif
 void VMThread::RunInstructionSet() {
     // Runs start with a frame entered above the one the run returns to.
     QUERN_ASSERT(FrameCount > ReturnFrame && ReturnFrame >= 0 && FrameCount <= FRAMES_MAX);
@@ -485,112 +512,118 @@ void VMThread::RunInstructionSet() {
 
 #if QUERN_COMPUTED_GOTO
     // One indirect jump per instruction, at the end of each: the branch
-    // predictor then learns which instruction follows which.
-    void* labels[256];
-    for (void*& label : labels)
-        label = &&slow;
-#define DISPATCH_LABEL(kind) labels[kind] = &&L_##kind
-    DISPATCH_LABEL(OP_NULL);
-    DISPATCH_LABEL(OP_TRUE);
-    DISPATCH_LABEL(OP_FALSE);
-    DISPATCH_LABEL(OP_INTEGER);
-    DISPATCH_LABEL(OP_DECIMAL);
-    DISPATCH_LABEL(OP_CONSTANT);
-    DISPATCH_LABEL(OP_POP);
-    DISPATCH_LABEL(OP_POPN);
-    DISPATCH_LABEL(OP_COPY);
-    DISPATCH_LABEL(OP_GET_LOCAL);
-    DISPATCH_LABEL(OP_SET_LOCAL);
-    DISPATCH_LABEL(OP_SAVE_VALUE);
-    DISPATCH_LABEL(OP_LOAD_VALUE);
-    DISPATCH_LABEL(OP_ADD);
-    DISPATCH_LABEL(OP_SUBTRACT);
-    DISPATCH_LABEL(OP_MULTIPLY);
-    DISPATCH_LABEL(OP_DIVIDE);
-    DISPATCH_LABEL(OP_MODULO);
-    DISPATCH_LABEL(OP_BITSHIFT_LEFT);
-    DISPATCH_LABEL(OP_BITSHIFT_RIGHT);
-    DISPATCH_LABEL(OP_BW_AND);
-    DISPATCH_LABEL(OP_BW_OR);
-    DISPATCH_LABEL(OP_BW_XOR);
-    DISPATCH_LABEL(OP_LESS);
-    DISPATCH_LABEL(OP_LESS_EQUAL);
-    DISPATCH_LABEL(OP_GREATER);
-    DISPATCH_LABEL(OP_GREATER_EQUAL);
-    DISPATCH_LABEL(OP_EQUAL);
-    DISPATCH_LABEL(OP_EQUAL_NOT);
-    DISPATCH_LABEL(OP_INCREMENT);
-    DISPATCH_LABEL(OP_DECREMENT);
-    DISPATCH_LABEL(OP_NEGATE);
-    DISPATCH_LABEL(OP_JUMP);
-    DISPATCH_LABEL(OP_JUMP_BACK);
-    DISPATCH_LABEL(OP_JUMP_IF_FALSE);
-    DISPATCH_LABEL(OP_CALL);
-    DISPATCH_LABEL(OP_INVOKE);
-    DISPATCH_LABEL(OP_RETURN);
-    DISPATCH_LABEL(OP_GET_GLOBAL);
-    DISPATCH_LABEL(OP_SET_GLOBAL);
-    DISPATCH_LABEL(OP_GET_PROPERTY);
-    DISPATCH_LABEL(OP_SET_PROPERTY);
-    DISPATCH_LABEL(OP_GET_ELEMENT);
-    DISPATCH_LABEL(OP_SET_ELEMENT);
-    DISPATCH_LABEL(KIND_STEP_LOCAL);
-    DISPATCH_LABEL(KIND_STEP_LOCAL_LOOP);
-    DISPATCH_LABEL(KIND_SET_LOCAL_POP);
-    DISPATCH_LABEL(KIND_GET_LOCALS);
-    DISPATCH_LABEL(KIND_GET_LOCAL_PROPERTY);
-    DISPATCH_LABEL(KIND_LOCALS_ELEMENT);
-    DISPATCH_LABEL(KIND_LOCAL_ELEMENT);
-    DISPATCH_LABEL(KIND_LOCAL_LOCALS_ELEMENT);
-    DISPATCH_LABEL(KIND_LOCALS_LOCALS_ELEMENT);
-    DISPATCH_LABEL(KIND_SET_ELEMENT_POP);
-    DISPATCH_LABEL(KIND_POP_JUMP);
-    DISPATCH_LABEL(KIND_JUMP_IF_FALSE_POP);
-    DISPATCH_LABEL(KIND_SET_PROPERTY_POP);
-    DISPATCH_LABEL(KIND_GET_LOCAL_COPY_PROPERTY);
-    DISPATCH_LABEL(KIND_MOVE_LOCAL);
-    DISPATCH_LABEL(KIND_RETURN_LOCAL);
-    DISPATCH_LABEL(KIND_RETURN_NULL);
-#define OPERATOR_LABELS(op)                                                     \
-    labels[KIND_INTEGER_OPERATOR + FUSED_##op] = &&L_INTEGER_##op;              \
-    labels[KIND_SMALL_INTEGER_OPERATOR + FUSED_##op] = &&L_SMALL_INTEGER_##op;  \
-    labels[KIND_LOCAL_INTEGER_OPERATOR + FUSED_##op] = &&L_LOCAL_INTEGER_##op;  \
-    labels[KIND_LOCALS_OPERATOR + FUSED_##op] = &&L_LOCALS_##op;                \
-    labels[KIND_LOCAL_OPERATOR + FUSED_##op] = &&L_LOCAL_##op;                  \
-    labels[KIND_LOCAL_LOCAL_INTEGER_OPERATOR + FUSED_##op] = &&L_LOCAL_LOCAL_INTEGER_##op; \
-    labels[KIND_LOCAL_LOCALS_OPERATOR + FUSED_##op] = &&L_LOCAL_LOCALS_##op;
-    QUERN_FUSED_OPERATORS(OPERATOR_LABELS)
-#define COMPARISON_LABELS(op)                                                               \
-    labels[KIND_COMPARE_LOCALS_JUMP + FUSED_##op] = &&L_COMPARE_LOCALS_##op;                 \
-    labels[KIND_COMPARE_LOCAL_INTEGER_JUMP + FUSED_##op] = &&L_COMPARE_INTEGER_##op;         \
-    labels[KIND_COMPARE_LOCAL_DECIMAL_JUMP + FUSED_##op] = &&L_COMPARE_DECIMAL_##op;         \
-    labels[KIND_COMPARE_LOCAL_SMALL_JUMP + FUSED_##op] = &&L_COMPARE_SMALL_##op;             \
-    labels[KIND_COMPARE_JUMP + FUSED_##op] = &&L_COMPARE_STACK_##op;                         \
-    labels[KIND_COMPARE_INTEGER_JUMP + FUSED_##op] = &&L_COMPARE_STACK_INTEGER_##op;         \
-    labels[KIND_COMPARE_SMALL_JUMP + FUSED_##op] = &&L_COMPARE_STACK_SMALL_##op;             \
-    labels[KIND_COMPARE_DECIMAL_JUMP + FUSED_##op] = &&L_COMPARE_STACK_DECIMAL_##op;        \
-    labels[KIND_STEP_COMPARE_LOCALS + FUSED_##op] = &&L_STEP_COMPARE_LOCALS_##op;            \
-    labels[KIND_STEP_COMPARE_LITERAL + FUSED_##op] = &&L_STEP_COMPARE_LITERAL_##op;
-    QUERN_FUSED_COMPARISONS(COMPARISON_LABELS)
-#define ASSIGN_LABELS(op)                                                        \
-    labels[KIND_ASSIGN_INTEGER + FUSED_##op] = &&L_ASSIGN_INTEGER_##op;          \
-    labels[KIND_ASSIGN_DECIMAL + FUSED_##op] = &&L_ASSIGN_DECIMAL_##op;          \
-    labels[KIND_DECIMAL_OPERATOR + FUSED_##op] = &&L_DECIMAL_##op;              \
-    labels[KIND_OPERATE_SET_LOCAL + FUSED_##op] = &&L_OPERATE_SET_LOCAL_##op;    \
-    labels[KIND_OPERATE_SET_PROPERTY + FUSED_##op] = &&L_OPERATE_SET_PROPERTY_##op; \
-    labels[KIND_OPERATE_RETURN + FUSED_##op] = &&L_OPERATE_RETURN_##op;
-    QUERN_ARITHMETIC_OPERATORS(ASSIGN_LABELS)
+    // predictor then learns which instruction follows which. The table of
+    // label addresses is the record's own, filled on its first run: filling
+    // it on every entry would cost an engine-started call (an entity event)
+    // more than a short method's instructions. It is reached from `this`,
+    // which holds no register of its own.
+    if (QUERN_UNLIKELY(!DispatchLabelsFilled)) {
+        for (int i = 0; i < 256; i++)
+            DispatchLabels[i] = &&slow;
+#define DISPATCH_LABEL(kind) DispatchLabels[kind] = &&L_##kind
+        DISPATCH_LABEL(OP_NULL);
+        DISPATCH_LABEL(OP_TRUE);
+        DISPATCH_LABEL(OP_FALSE);
+        DISPATCH_LABEL(OP_INTEGER);
+        DISPATCH_LABEL(OP_DECIMAL);
+        DISPATCH_LABEL(OP_CONSTANT);
+        DISPATCH_LABEL(OP_POP);
+        DISPATCH_LABEL(OP_POPN);
+        DISPATCH_LABEL(OP_COPY);
+        DISPATCH_LABEL(OP_GET_LOCAL);
+        DISPATCH_LABEL(OP_SET_LOCAL);
+        DISPATCH_LABEL(OP_SAVE_VALUE);
+        DISPATCH_LABEL(OP_LOAD_VALUE);
+        DISPATCH_LABEL(OP_ADD);
+        DISPATCH_LABEL(OP_SUBTRACT);
+        DISPATCH_LABEL(OP_MULTIPLY);
+        DISPATCH_LABEL(OP_DIVIDE);
+        DISPATCH_LABEL(OP_MODULO);
+        DISPATCH_LABEL(OP_BITSHIFT_LEFT);
+        DISPATCH_LABEL(OP_BITSHIFT_RIGHT);
+        DISPATCH_LABEL(OP_BW_AND);
+        DISPATCH_LABEL(OP_BW_OR);
+        DISPATCH_LABEL(OP_BW_XOR);
+        DISPATCH_LABEL(OP_LESS);
+        DISPATCH_LABEL(OP_LESS_EQUAL);
+        DISPATCH_LABEL(OP_GREATER);
+        DISPATCH_LABEL(OP_GREATER_EQUAL);
+        DISPATCH_LABEL(OP_EQUAL);
+        DISPATCH_LABEL(OP_EQUAL_NOT);
+        DISPATCH_LABEL(OP_INCREMENT);
+        DISPATCH_LABEL(OP_DECREMENT);
+        DISPATCH_LABEL(OP_NEGATE);
+        DISPATCH_LABEL(OP_JUMP);
+        DISPATCH_LABEL(OP_JUMP_BACK);
+        DISPATCH_LABEL(OP_JUMP_IF_FALSE);
+        DISPATCH_LABEL(OP_CALL);
+        DISPATCH_LABEL(OP_INVOKE);
+        DISPATCH_LABEL(OP_RETURN);
+        DISPATCH_LABEL(OP_GET_GLOBAL);
+        DISPATCH_LABEL(OP_SET_GLOBAL);
+        DISPATCH_LABEL(OP_GET_PROPERTY);
+        DISPATCH_LABEL(OP_SET_PROPERTY);
+        DISPATCH_LABEL(OP_GET_ELEMENT);
+        DISPATCH_LABEL(OP_SET_ELEMENT);
+        DISPATCH_LABEL(KIND_STEP_LOCAL);
+        DISPATCH_LABEL(KIND_STEP_LOCAL_LOOP);
+        DISPATCH_LABEL(KIND_SET_LOCAL_POP);
+        DISPATCH_LABEL(KIND_GET_LOCALS);
+        DISPATCH_LABEL(KIND_GET_LOCAL_PROPERTY);
+        DISPATCH_LABEL(KIND_LOCALS_ELEMENT);
+        DISPATCH_LABEL(KIND_LOCAL_ELEMENT);
+        DISPATCH_LABEL(KIND_LOCAL_LOCALS_ELEMENT);
+        DISPATCH_LABEL(KIND_LOCALS_LOCALS_ELEMENT);
+        DISPATCH_LABEL(KIND_SET_ELEMENT_POP);
+        DISPATCH_LABEL(KIND_POP_JUMP);
+        DISPATCH_LABEL(KIND_JUMP_IF_FALSE_POP);
+        DISPATCH_LABEL(KIND_SET_PROPERTY_POP);
+        DISPATCH_LABEL(KIND_GET_LOCAL_COPY_PROPERTY);
+        DISPATCH_LABEL(KIND_MOVE_LOCAL);
+        DISPATCH_LABEL(KIND_RETURN_LOCAL);
+        DISPATCH_LABEL(KIND_RETURN_NULL);
+#define OPERATOR_LABELS(op)                                                                            \
+        DispatchLabels[KIND_INTEGER_OPERATOR + FUSED_##op] = &&L_INTEGER_##op;                         \
+        DispatchLabels[KIND_SMALL_INTEGER_OPERATOR + FUSED_##op] = &&L_SMALL_INTEGER_##op;             \
+        DispatchLabels[KIND_LOCAL_INTEGER_OPERATOR + FUSED_##op] = &&L_LOCAL_INTEGER_##op;             \
+        DispatchLabels[KIND_LOCALS_OPERATOR + FUSED_##op] = &&L_LOCALS_##op;                           \
+        DispatchLabels[KIND_LOCAL_OPERATOR + FUSED_##op] = &&L_LOCAL_##op;                             \
+        DispatchLabels[KIND_LOCAL_LOCAL_INTEGER_OPERATOR + FUSED_##op] = &&L_LOCAL_LOCAL_INTEGER_##op; \
+        DispatchLabels[KIND_LOCAL_LOCALS_OPERATOR + FUSED_##op] = &&L_LOCAL_LOCALS_##op;
+        QUERN_FUSED_OPERATORS(OPERATOR_LABELS)
+#define COMPARISON_LABELS(op)                                                                    \
+        DispatchLabels[KIND_COMPARE_LOCALS_JUMP + FUSED_##op] = &&L_COMPARE_LOCALS_##op;         \
+        DispatchLabels[KIND_COMPARE_LOCAL_INTEGER_JUMP + FUSED_##op] = &&L_COMPARE_INTEGER_##op; \
+        DispatchLabels[KIND_COMPARE_LOCAL_DECIMAL_JUMP + FUSED_##op] = &&L_COMPARE_DECIMAL_##op; \
+        DispatchLabels[KIND_COMPARE_LOCAL_SMALL_JUMP + FUSED_##op] = &&L_COMPARE_SMALL_##op;     \
+        DispatchLabels[KIND_COMPARE_JUMP + FUSED_##op] = &&L_COMPARE_STACK_##op;                 \
+        DispatchLabels[KIND_COMPARE_INTEGER_JUMP + FUSED_##op] = &&L_COMPARE_STACK_INTEGER_##op; \
+        DispatchLabels[KIND_COMPARE_SMALL_JUMP + FUSED_##op] = &&L_COMPARE_STACK_SMALL_##op;     \
+        DispatchLabels[KIND_COMPARE_DECIMAL_JUMP + FUSED_##op] = &&L_COMPARE_STACK_DECIMAL_##op; \
+        DispatchLabels[KIND_STEP_COMPARE_LOCALS + FUSED_##op] = &&L_STEP_COMPARE_LOCALS_##op;    \
+        DispatchLabels[KIND_STEP_COMPARE_LITERAL + FUSED_##op] = &&L_STEP_COMPARE_LITERAL_##op;
+        QUERN_FUSED_COMPARISONS(COMPARISON_LABELS)
+#define ASSIGN_LABELS(op)                                                                       \
+        DispatchLabels[KIND_ASSIGN_INTEGER + FUSED_##op] = &&L_ASSIGN_INTEGER_##op;             \
+        DispatchLabels[KIND_ASSIGN_DECIMAL + FUSED_##op] = &&L_ASSIGN_DECIMAL_##op;             \
+        DispatchLabels[KIND_DECIMAL_OPERATOR + FUSED_##op] = &&L_DECIMAL_##op;                  \
+        DispatchLabels[KIND_OPERATE_SET_LOCAL + FUSED_##op] = &&L_OPERATE_SET_LOCAL_##op;       \
+        DispatchLabels[KIND_OPERATE_SET_PROPERTY + FUSED_##op] = &&L_OPERATE_SET_PROPERTY_##op; \
+        DispatchLabels[KIND_OPERATE_RETURN + FUSED_##op] = &&L_OPERATE_RETURN_##op;
+        QUERN_ARITHMETIC_OPERATORS(ASSIGN_LABELS)
 #undef ASSIGN_LABELS
 #undef OPERATOR_LABELS
 #undef COMPARISON_LABELS
 #undef DISPATCH_LABEL
-#define DISPATCH_SWITCH goto* labels[kind];
+        DispatchLabelsFilled = true;
+    }
+#define DISPATCH_SWITCH goto* DispatchLabels[kind];
 #define CASE(kind) L_##kind
 #define CASE_AT(name, kind) L_##name
 #define NEXT()                      \
     do {                            \
         kind = kinds[ip - code];    \
-        goto* labels[kind];         \
+        goto* DispatchLabels[kind]; \
     } while (0)
 #else
 #define DISPATCH_SWITCH switch (kind)
@@ -955,10 +988,8 @@ void VMThread::RunInstructionSet() {
             NEXT();
         }
         CASE(OP_SET_PROPERTY): {
-            VMValue* field = HAS_TWO() ? FieldToSet(sp[-2], U32At(ip + 1), FIELD_CACHE(ip)) : nullptr;
-            if (!field)
+            if (!HAS_TWO() || !StoreField(sp[-2], U32At(ip + 1), FIELD_CACHE(ip), sp - 1))
                 goto slow;
-            CopyValue(field, sp - 1);
             CopyValue(sp - 2, sp - 1);
             sp--;
             ip += 5;
@@ -1196,10 +1227,8 @@ void VMThread::RunInstructionSet() {
             NEXT();
         }
         CASE(KIND_SET_PROPERTY_POP): {
-            VMValue* field = HAS_TWO() ? FieldToSet(sp[-2], U32At(ip + 1), FIELD_CACHE(ip)) : nullptr;
-            if (!field)
+            if (!HAS_TWO() || !StoreField(sp[-2], U32At(ip + 1), FIELD_CACHE(ip), sp - 1))
                 goto plain;
-            CopyValue(field, sp - 1);
             sp -= 2;
             ip += 6;
             FOLLOW_JUMP_BACK();
@@ -1271,10 +1300,9 @@ void VMThread::RunInstructionSet() {
     }                                                                                                 \
     CASE_AT(OPERATE_SET_PROPERTY_##op, KIND_OPERATE_SET_PROPERTY + FUSED_##op) : {                    \
         VMValue result;                                                                               \
-        VMValue* field = sp - Stack >= 3 ? FieldToSet(sp[-3], U32At(ip + 2), FIELD_CACHE(ip + 1)) : nullptr; \
-        if (!field || !OperateOn(OP_##op, sp[-2], sp[-1], &result))                                   \
+        if (sp - Stack < 3 || !OperateOn(OP_##op, sp[-2], sp[-1], &result) ||                         \
+            !StoreField(sp[-3], U32At(ip + 2), FIELD_CACHE(ip + 1), &result))                         \
             goto plain;                                                                               \
-        CopyValue(field, &result);                                                                    \
         sp -= 3;                                                                                      \
         ip += 7;                                                                                      \
         FOLLOW_JUMP_BACK();                                                                           \

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "core/hash/HashMap.h"
+#include "scene/ObjectList.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/Scene.h"
 #include "scene/SceneScriptFixture.h"
+#include "script/ScriptManager.h"
+#include "support/FakeClock.h"
 
 namespace {
 
@@ -252,6 +255,58 @@ TEST_F(SceneFrame, EventsReachParentMethodsAndInstanceFieldsButCreateOnlyTheClas
     EXPECT_TRUE(child->Created);
     Scene::Update();
     EXPECT_EQ(Events(), (Lines{"field update", "base update 1"}));
+}
+
+// The events look in the instance's fields again once they have changed:
+// the second Update gives the instance a field of that name.
+TEST_F(SceneFrame, AFieldGivenToTheInstanceLaterRunsInPlaceOfTheClassMethod) {
+    Build({{"Switcher",
+            "event FieldUpdate() { print \"@field update\"; }\n"
+            "class Switcher {\n"
+            "    Update() { print \"@class update\"; if (this.X > 0.0) this.Update = FieldUpdate; }\n"
+            "    UpdateLate() { this.X += 1.0; }\n"
+            "}\n"}});
+    Scene::InitPriorityLists();
+    Place("Switcher", 0, 0, 0);
+    Scene::Restart();
+    for (int frame = 0; frame < 3; frame++)
+        Scene::Update();
+    EXPECT_EQ(Events(), (Lines{"class update", "class update", "field update"}));
+}
+
+// Each clock read is one microsecond after the one before; an Update that
+// reads the clock itself (SlotID % 3 times) takes that much longer.
+TEST_F(SceneFrame, ClassTimingsAverageTheFirst3600EventsOfAnUpdateAndThenReadNoClock) {
+    ScriptManager::LinkStandardLibrary();
+    Build({{"Ticker",
+            "class Ticker {\n"
+            "    Update() { for (var i = 0; i < this.SlotID % 3; i++) Date.GetTicks(); }\n"
+            "}\n"}});
+    Scene::InitPriorityLists();
+    const int count = 3700;
+    int scriptReads = 0;
+    for (int slot = 0; slot < count; slot++) {
+        Place("Ticker", 0, 0, slot);
+        scriptReads += slot % 3;
+    }
+    Scene::Restart();
+    FakeClock::Install(1000);
+    Scene::ResetPerf();
+    uint64_t before = FakeClock::Now;
+    Scene::Update();
+    uint64_t reads = (FakeClock::Now - before) / 1000;
+    FakeClock::Uninstall();
+
+    const ObjectList* list = Scene::ObjectLists->Get("Ticker");
+    EXPECT_EQ(list->UpdateEarlyCount, 3600.0);
+    EXPECT_EQ(list->UpdateCount, 3600.0);
+    EXPECT_EQ(list->UpdateLateCount, 3600.0);
+    EXPECT_NEAR(list->AverageUpdateEarlyTime, 0.001, 1e-9);
+    EXPECT_NEAR(list->AverageUpdateLateTime, 0.001, 1e-9);
+    // Slots 0 to 3599 read 1 more time on average.
+    EXPECT_NEAR(list->AverageUpdateTime, 0.002, 1e-9);
+    // Two reads around each of the first 3600 events of each pass.
+    EXPECT_EQ(reads, 3u * 2 * 3600 + scriptReads);
 }
 
 TEST_F(SceneFrame, TimerAndFrameAdvanceOnlyWhileNotPaused) {

@@ -613,6 +613,63 @@ TEST_F(DispatchTest, FieldInstructionsFindFieldsInEveryInstancesOwnSlots) {
     }
 }
 
+TEST_F(DispatchTest, FieldWritesThroughLinksConvertAsTheHandlerDoes) {
+    // `o.f = v` as an expression, as a statement, and as `o.f = v + 0;`,
+    // into a linked decimal and a linked integer: numbers are converted and
+    // stored through the link, anything else is refused with nothing stored.
+    float decimal = 0.0f;
+    int32_t integer = 0;
+    ObjInstance* instance = NewInstance(NewClass(NameHash("Body")));
+    instance->Fields->Put(NameHash("d"), LinkedDecimalVal(&decimal));
+    instance->Fields->Put(NameHash("i"), LinkedIntegerVal(&integer));
+    VMValue object = ObjectVal(instance);
+    struct Case {
+        VMValue Value;
+        const char* Result;  // of the expression form
+        float Decimal;
+        int32_t Integer;
+    };
+    const Case cases[] = {
+        {IntegerVal(7), "7", 7.0f, 7},
+        {DecimalVal(2.5f), "2.500000", 2.5f, 2},
+        {DecimalVal(-2.5f), "-2.500000", -2.5f, -2},
+        {ObjectVal(CopyString("s")), "null", 100.0f, 100},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : {"d", "i"}) {
+            bool isDecimal = name[0] == 'd';
+            for (int form = 0; form < 3; form++) {
+                decimal = 100.0f;
+                integer = 100;
+                Assembler code("main");
+                code.Constant(object).Constant(c.Value);
+                if (form == 2)
+                    code.Integer(0).Op(OP_ADD);
+                code.OpHash(OP_SET_PROPERTY, name);
+                if (form > 0)
+                    code.Op(OP_POP).Constant(object).OpHash(OP_GET_PROPERTY, name);
+                code.Return();
+                NewLog();
+                std::string result = PrintedValue(Run(code.Finish()));
+                std::string log = NewLog();
+                std::string context = PrintedValue(c.Value) + " into " + name + ", form " + std::to_string(form);
+                EXPECT_EQ(Thread()->StackSize(), 0) << context;
+                bool refused = IsString(c.Value);
+                EXPECT_EQ(decimal, isDecimal ? c.Decimal : 100.0f) << context;
+                EXPECT_EQ(integer, isDecimal ? 100 : c.Integer) << context;
+                std::string stored = isDecimal ? PrintedValue(DecimalVal(c.Decimal)) : std::to_string(c.Integer);
+                if (form == 0) {
+                    EXPECT_EQ(result, c.Result) << context;
+                }
+                else if (!refused) {
+                    EXPECT_EQ(result, stored) << context;
+                }
+                EXPECT_EQ(log.find("Expected value to be of type") != std::string::npos, refused) << context;
+            }
+        }
+    }
+}
+
 TEST_F(DispatchTest, MapStoresChangeOnlyValuesOfKeysAlreadyStoredWithTheirText) {
     // A key with its text and value; a key with text but no value (as a
     // deserialized map may hold); a key whose stored text is another's.

@@ -192,8 +192,10 @@ public:
     void Put(const char* name, T value) { Put(Hash(name, (uint32_t)strlen(name)), value); }
 
     // Where the key's value is stored, or null when the table lacks it.
-    T* Find(uint32_t key) {
-        int slot = FindSlot(key);
+    T* Find(uint32_t key) { return Find(key, MixKey(key)); }
+    // The same with the key's MixKey already computed.
+    T* Find(uint32_t key, uint32_t mix) {
+        int slot = FindSlot(key, mix);
         return slot >= 0 ? &Data[slot].Data : nullptr;
     }
 
