@@ -367,6 +367,8 @@ void Application::RunFrame(int updateCount) {
     Graphics::Present();
     MetricPresentTime = Clock::GetTicks() - start;
 
+    // What the frame logged reaches the file even if the game is killed.
+    Log::Flush();
     MetricFrameTime = Clock::GetTicks() - FrameTimeStart;
 }
 

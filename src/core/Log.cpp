@@ -122,6 +122,8 @@ void Log::PrintV(int level, const char* format, va_list args) {
     if (File) {
         fwrite(s_Buffer, 1, (size_t)length, File);
         fputc('\n', File);
+        if (level >= LOG_WARN)
+            fflush(File);
     }
 }
 
@@ -144,6 +146,12 @@ void Log::PrintSimple(const char* format, ...) {
         vfprintf(File, format, copy);
     va_end(copy);
     va_end(args);
+}
+
+void Log::Flush() {
+    std::lock_guard<std::recursive_mutex> lock(s_LogMutex);
+    if (File)
+        fflush(File);
 }
 
 void Log::Close() {

@@ -34,6 +34,11 @@ public:
     static void PrintSimple(const char* format, ...) QUERN_PRINTF(1, 2);
     // Makes the shared message buffer size + 1024 bytes.
     static bool ResizeBuffer(int size);
+    // Writes out what the log file holds buffered. Lines are not flushed one
+    // by one: the main loop flushes once a frame, and a warning or an error
+    // line is flushed at once, so a game that is killed or crashes keeps
+    // them.
+    static void Flush();
     static void Close();
 };
 

@@ -150,6 +150,8 @@ public:
     Entity* PrevSceneEntity = nullptr;
     Entity* NextSceneEntity = nullptr;
 
+    Entity() = default;
+
     // ==== events, in the order scenes rely on ====
     virtual ~Entity() {}
     // Back to the spawn state.
@@ -208,6 +210,12 @@ public:
     // Makes another entity a copy of this one, class list and draw groups
     // included.
     void Copy(Entity* destination);
+
+private:
+    // Only CopyFields copies, and it puts the links back: any other copy
+    // would share this entity's places in the scene's lists.
+    Entity(const Entity&) = default;
+    Entity& operator=(const Entity&) = default;
 };
 
 #endif

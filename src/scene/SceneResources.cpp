@@ -386,6 +386,8 @@ void Scene::FreeTileData() {
 // Entities are marked removed here and freed by the collector when the
 // script runtime goes.
 void Scene::Dispose() {
+    // Script threads run on everything freed below.
+    ScriptManager::StopScriptThreads();
     DisposeViews();
     DisposeInScope(SCOPE_GAME);
     DropResourceLists();

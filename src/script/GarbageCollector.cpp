@@ -108,9 +108,15 @@ void GarbageCollector::BlackenObject(Obj* object) {
         }
         break;
     }
-    case OBJ_INSTANCE:
-        GrayObjects(((ObjInstance*)object)->Fields);
+    case OBJ_INSTANCE: {
+        ObjInstance* instance = (ObjInstance*)object;
+        GrayObjects(instance->Fields);
+        // An entity's properties live as long as its instance, which a
+        // script may hold after the entity has left the scene.
+        if (instance->LinkedEntity)
+            GrayObjects(instance->LinkedEntity->Properties);
         break;
+    }
     case OBJ_ARRAY:
         for (VMValue element : *((ObjArray*)object)->Values)
             GrayValue(element);
@@ -165,7 +171,6 @@ void GarbageCollector::GraySceneEntities() {
             if (!scripted)
                 continue;
             GrayObject(scripted->Instance);
-            GrayObjects(scripted->Properties);
         }
     }
 }

@@ -33,7 +33,7 @@ std::set<Obj*> ScriptManager::FreedGlobals;
 bool ScriptManager::LoadAllClasses = false;
 
 VMThread ScriptManager::Threads[THREAD_COUNT_MAX];
-int32_t ScriptManager::ThreadCount = 1;
+std::atomic<int32_t> ScriptManager::ThreadCount{1};
 void* ScriptManager::GlobalLock = nullptr;
 
 namespace {

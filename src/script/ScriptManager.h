@@ -7,6 +7,7 @@
 
 #include "Prelude.h"
 
+#include <atomic>
 #include <set>
 #include <vector>
 
@@ -34,8 +35,10 @@ public:
 
     static VMThread Threads[THREAD_COUNT_MAX];
     // Interpreter records in use: 1 (the engine's thread 0) plus the script
-    // threads running.
-    static int32_t ThreadCount;
+    // threads running. Changed under the global lock, read without it on
+    // every call and property access: atomic, so that a thread that sees 1
+    // also sees what the last script thread did before it ended.
+    static std::atomic<int32_t> ThreadCount;
     static void* GlobalLock;
 
     // ---- start-up and shutdown -----------------------------------------------------
@@ -58,7 +61,8 @@ public:
     static int AcquireThread();
     // Frees a record taken by AcquireThread.
     static void ReleaseThread(int id);
-    // Clears all eight records; only thread 0 stays in use.
+    // Clears all eight records; only thread 0 stays in use, and script
+    // threads may start again after a stop.
     static void ResetThreads();
     // Runs a function (or a bound method's function, without its receiver)
     // with argCount arguments on a new OS thread and a free script-thread
@@ -66,8 +70,9 @@ public:
     // calling thread and starts nothing. The arguments are copied.
     static bool StartScriptThread(VMValue callee, int argCount, VMValue* args, uint32_t callerID);
     // Asks every script thread to stop its run and waits until each has
-    // ended, so that what they use can be freed. Dispose and the engine's
-    // clean-up call it first.
+    // ended, so that what they use can be freed; refuses new ones from then
+    // on. Whatever frees what scripts use (the scene's disposal, Dispose, the
+    // engine's clean-up) calls it first.
     static void StopScriptThreads();
     // Marks the calling thread as one that waits, holding no lock, to be
     // ended with the process: StopScriptThreads does not wait for it.

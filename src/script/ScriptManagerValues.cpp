@@ -35,9 +35,24 @@ bool s_ThreadInUse[THREAD_COUNT_MAX] = {true};
 
 // The OS thread last started on each record, joined when the record is
 // taken again or when the threads are stopped; they are never detached, so
-// that shutdown can wait for every one before it frees what they use.
+// that shutdown can wait for every one before it frees what they use. Kept
+// under the global lock, with the record each OS thread serves (0 for the
+// engine's) and the flag that refuses new threads once a stop has begun.
 SDL_Thread* s_ScriptThreads[THREAD_COUNT_MAX] = {};
-std::atomic<SDL_threadID> s_ParkedThread{0};
+bool s_Stopping = false;
+thread_local int s_OwnRecord = 0;
+// The record of a script thread waiting to be ended with the process.
+std::atomic<int> s_ParkedRecord{0};
+
+void TakeGlobalLock() {
+    if (ScriptManager::GlobalLock)
+        SDL_LockMutex((SDL_mutex*)ScriptManager::GlobalLock);
+}
+
+void GiveGlobalLock() {
+    if (ScriptManager::GlobalLock)
+        SDL_UnlockMutex((SDL_mutex*)ScriptManager::GlobalLock);
+}
 
 HashMap<VMValue>* TargetTable(ObjClass* klass, HashMap<VMValue>* global) {
     return klass ? klass->Methods : global;
@@ -121,32 +136,28 @@ void ScriptManager::RetakeLock(int depth) {
 }
 
 int ScriptManager::AcquireThread() {
-    if (GlobalLock)
-        SDL_LockMutex((SDL_mutex*)GlobalLock);
+    TakeGlobalLock();
     int id = -1;
-    for (int i = 1; i < THREAD_COUNT_MAX && id < 0; i++) {
+    for (int i = 1; i < THREAD_COUNT_MAX && id < 0 && !s_Stopping; i++) {
         if (!s_ThreadInUse[i]) {
             s_ThreadInUse[i] = true;
             ThreadCount++;
             id = i;
         }
     }
-    if (GlobalLock)
-        SDL_UnlockMutex((SDL_mutex*)GlobalLock);
+    GiveGlobalLock();
     return id;
 }
 
 void ScriptManager::ReleaseThread(int id) {
     if (id <= 0 || id >= THREAD_COUNT_MAX)
         return;
-    if (GlobalLock)
-        SDL_LockMutex((SDL_mutex*)GlobalLock);
+    TakeGlobalLock();
     if (s_ThreadInUse[id]) {
         s_ThreadInUse[id] = false;
         ThreadCount--;
     }
-    if (GlobalLock)
-        SDL_UnlockMutex((SDL_mutex*)GlobalLock);
+    GiveGlobalLock();
 }
 
 namespace {
@@ -160,6 +171,7 @@ struct ScriptThreadBlock {
 
 int RunScriptThread(void* data) {
     ScriptThreadBlock* block = (ScriptThreadBlock*)data;
+    s_OwnRecord = block->ID;
     VMThread* thread = &ScriptManager::Threads[block->ID];
     thread->ResetStack();
     thread->FrameCount = 0;
@@ -171,7 +183,7 @@ int RunScriptThread(void* data) {
     int id = block->ID;
     delete block;
     ScriptManager::ReleaseThread(id);
-    Log::Print(LOG_IMPORTANT, "Thread %d closed.", ScriptManager::ThreadCount);
+    Log::Print(LOG_IMPORTANT, "Thread %d closed.", ScriptManager::ThreadCount.load());
     return 0;
 }
 
@@ -188,10 +200,16 @@ bool ScriptManager::StartScriptThread(VMValue callee, int argCount, VMValue* arg
         return false;
     }
 
+    // The record, its OS thread and the new thread's entry are taken as one
+    // step, so that a stop either finds the new thread or refuses it.
+    TakeGlobalLock();
     int id = AcquireThread();
     if (id < 0) {
-        Threads[callerID].ThrowRuntimeError(false, "Cannot start a script thread: all %d are running.",
-                                            THREAD_COUNT_MAX - 1);
+        bool stopping = s_Stopping;
+        GiveGlobalLock();
+        if (!stopping)
+            Threads[callerID].ThrowRuntimeError(false, "Cannot start a script thread: all %d are running.",
+                                                THREAD_COUNT_MAX - 1);
         return false;
     }
     // The record's previous thread has released it and is about to end.
@@ -204,35 +222,41 @@ bool ScriptManager::StartScriptThread(VMValue callee, int argCount, VMValue* arg
     if (!thread) {
         delete block;
         ReleaseThread(id);
-        return false;
     }
     s_ScriptThreads[id] = thread;
-    return true;
+    GiveGlobalLock();
+    return thread != nullptr;
 }
 
 // The caller may hold the global lock (an error dialog's "Exit Game" comes
 // from inside a native): it is let go, or the threads could not reach the
-// point where they stop. A script thread that shuts the engine down does
-// not wait for itself.
+// point where they stop. Every thread started is waited for, also one that
+// has not begun to run, except the caller itself and a thread parked to end
+// with the process. No thread starts after this until ResetThreads.
 void ScriptManager::StopScriptThreads() {
     ReleaseLock();
+    // Asked first: a thread may hold the lock until it sees the request.
     for (int id = 1; id < THREAD_COUNT_MAX; id++)
         Threads[id].Interrupt.fetch_or(INTERRUPT_QUIT, std::memory_order_relaxed);
+    SDL_Thread* running[THREAD_COUNT_MAX] = {};
+    TakeGlobalLock();
+    s_Stopping = true;
     for (int id = 1; id < THREAD_COUNT_MAX; id++) {
-        SDL_Thread* thread = s_ScriptThreads[id];
-        if (!thread)
+        if (id == s_OwnRecord || id == s_ParkedRecord)
             continue;
-        SDL_threadID threadID = SDL_GetThreadID(thread);
-        if (threadID == SDL_ThreadID() || threadID == s_ParkedThread)
-            continue;
-        SDL_WaitThread(thread, nullptr);
+        running[id] = s_ScriptThreads[id];
         s_ScriptThreads[id] = nullptr;
+    }
+    GiveGlobalLock();
+    for (SDL_Thread* thread : running) {
+        if (thread)
+            SDL_WaitThread(thread, nullptr);
     }
 }
 
 void ScriptManager::ParkThread() {
     ReleaseLock();
-    s_ParkedThread = SDL_ThreadID();
+    s_ParkedRecord = s_OwnRecord;
 }
 
 void ScriptManager::ResetThreads() {
@@ -242,6 +266,8 @@ void ScriptManager::ResetThreads() {
         s_ThreadInUse[i] = i == 0;
     }
     ThreadCount = 1;
+    s_Stopping = false;
+    s_ParkedRecord = 0;
 }
 
 // ---- registration ------------------------------------------------------------------------
@@ -646,14 +672,18 @@ void ScriptManager::FreeRemainingObjects() {
 
 // ---- collection triggers -------------------------------------------------------------------
 
+// Script threads allocate, and so count, under the global lock: the count
+// is read under it too.
 void ScriptManager::RequestGarbageCollection() {
-    if (GarbageCollector::GarbageSize <= GarbageCollector::NextGC)
-        return;
-    uint32_t before = GarbageCollector::GarbageSize;
-    ForceGarbageCollection();
-    uint32_t after = GarbageCollector::GarbageSize;
-    Log::Print(LOG_INFO, "%04X: Freed garbage from %u to %u (%d), next GC at %d", (unsigned)Scene::Frame, before,
-               after, (int)(after - before), (int)GarbageCollector::NextGC);
+    Lock();
+    if (GarbageCollector::GarbageSize > GarbageCollector::NextGC) {
+        uint32_t before = GarbageCollector::GarbageSize;
+        ForceGarbageCollection();
+        uint32_t after = GarbageCollector::GarbageSize;
+        Log::Print(LOG_INFO, "%04X: Freed garbage from %u to %u (%d), next GC at %d", (unsigned)Scene::Frame,
+                   before, after, (int)(after - before), (int)GarbageCollector::NextGC);
+    }
+    Unlock();
 }
 
 void ScriptManager::ForceGarbageCollection() {

@@ -2,8 +2,6 @@
 
 #include "script/VMThread.h"
 
-#include <SDL.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 
 #include "app/Application.h"
 #include "core/Log.h"
+#include "script/ErrorDialog.h"
 #include "script/ScriptManager.h"
 #include "script/Values.h"
 
@@ -18,34 +17,6 @@ bool VMThread::InstructionIgnoreMap[256];
 bool (*VMThread::PollQuit)() = nullptr;
 
 namespace {
-
-// Ids of the error dialog's buttons.
-enum {
-    ERROR_CHOICE_CONTINUE = 0,
-    ERROR_CHOICE_EXIT = 1,
-    ERROR_CHOICE_IGNORE_ALL = 2,
-};
-
-// A dialog that cannot be shown counts as "Ignore All".
-int ShowErrorDialog(const char* text, bool fatal) {
-    const SDL_MessageBoxButtonData buttons[] = {
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, ERROR_CHOICE_EXIT, "Exit Game"},
-        {0, ERROR_CHOICE_IGNORE_ALL, "Ignore All"},
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, ERROR_CHOICE_CONTINUE, "Continue"},
-    };
-    SDL_MessageBoxData data = {};
-    data.flags = SDL_MESSAGEBOX_ERROR | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-    data.window = nullptr;
-    data.title = "Script Error";
-    data.message = text;
-    data.numbuttons = fatal ? 1 : 3;
-    data.buttons = buttons;
-    data.colorScheme = nullptr;
-    int choice = ERROR_CHOICE_IGNORE_ALL;
-    if (SDL_ShowMessageBox(&data, &choice) < 0)
-        return ERROR_CHOICE_IGNORE_ALL;
-    return choice;
-}
 
 // ---- repeated reports ----
 //
@@ -310,7 +281,8 @@ bool VMThread::ThrowRuntimeError(bool fatal, const char* format, ...) {
         free(text);
         return true;
     }
-    int choice = ShowErrorDialog(text ? text : message, fatal);
+    // The host's quit requests can be looked for only on the main thread.
+    int choice = ErrorDialog::Ask(text ? text : message, fatal, Interrupt, ID == 0 ? PollQuit : nullptr);
     free(text);
     if (choice == ERROR_CHOICE_EXIT) {
         Application::Cleanup();

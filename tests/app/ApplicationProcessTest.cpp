@@ -96,6 +96,29 @@ TEST(ApplicationProcess, TrackedMemoryIsReportedAtShutdownWhenTheSettingsAskForI
     EXPECT_NE(out.find("  VERBOSE: Total: ", report), std::string::npos) << out;
 }
 
+// A game that is killed keeps in its log what it wrote up to its last
+// frame, and every warning and error line at once.
+TEST(ApplicationProcess, TheLogKeepsWhatWasWrittenBeforeAKill) {
+    TempDir dir(false);
+    std::filesystem::create_directories(dir.File("src"));
+    WriteWholeFile(dir.File("src/init.qsl"), "print \"started\";\nvar x = -\"text\";\n");
+    ASSERT_EQ(RunQslc(dir.Path(), {"build", "src", "Resources"}).Status, 0);
+    EngineProcess engine(dir.Path(), {}, true);
+    ASSERT_TRUE(engine.WaitForText("frametrace.txt", "show"));
+    // The first frame of the loop is presented after the window is shown.
+    for (int i = 0; i < 500 && ReadTrace(engine.FileText("frametrace.txt")).size() < 4; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(ReadTrace(engine.FileText("frametrace.txt")).size(), 4u);
+    engine.Signal(SIGKILL);
+    EXPECT_EQ(engine.Wait(), -1000 - SIGKILL);
+
+    std::string log = engine.FileText("PelioMorrow.log");
+    EXPECT_EQ(log.rfind("     INFO: Quern Game Engine 1.3.0-indev\n", 0), 0u) << log;
+    EXPECT_NE(log.find("     INFO: \"started\"\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("    ERROR: "), std::string::npos) << log;
+    EXPECT_NE(log.find("Current Platform: Linux"), std::string::npos) << log;
+}
+
 // A start-up script that never returns keeps the loop from its events, so a
 // quit request reaches it from inside the script: SIGTERM, SIGINT (and the
 // window's close, the same quit event) end the engine as usual. The second

@@ -27,6 +27,29 @@ TEST_F(LogTest, LinesCarryTheirLevelPrefixOnConsoleAndFile) {
     EXPECT_EQ(LogFileText(), expected);
 }
 
+// Warning, error and important lines reach the file as they are written,
+// the others once the file is flushed (the main loop does so every frame).
+TEST_F(LogTest, WarningsAndErrorsReachTheFileAtOnce) {
+    const std::string path = dir.File(Log::LogFilename);
+    const struct {
+        int Level;
+        const char* Line;
+    } lines[] = {
+        {LOG_WARN, "  WARNING: w\n"},
+        {LOG_ERROR, "    ERROR: e\n"},
+        {LOG_IMPORTANT, "IMPORTANT: x\n"},
+    };
+    std::string expected;
+    for (const auto& line : lines) {
+        Log::Print(line.Level, "%c", line.Line[11]);
+        expected += line.Line;
+        EXPECT_EQ(ReadWholeFile(path), expected);
+    }
+    Log::Print(LOG_INFO, "i");
+    Log::Flush();
+    EXPECT_EQ(ReadWholeFile(path), expected + "     INFO: i\n");
+}
+
 TEST_F(LogTest, LevelFiltersLowerLinesAndEmptyMessagesPrintNothing) {
     Log::SetLogLevel(2);
     CaptureOutput();

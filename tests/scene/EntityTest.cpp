@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <type_traits>
 
 #include "media/ISprite.h"
 #include "scene/Entity.h"
 #include "scene/ObjectList.h"
 #include "scene/ResourceType.h"
 #include "scene/Scene.h"
+#include "scene/ScriptEntity.h"
 
 namespace {
 
@@ -256,6 +258,22 @@ TEST_F(EntityAnimation, NothingStepsWithoutAValidAnimation) {
 }
 
 // ==== copying ====
+
+// A C++ copy would duplicate the list links (and a script entity's owned
+// properties): entities are copied only through their own operations.
+TEST(Entity, HasNoLanguageCopies) {
+    const struct {
+        const char* Type;
+        bool Constructible, Assignable;
+    } types[] = {
+        {"Entity", std::is_copy_constructible_v<Entity>, std::is_copy_assignable_v<Entity>},
+        {"ScriptEntity", std::is_copy_constructible_v<ScriptEntity>, std::is_copy_assignable_v<ScriptEntity>},
+    };
+    for (const auto& type : types) {
+        EXPECT_FALSE(type.Constructible) << type.Type;
+        EXPECT_FALSE(type.Assignable) << type.Type;
+    }
+}
 
 // Removed and the draw-group bookkeeping stay the destination's own: a copy
 // onto a live entity must not mark it removed, nor claim a place in a group

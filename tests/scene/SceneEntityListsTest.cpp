@@ -2,6 +2,7 @@
 // and deleting by persistence scope.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <vector>
 
 #include "core/hash/CombinedHash.h"
@@ -119,9 +120,10 @@ TEST_F(SceneEntityLists, NonPersistentDeletionFollowsTheScope) {
     } cases[] = {{false, {1, 2, 3}}, {true, {2, 3}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.NoPersistency);
-        Counted fresh[4];
         for (int i = 0; i < 4; i++) {
-            e[i] = fresh[i];
+            // A fresh entity in the same place: entities are not copied.
+            e[i].~Counted();
+            new (&e[i]) Counted();
             e[i].List = &list;
             e[i].Persistence = i < 3 ? i : 0;
             Scene::AddStatic(nullptr, &e[i]);

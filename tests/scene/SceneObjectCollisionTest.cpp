@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 
 #include "scene/Entity.h"
 #include "scene/Scene.h"
@@ -24,6 +25,11 @@ protected:
     void TearDown() override {
         Scene::ShowHitboxes = false;
         Scene::DebugHitboxCount = 0;
+    }
+    // b as a new entity, in its place: entities are not copied.
+    void RenewB() {
+        b.~Entity();
+        new (&b) Entity();
     }
     Entity a, b;
 };
@@ -62,7 +68,7 @@ TEST_F(SceneObjectCollision, SolidBoxesPushOutAlongTheShorterWay) {
     Scene::ShowHitboxes = true;
     for (const BoxCase& c : cases) {
         SCOPED_TRACE(c.What);
-        b = Entity();
+        RenewB();
         b.X = c.X, b.Y = c.Y, b.VelocityX = c.VelocityX, b.VelocityY = c.VelocityY;
         b.TileCollisions = c.TileCollisions;
         Scene::DebugHitboxCount = 0;
@@ -184,7 +190,7 @@ TEST_F(SceneObjectCollision, PlatformsCatchWhatFallsOntoThem) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
-        b = Entity();
+        RenewB();
         b.X = c.X, b.Y = c.Y, b.VelocityX = 2, b.VelocityY = c.VelocityY;
         b.TileCollisions = c.TileCollisions;
         EXPECT_EQ(Scene::CheckObjectCollisionPlatform(&a, &platform, &b, &boxB, c.SetValues), c.Hit);
@@ -195,7 +201,7 @@ TEST_F(SceneObjectCollision, PlatformsCatchWhatFallsOntoThem) {
         EXPECT_EQ(b.GroundVel, c.GroundVel);
     }
     // Already standing, b keeps its angle and ground speed.
-    b = Entity();
+    RenewB();
     b.X = 100, b.Y = 87, b.VelocityY = 1, b.OnGround = 1, b.Angle = 0x10, b.GroundVel = 5;
     EXPECT_TRUE(Scene::CheckObjectCollisionPlatform(&a, &platform, &b, &boxB, true));
     EXPECT_EQ(b.Angle, 0x10);

@@ -307,6 +307,29 @@ TEST_F(GarbageCollectorTest, EntitiesKeepTheirInstancesAndRemovedOnesAreDeleted)
     EXPECT_TRUE(deleted[0]);
 }
 
+// An entity's scene-file properties live as long as its instance, also when
+// the entity has left the scene and only a script still holds the instance.
+TEST_F(GarbageCollectorTest, PropertiesLiveAsLongAsTheirInstance) {
+    ObjClass* klass = NewClass(Murmur::EncryptString("Ring"));
+    ScriptManager::Globals->Put("Ring", ObjectVal(klass));
+    bool disposed = false, deleted = false;
+    WatchedEntity* entity = new WatchedEntity(&disposed, &deleted);
+    entity->Link(NewInstance(klass));
+    ObjString* property = Text("property");
+    entity->Properties->Put("p", ObjectVal(property));
+    entity->Removed = true;
+    ScriptManager::Globals->Put("held", ObjectVal(entity->Instance));
+
+    GarbageCollector::Collect();
+    EXPECT_TRUE(Listed(property));
+    EXPECT_EQ(AsObject(entity->Properties->Get("p")), (Obj*)property);
+
+    ScriptManager::Globals->Put("held", NullVal());
+    GarbageCollector::Collect();
+    EXPECT_TRUE(deleted);
+    EXPECT_FALSE(Listed(property));
+}
+
 TEST_F(GarbageCollectorTest, ReleasedStreamsCloseAndMaterialsGoWithTheirObject) {
     NewStream(MemoryStream::New((size_t)64), true);
     Image* image = new Image("wood.png");

@@ -170,10 +170,35 @@ TEST_F(RuntimeNativesTest, ThreadsStillRunningAtDisposeAreJoined) {
     ObjFunction* spinner = spin.Finish();
     ScriptManager::Globals->Put("spun", IntegerVal(0));
     Call(Thread_RunEvent, {ObjectVal(spinner)});
-    for (int i = 0; i < 500 && AsInteger(ScriptManager::Globals->Get("spun")) == 0; i++)
+    // The thread writes the global under the script lock.
+    auto spun = [] {
+        ScriptManager::Lock();
+        int value = AsInteger(ScriptManager::Globals->Get("spun"));
+        ScriptManager::Unlock();
+        return value;
+    };
+    for (int i = 0; i < 500 && spun() == 0; i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(ScriptManager::ThreadCount, 2);
     // TearDown disposes the runtime with the thread still looping.
+}
+
+// A thread just started may not have begun to run when the stop comes: it
+// is waited for all the same, or it would start on what is freed next.
+TEST_F(RuntimeNativesTest, ThreadsThatHaveNotBegunAreJoinedByTheStop) {
+    Assembler spin("spin");
+    int loop = spin.Here();
+    spin.Op(OP_NEW_ARRAY).U32(0).Op(OP_POP);
+    spin.JumpBack(loop);
+    ObjFunction* spinner = spin.Finish();
+    ScriptManager::Globals->Put("spin", ObjectVal(spinner));
+    for (int run = 0; run < 20; run++) {
+        Call(Thread_RunEvent, {ObjectVal(spinner)});
+        ASSERT_EQ(ScriptManager::ThreadCount, 2);
+        ScriptManager::StopScriptThreads();
+        ASSERT_EQ(ScriptManager::ThreadCount, 1) << "run " << run;
+        ScriptManager::ResetThreads();
+    }
 }
 
 }  // namespace

@@ -242,6 +242,20 @@ TEST(QslcTest, RunCallsUpdateOncePerFrame) {
     EXPECT_EQ(RunQslc(dir.Path(), {"frobnicate"}).Status, 2);
 }
 
+// A script that ends while its worker thread still runs: the worker is
+// stopped before the runtime it runs on is freed.
+TEST(QslcTest, RunStopsScriptThreadsStillRunningAtTheEnd) {
+    TempDir dir;
+    WriteWholeFile(dir.File("a.qsl"),
+                   "event Work() { while (true) { var a = [1, 2]; } }\n"
+                   "Thread.RunEvent(Work);\nprint \"main ends\";\n");
+    for (int run = 0; run < 5; run++) {
+        QslcResult result = RunQslc(dir.Path(), {"run", "a.qsl"});
+        EXPECT_EQ(result.Status, 0) << result.Stdout << result.Stderr;
+        EXPECT_EQ(PrintedLines(result.Stdout), std::vector<std::string>{"\"main ends\""});
+    }
+}
+
 class QslcBuildTest : public ScriptTest {};
 
 TEST_F(QslcBuildTest, BuildsFilesTheEngineLoads) {

@@ -81,6 +81,8 @@ void Qslc::Start() {
 }
 
 void Qslc::Stop() {
+    // Script threads the run left going use what is freed below.
+    ScriptManager::StopScriptThreads();
     // Resources that the script loaded go with the run, whatever their scope.
     Scene::DisposeInScope(UINT_MAX);
     Graphics::DisposeScene3DData();

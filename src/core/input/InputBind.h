@@ -24,6 +24,9 @@ public:
 
 protected:
     explicit InputBind(uint8_t type) : Type(type) {}
+    // Binds belong to the list that holds them; Clone makes the copies.
+    InputBind(const InputBind&) = default;
+    InputBind& operator=(const InputBind&) = delete;
 };
 
 class KeyboardBind : public InputBind {
@@ -35,6 +38,9 @@ public:
     void Clear() override;
     bool IsDefined() const override;
     InputBind* Clone() const override;
+
+private:
+    KeyboardBind(const KeyboardBind&) = default;
 };
 
 class ControllerButtonBind : public InputBind {
@@ -45,6 +51,9 @@ public:
     void Clear() override;
     bool IsDefined() const override;
     InputBind* Clone() const override;
+
+private:
+    ControllerButtonBind(const ControllerButtonBind&) = default;
 };
 
 class ControllerAxisBind : public InputBind {
@@ -58,6 +67,9 @@ public:
     void Clear() override;
     bool IsDefined() const override;
     InputBind* Clone() const override;
+
+private:
+    ControllerAxisBind(const ControllerAxisBind&) = default;
 };
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include <SDL2/SDL.h>
@@ -97,12 +98,15 @@ protected:
         int mods = KMOD_NONE;
         bool buttonA = false;
         int16_t leftX = 0;
+        std::vector<int> taps = {};  // pressed and let go since the last update
     };
 
     void Apply(const Input& input) {
         SyntheticKeyboard::Clear();
         for (int key : input.keys)
             SyntheticKeyboard::SetKey(key, true);
+        for (int key : input.taps)
+            SyntheticKeyboard::Tap(key);
         SDL_SetModState((SDL_Keymod)input.mods);
         pad->SetButton(SDL_CONTROLLER_BUTTON_A, input.buttonA);
         pad->SetAxis(SDL_CONTROLLER_AXIS_LEFTX, input.leftX);
@@ -156,6 +160,10 @@ TEST_F(InputPlayerTest, ActionStatesFrameByFrame) {
           {{{}, 0, false, -32768}, 0, 2, 2},
           {{{}, 0, false, -19661}, 0, 3, 3},   // -0.6 rescales to -0.3
           {{{}, 0, false, 32767}, 0, 0, 0}}},  // the positive side is another direction
+        {"a key tapped between two updates: pressed in one, released in the next", Jump,
+         {{{{}, 0, false, 0, {Key_Z}}, 1, 0, 1}, {{}, 3, 0, 3}, {{}, 0, 0, 0}}},
+        {"taps in two updates in a row are two presses", Jump,
+         {{{{}, 0, false, 0, {Key_X}}, 1, 0, 1}, {{{}, 0, false, 0, {Key_Z}}, 1, 0, 1}, {{}, 3, 0, 3}}},
         {"the threshold is strict", Right,
          {{{{}, 0, false, 16383}, 0, 0, 0},  // 0.49998
           {{{}, 0, false, 16711}, 0, 1, 1},  // 0.51
@@ -342,6 +350,30 @@ TEST(InputActions, RegisteringNamesAndGrowingPlayers) {
     InputManager::Dispose();
     EXPECT_EQ(InputManager::GetPlayerCount(), 0);
     EXPECT_EQ(InputManager::GetActionID("jump"), -1);
+}
+
+// Binds are duplicated with Clone, which keeps the class; a copy through
+// the language could slice one or share it between two lists.
+TEST(InputActions, BindsAreCopiedOnlyByClone) {
+    const struct {
+        const char* Type;
+        bool Constructible, Assignable;
+    } types[] = {
+        {"KeyboardBind", std::is_copy_constructible_v<KeyboardBind>, std::is_copy_assignable_v<KeyboardBind>},
+        {"ControllerButtonBind", std::is_copy_constructible_v<ControllerButtonBind>,
+         std::is_copy_assignable_v<ControllerButtonBind>},
+        {"ControllerAxisBind", std::is_copy_constructible_v<ControllerAxisBind>,
+         std::is_copy_assignable_v<ControllerAxisBind>},
+    };
+    for (const auto& type : types) {
+        EXPECT_FALSE(type.Constructible) << type.Type;
+        EXPECT_FALSE(type.Assignable) << type.Type;
+    }
+    std::unique_ptr<KeyboardBind> key(MakeKey(Key_Z, KeyMod_ALT));
+    std::unique_ptr<InputBind> clone(key->Clone());
+    ASSERT_EQ(clone->Type, InputBind_Keyboard);
+    EXPECT_EQ(static_cast<KeyboardBind*>(clone.get())->Key, Key_Z);
+    EXPECT_EQ(static_cast<KeyboardBind*>(clone.get())->Modifiers, KeyMod_ALT);
 }
 
 TEST(InputActions, BindListsOwnAndMoveTheirBinds) {

@@ -1,0 +1,111 @@
+#include "Prelude.h"
+
+#include "script/ErrorDialog.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/PlatformProcess.h"
+#include "script/VMThread.h"
+
+namespace {
+
+// How often a waiting thread looks for a quit request.
+const std::chrono::milliseconds QuitCheckInterval(20);
+
+int ShowMessageBox(const char* report, bool fatal) {
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, ERROR_CHOICE_EXIT, "Exit Game"},
+        {0, ERROR_CHOICE_IGNORE_ALL, "Ignore All"},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, ERROR_CHOICE_CONTINUE, "Continue"},
+    };
+    SDL_MessageBoxData data = {};
+    data.flags = SDL_MESSAGEBOX_ERROR | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    data.window = nullptr;
+    data.title = "Script Error";
+    data.message = report;
+    data.numbuttons = fatal ? 1 : 3;
+    data.buttons = buttons;
+    data.colorScheme = nullptr;
+    int choice = ERROR_CHOICE_IGNORE_ALL;
+    if (SDL_ShowMessageBox(&data, &choice) < 0)
+        return ERROR_CHOICE_IGNORE_ALL;
+    return choice;
+}
+
+// Shared by the waiting thread and the dialog's thread, which may outlive
+// the wait when a quit cuts it short.
+struct PendingDialog {
+    std::mutex Mutex;
+    std::condition_variable Answered;
+    std::string Report;
+    bool Fatal = false;
+    bool Done = false;
+    int Choice = ERROR_CHOICE_IGNORE_ALL;
+    // The dialog thread's id, for the processes it starts (SDL shows its
+    // message box from a child process); 0 until it runs.
+    int ThreadID = 0;
+};
+
+void RunDialog(std::shared_ptr<PendingDialog> pending) {
+    {
+        std::lock_guard<std::mutex> lock(pending->Mutex);
+        pending->ThreadID = Platform::CurrentThreadId();
+    }
+    int choice = ErrorDialog::Show(pending->Report.c_str(), pending->Fatal);
+    std::lock_guard<std::mutex> lock(pending->Mutex);
+    pending->Choice = choice;
+    pending->Done = true;
+    pending->Answered.notify_all();
+}
+
+bool QuitRequested(const std::atomic<uint32_t>& interrupt, bool (*pollQuit)()) {
+    if (interrupt.load() & INTERRUPT_QUIT)
+        return true;
+    if (!pollQuit || !pollQuit())
+        return false;
+    VMThread::RequestQuit();
+    return true;
+}
+
+}  // namespace
+
+int (*ErrorDialog::Show)(const char* report, bool fatal) = ShowMessageBox;
+
+int ErrorDialog::Ask(const char* report, bool fatal, const std::atomic<uint32_t>& interrupt, bool (*pollQuit)()) {
+    // A thread already quitting shows nothing more.
+    if (interrupt.load() & INTERRUPT_QUIT)
+        return ERROR_CHOICE_QUIT;
+    auto pending = std::make_shared<PendingDialog>();
+    pending->Report = report;
+    pending->Fatal = fatal;
+    std::thread dialog(RunDialog, pending);
+
+    std::unique_lock<std::mutex> lock(pending->Mutex);
+    while (!pending->Answered.wait_for(lock, QuitCheckInterval, [&] { return pending->Done; })) {
+        // The quit check may pump the host's events: not under the lock.
+        lock.unlock();
+        bool quit = QuitRequested(interrupt, pollQuit);
+        lock.lock();
+        if (quit && !pending->Done) {
+            // The dialog cannot be called back; its process, if it has one,
+            // is ended so that no window stays behind the game.
+            int dialogThread = pending->ThreadID;
+            lock.unlock();
+            if (dialogThread)
+                Platform::EndChildProcesses(dialogThread);
+            dialog.detach();
+            return ERROR_CHOICE_QUIT;
+        }
+    }
+    int choice = pending->Choice;
+    lock.unlock();
+    dialog.join();
+    return choice;
+}
