@@ -39,6 +39,20 @@
 #define QUERN_ALWAYS_INLINE inline
 #endif
 
+// Whether AddressSanitizer instruments the build. GCC says so with
+// __SANITIZE_ADDRESS__; Clang, which the fuzzing build uses, only through
+// __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUERN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUERN_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef QUERN_ADDRESS_SANITIZER
+#define QUERN_ADDRESS_SANITIZER 0
+#endif
+
 // QUERN_ASSERT(cond) states an invariant that the engine's own code keeps
 // (stack bounds, frame counts, mark bits, list links); what comes from
 // outside is checked with an error instead. Asserts are compiled in when

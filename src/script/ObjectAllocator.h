@@ -69,7 +69,7 @@ public:
     static void Dispose();
 
 private:
-#if defined(__SANITIZE_ADDRESS__)
+#if QUERN_ADDRESS_SANITIZER
     static const bool PoolingAllowed = false;
 #else
     static const bool PoolingAllowed = true;

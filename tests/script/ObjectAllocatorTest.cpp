@@ -13,7 +13,7 @@ namespace {
 class ObjectAllocatorTest : public testing::Test {
 protected:
     void SetUp() override {
-#if defined(__SANITIZE_ADDRESS__)
+#if QUERN_ADDRESS_SANITIZER
         GTEST_SKIP() << "pooling is off under AddressSanitizer";
 #endif
     }

@@ -300,7 +300,7 @@ struct Huge {
 };
 
 TEST(HashMapDeathTest, FailedSlotAllocationEndsTheProcess) {
-#if defined(__SANITIZE_ADDRESS__)
+#if QUERN_ADDRESS_SANITIZER
     GTEST_SKIP() << "AddressSanitizer reports the oversized allocation itself";
 #endif
     TempDir dir;
