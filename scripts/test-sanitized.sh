@@ -7,7 +7,7 @@
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD="$ROOT/build-asan"
-"$ROOT/scripts/setup.sh" "$BUILD" -DQUERN_SANITIZE=ON -DQUERN_BENCH=OFF
+"$ROOT/scripts/setup.sh" --tests "$BUILD" -DQUERN_SANITIZE=ON -DQUERN_BENCH=OFF
 "$ROOT/scripts/fetch-fixtures.sh" "$BUILD" || echo "warning: test fixtures could not be fetched" >&2
 
 unset DISPLAY WAYLAND_DISPLAY
