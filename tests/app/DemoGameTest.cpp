@@ -1,6 +1,8 @@
 // The demo game in demo/, compiled and started as ./run.sh does, from its
 // Resources folder and from a data pack: each scene of its list runs a
-// second of frames with no script error and ends cleanly.
+// second of frames with no script error and ends cleanly. Played in this
+// process, Escape leaves the meadow for the title and the title ends the
+// game.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,9 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/Application.h"
 #include "platform/PlatformProcess.h"
+#include "scene/Scene.h"
 #include "support/EngineProcess.h"
+#include "support/GameRun.h"
 #include "support/QslcProcess.h"
+#include "support/SyntheticInput.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -76,6 +82,37 @@ TEST(DemoGame, EverySceneRunsWithoutScriptErrors) {
         EXPECT_EQ(CountText(out, scene.Started), 1) << out;
         EXPECT_EQ(CountText(out, "ERROR"), 0) << out;
     }
+}
+
+// Holds a key for one update, then lets it go for the frames given.
+void Tap(GameRun& run, SDL_Scancode key, int framesAfter) {
+    SyntheticKeyboard::SetScancode(key, true);
+    run.Frame();
+    SyntheticKeyboard::SetScancode(key, false);
+    for (int frame = 0; frame < framesAfter; frame++)
+        run.Frame();
+}
+
+TEST(DemoGame, EscapeLeavesTheLevelThenTheGame) {
+    TempDir dir;
+    std::filesystem::copy(QUERN_SOURCE_DIR "/demo", dir.Path(), std::filesystem::copy_options::recursive);
+    QslcResult built = RunQslc(dir.Path(), {"build", "Scripts", "Resources"});
+    ASSERT_EQ(built.Status, 0) << built.Stderr;
+    {
+        GameRun run;
+        EXPECT_STREQ(Scene::CurrentScene, "Scenes/Menu/Title.tmx");
+        // Return starts: the chime, 40 frames of fading, then the meadow.
+        Tap(run, SDL_SCANCODE_RETURN, 45);
+        EXPECT_STREQ(Scene::CurrentScene, "Scenes/Levels/Meadow.tmx");
+        Tap(run, SDL_SCANCODE_ESCAPE, 35);
+        EXPECT_STREQ(Scene::CurrentScene, "Scenes/Menu/Title.tmx");
+        EXPECT_TRUE(Application::Running);
+        Tap(run, SDL_SCANCODE_ESCAPE, 0);
+        EXPECT_FALSE(Application::Running);
+        SyntheticKeyboard::Clear();
+    }
+    std::string log = ReadWholeFile(dir.File("PelioMorrow.log"));
+    EXPECT_EQ(CountText(log, "ERROR"), 0) << log;
 }
 
 }  // namespace
