@@ -15,4 +15,4 @@ export SDL_VIDEODRIVER=offscreen
 export SDL_AUDIODRIVER=dummy
 cd "$BUILD"
 ctest --output-on-failure -j "$(nproc)" \
-  -E 'Process|Xvfb|DemoGame|GameFrame|DrawingFrame|Renderers/|AudioNatives|SceneControlNatives|ScenesOfMoreThan65535Vertices' "$@"
+  -E 'Process|Xvfb|DemoGame|GuideGame|GameFrame|DrawingFrame|Renderers/|AudioNatives|SceneControlNatives|ScenesOfMoreThan65535Vertices' "$@"
