@@ -14,7 +14,7 @@ PACKAGES="build-essential cmake ninja-build ccache pkg-config
 libsdl2-dev libglew-dev libgl1-mesa-dri libegl1 zlib1g-dev
 libspng-dev libstb-dev libb64-dev libpolyclipping-dev libgeos-dev libassimp-dev"
 TEST_PACKAGES="python3 libgtest-dev libgmock-dev libglm-dev python3-websockets
-sox vorbis-tools imagemagick python3-pil fonts-dejavu-core tiled xvfb xauth assimp-utils
+sox vorbis-tools imagemagick python3-pil fonts-dejavu-core tiled xvfb xauth xdotool assimp-utils
 assimp-testmodels"
 BENCH_PACKAGES="libbenchmark-dev lua5.4 love imagemagick"
 

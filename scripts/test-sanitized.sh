@@ -1,9 +1,10 @@
 #!/bin/sh
 # Builds the engine and its tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan and runs the tests headless,
-# except those that start whole engine processes or compare whole rendered
-# frames: they run the same engine code as the unit tests, ten times slower
-# under the sanitizers, and the normal build runs them all.
+# except those that start whole engine processes, compare whole rendered
+# frames or play the demo for hundreds of frames: they run the same engine
+# code as the unit tests, ten times slower under the sanitizers, and the
+# normal build runs them all.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD="$ROOT/build-asan"
@@ -15,4 +16,4 @@ export SDL_VIDEODRIVER=offscreen
 export SDL_AUDIODRIVER=dummy
 cd "$BUILD"
 ctest --output-on-failure -j "$(nproc)" \
-  -E 'Process|Xvfb|DemoGame|GuideGame|GameFrame|DrawingFrame|Renderers/|AudioNatives|SceneControlNatives|ScenesOfMoreThan65535Vertices' "$@"
+  -E 'Process|Xvfb|DemoGame|DemoPlay|GuideGame|GameFrame|DrawingFrame|Renderers/|AudioNatives|SceneControlNatives|ScenesOfMoreThan65535Vertices' "$@"

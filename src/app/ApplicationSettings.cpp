@@ -12,6 +12,7 @@
 #include "core/text/INI.h"
 #include "core/text/XMLParser.h"
 #include "media/AudioManager.h"
+#include "media/ImageFormat.h"
 #include "render/Graphics.h"
 #include "scene/Scene.h"
 #include "scene/SceneInfo.h"
@@ -196,6 +197,14 @@ void ReadVolume(XMLNode* element, void (*set)(int)) {
         set(volume);
 }
 
+// A limit on what a game's data may ask for; only a positive number sets it.
+void ReadLimitChild(XMLNode* parent, const char* name, uint32_t* limit) {
+    int value = 0;
+    ReadIntegerChild(parent, name, &value);
+    if (value > 0)
+        *limit = (uint32_t)value;
+}
+
 void ApplyEngineConfig(XMLNode* engine) {
     int fps = 60;
     ReadIntegerChild(engine, "framerate", &fps);
@@ -204,6 +213,8 @@ void ApplyEngineConfig(XMLNode* engine) {
     ReadBoolChild(engine, "loadAllClasses", &ScriptManager::LoadAllClasses);
     ReadBoolChild(engine, "useSoftwareRenderer", &Graphics::UseSoftwareRenderer);
     ReadBoolChild(engine, "enablePaletteUsage", &Graphics::UsePalettes);
+    ReadLimitChild(engine, "maxImagePixels", &ImageFormat::MaxPixels);
+    ReadLimitChild(engine, "maxSceneEntities", &Scene::MaxFileEntities);
 }
 
 void ApplyDisplayConfig(XMLNode* display) {

@@ -3,6 +3,7 @@
 #include "media/AudioPlayback.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/Log.h"
 #include "core/Memory.h"
@@ -10,6 +11,11 @@
 #include "media/SoundFormat.h"
 
 namespace {
+
+// The silence that lets the end of a resampled sound out of the converter
+// goes in pieces of this many source frames, at most this many of them:
+// far more than the reach of SDL's resampler at any rate.
+enum { SILENCE_CHUNK_FRAMES = 256, MAX_SILENCE_CHUNKS = 256 };
 
 bool SameSampleFormat(const SDL_AudioSpec& a, const SDL_AudioSpec& b) {
     return a.freq == b.freq && a.format == b.format && a.channels == b.channels && a.silence == b.silence;
@@ -20,6 +26,20 @@ void LogFormat(const char* title, const SDL_AudioSpec& spec) {
     Log::Print(LOG_INFO, "Format:   %04X", spec.format);
     Log::Print(LOG_INFO, "Channels: %d", spec.channels);
     Log::Print(LOG_INFO, "Freq:     %d", spec.freq);
+}
+
+// Fills frames with the silence of a sample format: the middle of the
+// range for unsigned samples, zero for the others.
+void FillSilence(uint8_t* buffer, uint32_t frames, const SDL_AudioSpec& format) {
+    size_t bytes = SDL_AUDIO_BITSIZE(format.format) / 8;
+    size_t samples = (size_t)frames * (format.channels ? format.channels : 1);
+    memset(buffer, 0, samples * bytes);
+    if (SDL_AUDIO_ISSIGNED(format.format) || bytes == 0)
+        return;
+    // The top bit of the most significant byte.
+    size_t top = SDL_AUDIO_ISBIGENDIAN(format.format) ? 0 : bytes - 1;
+    for (size_t i = 0; i < samples; i++)
+        buffer[i * bytes + top] = 0x80;
 }
 
 // Grows a tracked block to at least size bytes; its contents are not kept.
@@ -63,6 +83,7 @@ void AudioPlayback::Change(SDL_AudioSpec format, uint32_t bufferFrames, uint32_t
 void AudioPlayback::CreateConversionStream(SDL_AudioSpec format) {
     if (ConversionStream)
         SDL_FreeAudioStream(ConversionStream);
+    ResetConversionCounts();
     const SDL_AudioSpec& device = AudioManager::DeviceFormat;
     ConversionStream = SDL_NewAudioStream(format.format, format.channels, format.freq, device.format,
                                           device.channels, device.freq);
@@ -116,17 +137,19 @@ int32_t AudioPlayback::RequestConverted(uint32_t frames, bool loop, int32_t loop
             fetched = SoundData->GetSamples(UnconvertedSampleBuffer, frames, LoopIndex);
         }
         fetched = std::max(fetched, 0);
-        if (fetched > 0 &&
-            SDL_AudioStreamPut(ConversionStream, UnconvertedSampleBuffer, fetched * (int)UnconvertedSampleSize) < 0) {
-            Log::Print(LOG_ERROR, "Failed to put samples in conversion stream: %s", SDL_GetError());
+        if (fetched > 0 && !PutFrames((uint32_t)fetched))
             return -1;
-        }
-        if (fetched == 0) {
-            // The sound has ended: what the converter still holds is let out.
-            SDL_AudioStreamFlush(ConversionStream);
-            if (SDL_AudioStreamAvailable(ConversionStream) == 0)
-                return 0;
-        }
+        ConvertedFramesIn += (uint64_t)fetched;
+        if (fetched == 0 && !ConversionDrained && !DrainConverter())
+            return -1;
+    }
+    if (ConversionDrained) {
+        // Only the sound's own frames: the silence that let them out stays.
+        uint64_t length = ConvertedLength();
+        uint64_t left = length > ConvertedFramesOut ? length - ConvertedFramesOut : 0;
+        if (left == 0 || SDL_AudioStreamAvailable(ConversionStream) == 0)
+            return 0;
+        wanted = (uint32_t)std::min<uint64_t>(wanted, left * DeviceSampleSize);
     }
     int got = SDL_AudioStreamGet(ConversionStream, Buffer, (int)wanted);
     if (got < 0) {
@@ -135,8 +158,53 @@ int32_t AudioPlayback::RequestConverted(uint32_t frames, bool loop, int32_t loop
     }
     if (got == 0)
         return -2;
+    ConvertedFramesOut += (uint64_t)got / DeviceSampleSize;
     Deliver((uint32_t)got / DeviceSampleSize);
     return got;
+}
+
+// The sound has ended: the converter is to let out all it holds. A
+// resampler keeps the last stretch of its input back as the context of
+// what follows, and SDL's flush lets it out only when the input did not
+// end on a block of its own (SDL 2.26): otherwise the sound would lose
+// its last ~23 ms. Silence put after the sound, a little at a time until
+// the converter holds all of the sound, lets that stretch out whatever
+// SDL does; the frames the silence adds are not handed out.
+bool AudioPlayback::DrainConverter() {
+    ConversionDrained = true;
+    if (Format.freq != AudioManager::DeviceFormat.freq) {
+        uint32_t chunk = std::min<uint32_t>(SILENCE_CHUNK_FRAMES, BufferFrames);
+        FillSilence(UnconvertedSampleBuffer, chunk, Format);
+        for (int i = 0; i < MAX_SILENCE_CHUNKS && HeldLength() < ConvertedLength(); i++) {
+            if (!PutFrames(chunk))
+                return false;
+        }
+    }
+    return SDL_AudioStreamFlush(ConversionStream) == 0;
+}
+
+bool AudioPlayback::PutFrames(uint32_t frames) {
+    if (SDL_AudioStreamPut(ConversionStream, UnconvertedSampleBuffer, (int)(frames * UnconvertedSampleSize)) == 0)
+        return true;
+    Log::Print(LOG_ERROR, "Failed to put samples in conversion stream: %s", SDL_GetError());
+    return false;
+}
+
+uint64_t AudioPlayback::HeldLength() const {
+    int available = SDL_AudioStreamAvailable(ConversionStream);
+    return ConvertedFramesOut + (uint64_t)(available > 0 ? available : 0) / DeviceSampleSize;
+}
+
+uint64_t AudioPlayback::ConvertedLength() const {
+    if (Format.freq <= 0)
+        return 0;
+    uint64_t rate = (uint64_t)Format.freq;
+    return (ConvertedFramesIn * (uint64_t)AudioManager::DeviceFormat.freq + rate - 1) / rate;
+}
+
+void AudioPlayback::ResetConversionCounts() {
+    ConvertedFramesIn = ConvertedFramesOut = 0;
+    ConversionDrained = false;
 }
 
 void AudioPlayback::Seek(uint32_t frame) {
@@ -147,6 +215,7 @@ void AudioPlayback::Seek(uint32_t frame) {
 void AudioPlayback::ClearBuffers() {
     if (ConversionStream)
         SDL_AudioStreamClear(ConversionStream);
+    ResetConversionCounts();
     BufferedSamples = 0;
     ReadFrame = 0;
 }

@@ -25,6 +25,11 @@ public:
     uint32_t BufferFrames = 0;
     uint32_t DeviceSampleSize = 0;
     SDL_AudioStream* ConversionStream = nullptr;
+    // Source frames put into the converter and device frames taken out
+    // since it was last emptied; set once the end of the sound was let out.
+    uint64_t ConvertedFramesIn = 0;
+    uint64_t ConvertedFramesOut = 0;
+    bool ConversionDrained = false;
     SoundFormat* SoundData = nullptr;
     bool OwnsSoundData = false;
     // -1, or the loop point of a looping music entry.
@@ -54,6 +59,16 @@ private:
     bool TakesDirectPath() const;
     int32_t RequestDirect(uint32_t frames, bool loop, int32_t loopPoint);
     int32_t RequestConverted(uint32_t frames, bool loop, int32_t loopPoint);
+    // Gives the converter the first frames of UnconvertedSampleBuffer;
+    // false (logged) when it fails.
+    bool PutFrames(uint32_t frames);
+    // Lets out the end of the sound; false when the converter failed.
+    bool DrainConverter();
+    // The device frames that the source frames put in make, rounded up.
+    uint64_t ConvertedLength() const;
+    // The device frames handed out and ready in the converter.
+    uint64_t HeldLength() const;
+    void ResetConversionCounts();
     void Deliver(uint32_t frames);
 };
 

@@ -205,6 +205,8 @@ bool Decoder::ReadScreen(PixelLayout layout) {
         Log::Print(LOG_ERROR, "Invalid GIF size %u x %u! (%s)", Gif->Width, Gif->Height, Filename);
         return false;
     }
+    if (!ImageFormat::CheckSize(Filename, Gif->Width, Gif->Height))
+        return false;
     size_t entries = (size_t)2 << (flags & 7);
     if (!In->Has(entries * 3)) {
         Log::Print(LOG_ERROR, "GIF file is truncated! (%s)", Filename);
@@ -334,8 +336,10 @@ DecodeResult Decoder::DecodeData() {
 
 GIF* GIF::Load(const char* filename, PixelLayout layout) {
     Stream* stream = OpenStream(filename);
-    if (!stream)
+    if (!stream) {
+        Log::Print(LOG_ERROR, "Could not open file '%s'!", filename ? filename : "(null)");
         return nullptr;
+    }
     size_t size = 0;
     uint8_t* file = ReadStream(stream, &size);
     TableEntry* table = (TableEntry*)Memory::Malloc(GIF_TABLE_SIZE * sizeof(TableEntry));

@@ -3,7 +3,6 @@
 #include "media/ISprite.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/io/FileStream.h"
@@ -185,13 +184,13 @@ ImageFormat* DecodeSheet(const char* key) {
     return ImageLoader::Decode(format, key);
 }
 
-// A sprite cannot be drawn without its sheet.
-Texture* MakeSheetTexture(ImageFormat* image) {
+// A sheet whose texture the renderer cannot make (too large for it, or no
+// memory left) fails as a sheet that does not decode does: the sprite or
+// tileset goes without it, and the game goes on.
+Texture* MakeSheetTexture(ImageFormat* image, const char* key) {
     Texture* texture = ImageLoader::MakeTexture(image);
-    if (!texture) {
-        Log::Print(LOG_ERROR, "Couldn't create sprite sheet texture!");
-        abort();
-    }
+    if (!texture)
+        Log::Print(LOG_ERROR, "Couldn't create sprite sheet texture! (%s)", key);
     return texture;
 }
 
@@ -205,8 +204,9 @@ Texture* ISprite::AddSpriteSheet(const char* filename) {
     if (TextureReference* shared = Graphics::GetSpriteSheet(key)) {
         texture = shared->HeldTexture;
     } else if (ImageFormat* image = DecodeSheet(key)) {
-        texture = MakeSheetTexture(image);
-        Graphics::AddSpriteSheet(key, texture);
+        texture = MakeSheetTexture(image, key);
+        if (texture)
+            Graphics::AddSpriteSheet(key, texture);
     }
     if (texture) {
         Spritesheets.push_back(texture);

@@ -85,8 +85,12 @@ void WarnIfTooLarge(const char* filename, const ImageFormat* image) {
 Texture* Image::LoadTextureFromResource(const char* filename) {
     ImageLoader::Format format = ImageLoader::FORMAT_PNG;
     Recognition recognition = RecogniseImage(filename, &format);
-    if (recognition == IMAGE_UNREADABLE)
+    if (recognition == IMAGE_UNREADABLE) {
+        // Said here, when the image is asked for, not only when the script
+        // later draws with the handle it got.
+        Log::Print(LOG_ERROR, "Could not open file '%s'!", filename ? filename : "(null)");
         return nullptr;
+    }
     if (recognition == IMAGE_UNKNOWN) {
         Log::Print(LOG_ERROR, "Unsupported image format! %s", filename);
         return nullptr;

@@ -4,9 +4,22 @@
 
 #include "core/io/FileStream.h"
 #include "core/io/ResourceStream.h"
+#include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
 #include "media/ImageFormat.h"
+
+// 8192 x 8192: a 256 MiB texture, more than any picture a 2D game draws,
+// while a header that claims 65535 x 65535 would ask for 16 GiB.
+uint32_t ImageFormat::MaxPixels = 8192u * 8192u;
+
+bool ImageFormat::CheckSize(const char* filename, uint32_t width, uint32_t height) {
+    if ((uint64_t)width * height <= MaxPixels)
+        return true;
+    Log::Print(LOG_ERROR, "Image file \"%s\" of size %u x %u is larger than the limit of %u pixels!", filename, width,
+               height, MaxPixels);
+    return false;
+}
 
 bool ImageFormat::Save(const char*) {
     return false;

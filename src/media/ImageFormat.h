@@ -47,6 +47,14 @@ public:
     // "ImageFormat::Colors") that belongs to the caller; null without a table.
     uint32_t* GetPalette();
 
+    // The most pixels a decoded image may have; the decoders refuse a larger
+    // one from its header, before allocating anything for its pixels. A
+    // game sets it with engine/maxImagePixels in GameConfig.xml.
+    static uint32_t MaxPixels;
+    // Whether an image of this size may be decoded; a refusal is logged,
+    // naming the file and the size.
+    static bool CheckSize(const char* filename, uint32_t width, uint32_t height);
+
     // Opens a name for reading: "file://" and a path is a plain file, any
     // other name a game resource. Null when it cannot be opened.
     static Stream* OpenStream(const char* filename);

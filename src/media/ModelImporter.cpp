@@ -23,6 +23,7 @@
 #include "media/ModelAnim.h"
 #include "media/ModelFixed.h"
 #include "media/ModelImporterShared.h"
+#include "media/ModelImportTrial.h"
 #include "media/ModelNode.h"
 #include "media/ResourceIOSystem.h"
 
@@ -231,7 +232,9 @@ const char* SceneProblem(const aiScene* scene) {
 // files named after it (an SMD's animation list, an MD5's animations) are
 // looked for as such, not given the model's own bytes as reading from
 // memory would.
-const aiScene* Import(const AssimpFunctions& ai, ResourceIOSystem& files, const char* path) {
+const aiScene* Import(const AssimpFunctions& ai, ResourceIOSystem& files, const char* path, size_t length) {
+    if (!ModelImportTrial::Passes(ai, files, path, length, ModelImporter::ImportFlags))
+        return nullptr;
     const aiScene* scene = ai.aiImportFileEx(path, ModelImporter::ImportFlags, files.GetFileIO());
     if (!scene) {
         const char* error = ai.aiGetErrorString();
@@ -279,7 +282,7 @@ bool ModelImporter::Convert(IModel* model, Stream* stream, const char* path) {
     ParentDirectory = StringUtils::GetPath(path);
     bool converted = false;
     ResourceIOSystem files(path, buffer.get(), length, ParentDirectory);
-    if (const aiScene* scene = Import(*ai, files, path)) {
+    if (const aiScene* scene = Import(*ai, files, path, length)) {
         MeshIDs.clear();
         converted = DoConversion(scene, model);
         ai->aiReleaseImport(scene);

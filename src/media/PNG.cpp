@@ -100,6 +100,8 @@ PNG* PNG::Load(const char* filename, PixelLayout layout) {
         Log::Print(LOG_ERROR, "spng_ctx_new() failed! %s", spng_strerror(result));
         return nullptr;
     }
+    if (!CheckSize(filename, header.width, header.height))
+        return nullptr;
     spng_plte plte;
     int format = ChooseFormat(load, header, layout.KeepIndices, &plte);
     if (format < 0)

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <ctime>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,6 +103,37 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
     process->ID = pid;
     process->Output = fds[0];
     return true;
+}
+
+bool ForkProcess(int (*work)(void*), void* data, Process* process) {
+    *process = Process();
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        _exit(work(data));
+    }
+    int error = errno;
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        errno = error;
+        return false;
+    }
+    process->ID = pid;
+    process->Output = fds[0];
+    return true;
+}
+
+double ProcessProcessorSeconds(const Process& process) {
+    clockid_t clock;
+    timespec used;
+    if (process.ID <= 0 || process.Ended || clock_getcpuclockid(process.ID, &clock) != 0 ||
+        clock_gettime(clock, &used) != 0)
+        return -1.0;
+    return (double)used.tv_sec + (double)used.tv_nsec / 1e9;
 }
 
 bool WaitProcess(Process* process, int timeoutMs) {

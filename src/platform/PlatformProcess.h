@@ -1,7 +1,8 @@
 // Child processes, for the tools, tests and benchmarks that run the engine
 // or a peer from outside: started in a folder of their own with changes to
 // the environment and their output redirected, then read, signalled and
-// reaped.
+// reaped. Also copies of the engine itself running one function, for work
+// that may never end and must be stoppable.
 #ifndef QUERN_PLATFORM_PROCESS_H
 #define QUERN_PLATFORM_PROCESS_H
 
@@ -55,6 +56,15 @@ void CloseDescriptor(int fd);
 // child could be made; a child that cannot run the program exits with 127.
 bool StartProcess(const std::string& program, const std::vector<std::string>& args, const ProcessSetup& setup,
                   Process* process);
+// Runs work(data) in a copy of this process, which then exits with what it
+// returns; only the calling thread is copied, so the work must take no lock
+// that another thread may hold. Output is a pipe that the copy holds open
+// while it runs: ReadProcessOutput gives 0 once it has ended. False when
+// no child could be made.
+bool ForkProcess(int (*work)(void*), void* data, Process* process);
+// Seconds of processor time a child still running (or not yet reaped) has
+// used; negative when it cannot be read.
+double ProcessProcessorSeconds(const Process& process);
 // Whether the child has ended, waiting up to timeoutMs for it (0: only
 // looks; negative: no limit). The first time it has, reaps it and fills
 // ExitCode and Signal.

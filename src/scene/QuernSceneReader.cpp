@@ -336,7 +336,7 @@ void SpawnEntity(const StoredEntity& stored) {
     ObjectList* list = Scene::GetStaticObjectList(stored.Class->Name.c_str());
     if (!list->SpawnFunction)
         return;
-    ScriptEntity* entity = static_cast<ScriptEntity*>(list->Spawn());
+    ScriptEntity* entity = static_cast<ScriptEntity*>(Scene::SpawnFileEntity(list));
     if (!entity)
         return;
     entity->SlotID = stored.Slot;

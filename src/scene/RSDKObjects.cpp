@@ -170,7 +170,7 @@ private:
 };
 
 ScriptEntity* SpawnEntity(ObjectList* list, const EntityRecord& record) {
-    ScriptEntity* entity = static_cast<ScriptEntity*>(list->Spawn());
+    ScriptEntity* entity = static_cast<ScriptEntity*>(Scene::SpawnFileEntity(list));
     if (!entity)
         return nullptr;
     entity->List = list;

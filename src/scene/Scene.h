@@ -299,8 +299,20 @@ public:
     // when callLoad is set).
     static ObjectList* GetObjectList(const char* name, bool callLoad);
     static ObjectList* GetObjectList(const char* name);
-    // The list of a class the scene file places.
+    // The list of a class the scene file places. A class without a script
+    // is warned of, once per scene load.
     static ObjectList* GetStaticObjectList(const char* name);
+    // The most entities one scene file may place; those past it are not
+    // spawned. A game sets it with engine/maxSceneEntities in GameConfig.xml.
+    static uint32_t MaxFileEntities;
+    // Spawns an entity of the class for the scene file being read: null when
+    // the class has no script, or once the file has placed MaxFileEntities
+    // (counted from BeginFileEntities).
+    static Entity* SpawnFileEntity(ObjectList* list);
+    // Around the reading of a scene file: End warns, naming the file, of the
+    // entities it placed past the limit.
+    static void BeginFileEntities();
+    static void EndFileEntities(const char* path);
     // A new list, entered nowhere; the caller owns it.
     static ObjectList* NewObjectList(const char* name);
     // Makes the "Static" class list and its entity, the script's "global".

@@ -117,12 +117,65 @@ void ReadSceneFile(ResourceStream* stream, const char* path, const char* folder)
         TiledMapReader::Read(path, folder);
 }
 
-void LoadSceneTileCollisions() {
+// ==== tile collisions ====
+
+bool EntryNamesFile(int category, int entry, const char* path) {
+    if (!SceneInfo::IsEntryValid(category, entry))
+        return false;
+    char* name = StringUtils::NormalizePath(SceneInfo::GetFilename(category, entry).c_str());
+    bool same = name && strcmp(name, path) == 0;
+    Memory::Free(name);
+    return same;
+}
+
+int FindEntryInCategory(int category, const char* path) {
+    int count =
+        SceneInfo::IsCategoryValid(category) ? (int)SceneInfo::Categories[(size_t)category].Entries.size() : 0;
+    for (int entry = 0; entry < count; entry++) {
+        if (EntryNamesFile(category, entry, path))
+            return entry;
+    }
+    return -1;
+}
+
+// Moves the list position to the entry that names the scene file: the
+// current one when it does, else the first in the active category, else
+// the first in the list. False, leaving the position, when none does.
+bool FollowSceneListEntry(const char* path) {
+    if (EntryNamesFile(Scene::ActiveCategory, Scene::CurrentSceneInList, path))
+        return true;
+    int entry = FindEntryInCategory(Scene::ActiveCategory, path);
+    if (entry >= 0) {
+        Scene::CurrentSceneInList = entry;
+        return true;
+    }
+    for (int category = 0; category < (int)SceneInfo::Categories.size(); category++) {
+        entry = FindEntryInCategory(category, path);
+        if (entry >= 0) {
+            Scene::ActiveCategory = category;
+            Scene::CurrentSceneInList = entry;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A scene's tile collisions are those of its own folder, whether it was
+// loaded from its scene-list entry or by its path (from the command line
+// or a script): a path that an entry names moves the list position there;
+// a map that no entry names reads the file beside it.
+void LoadSceneTileCollisions(const char* path) {
     Scene::InitTileCollisions();
+    bool listed = FollowSceneListEntry(path);
     Scene::SetInfoFromCurrentID();
-    if (!SceneInfo::IsEntryValid(Scene::ActiveCategory, Scene::CurrentSceneInList))
-        return;
-    std::string file = SceneInfo::GetTileConfigFilename(Scene::ActiveCategory, Scene::CurrentSceneInList);
+    std::string file;
+    if (listed) {
+        file = SceneInfo::GetTileConfigFilename(Scene::ActiveCategory, Scene::CurrentSceneInList);
+    }
+    else {
+        const char* slash = strrchr(path, '/');
+        file = std::string(path, slash ? (size_t)(slash - path) + 1 : 0) + "TileConfig.bin";
+    }
     Scene::LoadTileCollisions(file.c_str(), 0);
 }
 
@@ -228,8 +281,10 @@ void Scene::LoadScene(const char* path) {
     Log::Print(LOG_INFO, "Starting scene \"%s\"...", normalized);
     ResourceStream* stream = ResourceStream::New(normalized);
     if (stream) {
+        BeginFileEntities();
         ReadSceneFile(stream, normalized, folder.c_str());
-        LoadSceneTileCollisions();
+        EndFileEntities(normalized);
+        LoadSceneTileCollisions(normalized);
     }
     else {
         Log::Print(LOG_ERROR, "Couldn't open file '%s'!", normalized);

@@ -3,6 +3,7 @@
 
 #include "core/hash/CombinedHash.h"
 #include "core/hash/HashMap.h"
+#include "core/Log.h"
 #include "scene/Entity.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/Scene.h"
@@ -15,6 +16,18 @@ namespace {
 // the script global "global" and here.
 ObjectList* s_StaticObjectList = nullptr;
 Entity* s_StaticObject = nullptr;
+
+// The entities the scene file being read asks for, those past the limit
+// included.
+uint32_t s_FileEntities = 0;
+
+// The scene file names the class of each object it places; one that no
+// script defines places nothing, which a game developer must hear of.
+void WarnOfMissingClass(const ObjectList* list, const char* name) {
+    if (!list->SpawnFunction)
+        Log::Print(LOG_WARN, "Scene file \"%s\" names the object class \"%s\", which does not exist!",
+                   Scene::CurrentScene, name);
+}
 
 void ZeroPosition(Entity* entity) {
     entity->X = entity->Y = 0.0f;
@@ -79,12 +92,40 @@ ObjectList* Scene::GetStaticObjectList(const char* name) {
     if (ObjectLists->Exists(name)) {
         ObjectList* list = ObjectLists->Get(name);
         StaticObjectLists->Put(name, list);
+        WarnOfMissingClass(list, name);
         return list;
     }
     ObjectList* list = NewObjectList(name);
     StaticObjectLists->Put(name, list);
     ObjectLists->Put(name, list);
+    WarnOfMissingClass(list, name);
     return list;
+}
+
+// ==== entities a scene file places ===============================================================
+
+// At about 10 KiB an entity, a damaged or hostile file that places millions
+// would ask for gigabytes. 65,535 is the most the engine's own format can
+// hold, far beyond what a level places.
+uint32_t Scene::MaxFileEntities = 65535;
+
+Entity* Scene::SpawnFileEntity(ObjectList* list) {
+    if (!list->SpawnFunction)
+        return nullptr;
+    if (s_FileEntities++ >= MaxFileEntities)
+        return nullptr;
+    return list->Spawn();
+}
+
+void Scene::BeginFileEntities() {
+    s_FileEntities = 0;
+}
+
+void Scene::EndFileEntities(const char* path) {
+    if (s_FileEntities <= MaxFileEntities)
+        return;
+    Log::Print(LOG_WARN, "Scene file \"%s\" places %u entities, more than the %u a scene file may: %u were not spawned!",
+               path, s_FileEntities, MaxFileEntities, s_FileEntities - MaxFileEntities);
 }
 
 // ==== the "Static" class and managers ============================================================

@@ -104,15 +104,18 @@ void FindFloorInLayer(CollisionSensor* sensor, const SceneLayer& layer, const Fl
 // ==== ground walk ================================================================================
 
 // Which floor probe the walk stands on: the first that found floor, then
-// each later one (found or not, at its own height) when it is higher, or
-// level to the pixel and flat.
+// each later one that found floor too when it is higher, or level to the
+// pixel and flat. A probe that found nothing still holds the height it
+// was carried to, which says nothing about the floor: down a slope that
+// height lies above the floor and would lift the body off it. -1 when no
+// probe found floor.
 int PickFloorProbe(const CollisionSensor* s) {
-    if (!s[0].Collided && !s[1].Collided)
-        return 2;
-    int k = s[0].Collided ? 0 : 1;
-    for (int i = k + 1; i <= 2; i++) {
-        bool level = Math::ToInt32(s[i].Y) == Math::ToInt32(s[k].Y);
-        if (s[i].Y < s[k].Y || (level && IsFlat(s[i].Angle)))
+    int k = -1;
+    for (int i = 0; i <= 2; i++) {
+        if (!s[i].Collided)
+            continue;
+        bool level = k >= 0 && Math::ToInt32(s[i].Y) == Math::ToInt32(s[k].Y);
+        if (k < 0 || s[i].Y < s[k].Y || (level && IsFlat(s[i].Angle)))
             k = i;
     }
     return k;
@@ -124,12 +127,13 @@ bool StepOnFloor(Entity* e, CollisionSensor* s, float dx, float dy) {
         MoveSensor(s[i], dx, dy);
     for (int i = 0; i < 3; i++)
         Scene::FindFloorPosition(&s[i]);
-    if (!s[0].Collided && !s[1].Collided && !s[2].Collided) {
+    int pick = PickFloorProbe(s);
+    if (pick < 0) {
         e->CollisionMode = FloorModeForAngle(s[0].Angle, e->CollisionMode);
         Scene::SetPathGripSensors(s);
         return false;
     }
-    const CollisionSensor& taken = s[PickFloorProbe(s)];
+    const CollisionSensor& taken = s[pick];
     float floor = taken.Y;
     int angle = taken.Angle;
     for (int i = 0; i < 3; i++) {

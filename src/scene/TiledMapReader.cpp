@@ -180,7 +180,7 @@ void SpawnObject(XMLNode* object) {
     ObjectList* list = Scene::GetStaticObjectList(name.c_str());
     if (!list->SpawnFunction)
         return;
-    ScriptEntity* entity = static_cast<ScriptEntity*>(list->Spawn());
+    ScriptEntity* entity = static_cast<ScriptEntity*>(Scene::SpawnFileEntity(list));
     if (!entity)
         return;
     entity->List = list;
@@ -242,8 +242,10 @@ bool ReadDocument(XMLNode* document, const char* folder) {
 
 // ==== entry points ================================================================================
 
+// A syntax error in level data fails this one load (logged by the parser),
+// never the game.
 bool TiledMapReader::Read(Stream* stream, const char* folder) {
-    XMLNode* document = XMLParser::ParseFromStream(stream);
+    XMLNode* document = XMLParser::TryParseFromStream(stream, "(stream)");
     stream->Close();
     if (!document) {
         Log::Print(LOG_ERROR, "Could not parse from resource \"%s\"", "(stream)");
@@ -253,7 +255,7 @@ bool TiledMapReader::Read(Stream* stream, const char* folder) {
 }
 
 bool TiledMapReader::Read(const char* path, const char* folder) {
-    XMLNode* document = XMLParser::ParseFromResource(path);
+    XMLNode* document = XMLParser::TryParseFromResource(path);
     if (!document) {
         Log::Print(LOG_ERROR, "Could not parse from resource \"%s\"", path);
         return false;

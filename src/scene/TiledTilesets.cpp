@@ -71,7 +71,7 @@ void TiledMapReader::LoadTileset(XMLNode* node, const char* folder) {
         std::string path;
         if (!JoinPath(folder, TiledNode::Text(node, "source"), &path))
             return;
-        document = XMLParser::ParseFromResource(path.c_str());
+        document = XMLParser::TryParseFromResource(path.c_str());
         node = document ? TiledNode::FirstElement(document) : nullptr;
         imageFolder = FolderOf(path);
     }

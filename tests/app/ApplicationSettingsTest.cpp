@@ -10,6 +10,7 @@
 #include "core/io/ResourceManager.h"
 #include "core/text/INI.h"
 #include "media/AudioManager.h"
+#include "media/ImageFormat.h"
 #include "render/Graphics.h"
 #include "scene/Scene.h"
 #include "scene/SceneInfo.h"
@@ -137,6 +138,33 @@ TEST_F(ApplicationSettingsTest, EngineSwitchesDisplayAndAudio) {
     std::string saved = ReadWholeFile("config.ini");
     EXPECT_NE(saved.find("masterVolume = 100"), std::string::npos) << saved;
     EXPECT_NE(saved.find("soundVolume = -20"), std::string::npos) << saved;
+}
+
+// The limits on what a game's data may ask of memory: a game raises them;
+// what is not a positive number leaves them.
+TEST_F(ApplicationSettingsTest, AGameSetsTheLimitsOfItsData) {
+    const uint32_t pixels = ImageFormat::MaxPixels, entities = Scene::MaxFileEntities;
+    struct Case {
+        const char* elements;
+        uint32_t pixels, entities;
+    } cases[] = {
+        {"<maxImagePixels>300000000</maxImagePixels><maxSceneEntities>100000</maxSceneEntities>", 300000000u,
+         100000u},
+        {"<maxImagePixels>0</maxImagePixels><maxSceneEntities>-1</maxSceneEntities>", pixels, entities},
+        {"<maxImagePixels>lots</maxImagePixels><maxSceneEntities>99999999999</maxSceneEntities>", pixels, entities},
+        {"<maxSceneEntities>10</maxSceneEntities>", pixels, 10u},
+        {"", pixels, entities},
+    };
+    for (const Case& c : cases) {
+        ImageFormat::MaxPixels = pixels;
+        Scene::MaxFileEntities = entities;
+        GameConfig(std::string("<engine>") + c.elements + "</engine>");
+        StartUp();
+        EXPECT_EQ(ImageFormat::MaxPixels, c.pixels) << c.elements;
+        EXPECT_EQ(Scene::MaxFileEntities, c.entities) << c.elements;
+    }
+    ImageFormat::MaxPixels = pixels;
+    Scene::MaxFileEntities = entities;
 }
 
 TEST_F(ApplicationSettingsTest, KeyBindsComeFromGameConfigThenTheSettings) {

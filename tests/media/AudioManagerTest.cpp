@@ -3,6 +3,7 @@
 // mixing of the expected frames gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,39 @@ const int Frames = 2048;
 int Scaled(int sample, int volume) {
     return sample * volume / 128;
 }
+
+// The stretch of a recording of 16-bit stereo frames between its first
+// and its last frame that is not near silence.
+class SoundSpan {
+public:
+    explicit SoundSpan(const std::string& bytes)
+        : samples((const int16_t*)bytes.data()), frames((int)bytes.size() / 4) {
+        for (int f = 0; f < frames; f++) {
+            if (Loud(f)) {
+                first = first < 0 ? f : first;
+                last = f;
+            }
+        }
+    }
+    int Length() const { return first < 0 ? 0 : last - first + 1; }
+    // The root mean square of the last count frames of the stretch.
+    double EndLoudness(int count) const {
+        double sum = 0.0;
+        int from = std::max(first, last - count + 1);
+        for (int i = 2 * from; i < 2 * (last + 1); i++)
+            sum += (double)samples[i] * samples[i];
+        return first < 0 ? 0.0 : std::sqrt(sum / (2.0 * (last + 1 - from)));
+    }
+
+private:
+    bool Loud(int frame) const {
+        return std::abs(samples[2 * frame]) > 64 || std::abs(samples[2 * frame + 1]) > 64;
+    }
+
+    const int16_t* samples;
+    int frames;
+    int first = -1, last = -1;
+};
 
 class AudioManagerTest : public AudioFixture {
 protected:
@@ -375,6 +409,56 @@ TEST_F(AudioManagerTest, TheDiskDriverRecordsWhatIsPlayed) {
         expected.append((const char*)frame, 4);
     }
     EXPECT_NE(recorded.find(expected), std::string::npos) << recorded.size() << " bytes recorded";
+}
+
+// Sounds at another rate than the device's go through SDL's resampler,
+// which holds back the last stretch of what it was given until it is
+// flushed. Each is heard to its end: as long as sox's own resampling of
+// it, and as loud at its end.
+TEST_F(AudioManagerTest, AResampledSoundIsHeardToItsEnd) {
+    struct Case {
+        const char* format;
+        const char* synth;
+        const char* name;
+    } cases[] = {
+        // Their last batch of source frames is larger than what the
+        // resampler holds back.
+        {"-r 22050 -c 1", "0.5 sine 300", "tone.wav"},
+        {"-r 11025 -c 2", "0.3 sine 500 sine 700", "stereo.wav"},
+        {"-r 48000 -c 2", "0.4 sine 440", "fast.wav"},
+        {"-r 22050 -c 1", "0.5 sine 300", "tone.ogg"},
+        // A last batch that SDL keeps whole until the flush.
+        {"-r 22050 -c 1", "8400s sine 300", "short.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string name = c.name, source = "Resources/source-" + name + ".wav";
+        std::string format = c.format;
+        ASSERT_TRUE(
+            Run("sox -D " + format + " -n -b 16 " + format + " " + source + " synth " + c.synth + " vol 0.5"));
+        if (name.find(".ogg") != std::string::npos)
+            ASSERT_TRUE(Run("oggenc -Q " + source + " -o Resources/" + name));
+        else
+            std::filesystem::rename(source, "Resources/" + name);
+        // sox reads the Ogg file too: the reference starts from the
+        // decoded sound, as the engine's does.
+        ASSERT_TRUE(Run("sox Resources/" + name + " -t raw -b 16 -e signed -r 44100 -c 2 reference.raw"));
+        std::string reference = ReadWholeFile(dir.File("reference.raw"));
+        ISound* sound = LoadSound(name);
+
+        OpenRecordingMixer();
+        int channel = AudioManager::PlaySound(sound);
+        ASSERT_EQ(channel, 0);
+        EXPECT_TRUE(WaitFor([] { return !AudioManager::AudioIsPlaying(0); }));
+        std::string recording = CloseRecordingMixer();
+
+        SoundSpan heard(recording), expected(reference);
+        ASSERT_GT(expected.Length(), 0);
+        EXPECT_NEAR(heard.Length(), expected.Length(), 2) << "frames of sound";
+        // The last 20 ms.
+        double loudness = expected.EndLoudness(882);
+        EXPECT_NEAR(heard.EndLoudness(882), loudness, 0.02 * loudness);
+    }
 }
 
 // A looping tone is heard as sox's own decode of it followed by the loop

@@ -6,10 +6,12 @@
 #include "app/Application.h"
 #include "core/text/INI.h"
 #include "media/Image.h"
+#include "media/ImageFormat.h"
 #include "render/Graphics.h"
 #include "render/Texture.h"
 #include "support/ImageMagick.h"
 #include "support/LogFixture.h"
+#include "support/PythonTool.h"
 #include "support/RecordingRenderer.h"
 
 namespace {
@@ -59,7 +61,7 @@ TEST_F(ImageTest, RecognisesFilesByContentThenByName) {
         {jpeg, false, "JPEG could not be loaded!"},
         {noGifName, false, "Unsupported image format! " + noGifName},
         {badGif, false, "GIF could not be loaded!"},
-        {"file://" + dir.File("missing.png"), false, ""},
+        {"file://" + dir.File("missing.png"), false, "Could not open file 'file://" + dir.File("missing.png") + "'!"},
     };
     for (auto& c : cases) {
         std::string log;
@@ -130,6 +132,55 @@ TEST_F(ImageTest, OversizedImagesWarnUnlessTexturesAreSoftware) {
     }
     Application::Settings->Dispose();
     Application::Settings = nullptr;
+}
+
+// A header alone must not decide how much memory a load takes: images over
+// the pixel limit are refused from their header, before their pixels.
+TEST_F(ImageTest, ImagesOverThePixelLimitAreRefusedFromTheirHeader) {
+    // A 33 KB PNG of 16384 x 16384 one-bit pixels, as zlib packs rows of
+    // zeros, and a GIF by ImageMagick whose header claims 65535 x 65535.
+    RunPython(R"(import struct, zlib
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+side = 16384
+rows = (b'\0' + b'\0' * (side // 8)) * side
+png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', side, side, 1, 0, 0, 0, 0))
+png += chunk(b'IDAT', zlib.compress(rows, 9)) + chunk(b'IEND', b'')
+open('huge.png', 'wb').write(png)
+)");
+    Make("claims.gif", "-size 20x20 xc:red");
+    RunPython("data = bytearray(open('claims.gif', 'rb').read())\ndata[6:10] = b'\\xff\\xff\\xff\\xff'\n"
+              "open('claims.gif', 'wb').write(data)\n");
+    struct Case {
+        std::string name;
+        const char* size;
+    } huge[] = {{"file://" + dir.File("huge.png"), "16384 x 16384"}, {"file://" + dir.File("claims.gif"), "65535 x 65535"}};
+    for (const Case& c : huge) {
+        std::string log;
+        EXPECT_EQ(Load(c.name, &log), nullptr) << c.name;
+        EXPECT_NE(log.find("Image file \"" + c.name + "\" of size " + c.size +
+                           " is larger than the limit of 67108864 pixels!"),
+                  std::string::npos)
+            << log;
+    }
+
+    // The limit holds exactly, for both decoders, wherever a game sets it.
+    const uint32_t limit = ImageFormat::MaxPixels;
+    ImageFormat::MaxPixels = 100;
+    std::string fits[] = {Make("fits.png", "-size 10x10 xc:red PNG24:"), Make("fits.gif", "-size 25x4 xc:red")};
+    std::string over[] = {Make("over.png", "-size 11x10 xc:red PNG24:"), Make("over.gif", "-size 101x1 xc:red")};
+    for (const std::string& name : fits) {
+        std::string log;
+        Texture* texture = Load(name, &log);
+        EXPECT_NE(texture, nullptr) << name << ": " << log;
+        Graphics::DisposeTexture(texture);
+    }
+    for (const std::string& name : over) {
+        std::string log;
+        EXPECT_EQ(Load(name, &log), nullptr) << name;
+        EXPECT_NE(log.find("is larger than the limit of 100 pixels!"), std::string::npos) << log;
+    }
+    ImageFormat::MaxPixels = limit;
 }
 
 TEST_F(ImageTest, ImagesCountReferencesAndReleaseTheirTexture) {

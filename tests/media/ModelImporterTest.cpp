@@ -2,10 +2,12 @@
 // assimp's own command-line tool: `assimp info` for the counts, and
 // `assimp dump` run with the engine's own post-processing steps for the
 // counts that info's heavier post-processing changes and for the data.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <assimp/scene.h>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -21,7 +23,9 @@
 #include "media/Mesh.h"
 #include "media/ModelAnim.h"
 #include "media/ModelImporter.h"
+#include "media/ModelImportTrial.h"
 #include "media/ModelNode.h"
+#include "platform/PlatformProcess.h"
 #include "scene/ResourceType.h"
 #include "scene/Scene.h"
 #include "support/EngineProcess.h"
@@ -399,6 +403,87 @@ TEST_F(ModelImporterTest, DamagedFilesAreRefusedWithAMessage) {
         EXPECT_EQ(LoadModel(file), nullptr) << file;
         EXPECT_NE(NewLog().find("Could not load model"), std::string::npos) << file;
     }
+}
+
+// What of an import may be left running once its load has returned: the
+// processes this one started that are still there, and its threads.
+std::string ChildProcesses() {
+    std::string self = std::to_string(Platform::CurrentProcessId());
+    return ReadWholeFile("/proc/" + self + "/task/" + self + "/children");
+}
+
+int ThreadCount() {
+    std::string status = ReadWholeFile("/proc/self/status");
+    size_t at = status.find("\nThreads:");
+    return at == std::string::npos ? -1 : atoi(status.c_str() + at + 9);
+}
+
+// Files on which assimp never returns, as a mutation campaign over the test
+// models found them: a PLY cut inside its header, and a binary .x that lost
+// one byte inside its mesh, on which it takes memory without end. Each load
+// fails once the import has used its processor time, and the game goes on
+// with nothing of the import left running; the same file later fails at
+// once.
+TEST_F(ModelImporterTest, AnImportThatNeverEndsFailsAtItsDeadline) {
+    std::string lostByte = ReadWholeFile(AssimpModels + "/X/test_cube_binary.x");
+    lostByte.erase(944, 1);
+    PlaceBytes(ReadWholeFile(AssimpModels + "/PLY/cube.ply").substr(0, 16), "Models/cut.ply");
+    PlaceBytes(lostByte, "Models/lost.x");
+    PlaceBytes(ReadWholeFile(AssimpModels + "/PLY/cube.ply").substr(0, 227), "Models/abort.ply");
+    Place(AssimpModels + "/PLY/cube.ply", "Models/good.ply");
+    const int threads = ThreadCount();
+
+    // On a busy machine the clock may run out before the processor time.
+    const char* const spent =
+        "the import (took more than 0\\.3 seconds of processor time|did not end within 3\\.0 seconds)";
+    struct Case {
+        const char* name;
+        unsigned deadline;
+        const char* reason;
+    } cases[] = {
+        {"Models/cut.ply", 300, spent},
+        {"Models/good.ply", 60000, nullptr},
+        {"Models/lost.x", 300, spent},
+        {"Models/abort.ply", 60000, "the importer crashed on it \\(signal 6\\)"},
+        {"Models/cut.ply", 60000, "an earlier import of it did not end or crashed"},
+        {"Models/good.ply", 60000, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelImportTrial::BaseDeadlineMs = c.deadline;
+        NewLog();
+        IModel* model = LoadModel(c.name);
+        std::string log = NewLog();
+        EXPECT_EQ(ChildProcesses(), "");
+        EXPECT_EQ(ThreadCount(), threads);
+        if (!c.reason) {
+            EXPECT_NE(model, nullptr) << log;
+            continue;
+        }
+        EXPECT_EQ(model, nullptr);
+        EXPECT_THAT(log, testing::ContainsRegex(std::string("Model importer: Couldn't import ") + c.name + ": " +
+                                                c.reason));
+        EXPECT_NE(log.find(std::string("Could not load model \"") + c.name + "\"!"), std::string::npos) << log;
+    }
+}
+
+// An import can also hang without working: here the material library an
+// OBJ names is a pipe that no one writes to, whose opening never returns.
+// It fails on the clock, at ten times its processor time.
+TEST_F(ModelImporterTest, AnImportBlockedForGoodFailsOnTheClock) {
+    PlaceBytes("mtllib pipe.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "Models/piped.obj");
+    RunPython("import os\nos.mkfifo('Resources/Models/pipe.mtl')\n");
+    // Far more processor time than reaching the pipe takes, sanitizers and
+    // all, so that only the clock can run out.
+    ModelImportTrial::BaseDeadlineMs = 1000;
+    NewLog();
+    EXPECT_EQ(LoadModel("Models/piped.obj"), nullptr);
+    std::string log = NewLog();
+    EXPECT_NE(
+        log.find("Model importer: Couldn't import Models/piped.obj: the import did not end within 10.0 seconds"),
+        std::string::npos)
+        << log;
+    EXPECT_EQ(ChildProcesses(), "");
 }
 
 // ==== the game data ==================================================================================

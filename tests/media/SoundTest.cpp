@@ -305,9 +305,8 @@ TEST_F(SoundTest, AMonoVorbisSoundPlaysForItsOwnLength) {
         callbacks++;
     }
     EXPECT_EQ(callbacks, 11);
-    // SDL's resampler keeps back its last few hundred frames.
-    EXPECT_GT(lastSound, 22050 - 1100);
-    EXPECT_LE(lastSound, 22050);
+    // Nothing stays behind in the resampler: the last frame is heard.
+    EXPECT_EQ(lastSound, 22050 - 1);
 }
 
 TEST_F(SoundTest, DamagedVorbisFilesAreRefusedOrPlayWhatIsThere) {

@@ -12,6 +12,8 @@
 #include "render/Graphics.h"
 #include "render/Texture.h"
 #include "render/TextureReference.h"
+#include "support/EngineProcess.h"
+#include "support/GLTestWindow.h"
 #include "support/ImageMagick.h"
 #include "support/LogFixture.h"
 #include "support/PythonTool.h"
@@ -321,6 +323,50 @@ TEST_F(SpriteTest, TheFrameCountFollowsEverySecondLoadAndLink) {
     sprite->Dispose();
     EXPECT_EQ(sprite->FrameCount, 0);
     delete sprite;
+}
+
+// A sheet whose texture the renderer cannot make, here one a pixel wider
+// than SDL's 2D renderer takes, fails as a sheet that does not decode: the
+// sprite goes without it, a tileset cut from it is not made, and the game
+// goes on.
+class SpriteSheetTextureTest : public GLTestWindow {
+protected:
+    const char* RendererName() const override { return "sdl2"; }
+};
+
+TEST_F(SpriteSheetTextureTest, ASheetWhoseTextureCannotBeMadeFailsOnlyThatSheet) {
+    TempDir dir;
+    ResetLog();
+    std::filesystem::create_directories("Resources/Sprites");
+    ResourceManager::Init(nullptr);
+    // Wider than ImageMagick's own limit lets it write: Python's zlib packs it.
+    RunPython("import struct, zlib\nwidth = " + std::to_string(Graphics::MaxTextureWidth + 1) + R"(
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, 1, 8, 2, 0, 0, 0))
+png += chunk(b'IDAT', zlib.compress(b'\0' + b'\xff\0\0' * width)) + chunk(b'IEND', b'')
+open('Resources/Sprites/Wide.png', 'wb').write(png)
+)");
+    Magick("-size 4x4 xc:blue Resources/Sprites/Small.png");
+    WriteWholeFile("Resources/Sprites/Player.bin",
+                   RunPython(std::string(SpriteWriter) +
+                             "sys.stdout.buffer.write(sprite(['Wide.png', 'Small.png'], [],"
+                             " [('Idle', 1, 0, 0, [(1, 1, 0, 0, 0, 4, 4, 0, 0, [])])]))\n"));
+
+    OutputCapture output;
+    ISprite* sprite = new ISprite("Sprites/Player.bin");
+    ISprite* tiles = new ISprite();
+    EXPECT_EQ(tiles->AddSpriteSheet("Sprites/Wide.png"), nullptr);
+    std::string log = output.Take();
+    EXPECT_FALSE(sprite->LoadFailed);
+    EXPECT_EQ(sprite->SpritesheetFilenames, std::vector<std::string>{"Sprites/Small.png"});
+    EXPECT_TRUE(tiles->Spritesheets.empty());
+    EXPECT_EQ(Graphics::SpriteSheetTextureMap.size(), 1u);
+    EXPECT_EQ(CountText(log, "Couldn't create sprite sheet texture! (Sprites/Wide.png)"), 2) << log;
+    delete sprite;
+    delete tiles;
+    ResourceManager::Dispose();
+    Log::Close();
 }
 
 }  // namespace

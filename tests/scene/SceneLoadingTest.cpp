@@ -10,13 +10,19 @@
 
 #include "app/Application.h"
 #include "core/hash/HashMap.h"
+#include "core/io/MemoryStream.h"
+#include "core/text/XMLParser.h"
 #include "media/ISprite.h"
 #include "render/Graphics.h"
 #include "scene/ResourceType.h"
 #include "scene/Scene.h"
+#include "scene/SceneInfo.h"
 #include "scene/SceneScriptFixture.h"
 #include "scene/TileConfig.h"
+#include "support/EngineProcess.h"
 #include "support/ImageMagick.h"
+#include "support/PythonTool.h"
+#include "support/TileShapes.h"
 
 namespace {
 
@@ -186,6 +192,53 @@ TEST_F(SceneLoading, AFailedOpenRefreshesTheCountsTheRestartTrimsBy) {
     EXPECT_EQ(Scene::TileCount, 1024);
 }
 
+// Every reader spawns through the scene's one limit on what a file may
+// place, counted afresh for each load; what a file places past it, and
+// objects of a class that does not exist, are warned of once each, naming
+// the file.
+TEST_F(SceneLoading, AFileMayPlaceOnlySoManyEntitiesWhicheverReaderReadsIt) {
+    Build({{"Crate", "class Crate { }\n"}});
+    std::filesystem::create_directories("Resources/Scenes/Green");
+    WriteWholeFile("Resources/ObjectList.txt", "Crate\nNobody\n");
+    WriteWholeFile("Resources/PropertyList.txt", "");
+    std::string objects;
+    for (const char* name : {"Crate", "Nobody", "Crate", "Crate", "Nobody", "Crate", "Crate"})
+        objects += std::string("<object name=\"") + name + "\" x=\"1\" y=\"2\"/>";
+    WriteWholeFile("Resources/Scenes/Crates.tmx",
+                   "<map tilewidth=\"16\" tileheight=\"16\"><objectgroup>" + objects + "</objectgroup></map>");
+    const std::string writers = "import sys\nsys.path.insert(0, '" QUERN_SOURCE_DIR "/tests/scene/support')\n";
+    WriteWholeFile("Resources/Scenes/Crates.qcsn",
+                   RunPython(writers + R"(import QuernSceneWriter as W
+names = ['Crate', 'Nobody', 'Crate', 'Crate', 'Nobody', 'Crate', 'Crate']
+sys.stdout.buffer.write(W.write({'layers': [], 'classes': [('Crate', []), ('Nobody', [])],
+    'entities': [{'class': n, 'x': 1, 'y': 2, 'properties': []} for n in names]}))
+)"));
+    WriteWholeFile("Resources/Scenes/Green/Scene1.bin",
+                   RunPython(writers + R"(import RSDKSceneWriter as W
+sys.stdout.buffer.write(W.write({'layers': [], 'objects': [
+    {'name': 'Crate', 'entities': [{'slot': s, 'x': 1, 'y': 2} for s in range(5)]},
+    {'name': 'Nobody', 'entities': [{'slot': 10 + s, 'x': 1, 'y': 2} for s in range(2)]}]}))
+)"));
+
+    Scene::MaxFileEntities = 3;
+    for (const char* file : {"Scenes/Crates.tmx", "Scenes/Crates.qcsn", "Scenes/Green/Scene1.bin"}) {
+        SCOPED_TRACE(file);
+        std::string before = LogFileText();
+        Scene::LoadScene(file);
+        std::string log = LogFileText().substr(before.size());
+        EXPECT_EQ(Scene::ObjectLists->Get("Crate")->Count(), 3);
+        EXPECT_EQ(CountText(log, std::string("WARNING: Scene file \"") + file +
+                                     "\" places 5 entities, more than the 3 a scene file may: 2 were not spawned!"),
+                  1)
+            << log;
+        EXPECT_EQ(CountText(log, std::string("WARNING: Scene file \"") + file +
+                                     "\" names the object class \"Nobody\", which does not exist!"),
+                  1)
+            << log;
+    }
+    Scene::MaxFileEntities = 65535;
+}
+
 TEST_F(SceneLoading, RestartDropsEmptyClassListsButKeepsStaticOnes) {
     Build({{"Keeper", KeeperSource}, {"Loner", "class Loner { }\n"}, {"Fixed", "class Fixed { }\n"}});
     Scene::GetObjectList("Loner");
@@ -195,6 +248,75 @@ TEST_F(SceneLoading, RestartDropsEmptyClassListsButKeepsStaticOnes) {
     EXPECT_FALSE(Scene::ObjectLists->Exists("Loner"));
     EXPECT_TRUE(Scene::ObjectLists->Exists("Fixed"));
     EXPECT_TRUE(Scene::ObjectLists->Exists("Keeper"));
+}
+
+// A scene reads the tile collisions of its own folder however it is
+// loaded: a path that a scene-list entry names moves the list position
+// to that entry (the current one first, then the active category, then
+// the list in order); any other map reads the file beside it.
+TEST_F(SceneLoading, AMapReadsTheTileCollisionsOfItsOwnFolder) {
+    Build({{"Keeper", KeeperSource}});
+    std::string list =
+        "<?xml version=\"1.0\"?>\n<scenes>"
+        "<category name=\"Main\"><scene name=\"Title\" folder=\"Menu\" fileExtension=\"tmx\"/>"
+        "<scene name=\"Meadow\" folder=\"Levels\" fileExtension=\"tmx\"/></category>"
+        "<category name=\"Extra\"><scene name=\"Cave\" folder=\"Caves\" fileExtension=\"tmx\"/>"
+        "<scene name=\"Again\" path=\"Scenes/Levels/Meadow.tmx\" folder=\"Caves\"/></category>"
+        "</scenes>";
+    MemoryStream* stream = MemoryStream::New(list.size());
+    stream->WriteBytes(list.data(), list.size());
+    XMLNode* document = XMLParser::ParseFromStream(stream);
+    ASSERT_TRUE(SceneInfo::Load(XMLParser::SearchNode(document, "scenes")));
+    // Every folder but the title's has its own file; tile 0 of plane A
+    // carries the folder's number as its behaviour.
+    const char* folders[] = {"Menu", "Levels", "Caves", "Loose"};
+    const uint8_t angles[4] = {0, 0xC0, 0x40, 0x80};
+    const int heights[16] = {};
+    for (int f = 0; f < 4; f++) {
+        std::string folder = std::string("Resources/Scenes/") + folders[f] + "/";
+        std::filesystem::create_directories(folder);
+        if (f > 0)
+            WriteWholeFile(folder + "TileConfig.bin",
+                           RSDKFile(77824, Hex(RSDKTile(heights, 0xFFFF, false, angles, f)), ""));
+    }
+    for (const char* map : {"Menu/Title.tmx", "Levels/Meadow.tmx", "Caves/Cave.tmx", "Loose/Odd.tmx"})
+        WriteWholeFile(std::string("Resources/Scenes/") + map,
+                       "<map tilewidth=\"16\" tileheight=\"16\" width=\"1\" height=\"1\"/>");
+
+    struct Case {
+        const char* path;
+        int category, entry;
+        int behaviour;  // -1: no file read
+    } cases[] = {
+        {"Scenes/Levels/Meadow.tmx", 0, 1, 1},
+        {"Scenes/Caves/Cave.tmx", 1, 0, 2},
+        // An entry of the active category names it by its path; the
+        // entry's folder holds its tile collisions. It stays the current
+        // one, although the list names the map earlier too.
+        {"Scenes/Levels/Meadow.tmx", 1, 1, 2},
+        {"Scenes/Levels/Meadow.tmx", 1, 1, 2},
+        {"Scenes/Loose/Odd.tmx", 1, 1, 3},
+        {"./Scenes//Menu/Title.tmx", 0, 0, -1},
+        {"Scenes/Levels/Meadow.tmx", 0, 1, 1},
+    };
+    Scene::ActiveCategory = 0;
+    Scene::CurrentSceneInList = 0;
+    for (const Case& c : cases) {
+        NewLog();
+        Scene::LoadScene(c.path);
+        std::string log = NewLog();
+        EXPECT_EQ(Scene::ActiveCategory, c.category) << c.path;
+        EXPECT_EQ(Scene::CurrentSceneInList, c.entry) << c.path;
+        EXPECT_EQ(Scene::TileCfgLoaded, c.behaviour >= 0) << c.path;
+        if (c.behaviour >= 0)
+            EXPECT_EQ(Scene::TileCfg[0][0].BehaviorFlag, c.behaviour) << c.path;
+        else
+            EXPECT_NE(log.find("Could not find tile collision file \"Scenes/Menu/TileConfig.bin\""),
+                      std::string::npos)
+                << log;
+    }
+    SceneInfo::Dispose();
+    XMLParser::Free(document);
 }
 
 // Growing keeps every record and gives the new ones fresh tables with no

@@ -400,6 +400,25 @@ TEST_F(SceneObjectMovement, UpAndDownAHillOfFlippedSlopes) {
     EXPECT_TRUE(Saw(angles, 0x20)) << "down the slope";
 }
 
+// Off the plateau and down either slope to the flat floor, at walking
+// speeds: the body keeps its feet on the slope all the way.
+TEST_F(SceneObjectMovement, DownBothSlopesWithoutLeavingTheGround) {
+    for (float speed : {0.5f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f}) {
+        for (bool tall : {true, false}) {
+            struct {
+                const char* What;
+                float X, GroundVel;
+            } walks[] = {{"down the slope on the right", 290, speed}, {"down the slope on the left", 250, -speed}};
+            for (const auto& walk : walks) {
+                int frames = (int)std::ceil(150.0f / speed);
+                std::set<int> seen = Walk({walk.What, walk.X, 224, walk.GroundVel, 0, 1, true, !tall}, frames);
+                EXPECT_EQ(seen.count(-1), 0u) << walk.What << " at " << speed << (tall ? ", tall" : ", short");
+                EXPECT_TRUE(Saw(seen, walk.GroundVel > 0 ? 0x20 : 0xE0)) << walk.What << " at " << speed;
+            }
+        }
+    }
+}
+
 TEST_F(SceneObjectMovement, IntoALoopOfCurvedTiles) {
     std::set<int> seen;
     for (float speed : Speeds) {

@@ -41,4 +41,32 @@ TEST(SceneProcess, TheStartSceneLoadsOnceAndTheGlobalEntityGetsGameStart) {
     EXPECT_EQ(CountText(out, "INFO: Starting scene \"Scenes/Forest/"), 1) << out;
 }
 
+// A damaged map fails only its own load: the game goes on with an empty
+// scene and the log names the file.
+TEST(SceneProcess, ADamagedStartMapLeavesAnEmptySceneAndTheGameRuns) {
+    TempDir dir(false);
+    std::filesystem::create_directories(dir.File("src/Objects"));
+    std::filesystem::create_directories(dir.File("Resources/Maps"));
+    WriteWholeFile(dir.File("src/Objects/Static.qsl"),
+                   "class Static {\n"
+                   "    GameStart() { print \"@gamestart\"; }\n"
+                   "}\n");
+    QslcResult built = RunQslc(dir.Path(), {"build", "src", "Resources"});
+    ASSERT_EQ(built.Status, 0) << built.Stderr;
+    WriteWholeFile(dir.File("Resources/GameConfig.xml"),
+                   "<?xml version=\"1.0\"?>\n<game><startscene>Maps/broken.tmx</startscene></game>\n");
+    WriteWholeFile(dir.File("Resources/Maps/broken.tmx"),
+                   "<?xml version=\"1.0\"?>\n<map tilewidth=16 tileheight=\"16\">\n</map>\n");
+
+    EngineProcess engine(dir.Path(), {}, true);
+    ASSERT_TRUE(engine.WaitForText("frametrace.txt", "show")) << engine.Stdout();
+    ASSERT_TRUE(engine.WaitForText("stdout.txt", "@gamestart"));
+    engine.Signal(SIGTERM);
+    EXPECT_EQ(engine.Wait(), 0);
+    EXPECT_NE(engine.Stdout().find("ERROR: Syntax error in \"Maps/broken.tmx\" on line 2, column 16: "
+                                   "Invalid token for attribute value."),
+              std::string::npos)
+        << engine.Stdout();
+}
+
 }  // namespace

@@ -13,8 +13,10 @@
 #include "render/Graphics.h"
 #include "scene/ResourceType.h"
 #include "scene/Scene.h"
+#include "support/EngineProcess.h"
 #include "support/ImageMagick.h"
 #include "support/LogFixture.h"
+#include "support/PythonTool.h"
 #include "support/RecordingRenderer.h"
 
 namespace {
@@ -65,6 +67,23 @@ TEST_F(SceneResources, ANameLoadsOnceAndFreedSlotsAreReused) {
 }
 
 // These two names have the same CRC-32: each is its own resource.
+// A file that is not there is named in the log when it is asked for, as
+// sounds and tilesets are, whether an image or a sprite's sheet.
+TEST_F(SceneResources, MissingImagesAndSheetsAreNamedWhenLoaded) {
+    std::filesystem::create_directories("Resources/Sprites");
+    WriteWholeFile("Resources/Sprites/Hero.bin",
+                   RunPython("import struct, sys\n"
+                             "def s(t): return struct.pack('<B', len(t) + 1) + t + b'\\0'\n"
+                             "sys.stdout.buffer.write(b'SPR\\0' + struct.pack('<IB', 0, 2) + s(b'Hero.gif') +"
+                             " s(b'Hero.png') + struct.pack('<BH', 0, 0))\n"));
+    EXPECT_EQ(Scene::LoadImageResource("Images/None.png", SCOPE_SCENE), -1);
+    EXPECT_EQ(Scene::LoadImageResource("Images/None.gif", SCOPE_SCENE), -1);
+    EXPECT_EQ(Scene::LoadSpriteResource("Sprites/Hero.bin", SCOPE_SCENE), 0);
+    std::string log = LogFileText();
+    for (const char* name : {"Images/None.png", "Images/None.gif", "Sprites/Hero.gif", "Sprites/Hero.png"})
+        EXPECT_EQ(CountText(log, std::string("ERROR: Could not open file '") + name + "'!"), 1) << log;
+}
+
 TEST_F(SceneResources, NamesOfOneChecksumAreStillTwoResources) {
     MakeImage("plumless.png", "red");
     MakeImage("buckeroo.png", "blue");

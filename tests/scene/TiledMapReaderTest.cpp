@@ -479,6 +479,26 @@ TEST_F(TiledSmallMapTest, MapsWithoutATileSizeOrInfiniteOnesAreRefused) {
     EXPECT_NE(NewLog().find("Could not parse from resource \"missing.tmx\""), std::string::npos);
 }
 
+// A damaged map fails its load and a damaged tileset file is skipped, each
+// named in the log; neither ends the game.
+TEST_F(TiledSmallMapTest, DamagedMapsAndTilesetFilesFailOnlyTheirOwnLoad) {
+    OpenData();
+    std::string layer = Layer("L", 2, 1, Data(Encode({1, 3}, false)));
+    WriteWholeFile(dir.File("Resources/broken.tsx"), "<tileset>\n <image source=tiles.png/>\n</tileset>\n");
+    EXPECT_FALSE(ReadMap(SmallMap(layer, "tilewidth=16 tileheight=\"16\"")));
+    std::string log = NewLog();
+    EXPECT_NE(log.find("Syntax error in \"map.tmx\" on line 2, column 16: Invalid token for attribute value."),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Could not parse from resource \"map.tmx\""), std::string::npos);
+    EXPECT_TRUE(Scene::Layers.empty());
+
+    ASSERT_TRUE(ReadMap(SmallMap(" <tileset firstgid=\"3\" source=\"broken.tsx\"/>\n" + layer)));
+    EXPECT_NE(NewLog().find("Syntax error in \"broken.tsx\" on line 2, column 16"), std::string::npos);
+    ASSERT_EQ(Scene::Tilesets.size(), 1u);
+    EXPECT_EQ(Cells(0), (std::vector<uint32_t>{0x3C000001, 0x3C000000}));
+}
+
 TEST_F(TiledSmallMapTest, AMapHoldsAtMost1024Layers) {
     OpenData();
     std::string layer = Layer("L", 1, 1, Data(Encode({1}, false))), body;

@@ -10,13 +10,16 @@
 #include "scene/Scene.h"
 #include "support/GLTestWindow.h"
 
-GameRun::GameRun() {
+GameRun::GameRun(const std::string& map) {
     DriverAllocations driver;
     char name[] = "quern";
-    char* argv[] = {name, nullptr};
-    Application::Init(1, argv);
+    std::vector<char> path(map.begin(), map.end());
+    path.push_back('\0');
+    char* argv[] = {name, path.data(), nullptr};
+    int argc = map.empty() ? 1 : 2;
+    Application::Init(argc, argv);
     Scene::Init();
-    Application::LoadStartScene(1, argv);
+    Application::LoadStartScene(argc, argv);
     Scene::Restart();
     // The window opens at the size the game asks for, as on its first frame.
     SDL_SetWindowSize(Application::Window, Application::WindowWidth, Application::WindowHeight);
@@ -38,4 +41,9 @@ Picture GameRun::Frame() {
     std::vector<uint32_t> pixels((size_t)width * height);
     Graphics::GfxFunctions->ReadFramebuffer(pixels.data(), width, height);
     return PictureFromGL(pixels, width, height, true);
+}
+
+void GameRun::Step() {
+    DriverAllocations driver;
+    Application::RunFrame(1);
 }

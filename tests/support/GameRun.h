@@ -6,17 +6,23 @@
 #ifndef QUERN_TESTS_GAME_RUN_H
 #define QUERN_TESTS_GAME_RUN_H
 
+#include <string>
+
 #include "support/Picture.h"
 
 class GameRun {
 public:
-    GameRun();
+    // With a map, the game starts on it as on the engine's command line
+    // (an absolute path inside the game's Resources folder).
+    explicit GameRun(const std::string& map = "");
     ~GameRun();
     GameRun(const GameRun&) = delete;
     GameRun& operator=(const GameRun&) = delete;
 
     // Runs one frame of one update and returns the window, opaque.
     Picture Frame();
+    // Runs one frame of one update.
+    void Step();
 };
 
 #endif

@@ -112,3 +112,18 @@ void SyntheticKeyboard::Clear() {
     memset(keys, 0, (size_t)count);
     SDL_SetModState(KMOD_NONE);
 }
+
+void SyntheticKeyboard::PushKey(int key, bool down, bool repeat) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = repeat ? 1 : 0;
+    event.key.keysym.scancode = (SDL_Scancode)InputManager::KeyToSDLScancode[key];
+    event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
+    SDL_PushEvent(&event);
+}
+
+void SyntheticKeyboard::Tap(int key) {
+    PushKey(key, true);
+    PushKey(key, false);
+}

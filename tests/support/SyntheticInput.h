@@ -52,6 +52,13 @@ void SetScancode(int scancode, bool down);
 void SetKey(int key, bool down);
 // Releases every key and modifier.
 void Clear();
+// Queues the SDL key event that a key going down or up sends (a repeat is
+// the event of a key held long enough), leaving the key state as it is;
+// SetKey and PushKey together are what the video driver does.
+void PushKey(int key, bool down, bool repeat = false);
+// A key pressed and let go between two polls: its two events, and no
+// change of the key state.
+void Tap(int key);
 }  // namespace SyntheticKeyboard
 
 #endif

@@ -12,6 +12,7 @@
 
 uint8_t InputManager::KeyboardState[NUM_KEYBOARD_STATES];
 uint8_t InputManager::KeyboardStateLast[NUM_KEYBOARD_STATES];
+uint8_t InputManager::KeyboardWentDown[NUM_KEYBOARD_STATES];
 uint16_t InputManager::KeymodState = 0;
 int InputManager::MouseDown = 0;
 int InputManager::MousePressed = 0;
@@ -59,6 +60,24 @@ const TouchState* GetTouch(int i) {
     return &InputManager::TouchStates[i];
 }
 
+// ---- keys that went down between polls ----
+//
+// SDL's key state is a snapshot: a key pressed and let go again between two
+// polls never shows in it, and a quick tap of a key would be lost. The key
+// events that SDL queues in between are watched as they are queued (on the
+// thread that pumps SDL's events, the main thread), and every key that went
+// down counts as down, and pressed, at the next poll.
+uint8_t s_WentDown[NUM_KEYBOARD_STATES];
+
+int WatchKeyEvents(void*, SDL_Event* event) {
+    if (event->type != SDL_KEYDOWN || event->key.repeat)
+        return 0;
+    int scancode = (int)event->key.keysym.scancode;
+    if (scancode >= 0 && scancode < NUM_KEYBOARD_STATES)
+        s_WentDown[scancode] = 1;
+    return 0;
+}
+
 void ReadKeyboard() {
     memcpy(InputManager::KeyboardStateLast, InputManager::KeyboardState, sizeof InputManager::KeyboardState);
     int count = 0;
@@ -68,6 +87,10 @@ void ReadKeyboard() {
     memset(InputManager::KeyboardState, 0, sizeof InputManager::KeyboardState);
     if (keys && count > 0)
         memcpy(InputManager::KeyboardState, keys, (size_t)count);
+    memcpy(InputManager::KeyboardWentDown, s_WentDown, sizeof s_WentDown);
+    memset(s_WentDown, 0, sizeof s_WentDown);
+    for (int scancode = 0; scancode < NUM_KEYBOARD_STATES; scancode++)
+        InputManager::KeyboardState[scancode] |= InputManager::KeyboardWentDown[scancode];
 }
 
 void CloseControllers() {
@@ -86,6 +109,10 @@ void CloseControllers() {
 void InputManager::Init() {
     memset(KeyboardState, 0, sizeof KeyboardState);
     memset(KeyboardStateLast, 0, sizeof KeyboardStateLast);
+    memset(KeyboardWentDown, 0, sizeof KeyboardWentDown);
+    memset(s_WentDown, 0, sizeof s_WentDown);
+    SDL_DelEventWatch(WatchKeyEvents, nullptr);
+    SDL_AddEventWatch(WatchKeyEvents, nullptr);
     KeymodState = 0;
     MouseDown = MousePressed = MouseReleased = 0;
 
@@ -112,6 +139,7 @@ void InputManager::Poll() {
 }
 
 void InputManager::Dispose() {
+    SDL_DelEventWatch(WatchKeyEvents, nullptr);
     CloseControllers();
     Memory::Free(TouchStates);
     TouchStates = nullptr;
@@ -126,7 +154,8 @@ bool InputManager::IsKeyDown(int key) {
 }
 
 bool InputManager::IsKeyPressed(int key) {
-    return IsKey(key) && KeyState(KeyboardState, key) && !KeyState(KeyboardStateLast, key);
+    return IsKey(key) && KeyState(KeyboardState, key) &&
+           (!KeyState(KeyboardStateLast, key) || KeyState(KeyboardWentDown, key));
 }
 
 bool InputManager::IsKeyReleased(int key) {

@@ -35,8 +35,13 @@ struct TouchState {
 class InputManager {
 public:
     // ---- device state, as of the latest Poll -------------------------------
-    static uint8_t KeyboardState[NUM_KEYBOARD_STATES];      // by SDL scancode
+    // By SDL scancode: SDL's key state, and down as well where a key went
+    // down since the Poll before, so that a tap shorter than an update is
+    // down (and pressed) for one update.
+    static uint8_t KeyboardState[NUM_KEYBOARD_STATES];
     static uint8_t KeyboardStateLast[NUM_KEYBOARD_STATES];  // as of the Poll before
+    // By SDL scancode: SDL reported the key going down since the Poll before.
+    static uint8_t KeyboardWentDown[NUM_KEYBOARD_STATES];
     static uint16_t KeymodState;                             // KeyMod_* flags held
     // Mouse buttons, SDL's mask: bit 0 left, 1 middle, 2 right, 3 and 4 extra.
     static int MouseDown;
@@ -61,6 +66,7 @@ public:
     // ---- keyboard and mouse ------------------------------------------------
     // False for a key outside 0..NUM_KEYBOARD_KEYS - 1.
     static bool IsKeyDown(int key);
+    // Down now, and up at the Poll before or gone down again since.
     static bool IsKeyPressed(int key);
     static bool IsKeyReleased(int key);
     // Every flag in flags is held; 0 is always true.

@@ -17,6 +17,7 @@ namespace {
 
 struct Scanner {
     int Line;
+    char* End;             // the terminating NUL
     char* Start;           // first byte of the token being scanned
     char* Current;         // the cursor
     char* LineStart;       // first byte of the cursor's line
@@ -29,6 +30,10 @@ struct Parser {
     Token Previous;
     bool HadError;
     bool PanicMode;
+    // Set for a parse whose syntax errors fail only that parse; Name is the
+    // file that the error line names.
+    bool Recoverable;
+    const char* Name;
 };
 
 Scanner s_Scanner;
@@ -178,11 +183,23 @@ Token ScanToken() {
 
 // ---- parsing ----------------------------------------------------------------------
 
-[[noreturn]] void SyntaxError(const char* message) {
+// The fatal form prints the whole text. A recoverable error names the file
+// and the place in one line, whatever the file's size, and sends the scanner
+// to the end of the text, so that every rule still running finds the end
+// and returns; later errors of the same parse are not reported.
+void SyntaxError(const char* message) {
+    if (!s_Parser.Recoverable) {
+        Log::Print(LOG_ERROR, "%s\n\n%d\n\n%s\n", message, (int)(s_Scanner.Current - s_Scanner.SourceStart),
+                   s_Scanner.SourceStart);
+        exit(-1);
+    }
+    if (s_Parser.HadError)
+        return;
     s_Parser.HadError = true;
-    Log::Print(LOG_ERROR, "%s\n\n%d\n\n%s\n", message, (int)(s_Scanner.Current - s_Scanner.SourceStart),
-               s_Scanner.SourceStart);
-    exit(-1);
+    Log::Print(LOG_ERROR, "Syntax error in \"%s\" on line %d, column %d: %s", s_Parser.Name,
+               s_Parser.Current.Line, s_Parser.Current.Pos, message);
+    s_Scanner.Current = s_Scanner.End;
+    s_Parser.Current = ScanToken();
 }
 
 [[noreturn]] void OutOfMemory() {
@@ -210,9 +227,11 @@ bool Match(int type) {
     return true;
 }
 
-void Consume(int type, const char* message) {
-    if (!Match(type))
-        SyntaxError(message);
+bool Consume(int type, const char* message) {
+    if (Match(type))
+        return true;
+    SyntaxError(message);
+    return false;
 }
 
 XMLNode* NewNode(XMLNode* parent) {
@@ -227,9 +246,12 @@ void ReadAttributes(XMLNode* node) {
     while (Check(XML_TOKEN_IDENTIFIER)) {
         Token name = s_Parser.Current;
         Advance();
-        Consume(XML_TOKEN_EQUALS, "Missing '=' after attribute name.");
-        if (!Check(XML_TOKEN_STRING))
+        if (!Consume(XML_TOKEN_EQUALS, "Missing '=' after attribute name."))
+            return;
+        if (!Check(XML_TOKEN_STRING)) {
             SyntaxError("Invalid token for attribute value.");
+            return;
+        }
         char* key = StringUtils::Create(name);
         if (!key)
             OutOfMemory();
@@ -247,8 +269,8 @@ void ReadAttributes(XMLNode* node) {
 void ProcessingInstruction() {
     Advance();
     ReadAttributes(s_XMLCurrent);
-    Consume(XML_TOKEN_QUESTION, "Missing '?' after instruction tokens.");
-    Consume(XML_TOKEN_GREATER, "Missing '>' after instruction.");
+    if (Consume(XML_TOKEN_QUESTION, "Missing '?' after instruction tokens."))
+        Consume(XML_TOKEN_GREATER, "Missing '>' after instruction.");
 }
 
 // After "<!": a comment when "-" follows, else nothing (what follows is
@@ -256,15 +278,18 @@ void ProcessingInstruction() {
 void Comment() {
     if (!Match(XML_TOKEN_DASH))
         return;
-    Consume(XML_TOKEN_DASH, "Missing '-' at start of comment.");
+    if (!Consume(XML_TOKEN_DASH, "Missing '-' at start of comment."))
+        return;
     while (!Check(XML_TOKEN_DASH)) {
-        if (Check(XML_TOKEN_EOF))
+        if (Check(XML_TOKEN_EOF)) {
             SyntaxError("Unterminated comment.");
+            return;
+        }
         Advance();
     }
     Advance();
-    Consume(XML_TOKEN_DASH, "Missing second '-' at end of comment.");
-    Consume(XML_TOKEN_GREATER, "Missing '>' at end of comment.");
+    if (Consume(XML_TOKEN_DASH, "Missing second '-' at end of comment."))
+        Consume(XML_TOKEN_GREATER, "Missing '>' at end of comment.");
 }
 
 // After "</": end tags are not matched against the open element. An end tag
@@ -325,6 +350,7 @@ void Prepare(MemoryStream* stream) {
     stream->WriteByte(0);
     stream->Seek(0);
     char* source = (char*)stream->Start;
+    s_Scanner.End = source + stream->Length();
     s_Scanner.Line = 1;
     s_Scanner.Start = s_Scanner.Current = s_Scanner.LineStart = s_Scanner.TokenLineStart = source;
     s_Scanner.SourceStart = source;
@@ -366,8 +392,35 @@ XMLNode* XMLParser::ParseFromStream(MemoryStream* stream) {
     if (!stream)
         return nullptr;
     Prepare(stream);
+    s_Parser.Recoverable = false;
     XMLNode* root = Parse();
     root->BaseStream = stream;
+    return root;
+}
+
+XMLNode* XMLParser::TryParseFromResource(const char* path) {
+    ResourceStream* resource = ResourceStream::New(path);
+    if (!resource)
+        return nullptr;
+    XMLNode* root = TryParseFromStream(resource, path);
+    resource->Close();
+    return root;
+}
+
+XMLNode* XMLParser::TryParseFromStream(Stream* stream, const char* name) {
+    MemoryStream* copy = MemoryStream::New(stream);
+    if (!copy)
+        return nullptr;
+    Prepare(copy);
+    s_Parser.Recoverable = true;
+    s_Parser.Name = name ? name : "";
+    XMLNode* root = Parse();
+    s_Parser.Recoverable = false;
+    root->BaseStream = copy;
+    if (s_Parser.HadError) {
+        Free(root);
+        return nullptr;
+    }
     return root;
 }
 
@@ -375,9 +428,10 @@ XMLNode* XMLParser::Parse() {
     XMLNode* root = NewNode(nullptr);
     s_XMLCurrent = root;
     Advance();
-    if (!Match(XML_TOKEN_LESS))
+    if (Match(XML_TOKEN_LESS))
+        AfterLess(false);
+    else
         SyntaxError("SXML_ERROR_XMLINVALID");
-    AfterLess(false);
     while (!Check(XML_TOKEN_EOF)) {
         if (Match(XML_TOKEN_LESS))
             AfterLess(true);

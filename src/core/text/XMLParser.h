@@ -1,6 +1,8 @@
 // A small tokenising XML parser for configuration files, Tiled maps and the
 // script XML natives. It accepts the subset those files use, validates
-// nothing, decodes no entities, and ends the process on a syntax error.
+// nothing, decodes no entities, and ends the process on a syntax error,
+// except in the Try forms, which level data goes through: there a syntax
+// error fails that one document.
 //
 // Names, attribute values and texts are Tokens into the one source block,
 // which the root keeps (BaseStream) until XMLParser::Free. The parser state
@@ -66,6 +68,10 @@ public:
     static XMLNode* ParseFromStream(Stream* stream);
     // Parses the stream's block in place; the tree takes the stream.
     static XMLNode* ParseFromStream(MemoryStream* stream);
+    // As the forms above, but a syntax error is logged in one line naming
+    // the file (name), the line and the column, and gives null.
+    static XMLNode* TryParseFromResource(const char* path);
+    static XMLNode* TryParseFromStream(Stream* stream, const char* name);
     // Parses the prepared text and returns the root.
     static XMLNode* Parse();
     // Frees the tree and closes the root's stream.

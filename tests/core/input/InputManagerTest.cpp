@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include <SDL2/SDL.h>
 
@@ -50,6 +51,88 @@ TEST_F(InputManagerTest, KeysArePressedDownAndReleasedAcrossPolls) {
         EXPECT_FALSE(InputManager::IsKeyDown(Key_BACKSLASH));
         frame++;
     }
+}
+
+// What SDL's key events between two polls leave in the next updates. A tap
+// (down and up again before the poll) is one short press: down and
+// pressed for one update, released in the next; a key that went down
+// again since the last poll is pressed again. SDL's key state, which its
+// driver changes together with the events, decides the rest.
+TEST_F(InputManagerTest, KeysTappedBetweenPollsArePressedForOneUpdate) {
+    enum { NONE, TAP, TWO_TAPS, PRESS, HOLD_REPEATING, LET_GO, UP_ONLY };
+    struct Update {
+        int events;
+        bool isDown, pressed, released;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Update> updates;
+    } cases[] = {
+        {"one tap", {{TAP, true, true, false}, {NONE, false, false, true}, {NONE, false, false, false}}},
+        {"two taps", {{TWO_TAPS, true, true, false}, {NONE, false, false, true}}},
+        {"taps in a row", {{TAP, true, true, false}, {TAP, true, true, false}, {NONE, false, false, true}}},
+        {"pressed and held",
+         {{PRESS, true, true, false},
+          {HOLD_REPEATING, true, false, false},
+          {NONE, true, false, false},
+          {LET_GO, false, false, true},
+          {NONE, false, false, false}}},
+        {"let go and pressed again",
+         {{PRESS, true, true, false}, {TAP, true, true, false}, {LET_GO, false, false, true}}},
+        {"let go only", {{UP_ONLY, false, false, false}}},
+    };
+    for (const Case& c : cases) {
+        SyntheticKeyboard::Clear();
+        InputManager::Poll();
+        InputManager::Poll();
+        int update = 0;
+        for (const Update& u : c.updates) {
+            switch (u.events) {
+            case TAP:
+                SyntheticKeyboard::Tap(Key_SPACE);
+                break;
+            case TWO_TAPS:
+                SyntheticKeyboard::Tap(Key_SPACE);
+                SyntheticKeyboard::Tap(Key_SPACE);
+                break;
+            case PRESS:
+                SyntheticKeyboard::SetKey(Key_SPACE, true);
+                SyntheticKeyboard::PushKey(Key_SPACE, true);
+                break;
+            case HOLD_REPEATING:
+                SyntheticKeyboard::PushKey(Key_SPACE, true, true);
+                SyntheticKeyboard::PushKey(Key_SPACE, true, true);
+                break;
+            case LET_GO:
+                SyntheticKeyboard::SetKey(Key_SPACE, false);
+                SyntheticKeyboard::PushKey(Key_SPACE, false);
+                break;
+            case UP_ONLY:
+                SyntheticKeyboard::PushKey(Key_SPACE, false);
+                break;
+            }
+            InputManager::Poll();
+            EXPECT_EQ(InputManager::IsKeyDown(Key_SPACE), u.isDown) << c.what << ", update " << update;
+            EXPECT_EQ(InputManager::IsKeyPressed(Key_SPACE), u.pressed) << c.what << ", update " << update;
+            EXPECT_EQ(InputManager::IsKeyReleased(Key_SPACE), u.released) << c.what << ", update " << update;
+            EXPECT_FALSE(InputManager::IsKeyDown(Key_Z));
+            update++;
+        }
+    }
+}
+
+// Scancodes beyond the ones the engine keeps are left alone.
+TEST_F(InputManagerTest, KeyEventsOfUnknownScancodesAreIgnored) {
+    for (int scancode : {NUM_KEYBOARD_STATES, SDL_NUM_SCANCODES - 1}) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.state = SDL_PRESSED;
+        event.key.keysym.scancode = (SDL_Scancode)scancode;
+        SDL_PushEvent(&event);
+    }
+    InputManager::Poll();
+    for (int scancode = 0; scancode < NUM_KEYBOARD_STATES; scancode++)
+        EXPECT_EQ(InputManager::KeyboardState[scancode], 0) << scancode;
 }
 
 TEST_F(InputManagerTest, KeysOutsideTheEngineRangeAreNeverDown) {
@@ -160,6 +243,14 @@ TEST_F(InputManagerTest, InputIsPolledBeforeEveryUpdate) {
     Application::RunUpdates(2);
     EXPECT_FALSE(InputManager::IsKeyDown(Key_SPACE));
     EXPECT_FALSE(InputManager::IsKeyReleased(Key_SPACE));
+
+    // A tap between two frames is pressed in the first update of the
+    // next pass and released in its second.
+    SyntheticKeyboard::Tap(Key_SPACE);
+    Application::RunUpdates(1);
+    EXPECT_TRUE(InputManager::IsKeyPressed(Key_SPACE));
+    Application::RunUpdates(1);
+    EXPECT_TRUE(InputManager::IsKeyReleased(Key_SPACE));
 }
 
 }  // namespace

@@ -97,12 +97,15 @@ protected:
         int mods = KMOD_NONE;
         bool buttonA = false;
         int16_t leftX = 0;
+        std::vector<int> taps = {};  // pressed and let go since the last update
     };
 
     void Apply(const Input& input) {
         SyntheticKeyboard::Clear();
         for (int key : input.keys)
             SyntheticKeyboard::SetKey(key, true);
+        for (int key : input.taps)
+            SyntheticKeyboard::Tap(key);
         SDL_SetModState((SDL_Keymod)input.mods);
         pad->SetButton(SDL_CONTROLLER_BUTTON_A, input.buttonA);
         pad->SetAxis(SDL_CONTROLLER_AXIS_LEFTX, input.leftX);
@@ -156,6 +159,10 @@ TEST_F(InputPlayerTest, ActionStatesFrameByFrame) {
           {{{}, 0, false, -32768}, 0, 2, 2},
           {{{}, 0, false, -19661}, 0, 3, 3},   // -0.6 rescales to -0.3
           {{{}, 0, false, 32767}, 0, 0, 0}}},  // the positive side is another direction
+        {"a key tapped between two updates: pressed in one, released in the next", Jump,
+         {{{{}, 0, false, 0, {Key_Z}}, 1, 0, 1}, {{}, 3, 0, 3}, {{}, 0, 0, 0}}},
+        {"taps in two updates in a row are two presses", Jump,
+         {{{{}, 0, false, 0, {Key_X}}, 1, 0, 1}, {{{}, 0, false, 0, {Key_Z}}, 1, 0, 1}, {{}, 3, 0, 3}}},
         {"the threshold is strict", Right,
          {{{{}, 0, false, 16383}, 0, 0, 0},  // 0.49998
           {{{}, 0, false, 16711}, 0, 1, 1},  // 0.51

@@ -1,15 +1,18 @@
 // The XML parser on small documents, on every syntax error it knows, and on
 // the example maps and tilesets of Debian's tiled package compared with
 // Python's ElementTree.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
 #include "core/hash/HashMap.h"
 #include "core/io/File.h"
 #include "core/io/MemoryStream.h"
+#include "core/io/ResourceManager.h"
 #include "core/Memory.h"
 #include "core/text/XMLParser.h"
 #include "support/LogFixture.h"
@@ -190,27 +193,33 @@ void ParseLoggingToStderr(const std::string& text) {
     ParseText(text);
 }
 
+// Every syntax error the parser knows, with its message as a pattern and
+// where the recoverable form reports it (line, column).
+struct SyntaxCase {
+    const char* text;
+    const char* message;
+    const char* place;
+};
+
+const SyntaxCase SyntaxCases[] = {
+    {"", "SXML_ERROR_XMLINVALID", "line 1, column 1"},
+    {"text<a/>", "SXML_ERROR_XMLINVALID", "line 1, column 1"},
+    {"<?xml version=\"1.0\"", "Missing '\\?' after instruction tokens\\.", "line 1, column 20"},
+    {"<?xml version=\"1.0\"?", "Missing '>' after instruction\\.", "line 1, column 21"},
+    {"<a/><!-x-->", "Missing '-' at start of comment\\.", "line 1, column 8"},
+    {"<!-- a - b --><a/>", "Missing second '-' at end of comment\\.", "line 1, column 10"},
+    {"<!-- a -- b --><a/>", "Missing '>' at end of comment\\.", "line 1, column 11"},
+    {"<a/><!-- never closed", "Unterminated comment\\.", "line 1, column 22"},
+    {"<a></a", "Missing '>' after end\\.", "line 1, column 7"},
+    {"<a", "Missing '>' after start\\.", "line 1, column 3"},
+    {"<a x/>", "Missing '=' after attribute name\\.", "line 1, column 5"},
+    {"<a>\n <b x=1/>", "Invalid token for attribute value\\.", "line 2, column 7"},
+};
+
 TEST(XMLParserDeathTest, EverySyntaxErrorEndsTheProcessWithItsMessage) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     TempDir dir;
-    struct Case {
-        const char* text;
-        const char* message;
-    } cases[] = {
-        {"", "SXML_ERROR_XMLINVALID"},
-        {"text<a/>", "SXML_ERROR_XMLINVALID"},
-        {"<?xml version=\"1.0\"", "Missing '\\?' after instruction tokens\\."},
-        {"<?xml version=\"1.0\"?", "Missing '>' after instruction\\."},
-        {"<a/><!-x-->", "Missing '-' at start of comment\\."},
-        {"<!-- a - b --><a/>", "Missing second '-' at end of comment\\."},
-        {"<!-- a -- b --><a/>", "Missing '>' at end of comment\\."},
-        {"<a/><!-- never closed", "Unterminated comment\\."},
-        {"<a></a", "Missing '>' after end\\."},
-        {"<a", "Missing '>' after start\\."},
-        {"<a x/>", "Missing '=' after attribute name\\."},
-        {"<a x=1/>", "Invalid token for attribute value\\."},
-    };
-    for (auto& c : cases)
+    for (const SyntaxCase& c : SyntaxCases)
         EXPECT_EXIT(ParseLoggingToStderr(c.text), testing::ExitedWithCode(255),
                     std::string("    ERROR: ") + c.message + "\n\n")
             << c.text;
@@ -218,6 +227,42 @@ TEST(XMLParserDeathTest, EverySyntaxErrorEndsTheProcessWithItsMessage) {
     // The message, the cursor's offset and the whole text.
     EXPECT_EXIT(ParseLoggingToStderr("<a x=1/>"), testing::ExitedWithCode(255),
                 "\n    ERROR: Invalid token for attribute value\\.\n\n6\n\n<a x=1/>\n\n$");
+}
+
+// Level data goes through the Try forms: a syntax error fails the one
+// document with a line naming it and the place, and the process goes on.
+class XMLTryParse : public LogFixture {};
+
+TEST_F(XMLTryParse, ASyntaxErrorFailsOnlyThatDocument) {
+    for (const SyntaxCase& c : SyntaxCases) {
+        SCOPED_TRACE(c.text);
+        MemoryStream* stream = MemoryStream::New((void*)c.text, strlen(c.text));
+        CaptureOutput();
+        EXPECT_EQ(XMLParser::TryParseFromStream(stream, "Maps/broken.tmx"), nullptr);
+        stream->Close();
+        std::string log = CapturedOutput();
+        EXPECT_THAT(log, testing::MatchesRegex(std::string("    ERROR: Syntax error in \"Maps/broken\\.tmx\" on ") +
+                                               c.place + ": " + c.message + "\n"));
+        // The parser is left ready for the next document.
+        EXPECT_EQ(Outline("<a><b/></a>"), "<a>\n  <b>\n");
+    }
+}
+
+TEST_F(XMLTryParse, ReadsAGoodDocumentAndNamesAResourceItCannotParse) {
+    std::filesystem::create_directories(dir.File("Resources"));
+    WriteWholeFile(dir.File("Resources/good.tsx"), "<tileset name=\"t\"><image source=\"a.png\"/></tileset>");
+    WriteWholeFile(dir.File("Resources/bad.tsx"), "<tileset name=t><image source=\"a.png\"/></tileset>");
+    ResourceManager::Init(nullptr);
+    XMLNode* root = XMLParser::TryParseFromResource("good.tsx");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(Attribute(root->Children[0], "name"), "t");
+    XMLParser::Free(root);
+    CaptureOutput();
+    EXPECT_EQ(XMLParser::TryParseFromResource("bad.tsx"), nullptr);
+    EXPECT_EQ(XMLParser::TryParseFromResource("missing.tsx"), nullptr);
+    EXPECT_EQ(CapturedOutput(),
+              "    ERROR: Syntax error in \"bad.tsx\" on line 1, column 15: Invalid token for attribute value.\n");
+    ResourceManager::Dispose();
 }
 
 // ---- real documents ---------------------------------------------------------------

@@ -85,12 +85,14 @@ bool HeightMapWalker::Walk(Body& body, float reach, float& x, float& y, int& ang
             float footY = y + (float)OuterBottom;
             Foot feet[3] = {Stand(x + (float)(InnerLeft - 1), footY, angle, reach), Stand(x, footY, angle, reach),
                             Stand(x + (float)InnerRight, footY, angle, reach)};
-            // The first foot on the ground stands; a later foot, grounded or
-            // not, takes over when it is higher, or level to the pixel and
-            // on flat ground.
-            int k = feet[0].Found ? 0 : feet[1].Found ? 1 : feet[2].Found ? 2 : -1;
-            for (int i = k + 1; k >= 0 && i < 3; i++) {
-                if (feet[i].Y < feet[k].Y || ((int)feet[i].Y == (int)feet[k].Y && Flat(feet[i].Angle)))
+            // The first foot on the ground stands; a later foot on the
+            // ground takes over when it is higher, or level to the pixel and
+            // on flat ground. A foot in the air does not count.
+            int k = -1;
+            for (int i = 0; i < 3; i++) {
+                if (!feet[i].Found)
+                    continue;
+                if (k < 0 || feet[i].Y < feet[k].Y || ((int)feet[i].Y == (int)feet[k].Y && Flat(feet[i].Angle)))
                     k = i;
             }
             if (k >= 0) {

@@ -9,10 +9,10 @@
 // left of its inner box and at its inner box's right edge); a foot finds
 // the highest surface in its column within reach (8 pixels while slow on
 // flat ground, else 14) whose angle is within 32 of the body's, and the
-// body stands on the highest foot. A step whose feet find nothing is the
-// walk's last; after it the body flies off along its angle. Steep angles
-// turn the body onto a wall or the roof, where its feet are not used. In
-// the air a body moves by its velocity and nothing stops it.
+// body stands on the highest foot that found one. A step whose feet find
+// nothing is the walk's last; after it the body flies off along its angle.
+// Steep angles turn the body onto a wall or the roof, where its feet are
+// not used. In the air a body moves by its velocity and nothing stops it.
 #ifndef QUERN_TESTS_HEIGHT_MAP_WALKER_H
 #define QUERN_TESTS_HEIGHT_MAP_WALKER_H
 
