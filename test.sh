@@ -3,7 +3,7 @@
 set -eu
 ROOT=$(cd "$(dirname "$0")" && pwd)
 # Asserts stay on, so the tests check the engine's invariants too.
-"$ROOT/scripts/setup.sh" "$ROOT/build-test" -DQUERN_ASSERTS=ON
+"$ROOT/scripts/setup.sh" --tests --bench "$ROOT/build-test" -DQUERN_ASSERTS=ON
 # A failed fetch fails only the tests that need the fixtures.
 "$ROOT/scripts/fetch-fixtures.sh" "$ROOT/build-test" || echo "warning: test fixtures could not be fetched" >&2
 

@@ -1,13 +1,16 @@
 #!/usr/bin/python3
-"""Draws the demo game's images and writes its maps, sprite file and sounds.
+"""Draws the demo game's images and writes its maps, sprite files and sounds.
 
     scripts/make-demo-assets.py [RESOURCES_DIR]   (default: demo/Resources)
 
 The tileset and the player's sprite sheet are drawn here with Pillow; the
 maps are written in Tiled's TMX format (Base64 zlib layers, an external TSX
-tileset with tile animations), the meadow's tile collision file from the
-tileset's pixels, and the player's animations in the engine's sprite
-animation file. The sound effects are made with sox, and the music is
+tileset with tile animations). The asset tools of tools/assets make the
+rest, from inputs written to demo/Assets as a developer would write them:
+the player's sprite file from a description of its animations, the
+meadow's tile collision file from a collision mask of the tileset, and the
+sprite font of the title screen from DejaVu Sans (Debian's
+fonts-dejavu-core). The sound effects are made with sox, and the music is
 played here note by note and encoded with oggenc. Run it again after
 changing anything below (it writes the same files each time); the output is
 committed so that the demo runs without it.
@@ -149,7 +152,8 @@ def draw_tileset(path):
 # ---- the player's sprite sheet and animation file --------------------------
 
 FRAME_W, FRAME_H = 32, 40
-# (name, frame-duration, loop-frame, [(leg swing, arm swing, body bob)...])
+# (name, speed, loop frame, [(leg swing, arm swing, body bob)...]); DURATIONS
+# gives each animation's frame duration.
 ANIMATIONS = [
     ("Idle", 1, 0, [(0, 0, 0), (0, 0, 1)]),
     ("Walk", 1, 0, [(5, -4, 0), (0, 0, 1), (-5, 4, 0), (0, 0, 1)]),
@@ -183,28 +187,24 @@ def draw_player(path):
     image.save(path)
 
 
-def sprite_string(text):
-    data = text.encode("ascii")
-    return struct.pack("<B", len(data) + 1) + data + b"\0"
-
-
-def write_sprite_file(path, sheet_name):
-    frame_count = sum(len(frames) for _, _, _, frames in ANIMATIONS)
-    out = b"SPR\0" + struct.pack("<I", frame_count)
-    out += struct.pack("<B", 1) + sprite_string(sheet_name)
-    out += struct.pack("<B", 0)  # no hitboxes
-    out += struct.pack("<H", len(ANIMATIONS))
-    index = 0
+def write_sprite_description(path, sheet_path):
+    """The player's animations as make-sprite.py reads them: the frames lie
+    side by side, and the entity's position is the middle of a frame."""
+    lines = ["# The demo's player, written by scripts/make-demo-assets.py.",
+             "sheet %s" % os.path.relpath(sheet_path, os.path.dirname(path)),
+             "grid %d %d" % (FRAME_W, FRAME_H), ""]
+    first = 0
     for name, speed, loop, frames in ANIMATIONS:
-        out += sprite_string(name) + struct.pack("<HHBB", len(frames), speed, loop, 0)
-        for _ in frames:
-            # sheet, duration, id, x, y, width, height, offset x, offset y:
-            # the entity's position is the middle of the frame.
-            out += struct.pack("<BhHHHHHhh", 0, DURATIONS[name], 0, index * FRAME_W, 0, FRAME_W, FRAME_H,
-                               -FRAME_W // 2, -FRAME_H // 2)
-            index += 1
-    with open(path, "wb") as f:
-        f.write(out)
+        lines.append("animation %s duration %d speed %d loop %d" % (name, DURATIONS[name], speed, loop))
+        last = first + len(frames) - 1
+        lines.append("frames %d" % first if last == first else "frames %d-%d" % (first, last))
+        first = last + 1
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def run_tool(name, *args):
+    subprocess.run([os.path.join(TOOLS, name)] + list(args), check=True, stdout=subprocess.DEVNULL)
 
 
 # ---- maps -------------------------------------------------------------------
@@ -307,41 +307,17 @@ def write_tileset(path, image_source, image_size):
 # ---- tile collision ----------------------------------------------------------
 
 SOLID_TILES = (GRASS, DIRT, STONE, SLOPE_UP, SLOPE_DOWN)
-RECORD_SIZE = 38
-RECORDS_PER_PLANE = 1024
 
 
-def collision_record(image, cell_id):
-    """A cell's collision record: the top of the opaque pixels of each
-    column, which columns have any, and the floor's angle (0x20 for a floor
-    falling to the right, 0xE0 rising), then the walls' and the roof's."""
-    columns = image.width // CELL
-    ox, oy = cell_id % columns * CELL, cell_id // columns * CELL
-    heights, solid = [], []
-    for x in range(CELL):
-        top = next((y for y in range(CELL) if image.getpixel((ox + x, oy + y))[3] >= 128), None)
-        heights.append(top if top is not None else 0)
-        solid.append(1 if top is not None else 0)
-    rise = heights[0] - heights[-1]
-    angle = 0xE0 if rise >= CELL // 2 else 0x20 if -rise >= CELL // 2 else 0x00
-    return bytes(heights) + bytes(solid) + bytes([0, angle, 0xC0, 0x40, 0x80, 0])
-
-
-def write_tile_collisions(path, image_path):
-    """The tile collision file the engine loads beside a scene: records for
-    both collision planes, numbered as the map's cells (0 is no tile)."""
-    image = Image.open(image_path).convert("RGBA")
-    plane = bytearray(RECORD_SIZE * RECORDS_PER_PLANE)
+def draw_collision_mask(path, tileset_path):
+    """The tileset with only the tiles a body stands on: the input of
+    make-tile-collisions.py, whose opaque pixels are solid."""
+    tileset = Image.open(tileset_path).convert("RGBA")
+    mask = Image.new("RGBA", tileset.size, (0, 0, 0, 0))
     for tile_id in SOLID_TILES:
-        for dy in range(2):
-            for dx in range(2):
-                cell = quarter(tile_id, dx, dy)
-                at = (cell + 1) * RECORD_SIZE
-                plane[at:at + RECORD_SIZE] = collision_record(image, cell)
-    content = bytes(plane) * 2
-    data = zlib.compress(content, 9)
-    with open(path, "wb") as f:
-        f.write(b"TIL\0" + struct.pack("<I", len(data) + 4) + struct.pack(">I", len(content)) + data)
+        x, y = tile_box(tile_id)
+        mask.paste(tileset.crop((x, y, x + TILE, y + TILE)), (x, y))
+    mask.save(path)
 
 
 GROUND_ROW = 12
@@ -542,20 +518,30 @@ def make_music(path):
         subprocess.run(["oggenc", "-Q", "-q", "2", "--serial", "1", "-o", path, raw], check=True)
 
 
+TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "assets")
+TITLE_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+
+
 def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "demo", "Resources")
-    for folder in ("Sprites", "Tilesets", "Scenes/Menu", "Scenes/Levels", "Models", "Sounds", "Music"):
+    here = os.path.dirname(os.path.abspath(__file__))
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "demo", "Resources")
+    assets = os.path.join(root, "..", "Assets")
+    for folder in ("Sprites", "Tilesets", "Scenes/Menu", "Scenes/Levels", "Models", "Sounds", "Music", "../Assets"):
         os.makedirs(os.path.join(root, folder), exist_ok=True)
-    size = draw_tileset(os.path.join(root, "Tilesets", "Meadow.png"))
+    tileset = os.path.join(root, "Tilesets", "Meadow.png")
+    size = draw_tileset(tileset)
     write_tileset(os.path.join(root, "Tilesets", "Meadow.tsx"), "Meadow.png", size)
     draw_player(os.path.join(root, "Sprites", "Player.png"))
-    write_sprite_file(os.path.join(root, "Sprites", "Player.bin"), "Player.png")
+    write_sprite_description(os.path.join(assets, "Player.txt"), os.path.join(root, "Sprites", "Player.png"))
+    run_tool("make-sprite.py", os.path.join(assets, "Player.txt"), os.path.join(root, "Sprites", "Player.bin"))
+    run_tool("make-font.py", TITLE_FONT, "16", os.path.join(root, "Sprites", "Font.bin"))
     title_map().write(os.path.join(root, "Scenes", "Menu", "Title.tmx"), "../../Tilesets/Meadow.tsx")
     meadow_map().write(os.path.join(root, "Scenes", "Levels", "Meadow.tmx"), "../../Tilesets/Meadow.tsx")
     gallery_map().write(os.path.join(root, "Scenes", "Levels", "Gallery.tmx"), "../../Tilesets/Meadow.tsx")
     write_crystal(os.path.join(root, "Models", "Crystal.ply"))
-    write_tile_collisions(os.path.join(root, "Scenes", "Levels", "TileConfig.bin"),
-                          os.path.join(root, "Tilesets", "Meadow.png"))
+    draw_collision_mask(os.path.join(assets, "Meadow-collision.png"), tileset)
+    run_tool("make-tile-collisions.py", os.path.join(assets, "Meadow-collision.png"),
+             os.path.join(root, "Scenes", "Levels", "TileConfig.bin"))
     make_sounds(os.path.join(root, "Sounds"))
     make_music(os.path.join(root, "Music", "Meadow.ogg"))
 

@@ -8,7 +8,7 @@
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD="$ROOT/build-asan"
-"$ROOT/scripts/setup.sh" "$BUILD" -DQUERN_SANITIZE=ON -DQUERN_BENCH=OFF
+"$ROOT/scripts/setup.sh" --tests "$BUILD" -DQUERN_SANITIZE=ON -DQUERN_BENCH=OFF
 "$ROOT/scripts/fetch-fixtures.sh" "$BUILD" || echo "warning: test fixtures could not be fetched" >&2
 
 unset DISPLAY WAYLAND_DISPLAY
@@ -16,4 +16,4 @@ export SDL_VIDEODRIVER=offscreen
 export SDL_AUDIODRIVER=dummy
 cd "$BUILD"
 ctest --output-on-failure -j "$(nproc)" \
-  -E 'Process|Xvfb|DemoGame|DemoPlay|GameFrame|DrawingFrame|Renderers/|AudioNatives|SceneControlNatives|ScenesOfMoreThan65535Vertices' "$@"
+  -E 'Process|Xvfb|DemoGame|DemoPlay|GuideGame|GameFrame|DrawingFrame|Renderers/|AudioNatives|SceneControlNatives|ScenesOfMoreThan65535Vertices' "$@"

@@ -7,7 +7,7 @@
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD="$ROOT/build-tsan"
-QUERN_BUILD_TARGET=quern_tests "$ROOT/scripts/setup.sh" "$BUILD" -DQUERN_TSAN=ON -DQUERN_BENCH=OFF
+QUERN_BUILD_TARGET=quern_tests "$ROOT/scripts/setup.sh" --tests "$BUILD" -DQUERN_TSAN=ON -DQUERN_BENCH=OFF
 
 unset DISPLAY WAYLAND_DISPLAY
 export SDL_VIDEODRIVER=offscreen

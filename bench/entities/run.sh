@@ -14,7 +14,7 @@ ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 ROUNDS=${1:-3}
 TICKS=${2:-600}
 WARMUP=60
-"$ROOT/scripts/setup.sh" "$ROOT/build" -DQUERN_TESTS=OFF
+"$ROOT/scripts/setup.sh" --bench "$ROOT/build" -DQUERN_TESTS=OFF
 command -v love >/dev/null || { echo "bench/entities: love is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/quern-bench.XXXXXX")

@@ -14,7 +14,7 @@ set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 ROUNDS=${1:-3}
 RUNS=${2:-20}
-"$ROOT/scripts/setup.sh" "$ROOT/build" -DQUERN_TESTS=OFF
+"$ROOT/scripts/setup.sh" --bench "$ROOT/build" -DQUERN_TESTS=OFF
 command -v love >/dev/null || { echo "bench/sprites: love is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/quern-bench.XXXXXX")

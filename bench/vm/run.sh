@@ -12,7 +12,7 @@ ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 RUNS=${1:-5}
 [ $# -gt 0 ] && shift
 ONLY=" $* "
-"$ROOT/scripts/setup.sh" "$ROOT/build" -DQUERN_TESTS=OFF -DQUERN_BENCH=OFF
+"$ROOT/scripts/setup.sh" --bench "$ROOT/build" -DQUERN_TESTS=OFF -DQUERN_BENCH=OFF
 QSLC="$ROOT/build/tools/qslc/qslc"
 LUA=lua5.4
 command -v "$LUA" >/dev/null || { echo "bench/vm: $LUA is missing (scripts/setup.sh installs it)" >&2; exit 1; }

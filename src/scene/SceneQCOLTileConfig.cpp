@@ -4,6 +4,7 @@
 
 #include "scene/Scene.h"
 
+#include <algorithm>
 #include <string.h>
 
 #include "core/io/Stream.h"
@@ -96,7 +97,9 @@ void CopyToOtherPlanes(size_t start, size_t count) {
 // Records are built for 16 x 16 tiles: a file of another tile size is
 // refused, and so is one that ends before its last record, leaving the
 // planes as they were. Records past the tileset's tiles, or past the
-// planes, are not read.
+// planes, are not read. The first record is the tileset's first tile: the
+// first tileset of a Tiled map begins with the placeholder of gid 0, and
+// its tiles (like every other Tiled tileset's) at its first gid.
 void Scene::LoadQCOLTileConfig(uint32_t tilesetIndex, Stream* stream) {
     if (tilesetIndex >= Tilesets.size() || TileCfg.empty())
         return;
@@ -116,7 +119,7 @@ void Scene::LoadQCOLTileConfig(uint32_t tilesetIndex, Stream* stream) {
     }
 
     uint32_t records = count < tiles - 1 ? count : tiles - 1;
-    size_t start = tileset.StartTile > 0 ? (size_t)tileset.StartTile : 0;
+    size_t start = (size_t)std::max(0, std::max(tileset.StartTile, tileset.FirstGlobalID));
     size_t room = start < (size_t)TileCount ? (size_t)TileCount - start : 0;
     if (records > room)
         records = (uint32_t)room;

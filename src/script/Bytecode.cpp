@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/hash/Murmur.h"
 #include "core/io/Stream.h"
@@ -436,6 +437,20 @@ void WriteConstant(Stream* stream, VMValue constant) {
     }
 }
 
+// One line word per code byte, little-endian, in a single write: a memory
+// stream grows by each write, so a word at a time made writing a large
+// file's debug information quadratic.
+void WriteLineWords(Stream* stream, const ::Chunk& chunk) {
+    std::vector<uint8_t> words((size_t)chunk.Count * 4);
+    for (int i = 0; i < chunk.Count; i++) {
+        uint32_t word = (uint32_t)chunk.LineAt(i);
+        for (int b = 0; b < 4; b++)
+            words[(size_t)i * 4 + b] = (uint8_t)(word >> (8 * b));
+    }
+    if (!words.empty())
+        stream->WriteBytes(words.data(), words.size());
+}
+
 void WriteFunction(Stream* stream, ObjFunction* function, uint8_t version, bool debugInfo) {
     ::Chunk& chunk = function->Chunk;
     stream->WriteUInt32((uint32_t)chunk.Count);
@@ -452,10 +467,8 @@ void WriteFunction(Stream* stream, ObjFunction* function, uint8_t version, bool 
                                        : function->NameHash;
     stream->WriteUInt32(nameHash);
     stream->WriteBytes(chunk.Code, (size_t)chunk.Count);
-    if (debugInfo) {
-        for (int i = 0; i < chunk.Count; i++)
-            stream->WriteInt32(chunk.LineAt(i));
-    }
+    if (debugInfo)
+        WriteLineWords(stream, chunk);
     size_t count = chunk.Constants ? chunk.Constants->size() : 0;
     stream->WriteUInt32((uint32_t)count);
     for (size_t i = 0; i < count; i++)
@@ -481,10 +494,14 @@ void Bytecode::Write(Stream* stream, const char* sourceFilename, HashMap<Token>*
         for (const char* name : FunctionNames)
             stream->WriteString(name);
         if (tokenMap) {
-            tokenMap->ForAll([stream](uint32_t, Token token) {
-                stream->WriteBytes(token.Start, (size_t)token.Length);
-                stream->WriteByte(0);
+            // The names go out in one write, for the reason of WriteLineWords.
+            std::vector<char> names;
+            tokenMap->ForAll([&names](uint32_t, Token token) {
+                names.insert(names.end(), token.Start, token.Start + token.Length);
+                names.push_back('\0');
             });
+            if (!names.empty())
+                stream->WriteBytes(names.data(), names.size());
         }
     }
     if (sourceFilename)

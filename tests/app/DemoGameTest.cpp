@@ -2,7 +2,8 @@
 // Resources folder and from a data pack: each scene of its list runs a
 // second of frames with no script error and ends cleanly. Then played in
 // this process as the engine runs it, with keys held as a player holds
-// them.
+// them: the player walks, and Escape leaves the meadow for the title and
+// the title ends the game.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -117,6 +118,15 @@ protected:
         SyntheticKeyboard::PushKey(key, down);
     }
 
+    // Holds a key for one update, then lets it go for the frames given.
+    static void Tap(GameRun& run, int key, int framesAfter) {
+        Key(key, true);
+        run.Step();
+        Key(key, false);
+        for (int frame = 0; frame < framesAfter; frame++)
+            run.Step();
+    }
+
     TempDir dir;
 };
 
@@ -157,6 +167,27 @@ TEST_F(DemoPlay, ThePlayerWalksThroughThePondOnTheGround) {
         // The body's 40 pixels stand on the pond's bottom.
         EXPECT_EQ(lowest, 416 - 20);
     }
+}
+
+// Return starts the meadow from the title; Escape there goes back to the
+// title, and Escape on the title ends the game.
+TEST_F(DemoPlay, EscapeLeavesTheLevelThenTheGame) {
+    {
+        GameRun run;
+        EXPECT_STREQ(Scene::CurrentScene, "Scenes/Menu/Title.tmx");
+        // The chime, 40 frames of fading, then the meadow.
+        Tap(run, Key_RETURN, 45);
+        EXPECT_STREQ(Scene::CurrentScene, "Scenes/Levels/Meadow.tmx");
+        // The same leaving sound and fade as the meadow's door.
+        Tap(run, Key_ESCAPE, 35);
+        EXPECT_STREQ(Scene::CurrentScene, "Scenes/Menu/Title.tmx");
+        EXPECT_TRUE(Application::Running);
+        Tap(run, Key_ESCAPE, 0);
+        EXPECT_FALSE(Application::Running);
+        SyntheticKeyboard::Clear();
+    }
+    std::string log = ReadWholeFile(dir.File("PelioMorrow.log"));
+    EXPECT_EQ(CountText(log, "ERROR"), 0) << log;
 }
 
 // The demo in a window of a real X server, where xdotool can type into it:

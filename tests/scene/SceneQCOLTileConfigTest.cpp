@@ -160,6 +160,24 @@ TEST_F(SceneQCOLTileConfig, RecordCountIsHeldToTheTilesetsTiles) {
     }
 }
 
+// The first tileset of a Tiled map begins with the placeholder of gid 0; its
+// first record is the shape of its first tile, gid 1, as for every tileset
+// whose first gid is its start.
+TEST_F(SceneQCOLTileConfig, RecordsOfATiledMapsFirstTilesetBeginAtItsFirstTile) {
+    Scene::TileCount = 8;
+    Scene::Tilesets.resize(1);
+    Scene::Tilesets[0].StartTile = 0;
+    Scene::Tilesets[0].FirstGlobalID = 1;
+    Scene::Tilesets[0].TileCount = 4;  // three tiles and the placeholder
+    Scene::InitTileCollisions();
+    WriteTCOL("tcol([(0, 0, 1, [1] * 16), (0, 0, 1, [2] * 16), (0, 0, 1, [3] * 16)])\n");
+    EXPECT_EQ(LoadLogged("Tiles.tcol", 0), "");
+    EXPECT_TRUE(Untouched(0));
+    for (int gid = 1; gid <= 3; gid++)
+        EXPECT_EQ(Scene::TileCfg[0][gid].Floor[0], gid) << "gid " << gid;
+    EXPECT_TRUE(Untouched(4));
+}
+
 TEST_F(SceneQCOLTileConfig, DamagedFilesAreRefusedWithoutChanges) {
     const struct {
         const char* Name;

@@ -66,9 +66,18 @@ bool GameFolder::Run(const std::vector<std::pair<std::string, std::string>>& env
     std::istringstream lines(Output);
     bool errorNext = false;
     for (std::string line, text; std::getline(lines, line);) {
-        if (errorNext)
-            Events.push_back("! " + line.substr(line.find_first_not_of(' ')));
-        errorNext = line.find("ERROR: On line") != std::string::npos;
+        size_t first = line.find_first_not_of(' ');
+        if (errorNext && first != std::string::npos) {
+            Events.push_back("! " + line.substr(first));
+            errorNext = false;
+            continue;
+        }
+        // A script error's heading ("On line 12:", "In method A::B of
+        // Objects/A.qsl, line 3:") ends in a colon; its message is the next
+        // line that is not blank.
+        size_t error = line.find("ERROR: ");
+        if (error != std::string::npos && line.back() == ':' && line.find(" line ", error) != std::string::npos)
+            errorNext = true;
         if (PrintedLine(line, &text) && Unquoted(text).rfind('@', 0) == 0)
             Events.push_back(Unquoted(text).substr(1));
     }

@@ -9,7 +9,9 @@
 #include "app/Application.h"
 #include "core/hash/Murmur.h"
 #include "core/io/ResourceManager.h"
+#include "core/Memory.h"
 #include "core/text/INI.h"
+#include "script/GarbageCollector.h"
 #include "script/ScriptManager.h"
 #include "script/SourceFileMap.h"
 #include "script/support/ScriptFixture.h"
@@ -315,4 +317,78 @@ TEST_F(QslcBuildTest, BuildsFilesTheEngineLoads) {
     ResourceManager::Dispose();
     Application::Settings->Dispose();
     Application::Settings = nullptr;
+}
+
+namespace {
+
+struct ErrorNaming {
+    const char* Name;
+    std::vector<std::string> Options;
+    const char* Config;
+    // The report's first line and the message under it.
+    std::string Heading;
+    std::string Message;
+};
+
+// Builds src/Objects/Hero.qsl into Resources and runs the compiled file's
+// top level, which calls the method that reads a missing property.
+void RunBuiltHero(const TempDir& dir, const std::vector<std::string>& options) {
+    std::vector<std::string> args = {"build"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"src", "Resources"});
+    QslcResult built = RunQslc(dir.Path(), args);
+    ASSERT_EQ(built.Status, 0) << built.Stderr;
+
+    char name[48];
+    snprintf(name, sizeof(name), "Resources/Objects/%08X.ibc", ScriptManager::MakeFilenameHash("Objects/Hero.qsl"));
+    std::string bytes = ReadWholeFile(dir.File(name));
+    ASSERT_FALSE(bytes.empty());
+    BytecodeContainer container = {(uint8_t*)Memory::Malloc(bytes.size()), (uint32_t)bytes.size()};
+    memcpy(container.Data, bytes.data(), bytes.size());
+    // The script manager frees the bytes when it is disposed.
+    ScriptManager::Sources->Put(0x1234, container);
+    VMThread::ForgetReports();
+    ASSERT_TRUE(ScriptManager::RunBytecode(container, 0x1234));
+}
+
+}  // namespace
+
+// What a game developer reads when a script fails: by default qslc keeps the
+// names, lines and file names, so the report says where and what.
+TEST_F(QslcBuildTest, RuntimeErrorsNameTheirPlaceUnlessLeftOut) {
+    char hashed[32];
+    snprintf(hashed, sizeof(hashed), "$[%08X]", Murmur::EncryptString("missingThing"));
+    const ErrorNaming cases[] = {
+        {"by default", {}, "", "In method Hero::Update of Objects/Hero.qsl, line 5:",
+         "Undefined property \"missingThing\"."},
+        {"release build", {"--release"}, "", "On line ", "Undefined property " + std::string(hashed) + "."},
+        {"config.ini leaves the debug information out", {}, "[compiler]\nwriteDebugInfo = false\n", "On line ",
+         "Undefined property " + std::string(hashed) + "."},
+    };
+    std::filesystem::create_directories(dir.File("src/Objects"));
+    WriteWholeFile(dir.File("src/Objects/Hero.qsl"),
+                   "// A hero that reads a property nobody set.\n"
+                   "class Hero {\n"
+                   "    Update() {\n"
+                   "        var speed = 2;\n"
+                   "        speed += this.missingThing;\n"
+                   "    }\n"
+                   "}\n"
+                   "new Hero().Update();\n");
+    for (const ErrorNaming& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteWholeFile(dir.File("config.ini"), c.Config);
+        NewLog();
+        RunBuiltHero(dir, c.Options);
+        std::string log = NewLog();
+        size_t heading = log.find("ERROR: " + c.Heading);
+        ASSERT_NE(heading, std::string::npos) << log;
+        size_t message = log.find_first_not_of(" \n", log.find('\n', heading));
+        EXPECT_EQ(log.compare(message, c.Message.size(), c.Message), 0) << log;
+        // A fresh runtime for the next case, as a game started anew: names
+        // and classes once loaded stay known to the script manager.
+        ScriptManager::Dispose();
+        GarbageCollector::Init();
+        ScriptManager::Init();
+    }
 }

@@ -1,10 +1,11 @@
-// qslc build SRC_DIR OUT_DIR
-// qslc run [--frames N] FILE.qsl
+// qslc build [--release] SRC_DIR OUT_DIR
+// qslc run [--release] [--frames N] FILE.qsl
 //
 // The script compiler's command-line front end. Syntax errors are written to
 // standard error and end the process with status 255.
 #include "Prelude.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "core/Clock.h"
 #include "core/Log.h"
 #include "core/math/Math.h"
+#include "core/text/INI.h"
 #include "Qslc.h"
 #include "render/Graphics.h"
 #include "scene/Scene.h"
@@ -28,12 +30,14 @@
 namespace {
 
 const char* const Usage =
-    "usage: qslc build SRC_DIR OUT_DIR\n"
-    "       qslc run [--frames N] FILE.qsl\n"
-    "  build  compiles every .qsl file under SRC_DIR to OUT_DIR/Objects/%08X.ibc\n"
-    "         and writes the class map OUT_DIR/Objects/Objects.qcm\n"
-    "  run    compiles FILE in memory and runs its top-level code; with --frames,\n"
-    "         then calls its Update function N times, collecting garbage after each\n";
+    "usage: qslc build [--release] SRC_DIR OUT_DIR\n"
+    "       qslc run [--release] [--frames N] FILE.qsl\n"
+    "  build      compiles every .qsl file under SRC_DIR to OUT_DIR/Objects/%08X.ibc\n"
+    "             and writes the class map OUT_DIR/Objects/Objects.qcm\n"
+    "  run        compiles FILE in memory and runs its top-level code; with --frames,\n"
+    "             then calls its Update function N times, collecting garbage after each\n"
+    "  --release  leaves out the line tables, names and source file names that make\n"
+    "             runtime errors readable (they are kept by default)\n";
 
 int UsageError(const char* message) {
     if (message)
@@ -42,7 +46,17 @@ int UsageError(const char* message) {
     return 2;
 }
 
-int RunCommand(const std::vector<std::string>& args) {
+// Takes --release out of the arguments.
+bool TakeRelease(std::vector<std::string>* args) {
+    auto release = std::find(args->begin(), args->end(), "--release");
+    if (release == args->end())
+        return false;
+    args->erase(release);
+    return true;
+}
+
+int RunCommand(std::vector<std::string> args) {
+    bool release = TakeRelease(&args);
     int frames = 0;
     std::vector<std::string> files;
     for (size_t i = 0; i < args.size(); i++) {
@@ -59,12 +73,32 @@ int RunCommand(const std::vector<std::string>& args) {
     }
     if (files.size() != 1)
         return UsageError(nullptr);
-    return Qslc::Run(files[0], frames);
+    return Qslc::Run(files[0], frames, release);
+}
+
+int BuildCommand(std::vector<std::string> args) {
+    bool release = TakeRelease(&args);
+    if (args.size() != 2)
+        return UsageError(nullptr);
+    return Qslc::Build(args[0], args[1], release);
+}
+
+// The engine's compiler writes neither debug information nor source file
+// names unless config.ini asks for them, and a runtime error in such code
+// names hashes and bytecode offsets. qslc writes both unless the build is a
+// release; the [compiler] keys of config.ini still decide where given.
+void ChooseDebugInformation(bool release) {
+    Compiler::WriteDebugInfo = !release;
+    Compiler::WriteSourceFilename = !release;
+    if (release || !Application::Settings)
+        return;
+    Application::Settings->GetBool("compiler", "writeDebugInfo", &Compiler::WriteDebugInfo);
+    Application::Settings->GetBool("compiler", "writeSourceFilename", &Compiler::WriteSourceFilename);
 }
 
 }  // namespace
 
-void Qslc::Start() {
+void Qslc::Start(bool release) {
     // No log file: everything goes to standard output.
     Log::Initialized = true;
     Application::InitSettings("config.ini");
@@ -77,6 +111,7 @@ void Qslc::Start() {
     ScriptManager::Init();
     ScriptManager::LinkStandardLibrary();
     Compiler::Init();
+    ChooseDebugInformation(release);
     Compiler::GetStandardConstants();
 }
 
@@ -111,11 +146,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "-h" || command == "--help")
         return fputs(Usage, stdout), 0;
-    if (command == "build") {
-        if (args.size() != 2)
-            return UsageError(nullptr);
-        return Qslc::Build(args[0], args[1]);
-    }
+    if (command == "build")
+        return BuildCommand(args);
     if (command == "run")
         return RunCommand(args);
     return UsageError(("unknown command " + command).c_str());

@@ -122,7 +122,7 @@ bool CompileFile(const fs::path& sourceDir, const std::string& relative, const s
 
 }  // namespace
 
-int Qslc::Build(const std::string& sourceDir, const std::string& outputDir) {
+int Qslc::Build(const std::string& sourceDir, const std::string& outputDir, bool release) {
     if (!fs::is_directory(sourceDir)) {
         fprintf(stderr, "qslc: %s is not a folder\n", sourceDir.c_str());
         return 1;
@@ -135,7 +135,7 @@ int Qslc::Build(const std::string& sourceDir, const std::string& outputDir) {
         return 1;
     }
 
-    Start();
+    Start(release);
     std::vector<ClassFiles> classes;
     std::vector<std::string> sources = FindSources(sourceDir);
     bool ok = true;

@@ -51,11 +51,11 @@ bool RunFrames(int frames) {
 
 }  // namespace
 
-int Qslc::Run(const std::string& path, int frames) {
+int Qslc::Run(const std::string& path, int frames, bool release) {
     std::string source;
     if (!ReadSource(path, &source))
         return 1;
-    Start();
+    Start(release);
     BytecodeContainer container = CompileInMemory(path, source);
     uint32_t hash = ScriptManager::MakeFilenameHash(path.c_str());
     int status = 0;
