@@ -19,12 +19,10 @@ GLShaderContainer* GLRenderer::ShaderShape3D = nullptr;
 GLShaderContainer* GLRenderer::ShaderFogLinear = nullptr;
 GLShaderContainer* GLRenderer::ShaderFogExp = nullptr;
 GLShaderContainer* GLRenderer::ShaderYUV = nullptr;
+GLShaderContainer* GLRenderer::ShaderBatch = nullptr;
 GLShader* GLRenderer::CurrentShader = nullptr;
 int GLRenderer::DefaultFramebuffer = 0;
 int GLRenderer::DefaultRenderbuffer = 0;
-uint32_t GLRenderer::BufferCircleFill = 0;
-uint32_t GLRenderer::BufferCircleStroke = 0;
-uint32_t GLRenderer::BufferSquareFill = 0;
 float GLRenderer::RetinaScale = 1.0f;
 bool GLRenderer::UseDepthTesting = true;
 
@@ -125,6 +123,7 @@ void GL_MakeShaders() {
     GLRenderer::ShaderShape3D = GLShaderContainer::Make(true, true);
     GLRenderer::ShaderFogLinear = GLShaderContainer::MakeFog(0);
     GLRenderer::ShaderFogExp = GLShaderContainer::MakeFog(1);
+    GLRenderer::ShaderBatch = GLShaderContainer::MakeBatch();
 }
 
 void ReadDefaultBindings() {
@@ -165,7 +164,8 @@ void GL_Init() {
     GL_VertexIndexBufferStride = 2;
 
     GL_MakeShaders();
-    GL_MakeShapeBuffers();
+    GL_MakeBatchBuffers();
+    GL_Make2DTables();
 
     GL_UseShader(GLRenderer::ShaderShape->Get());
     if (GLRenderer::CurrentShader && GLRenderer::CurrentShader->LocPosition != -1)
@@ -188,12 +188,6 @@ void GL_SetVSync(bool enabled) {
     Graphics::VsyncEnabled = enabled;
 }
 
-void DeleteBuffer(uint32_t* buffer) {
-    if (*buffer)
-        glDeleteBuffers(1, buffer);
-    *buffer = 0;
-}
-
 void DeleteContainer(GLShaderContainer** container) {
     delete *container;
     *container = nullptr;
@@ -201,14 +195,13 @@ void DeleteContainer(GLShaderContainer** container) {
 
 void GL_Dispose() {
     GL_FlushBatch();
-    DeleteBuffer(&GLRenderer::BufferCircleFill);
-    DeleteBuffer(&GLRenderer::BufferCircleStroke);
-    DeleteBuffer(&GLRenderer::BufferSquareFill);
+    GL_DeleteBatchBuffers();
     DeleteContainer(&GLRenderer::ShaderShape);
     DeleteContainer(&GLRenderer::ShaderShape3D);
     DeleteContainer(&GLRenderer::ShaderFogLinear);
     DeleteContainer(&GLRenderer::ShaderFogExp);
     DeleteContainer(&GLRenderer::ShaderYUV);
+    DeleteContainer(&GLRenderer::ShaderBatch);
     ResetStateCaches();
     if (GLRenderer::Context)
         SDL_GL_DeleteContext(GLRenderer::Context);
@@ -299,8 +292,6 @@ void GLRenderer::SetGraphicsFunctions() {
     gfx.DrawTexture = GL_DrawTextureSlot;
     gfx.DrawSprite = GL_DrawSprite;
     gfx.DrawSpritePart = GL_DrawSpritePart;
-    gfx.MakeFrameBufferID = GL_MakeFrameBufferID;
-    gfx.DeleteFrameBufferID = GL_DeleteFrameBufferID;
 
     // The 3D path fills its own slots.
     gfx.BindVertexBuffer = GL_BindVertexBuffer;

@@ -587,51 +587,30 @@ TEST_P(DrawingTest, ImagesLoadedWithPalettesOnShowTheirColoursThroughThePalette)
     EXPECT_TRUE(PicturesMatch(drawn, OverBlack(file, 10, 8)));
 }
 
-// ---- the sprite's frame buffer ---------------------------------------------------
+// ---- sprites keep no buffer of their own --------------------------------------------
 
-std::vector<float> BufferContents(GLuint buffer, GLint* size) {
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, size);
-    std::vector<float> values((size_t)*size / sizeof(float));
-    glGetBufferSubData(GL_ARRAY_BUFFER, 0, *size, values.data());
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    return values;
-}
-
-TEST_F(GLDrawingTest, TheFrameBufferHoldsEveryFrameWithASheetInFourFlipVariants) {
-    MakeSheet();
+// Frames draw through the batch from the frame's rectangle: nothing is
+// uploaded per sprite when it loads, made while a view is drawn in software
+// or not.
+TEST_F(GLDrawingTest, SpritesLoadWithoutAFrameBufferAndStillDraw) {
+    Picture sheet = FilePicture(MakeSheet());
     ISprite* sprite = SheetSprite("Sprites/Sheet.png", {{0, 0, 16, 16, -8, -4}});
-    // A frame on a sheet the sprite lacks, and a frame count that no longer
-    // matches the animations.
-    sprite->AddFrame(0, 1, 0, 0, 4, 4, 0, 0, 0, 3);
     sprite->AddFrame(0, 1, 16, 8, 16, 8, 0, 0, 0, 0);
-    sprite->FrameCount = 1;
-    while (glGetError() != GL_NO_ERROR) {
-    }
     sprite->RefreshGraphicsID();
-    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
-    ASSERT_NE(sprite->ID, 0u);
-    GLint size = 0;
-    std::vector<float> values = BufferContents(sprite->ID, &size);
-    EXPECT_EQ(size, 2 * 256);
-    const std::vector<AnimFrame>& frames = sprite->Animations[0].Frames;
-    EXPECT_EQ(frames[0].BufferOffset, 0);
-    EXPECT_EQ(frames[2].BufferOffset, 256);
-    // Frame 2, flipped both ways: corners negated, texture coordinates kept.
-    const float* both = values.data() + 64 + 48;
-    EXPECT_EQ(std::vector<float>(both, both + 4), (std::vector<float>{-0.0f, -0.0f, 0.5f, 0.5f}));
-    EXPECT_EQ(std::vector<float>(both + 12, both + 16), (std::vector<float>{-16.0f, -8.0f, 1.0f, 1.0f}));
-
-    // Made while a view is drawn in software, the buffer is still the
-    // hardware renderer's, and the sprite draws afterwards.
-    Graphics::DeleteFrameBufferID(sprite);
     EXPECT_EQ(sprite->ID, 0u);
     Graphics::SoftwareStart();
     sprite->RefreshGraphicsID();
     Graphics::SoftwareEnd();
-    EXPECT_NE(sprite->ID, 0u);
-    Picture drawn = Draw([&] { Graphics::DrawSprite(sprite, 0, 0, 20, 20, false, false, 1, 1, 0); });
-    EXPECT_NE(drawn.At(12, 16), Black);
+    EXPECT_EQ(sprite->ID, 0u);
+    Picture drawn = Draw([&] {
+        Graphics::DrawSprite(sprite, 0, 0, 20, 20, false, false, 1, 1, 0);
+        Graphics::DrawSprite(sprite, 0, 1, 40, 30, true, true, 1, 1, 0);
+    });
+    Picture expected = OverBlack(sheet.Crop(0, 0, 16, 16), 12, 16);
+    expected.Paste(sheet.Crop(16, 8, 16, 8).FlippedX().FlippedY(), 24, 22);
+    EXPECT_TRUE(PicturesMatch(drawn, expected));
+    Graphics::DeleteFrameBufferID(sprite);
+    EXPECT_EQ(sprite->ID, 0u);
     delete sprite;
 }
 
