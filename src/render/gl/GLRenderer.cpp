@@ -8,6 +8,7 @@
 
 #include "app/Application.h"
 #include "core/Log.h"
+#include "platform/PlatformMemory.h"
 #include "render/gl/GLRendererInternal.h"
 #include "render/gl/GLShader.h"
 #include "render/gl/GLShaderContainer.h"
@@ -37,6 +38,9 @@ int GL_VertexIndexBufferStride = 2;
 namespace {
 
 const GLenum GLEW_MissingGLXDisplay = 4;
+// What a software rasterizer in this process (Mesa's llvmpipe) may free at
+// the end of a frame and want again for the next one.
+const size_t RetainedFrameMemory = 256 * 1024 * 1024;
 
 // ==== context ================================================================
 
@@ -146,6 +150,11 @@ void ResetStateCaches() {
 
 void GL_Init() {
     ResetStateCaches();
+    // A software rasterizer bins each frame's triangles into memory it
+    // allocates as the frame is drawn and frees when it is shown. Handed
+    // back to the system each time, every page of it faulted in again in
+    // the next frame.
+    Platform::RetainFreedMemory(RetainedFrameMemory);
     Graphics::SupportsBatching = true;
     Graphics::PreferredPixelFormat = SDL_PIXELFORMAT_ABGR8888;
     Log::Print(LOG_INFO, "Renderer: OpenGL");
