@@ -86,31 +86,36 @@ struct FlatShape {
     void Index(int corner) { *Indices++ = (uint16_t)(First + corner); }
 };
 
-// The unit circle scaled to the radii about the centre: the centre and
-// the 360 triangles of its fan, or the 360 lines of its outline.
-void DrawCircle(bool fill, float cx, float cy, float rx, float ry) {
-    int corners = CIRCLE_POINTS + (fill ? 1 : 0);
-    FlatShape shape(fill ? GL_TRIANGLES : GL_LINES, fill && Graphics::SmoothFill, corners,
-                    fill ? 360 * 3 : 360 * 2);
+// The outline of the unit circle scaled to the radii about the centre: its
+// 360 lines.
+void StrokeCircle(float cx, float cy, float rx, float ry) {
+    FlatShape shape(GL_LINES, false, CIRCLE_POINTS, 360 * 2);
     const float* m = Graphics::ModelViewMatrix->Values;
-    const float* color = Graphics::BlendColors;
     GL_BatchVertex* out = shape.Vertices;
-    if (fill)
-        out = Emit(out, m, cx, cy, 0.0f, 0.0f, color);
     for (int i = 0; i < CIRCLE_POINTS; i++)
-        out = Emit(out, m, cx + rx * s_Circle[i][0], cy + ry * s_Circle[i][1], 0.0f, 0.0f, color);
-    uint16_t* indices = shape.Indices;
-    uint16_t first = shape.First;
+        out = Emit(out, m, cx + rx * s_Circle[i][0], cy + ry * s_Circle[i][1], 0.0f, 0.0f, Graphics::BlendColors);
     for (int i = 0; i < 360; i++) {
-        if (fill) {
-            *indices++ = first;
-            *indices++ = (uint16_t)(first + i + 1);
-            *indices++ = (uint16_t)(first + i + 2);
-        }
-        else {
-            *indices++ = (uint16_t)(first + i);
-            *indices++ = (uint16_t)(first + i + 1);
-        }
+        shape.Index(i);
+        shape.Index(i + 1);
+    }
+}
+
+// The fan from the centre of the unit circle scaled to the radii: the
+// triangles between the outline points that the pixels need.
+void FillCircle(float cx, float cy, float rx, float ry) {
+    uint16_t kept[CIRCLE_POINTS];
+    int count = GL_FanCover(cx, cy, rx, ry, s_Circle, kept);
+    FlatShape shape(GL_TRIANGLES, Graphics::SmoothFill, count + 1, (count - 1) * 3);
+    const float* m = Graphics::ModelViewMatrix->Values;
+    GL_BatchVertex* out = Emit(shape.Vertices, m, cx, cy, 0.0f, 0.0f, Graphics::BlendColors);
+    for (int i = 0; i < count; i++) {
+        const float* point = s_Circle[kept[i]];
+        out = Emit(out, m, cx + rx * point[0], cy + ry * point[1], 0.0f, 0.0f, Graphics::BlendColors);
+    }
+    for (int i = 1; i < count; i++) {
+        shape.Index(0);
+        shape.Index(i);
+        shape.Index(i + 1);
     }
 }
 
@@ -182,12 +187,12 @@ void GL_StrokeLine(float x1, float y1, float x2, float y2) {
 
 // The thickness is not used: only the line width changes strokes.
 void GL_StrokeCircle(float x, float y, float radius, float) {
-    DrawCircle(false, x, y, radius, radius);
+    StrokeCircle(x, y, radius, radius);
 }
 
 void GL_StrokeEllipse(float x, float y, float width, float height) {
     float rx = width * 0.5f, ry = height * 0.5f;
-    DrawCircle(false, x + rx, y + ry, rx, ry);
+    StrokeCircle(x + rx, y + ry, rx, ry);
 }
 
 // Top, bottom, left and right, each drawn from its first corner.
@@ -202,12 +207,12 @@ void GL_StrokeRectangle(float x, float y, float width, float height) {
 }
 
 void GL_FillCircle(float x, float y, float radius) {
-    DrawCircle(true, x, y, radius, radius);
+    FillCircle(x, y, radius, radius);
 }
 
 void GL_FillEllipse(float x, float y, float width, float height) {
     float rx = width * 0.5f, ry = height * 0.5f;
-    DrawCircle(true, x + rx, y + ry, rx, ry);
+    FillCircle(x + rx, y + ry, rx, ry);
 }
 
 void GL_FillTriangle(float x1, float y1, float x2, float y2, float x3, float y3) {

@@ -30,6 +30,7 @@ bool GLRenderer::UseDepthTesting = true;
 bool GL_ClippingEnabled = false;
 GLenum GL_ActiveTexture = GL_TEXTURE0;
 Texture* GL_LastTexture = nullptr;
+int GL_Viewport[4] = {0, 0, 0, 0};
 GLenum GL_ActiveCullMode = GL_BACK;
 GLenum GL_VertexIndexBufferFormat = GL_UNSIGNED_SHORT;
 int GL_VertexIndexBufferMaxElements = 0xFFFF;
@@ -166,6 +167,8 @@ void GL_Init() {
     }
     ReadLimitsAndScale();
     SetDefaultState();
+    glGetIntegerv(GL_VIEWPORT, GL_Viewport);
+    GL_InitFanCover();
 
     // The 3D path's index lists: 16-bit indices.
     GL_VertexIndexBufferFormat = GL_UNSIGNED_SHORT;

@@ -37,6 +37,8 @@ extern bool GL_ClippingEnabled;
 extern GLenum GL_ActiveTexture;
 // Last texture bound on unit 0 by the 2D path.
 extern Texture* GL_LastTexture;
+// The viewport last given to GL: x, y, width, height in drawable pixels.
+extern int GL_Viewport[4];
 extern GLenum GL_ActiveCullMode;
 // Index lists of the 3D path.
 extern GLenum GL_VertexIndexBufferFormat;
@@ -136,6 +138,16 @@ void GL_DrawSprite(ISprite* sprite, int animation, int frame, int x, int y, bool
                    float scaleH, float rotation, unsigned paletteID);
 void GL_DrawSpritePart(ISprite* sprite, int animation, int frame, int sx, int sy, int sw, int sh, int x, int y,
                        bool flipX, bool flipY, float scaleW, float scaleH, float rotation, unsigned paletteID);
+
+// ---- filled circles (GLFanCover.cpp) --------------------------------------------
+// Reads the rasterizer's subpixel precision; after the context exists.
+void GL_InitFanCover();
+// The points of a filled circle's fan, out of circle[0..360] (the unit
+// circle's points at every whole degree) scaled by (rx, ry) about (cx, cy),
+// that the pixels it fills need under the current model-view matrix,
+// projection and viewport: their numbers in order, 0 and 360 among them.
+// Returns their count.
+int GL_FanCover(float cx, float cy, float rx, float ry, const float (*circle)[2], uint16_t* kept);
 
 // ---- 3D drawing (GLDrawing3D.cpp) ----------------------------------------------
 // Fills the 3D slots of the renderer record.

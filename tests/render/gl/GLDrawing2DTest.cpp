@@ -77,7 +77,22 @@ typedef ForEachRenderer<DrawingBase> DrawingTest;
 INSTANTIATE_FOR_EACH_RENDERER(DrawingTest);
 
 // What only the OpenGL renderer has.
-class GLDrawingTest : public DrawingBase {};
+class GLDrawingTest : public DrawingBase {
+protected:
+    // The drawing in a 200 x 150 target.
+    Picture DrawnInTarget(const std::function<void()>& drawing) {
+        Texture* target = Graphics::CreateTexture(SDL_PIXELFORMAT_ARGB8888, TEXTURE_ACCESS_TARGET, 200, 150);
+        Graphics::SetRenderTarget(target);
+        Graphics::UpdateOrtho(200, 150);
+        Graphics::Clear();
+        drawing();
+        Picture picture = TargetPicture(target);
+        Graphics::SetRenderTarget(nullptr);
+        Graphics::UpdateOrthoFlipped(WindowWidth, WindowHeight);
+        Graphics::DisposeTexture(target);
+        return picture;
+    }
+};
 
 // ---- shapes in the blend colour --------------------------------------------------
 
@@ -585,6 +600,86 @@ TEST_P(DrawingTest, ImagesLoadedWithPalettesOnShowTheirColoursThroughThePalette)
     for (uint32_t& pixel : file.Pixels)
         pixel = pixel == (transparent | 0xFF000000) ? 0 : pixel;
     EXPECT_TRUE(PicturesMatch(drawn, OverBlack(file, 10, 8)));
+}
+
+// ---- filled circles -----------------------------------------------------------
+
+// Circles and ellipses of every size from a third of a pixel to wider than
+// the target, at fractional places, some turned and stretched, some half
+// outside, each in its own colour at half opacity so that a pixel filled
+// twice would show.
+void DrawCircles() {
+    uint32_t seed = 7;
+    auto next = [&seed](double low, double high) {
+        seed = seed * 214013 + 2531011;
+        return low + (high - low) * ((seed >> 16 & 0x7FFF) / 32767.0);
+    };
+    for (int i = 0; i < 300; i++) {
+        Graphics::SetBlendColor((float)next(0, 1), (float)next(0, 1), (float)next(0, 1), 0.5f);
+        float x = (float)next(-30, 230), y = (float)next(-30, 180);
+        float radius = (float)std::exp(next(std::log(0.3), std::log(120.0)));
+        switch (i % 4) {
+        case 0:
+            Graphics::FillCircle(x, y, radius);
+            break;
+        case 1:
+            Graphics::FillEllipse(x, y, radius, radius * (float)next(0.1, 3));
+            break;
+        default:
+            Graphics::Save();
+            Graphics::Translate(x, y, 0);
+            Graphics::Rotate(0, 0, (float)next(0, 6.3));
+            Graphics::Scale((float)next(0.2, 2), (float)next(0.2, 2), 1);
+            Graphics::FillCircle((float)next(-3, 3), (float)next(-3, 3), radius * 0.5f);
+            Graphics::Restore();
+            break;
+        }
+    }
+}
+
+// The drawing with the depth test on, whose depths each triangle
+// interpolates: a fan keeps all its points then.
+void WithDepthTest(const std::function<void()>& drawing) {
+    Graphics::UseDepthTesting = true;
+    Graphics::SetDepthTesting(true);
+    drawing();
+    Graphics::UseDepthTesting = false;
+    Graphics::SetDepthTesting(false);
+}
+
+GLuint PrimitivesDrawn(const std::function<void()>& drawing) {
+    GLuint query = 0, count = 0;
+    glGenQueries(1, &query);
+    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+    drawing();
+    GL_FlushBatch();
+    glEndQuery(GL_PRIMITIVES_GENERATED);
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &count);
+    glDeleteQueries(1, &query);
+    return count;
+}
+
+TEST_F(GLDrawingTest, FilledCirclesDrawOnlyTheTrianglesTheirPixelsNeed) {
+    auto circle = [] { Graphics::FillCircle(32, 24, 14); };
+    GLuint fewer = PrimitivesDrawn(circle);
+    EXPECT_LT(fewer, 90u);
+    EXPECT_GT(fewer, 8u);
+    EXPECT_EQ(PrimitivesDrawn([&] { WithDepthTest(circle); }), 360u);
+
+    // The same pixels in a target and in the window, whose projection
+    // turns y over.
+    EXPECT_TRUE(PicturesMatch(DrawnInTarget(DrawCircles), DrawnInTarget([] { WithDepthTest(DrawCircles); })));
+    auto smaller = [] {
+        Graphics::Save();
+        Graphics::Scale(0.3f, 0.3f, 1);
+        DrawCircles();
+        Graphics::Restore();
+    };
+    EXPECT_TRUE(PicturesMatch(Draw(smaller), Draw([&] { WithDepthTest(smaller); })));
+    // Smoothed fills keep every point too.
+    Graphics::SmoothFill = true;
+    EXPECT_EQ(PrimitivesDrawn(circle), 360u);
+    Graphics::SmoothFill = false;
 }
 
 // ---- sprites keep no buffer of their own --------------------------------------------
