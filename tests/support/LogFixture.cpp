@@ -79,8 +79,22 @@ std::string LogFixture::CapturedOutput() {
     return text;
 }
 
-std::string LogFixture::LogFileText() {
+std::string LogFixture::LogFileText(size_t offset) {
     if (Log::File)
         fflush(Log::File);
-    return ReadWholeFile(dir.File(Log::LogFilename));
+    if (offset == 0)
+        return ReadWholeFile(dir.File(Log::LogFilename));
+    // Tests that read the log after every step would otherwise read it whole
+    // each time, quadratic in what the test has logged.
+    std::string text;
+    FILE* file = fopen(dir.File(Log::LogFilename).c_str(), "rb");
+    if (!file)
+        return text;
+    if (fseek(file, (long)offset, SEEK_SET) == 0) {
+        char buffer[4096];
+        for (size_t got; (got = fread(buffer, 1, sizeof buffer, file)) > 0;)
+            text.append(buffer, got);
+    }
+    fclose(file);
+    return text;
 }

@@ -52,8 +52,8 @@ protected:
     // what was written meanwhile.
     void CaptureOutput();
     std::string CapturedOutput();
-    // All the log file holds so far.
-    std::string LogFileText();
+    // All the log file holds so far, or what it holds past `offset`.
+    std::string LogFileText(size_t offset = 0);
 
 private:
     std::unique_ptr<OutputCapture> capture;

@@ -55,9 +55,8 @@ void ScriptTest::LoadSource(const std::string& name, const std::string& source) 
 }
 
 std::string ScriptTest::NewLog() {
-    std::string text = LogFileText();
-    std::string fresh = text.size() > logRead ? text.substr(logRead) : std::string();
-    logRead = text.size();
+    std::string fresh = LogFileText(logRead);
+    logRead += fresh.size();
     return fresh;
 }
 
