@@ -2,8 +2,12 @@
 
 #include "platform/PlatformMemory.h"
 
+#include <climits>
 #include <cstdint>
 #include <sys/mman.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 // Older headers lack it; kernels before 5.14 refuse it, and the pages are
 // then backed on first touch as usual.
@@ -35,6 +39,14 @@ void* AllocatePoolBlock() {
 void FreePoolBlock(void* block) {
     if (block)
         munmap(block, PoolBlockSize);
+}
+
+void RetainFreedMemory(size_t bytes) {
+#ifdef __GLIBC__
+    mallopt(M_TRIM_THRESHOLD, bytes > INT_MAX ? INT_MAX : (int)bytes);
+#else
+    (void)bytes;
+#endif
 }
 
 }  // namespace Platform

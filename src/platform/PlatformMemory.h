@@ -1,5 +1,6 @@
 // Large blocks of memory straight from the operating system, for pools that
-// carve many small objects out of them.
+// carve many small objects out of them, and how much freed memory the C
+// library keeps.
 #ifndef QUERN_PLATFORM_MEMORY_H
 #define QUERN_PLATFORM_MEMORY_H
 
@@ -17,6 +18,10 @@ const size_t PoolBlockSize = 2 * 1024 * 1024;
 // exhausted.
 void* AllocatePoolBlock();
 void FreePoolBlock(void* block);
+
+// Lets the C library keep up to the given number of freed bytes for reuse
+// rather than return them to the system as soon as they are free.
+void RetainFreedMemory(size_t bytes);
 
 }  // namespace Platform
 

@@ -8,6 +8,7 @@
 
 #include "app/Application.h"
 #include "core/Log.h"
+#include "platform/PlatformMemory.h"
 #include "render/gl/GLRendererInternal.h"
 #include "render/gl/GLShader.h"
 #include "render/gl/GLShaderContainer.h"
@@ -19,18 +20,17 @@ GLShaderContainer* GLRenderer::ShaderShape3D = nullptr;
 GLShaderContainer* GLRenderer::ShaderFogLinear = nullptr;
 GLShaderContainer* GLRenderer::ShaderFogExp = nullptr;
 GLShaderContainer* GLRenderer::ShaderYUV = nullptr;
+GLShaderContainer* GLRenderer::ShaderBatch = nullptr;
 GLShader* GLRenderer::CurrentShader = nullptr;
 int GLRenderer::DefaultFramebuffer = 0;
 int GLRenderer::DefaultRenderbuffer = 0;
-uint32_t GLRenderer::BufferCircleFill = 0;
-uint32_t GLRenderer::BufferCircleStroke = 0;
-uint32_t GLRenderer::BufferSquareFill = 0;
 float GLRenderer::RetinaScale = 1.0f;
 bool GLRenderer::UseDepthTesting = true;
 
 bool GL_ClippingEnabled = false;
 GLenum GL_ActiveTexture = GL_TEXTURE0;
 Texture* GL_LastTexture = nullptr;
+int GL_Viewport[4] = {0, 0, 0, 0};
 GLenum GL_ActiveCullMode = GL_BACK;
 GLenum GL_VertexIndexBufferFormat = GL_UNSIGNED_SHORT;
 int GL_VertexIndexBufferMaxElements = 0xFFFF;
@@ -39,6 +39,9 @@ int GL_VertexIndexBufferStride = 2;
 namespace {
 
 const GLenum GLEW_MissingGLXDisplay = 4;
+// What a software rasterizer in this process (Mesa's llvmpipe) may free at
+// the end of a frame and want again for the next one.
+const size_t RetainedFrameMemory = 256 * 1024 * 1024;
 
 // ==== context ================================================================
 
@@ -125,6 +128,7 @@ void GL_MakeShaders() {
     GLRenderer::ShaderShape3D = GLShaderContainer::Make(true, true);
     GLRenderer::ShaderFogLinear = GLShaderContainer::MakeFog(0);
     GLRenderer::ShaderFogExp = GLShaderContainer::MakeFog(1);
+    GLRenderer::ShaderBatch = GLShaderContainer::MakeBatch();
 }
 
 void ReadDefaultBindings() {
@@ -147,6 +151,11 @@ void ResetStateCaches() {
 
 void GL_Init() {
     ResetStateCaches();
+    // A software rasterizer bins each frame's triangles into memory it
+    // allocates as the frame is drawn and frees when it is shown. Handed
+    // back to the system each time, every page of it faulted in again in
+    // the next frame.
+    Platform::RetainFreedMemory(RetainedFrameMemory);
     Graphics::SupportsBatching = true;
     Graphics::PreferredPixelFormat = SDL_PIXELFORMAT_ABGR8888;
     Log::Print(LOG_INFO, "Renderer: OpenGL");
@@ -158,6 +167,8 @@ void GL_Init() {
     }
     ReadLimitsAndScale();
     SetDefaultState();
+    glGetIntegerv(GL_VIEWPORT, GL_Viewport);
+    GL_InitFanCover();
 
     // The 3D path's index lists: 16-bit indices.
     GL_VertexIndexBufferFormat = GL_UNSIGNED_SHORT;
@@ -165,7 +176,8 @@ void GL_Init() {
     GL_VertexIndexBufferStride = 2;
 
     GL_MakeShaders();
-    GL_MakeShapeBuffers();
+    GL_MakeBatchBuffers();
+    GL_Make2DTables();
 
     GL_UseShader(GLRenderer::ShaderShape->Get());
     if (GLRenderer::CurrentShader && GLRenderer::CurrentShader->LocPosition != -1)
@@ -188,12 +200,6 @@ void GL_SetVSync(bool enabled) {
     Graphics::VsyncEnabled = enabled;
 }
 
-void DeleteBuffer(uint32_t* buffer) {
-    if (*buffer)
-        glDeleteBuffers(1, buffer);
-    *buffer = 0;
-}
-
 void DeleteContainer(GLShaderContainer** container) {
     delete *container;
     *container = nullptr;
@@ -201,14 +207,13 @@ void DeleteContainer(GLShaderContainer** container) {
 
 void GL_Dispose() {
     GL_FlushBatch();
-    DeleteBuffer(&GLRenderer::BufferCircleFill);
-    DeleteBuffer(&GLRenderer::BufferCircleStroke);
-    DeleteBuffer(&GLRenderer::BufferSquareFill);
+    GL_DeleteBatchBuffers();
     DeleteContainer(&GLRenderer::ShaderShape);
     DeleteContainer(&GLRenderer::ShaderShape3D);
     DeleteContainer(&GLRenderer::ShaderFogLinear);
     DeleteContainer(&GLRenderer::ShaderFogExp);
     DeleteContainer(&GLRenderer::ShaderYUV);
+    DeleteContainer(&GLRenderer::ShaderBatch);
     ResetStateCaches();
     if (GLRenderer::Context)
         SDL_GL_DeleteContext(GLRenderer::Context);
@@ -299,8 +304,6 @@ void GLRenderer::SetGraphicsFunctions() {
     gfx.DrawTexture = GL_DrawTextureSlot;
     gfx.DrawSprite = GL_DrawSprite;
     gfx.DrawSpritePart = GL_DrawSpritePart;
-    gfx.MakeFrameBufferID = GL_MakeFrameBufferID;
-    gfx.DeleteFrameBufferID = GL_DeleteFrameBufferID;
 
     // The 3D path fills its own slots.
     gfx.BindVertexBuffer = GL_BindVertexBuffer;

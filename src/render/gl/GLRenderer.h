@@ -23,17 +23,15 @@ public:
     static GLShaderContainer* ShaderFogLinear;
     static GLShaderContainer* ShaderFogExp;
     static GLShaderContainer* ShaderYUV;
+    // What the 2D draws are batched with: flat shapes, textures and
+    // paletted textures, the colour coming with each vertex.
+    static GLShaderContainer* ShaderBatch;
     // Null before the first UseShader.
     static GLShader* CurrentShader;
 
     // The window's bindings, found at Init.
     static int DefaultFramebuffer;
     static int DefaultRenderbuffer;
-    // Static shape buffers of the 2D drawing; 0 while not made.
-    static uint32_t BufferCircleFill;
-    static uint32_t BufferCircleStroke;
-    static uint32_t BufferSquareFill;
-
     // Drawable-to-window scale, fixed at Init; multiplies viewport, clip and
     // render-target sizes.
     static float RetinaScale;

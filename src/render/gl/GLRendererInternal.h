@@ -37,6 +37,8 @@ extern bool GL_ClippingEnabled;
 extern GLenum GL_ActiveTexture;
 // Last texture bound on unit 0 by the 2D path.
 extern Texture* GL_LastTexture;
+// The viewport last given to GL: x, y, width, height in drawable pixels.
+extern int GL_Viewport[4];
 extern GLenum GL_ActiveCullMode;
 // Index lists of the 3D path.
 extern GLenum GL_VertexIndexBufferFormat;
@@ -82,13 +84,46 @@ void GL_SetBlendFuncByMode(int mode);
 void GL_SetLineWidth(float width);
 void GL_SetDepthTesting(bool enabled);
 
-// ---- 2D drawing (GLDrawing2D.cpp) ---------------------------------------------
-// Textured quads (textures, sprites, tiles) wait in a batch until the
-// texture, program, colour or projection changes. Every operation of the
-// renderer that draws another way or changes GL state calls GL_FlushBatch
-// first, so GL sees the draws in the order they were made.
+// ---- the 2D batch (GLBatch.cpp) -------------------------------------------------
+// One corner of a 2D draw, already through the model-view matrix, with the
+// colour it is drawn in.
+struct GL_BatchVertex {
+    float X, Y, Z;
+    float U, V;
+    float Color[4];
+};
+
+// What a run of batched draws shares; such a run reaches GL as one draw.
+struct GL_BatchState {
+    GLShader* Shader;
+    Texture* Source;  // null for flat shapes
+    GLenum Mode;      // GL_TRIANGLES or GL_LINES
+    bool Smooth;      // polygon smoothing, for filled shapes
+    // The u_color of a program without vertex colours; zero for the others.
+    float Color[4];
+};
+
+// 2D draws wait in the batch until the state or the view's projection
+// changes. Every operation of the renderer that draws another way or
+// changes GL state calls GL_FlushBatch first, so GL sees the draws in the
+// order they were made.
 void GL_FlushBatch();
-void GL_MakeShapeBuffers();
+void GL_MakeBatchBuffers();
+void GL_DeleteBatchBuffers();
+// Room for vertexCount vertices and indexCount indices drawn in the given
+// state, flushing what the batch holds first when it was drawn in another
+// state or leaves no room. The indices count from *first.
+GL_BatchVertex* GL_BatchReserve(const GL_BatchState& state, int vertexCount, int indexCount, uint16_t** indices,
+                                uint16_t* first);
+// For the 3D path: binds a face texture (repeating), the palette of the
+// current program, and the two matrices when they changed (either may be
+// null).
+void GL_Bind3DTexture(Texture* texture);
+void GL_Prepare3DPalette();
+void GL_Upload3DMatrices(Matrix4x4* projection, Matrix4x4* modelView);
+
+// ---- 2D drawing (GLDrawing2D.cpp) ---------------------------------------------
+void GL_Make2DTables();
 void GL_StrokeLine(float x1, float y1, float x2, float y2);
 void GL_StrokeCircle(float x, float y, float radius, float thickness);
 void GL_StrokeEllipse(float x, float y, float width, float height);
@@ -103,13 +138,16 @@ void GL_DrawSprite(ISprite* sprite, int animation, int frame, int x, int y, bool
                    float scaleH, float rotation, unsigned paletteID);
 void GL_DrawSpritePart(ISprite* sprite, int animation, int frame, int sx, int sy, int sw, int sh, int x, int y,
                        bool flipX, bool flipY, float scaleW, float scaleH, float rotation, unsigned paletteID);
-void GL_MakeFrameBufferID(ISprite* sprite);
-// For the 3D path: binds a face texture (repeating), the palette of the
-// current program, and the two matrices when they changed.
-void GL_Bind3DTexture(Texture* texture);
-void GL_Prepare3DPalette();
-void GL_Upload3DMatrices(Matrix4x4* projection, Matrix4x4* modelView);
-void GL_DeleteFrameBufferID(ISprite* sprite);
+
+// ---- filled circles (GLFanCover.cpp) --------------------------------------------
+// Reads the rasterizer's subpixel precision; after the context exists.
+void GL_InitFanCover();
+// The points of a filled circle's fan, out of circle[0..360] (the unit
+// circle's points at every whole degree) scaled by (rx, ry) about (cx, cy),
+// that the pixels it fills need under the current model-view matrix,
+// projection and viewport: their numbers in order, 0 and 360 among them.
+// Returns their count.
+int GL_FanCover(float cx, float cy, float rx, float ry, const float (*circle)[2], uint16_t* kept);
 
 // ---- 3D drawing (GLDrawing3D.cpp) ----------------------------------------------
 // Fills the 3D slots of the renderer record.

@@ -134,7 +134,11 @@ void GL_UpdateViewport() {
     float scale = GLRenderer::RetinaScale;
     GLint y = Graphics::CurrentRenderTarget ? Scaled(viewport.Y, scale)
                                             : Scaled(WindowHeight() - viewport.Y - viewport.Height, scale);
-    glViewport(Scaled(viewport.X, scale), y, Scaled(viewport.Width, scale), Scaled(viewport.Height, scale));
+    GL_Viewport[0] = Scaled(viewport.X, scale);
+    GL_Viewport[1] = y;
+    GL_Viewport[2] = Scaled(viewport.Width, scale);
+    GL_Viewport[3] = Scaled(viewport.Height, scale);
+    glViewport(GL_Viewport[0], GL_Viewport[1], GL_Viewport[2], GL_Viewport[3]);
 }
 
 void GL_UpdateClipRect() {

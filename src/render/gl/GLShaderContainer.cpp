@@ -21,6 +21,32 @@ const char* const YUVMainText =
     "gl_FragColor = vec4(rgb, 1.0) * u_color;\n"
     "}";
 
+// The 2D batch's programs take the colour from each vertex where the shape
+// programs take u_color, and discard as those do: texels of alpha 0, and
+// palette index 0. A colour of alpha 0 is still drawn, for blend factors
+// that do not weigh by alpha.
+const char* const BatchFlatMainText =
+    "void main() {\n"
+    "gl_FragColor = o_color;\n"
+    "}";
+
+const char* const BatchTexturedMainText =
+    "void main() {\n"
+    "vec4 base = texture2D(u_texture, o_uv);\n"
+    "if (base.a == 0.0) discard;\n"
+    "gl_FragColor = base * o_color;\n"
+    "}";
+
+// The palette lookup of the shape programs: the index in the red byte
+// picks the centre of its entry in row 0 of the palette texture.
+const char* const BatchPaletteMainText =
+    "void main() {\n"
+    "vec4 base = texture2D(u_texture, o_uv);\n"
+    "if (base.r == 0.0) discard;\n"
+    "base = texture2D(u_paletteTexture, vec2((base.r * 255.0 + 0.5) / 256.0, 0.5 / 256.0));\n"
+    "gl_FragColor = base * o_color;\n"
+    "}";
+
 }  // namespace
 
 GLShaderContainer::GLShaderContainer(GLShaderLinkage vsIn, GLShaderLinkage vsOut, GLShaderLinkage fsIn,
@@ -105,5 +131,25 @@ GLShaderContainer* GLShaderContainer::MakeYUV() {
     GLShaderContainer* container = new GLShaderContainer();
     container->VertexSources[VARIANT_TEXTURED] = GLShaderBuilder::Vertex(vsIn, vsOut, vsUniforms);
     container->FragmentSources[VARIANT_TEXTURED] = GLShaderBuilder::Fragment(vsOut, fsUniforms, YUVMainText);
+    return container;
+}
+
+GLShaderContainer* GLShaderContainer::MakeBatch() {
+    GLShaderLinkage vsIn, vsOut;
+    vsIn.Position = vsIn.Color = true;
+    vsOut.Color = true;
+    GLShaderUniforms vsUniforms, fsUniforms;
+    vsUniforms.Matrices = true;
+    const char* const mains[VARIANT_COUNT] = {BatchFlatMainText, BatchTexturedMainText, BatchPaletteMainText};
+    GLShaderContainer* container = new GLShaderContainer();
+    for (int variant = VARIANT_BASE; variant < VARIANT_COUNT; variant++) {
+        if (variant == VARIANT_TEXTURED) {
+            vsIn.UV = vsOut.UV = true;
+            fsUniforms.Texture = true;
+        }
+        fsUniforms.Palette = variant == VARIANT_PALETTE;
+        container->VertexSources[variant] = GLShaderBuilder::Vertex(vsIn, vsOut, vsUniforms);
+        container->FragmentSources[variant] = GLShaderBuilder::Fragment(vsOut, fsUniforms, mains[variant]);
+    }
     return container;
 }

@@ -45,6 +45,9 @@ public:
     static GLShaderContainer* MakeFog(int fogType);
     // Planar YUV textures; only the textured slot is filled.
     static GLShaderContainer* MakeYUV();
+    // The 2D batch: flat shapes, textures and paletted textures, the
+    // colour coming with each vertex.
+    static GLShaderContainer* MakeBatch();
 
 private:
     enum { VARIANT_BASE, VARIANT_TEXTURED, VARIANT_PALETTE, VARIANT_COUNT };

@@ -77,7 +77,22 @@ typedef ForEachRenderer<DrawingBase> DrawingTest;
 INSTANTIATE_FOR_EACH_RENDERER(DrawingTest);
 
 // What only the OpenGL renderer has.
-class GLDrawingTest : public DrawingBase {};
+class GLDrawingTest : public DrawingBase {
+protected:
+    // The drawing in a 200 x 150 target.
+    Picture DrawnInTarget(const std::function<void()>& drawing) {
+        Texture* target = Graphics::CreateTexture(SDL_PIXELFORMAT_ARGB8888, TEXTURE_ACCESS_TARGET, 200, 150);
+        Graphics::SetRenderTarget(target);
+        Graphics::UpdateOrtho(200, 150);
+        Graphics::Clear();
+        drawing();
+        Picture picture = TargetPicture(target);
+        Graphics::SetRenderTarget(nullptr);
+        Graphics::UpdateOrthoFlipped(WindowWidth, WindowHeight);
+        Graphics::DisposeTexture(target);
+        return picture;
+    }
+};
 
 // ---- shapes in the blend colour --------------------------------------------------
 
@@ -587,51 +602,110 @@ TEST_P(DrawingTest, ImagesLoadedWithPalettesOnShowTheirColoursThroughThePalette)
     EXPECT_TRUE(PicturesMatch(drawn, OverBlack(file, 10, 8)));
 }
 
-// ---- the sprite's frame buffer ---------------------------------------------------
+// ---- filled circles -----------------------------------------------------------
 
-std::vector<float> BufferContents(GLuint buffer, GLint* size) {
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, size);
-    std::vector<float> values((size_t)*size / sizeof(float));
-    glGetBufferSubData(GL_ARRAY_BUFFER, 0, *size, values.data());
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    return values;
+// Circles and ellipses of every size from a third of a pixel to wider than
+// the target, at fractional places, some turned and stretched, some half
+// outside, each in its own colour at half opacity so that a pixel filled
+// twice would show.
+void DrawCircles() {
+    uint32_t seed = 7;
+    auto next = [&seed](double low, double high) {
+        seed = seed * 214013 + 2531011;
+        return low + (high - low) * ((seed >> 16 & 0x7FFF) / 32767.0);
+    };
+    for (int i = 0; i < 300; i++) {
+        Graphics::SetBlendColor((float)next(0, 1), (float)next(0, 1), (float)next(0, 1), 0.5f);
+        float x = (float)next(-30, 230), y = (float)next(-30, 180);
+        float radius = (float)std::exp(next(std::log(0.3), std::log(120.0)));
+        switch (i % 4) {
+        case 0:
+            Graphics::FillCircle(x, y, radius);
+            break;
+        case 1:
+            Graphics::FillEllipse(x, y, radius, radius * (float)next(0.1, 3));
+            break;
+        default:
+            Graphics::Save();
+            Graphics::Translate(x, y, 0);
+            Graphics::Rotate(0, 0, (float)next(0, 6.3));
+            Graphics::Scale((float)next(0.2, 2), (float)next(0.2, 2), 1);
+            Graphics::FillCircle((float)next(-3, 3), (float)next(-3, 3), radius * 0.5f);
+            Graphics::Restore();
+            break;
+        }
+    }
 }
 
-TEST_F(GLDrawingTest, TheFrameBufferHoldsEveryFrameWithASheetInFourFlipVariants) {
-    MakeSheet();
-    ISprite* sprite = SheetSprite("Sprites/Sheet.png", {{0, 0, 16, 16, -8, -4}});
-    // A frame on a sheet the sprite lacks, and a frame count that no longer
-    // matches the animations.
-    sprite->AddFrame(0, 1, 0, 0, 4, 4, 0, 0, 0, 3);
-    sprite->AddFrame(0, 1, 16, 8, 16, 8, 0, 0, 0, 0);
-    sprite->FrameCount = 1;
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    sprite->RefreshGraphicsID();
-    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
-    ASSERT_NE(sprite->ID, 0u);
-    GLint size = 0;
-    std::vector<float> values = BufferContents(sprite->ID, &size);
-    EXPECT_EQ(size, 2 * 256);
-    const std::vector<AnimFrame>& frames = sprite->Animations[0].Frames;
-    EXPECT_EQ(frames[0].BufferOffset, 0);
-    EXPECT_EQ(frames[2].BufferOffset, 256);
-    // Frame 2, flipped both ways: corners negated, texture coordinates kept.
-    const float* both = values.data() + 64 + 48;
-    EXPECT_EQ(std::vector<float>(both, both + 4), (std::vector<float>{-0.0f, -0.0f, 0.5f, 0.5f}));
-    EXPECT_EQ(std::vector<float>(both + 12, both + 16), (std::vector<float>{-16.0f, -8.0f, 1.0f, 1.0f}));
+// The drawing with the depth test on, whose depths each triangle
+// interpolates: a fan keeps all its points then.
+void WithDepthTest(const std::function<void()>& drawing) {
+    Graphics::UseDepthTesting = true;
+    Graphics::SetDepthTesting(true);
+    drawing();
+    Graphics::UseDepthTesting = false;
+    Graphics::SetDepthTesting(false);
+}
 
-    // Made while a view is drawn in software, the buffer is still the
-    // hardware renderer's, and the sprite draws afterwards.
-    Graphics::DeleteFrameBufferID(sprite);
+GLuint PrimitivesDrawn(const std::function<void()>& drawing) {
+    GLuint query = 0, count = 0;
+    glGenQueries(1, &query);
+    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+    drawing();
+    GL_FlushBatch();
+    glEndQuery(GL_PRIMITIVES_GENERATED);
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &count);
+    glDeleteQueries(1, &query);
+    return count;
+}
+
+TEST_F(GLDrawingTest, FilledCirclesDrawOnlyTheTrianglesTheirPixelsNeed) {
+    auto circle = [] { Graphics::FillCircle(32, 24, 14); };
+    GLuint fewer = PrimitivesDrawn(circle);
+    EXPECT_LT(fewer, 90u);
+    EXPECT_GT(fewer, 8u);
+    EXPECT_EQ(PrimitivesDrawn([&] { WithDepthTest(circle); }), 360u);
+
+    // The same pixels in a target and in the window, whose projection
+    // turns y over.
+    EXPECT_TRUE(PicturesMatch(DrawnInTarget(DrawCircles), DrawnInTarget([] { WithDepthTest(DrawCircles); })));
+    auto smaller = [] {
+        Graphics::Save();
+        Graphics::Scale(0.3f, 0.3f, 1);
+        DrawCircles();
+        Graphics::Restore();
+    };
+    EXPECT_TRUE(PicturesMatch(Draw(smaller), Draw([&] { WithDepthTest(smaller); })));
+    // Smoothed fills keep every point too.
+    Graphics::SmoothFill = true;
+    EXPECT_EQ(PrimitivesDrawn(circle), 360u);
+    Graphics::SmoothFill = false;
+}
+
+// ---- sprites keep no buffer of their own --------------------------------------------
+
+// Frames draw through the batch from the frame's rectangle: nothing is
+// uploaded per sprite when it loads, made while a view is drawn in software
+// or not.
+TEST_F(GLDrawingTest, SpritesLoadWithoutAFrameBufferAndStillDraw) {
+    Picture sheet = FilePicture(MakeSheet());
+    ISprite* sprite = SheetSprite("Sprites/Sheet.png", {{0, 0, 16, 16, -8, -4}});
+    sprite->AddFrame(0, 1, 16, 8, 16, 8, 0, 0, 0, 0);
+    sprite->RefreshGraphicsID();
     EXPECT_EQ(sprite->ID, 0u);
     Graphics::SoftwareStart();
     sprite->RefreshGraphicsID();
     Graphics::SoftwareEnd();
-    EXPECT_NE(sprite->ID, 0u);
-    Picture drawn = Draw([&] { Graphics::DrawSprite(sprite, 0, 0, 20, 20, false, false, 1, 1, 0); });
-    EXPECT_NE(drawn.At(12, 16), Black);
+    EXPECT_EQ(sprite->ID, 0u);
+    Picture drawn = Draw([&] {
+        Graphics::DrawSprite(sprite, 0, 0, 20, 20, false, false, 1, 1, 0);
+        Graphics::DrawSprite(sprite, 0, 1, 40, 30, true, true, 1, 1, 0);
+    });
+    Picture expected = OverBlack(sheet.Crop(0, 0, 16, 16), 12, 16);
+    expected.Paste(sheet.Crop(16, 8, 16, 8).FlippedX().FlippedY(), 24, 22);
+    EXPECT_TRUE(PicturesMatch(drawn, expected));
+    Graphics::DeleteFrameBufferID(sprite);
+    EXPECT_EQ(sprite->ID, 0u);
     delete sprite;
 }
 
