@@ -31,7 +31,7 @@ void Draw(Texture* texture) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = (FuzzGame::Start(), true);
     (void)ready;
-    if (size < 1 || FuzzGame::ClaimsHugePicture(data + 1, size - 1))
+    if (size < 1)
         return 0;
     const char* name = data[0] & 1 ? "Images/Fuzz.gif" : "Images/Fuzz.png";
     FuzzGame::Put(name, data + 1, size - 1);

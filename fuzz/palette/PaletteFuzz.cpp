@@ -26,7 +26,7 @@ const char* const Names[] = {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = (FuzzGame::Start(), true);
     (void)ready;
-    if (size < 4 || FuzzGame::ClaimsHugePicture(data + 4, size - 4))
+    if (size < 4)
         return 0;
     const char* name = Names[data[0] % (sizeof Names / sizeof Names[0])];
     FuzzGame::Put(name, data + 4, size - 4);

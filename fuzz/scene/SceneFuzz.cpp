@@ -8,12 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include "core/text/XMLParser.h"
 #include "FuzzGame.h"
 #include "render/Graphics.h"
 #include "render/software/SoftwareRenderer.h"
@@ -34,26 +29,6 @@ const SceneKind Kinds[] = {
     {"Scenes/Fuzz/Map.tmx", "Scenes/Fuzz/Map.tmx"},
     {"Scenes/Fuzz/Tiles.tsx", "Scenes/Fuzz/UsesTiles.tmx"},
 };
-
-bool IsXML(const SceneKind& kind) {
-    return kind.Written == Kinds[2].Written || kind.Written == Kinds[3].Written;
-}
-
-// The XML reader still ends the process on a syntax error (a fix that
-// fails only the one load is on its way); until it lands, a document it
-// cannot parse is tried in a child first and passed over, so that the
-// search goes on past that one known fault. The child leaves by _exit
-// before libFuzzer's or LeakSanitizer's exit handlers can report it.
-bool ParsesWithoutEnding(const char* path) {
-    pid_t child = fork();
-    if (child == 0) {
-        atexit([] { _exit(1); });
-        XMLNode* root = XMLParser::ParseFromResource(path);
-        _exit(root ? 0 : 1);
-    }
-    int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // Each layer as the views draw it, from the origin and from further in.
 void DrawLayers() {
@@ -76,10 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const SceneKind& kind = Kinds[data[0] % (sizeof Kinds / sizeof Kinds[0])];
     FuzzGame::Put(kind.Written, data + 1, size - 1);
-    if (IsXML(kind) && !ParsesWithoutEnding(kind.Written)) {
-        FuzzGame::Remove(kind.Written);
-        return 0;
-    }
 
     // An RSDK scene leaves palette mode on for the images that follow; each
     // input starts from the same state.

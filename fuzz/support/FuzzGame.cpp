@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -100,19 +99,6 @@ void FuzzGame::Put(const char* path, const uint8_t* data, size_t size) {
 void FuzzGame::Remove(const char* path) {
     std::error_code error;
     fs::remove(fs::path("Resources") / path, error);
-}
-
-bool FuzzGame::ClaimsHugePicture(const uint8_t* data, size_t size) {
-    const uint64_t limit = 8192u * 8192u;
-    if (size >= 10 && memcmp(data, "GIF", 3) == 0)
-        return (uint64_t)(data[6] | data[7] << 8) * (uint64_t)(data[8] | data[9] << 8) > limit;
-    if (size >= 24 && memcmp(data, "\x89PNG", 4) == 0) {
-        auto big = [data](size_t at) {
-            return (uint64_t)data[at] << 24 | (uint64_t)data[at + 1] << 16 | (uint64_t)data[at + 2] << 8 | data[at + 3];
-        };
-        return big(16) * big(20) > limit;
-    }
-    return false;
 }
 
 View* FuzzGame::BeginDrawing() {

@@ -28,12 +28,6 @@ void Put(const char* path, const uint8_t* data, size_t size);
 // depends on that input alone.
 void Remove(const char* path);
 
-// Whether the GIF or PNG header claims more pixels than an 8192 x 8192
-// picture. The decoders do not yet refuse such a file before allocating its
-// pixels (a fix is on its way); until they do, the targets pass over these
-// inputs so that the search goes on past that one known fault.
-bool ClaimsHugePicture(const uint8_t* data, size_t size);
-
 // Begins a frame on the 64 x 64 software draw target; the view it returns
 // and the target stay current until EndDrawing.
 View* BeginDrawing();
