@@ -3,8 +3,8 @@
 //
 // Every operation writes its vertices into the batch (GLBatch.cpp) through
 // the model-view matrix, each with the colour it is drawn in, and its
-// primitives as indices: a rectangle two triangles, a circle the 360
-// triangles of its fan or the 360 lines of its outline. Runs of draws of
+// primitives as indices: a rectangle two triangles, a circle the triangles
+// of its fan or the lines of its outline, as many as its size needs. Runs of draws of
 // one program and texture so reach GL as one draw.
 #include "Prelude.h"
 
@@ -86,15 +86,34 @@ struct FlatShape {
     void Index(int corner) { *Indices++ = (uint16_t)(First + corner); }
 };
 
-// The outline of the unit circle scaled to the radii about the centre: its
-// 360 lines.
+// The degrees between the outline points a stroke of the ellipse steps
+// by: a divisor of 360, the largest whose chords stay within an eighth of
+// a pixel of the curve. Outline points closer than a pixel apart only add
+// line segments for the rasterizer to set up, each blended over its
+// neighbours' smoothed ends.
+int StrokeStep(float cx, float cy, float rx, float ry) {
+    static const int steps[] = {30, 24, 20, 18, 15, 12, 10, 9, 8, 6, 5, 4, 3, 2};
+    const double maxDepthPixels = 0.125;
+    double radius = GL_WindowRadius(cx, cy, rx, ry);
+    if (!(radius > 0.0))
+        return 1;
+    for (int step : steps) {
+        if (radius * (1.0 - std::cos(0.5 * step * DegreesToRadians)) <= maxDepthPixels)
+            return step;
+    }
+    return 1;
+}
+
+// The outline of the unit circle scaled to the radii about the centre: the
+// lines between every step-th of its points.
 void StrokeCircle(float cx, float cy, float rx, float ry) {
-    FlatShape shape(GL_LINES, false, CIRCLE_POINTS, 360 * 2);
+    int step = StrokeStep(cx, cy, rx, ry), lines = 360 / step;
+    FlatShape shape(GL_LINES, false, lines + 1, lines * 2);
     const float* m = Graphics::ModelViewMatrix->Values;
     GL_BatchVertex* out = shape.Vertices;
-    for (int i = 0; i < CIRCLE_POINTS; i++)
+    for (int i = 0; i < CIRCLE_POINTS; i += step)
         out = Emit(out, m, cx + rx * s_Circle[i][0], cy + ry * s_Circle[i][1], 0.0f, 0.0f, Graphics::BlendColors);
-    for (int i = 0; i < 360; i++) {
+    for (int i = 0; i < lines; i++) {
         shape.Index(i);
         shape.Index(i + 1);
     }

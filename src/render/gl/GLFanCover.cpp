@@ -114,13 +114,16 @@ void ToWindow(const float* m, const float* p, double x, double y, double out[2])
     }
 }
 
-// False when the circle cannot be tested: the state does not sample pixel
-// centres exactly, the transform is not affine, or the ellipse is flat or
-// too large.
+// Whether every pixel is sampled at its centre alone, the same for any
+// triangulation of the polygon.
+bool SamplesPixelCentres() {
+    return !Graphics::SmoothFill && !Graphics::MultisamplingEnabled &&
+           !(GLRenderer::UseDepthTesting && Graphics::UseDepthTesting);
+}
+
+// False when the transform is not affine, or the ellipse is flat or too
+// large.
 bool MapToWindow(float cx, float cy, float rx, float ry, WindowEllipse* out) {
-    if (Graphics::SmoothFill || Graphics::MultisamplingEnabled ||
-        (GLRenderer::UseDepthTesting && Graphics::UseDepthTesting))
-        return false;
     View* view = GL_ProjectionView();
     const float* m = Graphics::ModelViewMatrix->Values;
     if (!view || !IsAffine(m) || !IsAffine(view->ProjectionMatrix->Values) || GL_Viewport[2] <= 0 ||
@@ -357,7 +360,7 @@ void GL_InitFanCover() {
 
 int GL_FanCover(float cx, float cy, float rx, float ry, const float (*circle)[2], uint16_t* kept) {
     WindowEllipse e;
-    if (!MapToWindow(cx, cy, rx, ry, &e))
+    if (!SamplesPixelCentres() || !MapToWindow(cx, cy, rx, ry, &e))
         return KeepAll(kept);
     // The longest run whose sliver stays within the ring's depth.
     double depth = Min(RingDepthPixels / e.Smallest, 1.0 - std::cos(0.5 * MAX_RUN_DEGREES * DegreesToRadians));
@@ -382,4 +385,9 @@ int GL_FanCover(float cx, float cy, float rx, float ry, const float (*circle)[2]
         kept[count++] = (uint16_t)a;
     }
     return count;
+}
+
+double GL_WindowRadius(float cx, float cy, float rx, float ry) {
+    WindowEllipse e;
+    return MapToWindow(cx, cy, rx, ry, &e) ? e.Largest : 0.0;
 }

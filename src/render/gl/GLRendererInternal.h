@@ -148,6 +148,10 @@ void GL_InitFanCover();
 // projection and viewport: their numbers in order, 0 and 360 among them.
 // Returns their count.
 int GL_FanCover(float cx, float cy, float rx, float ry, const float (*circle)[2], uint16_t* kept);
+// The longest radius in pixels of the ellipse with radii (rx, ry) about
+// (cx, cy) under the current model-view matrix, projection and viewport;
+// 0 where the transform is not affine or the ellipse is flat or very large.
+double GL_WindowRadius(float cx, float cy, float rx, float ry);
 
 // ---- 3D drawing (GLDrawing3D.cpp) ----------------------------------------------
 // Fills the 3D slots of the renderer record.

@@ -682,6 +682,33 @@ TEST_F(GLDrawingTest, FilledCirclesDrawOnlyTheTrianglesTheirPixelsNeed) {
     Graphics::SmoothFill = false;
 }
 
+// Outlines step round the curve by chords within an eighth of a pixel of it:
+// a small circle needs a few dozen lines, a huge one all 360.
+TEST_F(GLDrawingTest, StrokedCirclesDrawOnlyTheLinesTheirSizeNeeds) {
+    const struct {
+        const char* name;
+        std::function<void()> draw;
+        GLuint fewest, most;
+    } cases[] = {
+        {"circle of radius 14", [] { Graphics::StrokeCircle(32, 24, 14, 1); }, 12, 40},
+        {"ellipse 56 x 30", [] { Graphics::StrokeEllipse(4, 8, 56, 30); }, 24, 72},
+        {"circle of radius 14 scaled by 8",
+         [] {
+             Graphics::Save();
+             Graphics::Scale(8, 8, 1);
+             Graphics::StrokeCircle(4, 3, 14, 1);
+             Graphics::Restore();
+         },
+         60, 180},
+        {"circle of radius 4000", [] { Graphics::StrokeCircle(32, 24, 4000, 1); }, 360, 360},
+    };
+    for (const auto& c : cases) {
+        GLuint lines = PrimitivesDrawn(c.draw);
+        EXPECT_GE(lines, c.fewest) << c.name;
+        EXPECT_LE(lines, c.most) << c.name;
+    }
+}
+
 // ---- sprites keep no buffer of their own --------------------------------------------
 
 // Frames draw through the batch from the frame's rectangle: nothing is
