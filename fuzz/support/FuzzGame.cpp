@@ -82,6 +82,9 @@ void FuzzGame::Start() {
     StartGraphics();
     ResourceManager::Init(nullptr);
     Scene::Init();
+    // The last input's scene is still loaded when libFuzzer exits; free it
+    // before LeakSanitizer's check at exit takes it for a leak.
+    atexit(Scene::Dispose);
 }
 
 void FuzzGame::Put(const char* path, const uint8_t* data, size_t size) {

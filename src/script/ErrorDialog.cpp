@@ -59,6 +59,9 @@ void RunDialog(std::shared_ptr<PendingDialog> pending) {
         pending->ThreadID = Platform::CurrentThreadId();
     }
     int choice = ErrorDialog::Show(pending->Report.c_str(), pending->Fatal);
+    // SDL frees its per-thread data (the error text a failed box sets) only
+    // on threads it made itself.
+    SDL_TLSCleanup();
     std::lock_guard<std::mutex> lock(pending->Mutex);
     pending->Choice = choice;
     pending->Done = true;
