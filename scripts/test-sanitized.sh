@@ -4,7 +4,9 @@
 # except those that start whole engine processes, compare whole rendered
 # frames or play the demo for hundreds of frames: they run the same engine
 # code as the unit tests, ten times slower under the sanitizers, and the
-# normal build runs them all.
+# normal build runs them all. The tests that count primitives through a GL
+# query are left out too: Mesa's query path leaks a few blocks from its
+# generated code, which LeakSanitizer cannot name to suppress.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD="$ROOT/build-asan"
@@ -16,4 +18,4 @@ export SDL_VIDEODRIVER=offscreen
 export SDL_AUDIODRIVER=dummy
 cd "$BUILD"
 ctest --output-on-failure -j "$(nproc)" \
-  -E 'Process|Xvfb|DemoGame|DemoPlay|GuideGame|GameFrame|DrawingFrame|Renderers/|AudioNatives|SceneControlNatives|ScenesOfMoreThan65535Vertices' "$@"
+  -E 'Process|Xvfb|DemoGame|DemoPlay|GuideGame|GameFrame|DrawingFrame|Renderers/|AudioNatives|SceneControlNatives|ScenesOfMoreThan65535Vertices|GLDrawingTest.*DrawOnlyThe' "$@"
