@@ -34,6 +34,8 @@
 #include "script/SourceFileMap.h"
 #include "script/Types.h"
 
+#include "../support/BenchWindow.h"
+
 namespace {
 
 const int Width = 800, Height = 600;
@@ -64,17 +66,10 @@ const Workload* FindWorkload(const char* name) {
 }
 
 bool StartWindow() {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        return false;
-    Graphics::ChooseBackend();
-    Application::Window =
-        SDL_CreateWindow("bench", 0, 0, Width, Height, SDL_WINDOW_SHOWN | Graphics::GetWindowFlags());
-    if (!Application::Window)
+    if (!OpenBenchWindow(Width, Height))
         return false;
     Application::WindowWidth = Width;
     Application::WindowHeight = Height;
-    Graphics::VsyncEnabled = false;
-    Graphics::Init();
     View& view = Scene::Views[0];
     view.Width = view.OutputWidth = (float)Width;
     view.Height = view.OutputHeight = (float)Height;

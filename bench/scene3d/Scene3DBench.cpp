@@ -24,6 +24,8 @@
 #include "render/VertexBuffer.h"
 #include "scene/View.h"
 
+#include "../support/BenchWindow.h"
+
 namespace {
 
 const int Width = 640, Height = 480;
@@ -80,16 +82,7 @@ void Frame(int scene, std::vector<VertexAttribute>* vertices) {
 }
 
 bool Start() {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        return false;
-    Graphics::ChooseBackend();
-    Application::Window =
-        SDL_CreateWindow("bench", 0, 0, Width, Height, SDL_WINDOW_SHOWN | Graphics::GetWindowFlags());
-    if (!Application::Window)
-        return false;
-    Graphics::VsyncEnabled = false;
-    Graphics::Init();
-    return true;
+    return OpenBenchWindow(Width, Height);
 }
 
 }  // namespace

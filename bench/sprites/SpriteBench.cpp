@@ -22,6 +22,8 @@
 #include "scene/Scene.h"
 #include "scene/View.h"
 
+#include "../support/BenchWindow.h"
+
 namespace {
 
 const int Width = 800, Height = 600;
@@ -79,15 +81,8 @@ int MostSpritesAt60(ISprite* sprite) {
 }
 
 bool Start() {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+    if (!OpenBenchWindow(Width, Height))
         return false;
-    Graphics::ChooseBackend();
-    Application::Window =
-        SDL_CreateWindow("bench", 0, 0, Width, Height, SDL_WINDOW_SHOWN | Graphics::GetWindowFlags());
-    if (!Application::Window)
-        return false;
-    Graphics::VsyncEnabled = false;
-    Graphics::Init();
     ResourceManager::Init(nullptr);
     View& view = Scene::Views[0];
     view.ProjectionMatrix = Matrix4x4::Create();
