@@ -13,16 +13,22 @@
 
 namespace {
 
-TEST(SceneProcess, TheStartSceneLoadsOnceAndTheGlobalEntityGetsGameStart) {
-    TempDir dir(false);
+// A global class that prints "@gamestart" at GameStart, compiled into the
+// game folder's Resources.
+void BuildGameStartClass(const TempDir& dir) {
     std::filesystem::create_directories(dir.File("src/Objects"));
-    std::filesystem::create_directories(dir.File("Resources/Game"));
     WriteWholeFile(dir.File("src/Objects/Static.qsl"),
                    "class Static {\n"
                    "    GameStart() { print \"@gamestart\"; }\n"
                    "}\n");
     QslcResult built = RunQslc(dir.Path(), {"build", "src", "Resources"});
     ASSERT_EQ(built.Status, 0) << built.Stderr;
+}
+
+TEST(SceneProcess, TheStartSceneLoadsOnceAndTheGlobalEntityGetsGameStart) {
+    TempDir dir(false);
+    std::filesystem::create_directories(dir.File("Resources/Game"));
+    ASSERT_NO_FATAL_FAILURE(BuildGameStartClass(dir));
     WriteWholeFile(dir.File("Resources/GameConfig.xml"),
                    "<?xml version=\"1.0\"?>\n<game><gameTitle>Walkers</gameTitle></game>\n");
     WriteWholeFile(dir.File("Resources/Game/SceneConfig.xml"),
@@ -45,14 +51,8 @@ TEST(SceneProcess, TheStartSceneLoadsOnceAndTheGlobalEntityGetsGameStart) {
 // scene and the log names the file.
 TEST(SceneProcess, ADamagedStartMapLeavesAnEmptySceneAndTheGameRuns) {
     TempDir dir(false);
-    std::filesystem::create_directories(dir.File("src/Objects"));
     std::filesystem::create_directories(dir.File("Resources/Maps"));
-    WriteWholeFile(dir.File("src/Objects/Static.qsl"),
-                   "class Static {\n"
-                   "    GameStart() { print \"@gamestart\"; }\n"
-                   "}\n");
-    QslcResult built = RunQslc(dir.Path(), {"build", "src", "Resources"});
-    ASSERT_EQ(built.Status, 0) << built.Stderr;
+    ASSERT_NO_FATAL_FAILURE(BuildGameStartClass(dir));
     WriteWholeFile(dir.File("Resources/GameConfig.xml"),
                    "<?xml version=\"1.0\"?>\n<game><startscene>Maps/broken.tmx</startscene></game>\n");
     WriteWholeFile(dir.File("Resources/Maps/broken.tmx"),
