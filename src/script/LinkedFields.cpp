@@ -8,7 +8,7 @@ HashMap<LinkedMember>* LinkedFields::Table = nullptr;
 
 void LinkedFields::Add(uint32_t hash, uint32_t offset, ValueType type) {
     if (!Table)
-        Table = new HashMap<LinkedMember>(Murmur::EncryptData, 128);
+        Table = new HashMap<LinkedMember>(Murmur::EncryptData, 512);
     Table->Put(hash, LinkedMember{offset, type});
 }
 

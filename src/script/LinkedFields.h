@@ -34,7 +34,7 @@ public:
     static bool Has(uint32_t hash);
 
     // The linked value of a table slot's member in an entity.
-    static VMValue ValueAt(ScriptEntity* entity, int slot) {
+    QUERN_ALWAYS_INLINE static VMValue ValueAt(ScriptEntity* entity, int slot) {
         const LinkedMember& member = Table->Data[slot].Data;
         char* place = (char*)entity + member.Offset;
         return member.Type == VAL_LINKED_DECIMAL ? LinkedDecimalVal((float*)place)

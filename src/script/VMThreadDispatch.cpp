@@ -159,10 +159,12 @@ QUERN_ALWAYS_INLINE VMValue* FindFieldCached(ObjInstance* instance, uint32_t has
         if (element.Used && element.Key == hash)
             return &element.Data;
     }
-    else if ((slot & LINKED_SLOT) && instance->LinkedEntity && LinkedFields::Table) {
-        HashMap<LinkedMember>* links = LinkedFields::Table;
+    else if (slot & LINKED_SLOT) {
+        // Only a find in the linked fields' table caches such a slot, and
+        // that table only grows.
         slot &= ~LINKED_SLOT;
-        if (slot < (uint32_t)links->Capacity && links->Data[slot].Used && links->Data[slot].Key == hash) {
+        HashMapElement<LinkedMember>& element = LinkedFields::Table->Data[slot];
+        if (instance->LinkedEntity && element.Used && element.Key == hash) {
             *link = LinkedFields::ValueAt(instance->LinkedEntity, (int)slot);
             return link;
         }
@@ -261,10 +263,14 @@ QUERN_ALWAYS_INLINE bool StoreField(VMValue object, uint32_t hash, uint8_t* cach
     }
 }
 
-// A plain copy of a value read from a table: linked values read through.
+// A plain copy of a value read from a table: linked values read through,
+// as ScriptManager::DelinkValue reads them. Every engine field an entity's
+// script reads is linked.
 QUERN_ALWAYS_INLINE void CopyDelinked(VMValue* to, const VMValue* from) {
-    if (QUERN_UNLIKELY(IsLinked(*from)))
-        *to = ScriptManager::DelinkValue(*from);
+    if (from->Type == VAL_LINKED_DECIMAL)
+        *to = DecimalVal(*from->as.LinkedDecimal);
+    else if (from->Type == VAL_LINKED_INTEGER)
+        *to = IntegerVal(*from->as.LinkedInteger);
     else
         CopyValue(to, from);
 }
