@@ -267,10 +267,9 @@ QUERN_ALWAYS_INLINE bool StoreField(VMValue object, uint32_t hash, uint8_t* cach
 // as ScriptManager::DelinkValue reads them. Every engine field an entity's
 // script reads is linked.
 QUERN_ALWAYS_INLINE void CopyDelinked(VMValue* to, const VMValue* from) {
-    if (from->Type == VAL_LINKED_DECIMAL)
-        *to = DecimalVal(*from->as.LinkedDecimal);
-    else if (from->Type == VAL_LINKED_INTEGER)
-        *to = IntegerVal(*from->as.LinkedInteger);
+    if (QUERN_UNLIKELY(IsLinked(*from)))
+        *to = from->Type == VAL_LINKED_DECIMAL ? DecimalVal(*from->as.LinkedDecimal)
+                                               : IntegerVal(*from->as.LinkedInteger);
     else
         CopyValue(to, from);
 }
