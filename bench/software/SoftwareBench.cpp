@@ -3,7 +3,9 @@
 // places; beside them a memcpy of a whole frame's bytes, the ceiling of any
 // renderer that writes every pixel once, and the same frames through the
 // OpenGL renderer on the machine's driver (Mesa's llvmpipe without a GPU;
-// SDL's offscreen driver when there is no display), finished with glFinish.
+// SDL's offscreen driver when there is no display), finished with glFinish,
+// and through SDL2's own software renderer drawing into a surface, the
+// renderer a game would otherwise fall back on without a GPU.
 // Each case reports the pixels it covers per second (items/s).
 #include "Prelude.h"
 
@@ -209,6 +211,46 @@ struct GLFrame {
     }
 };
 
+// SDL2's software renderer drawing into an 848 x 480 surface, with the same
+// tiles and sprite as textures of its own.
+struct SDLSoftwareFrame {
+    SDL_Surface* Surface;
+    SDL_Renderer* Renderer;
+
+    SDLSoftwareFrame() {
+        Surface = SDL_CreateRGBSurfaceWithFormat(0, ViewWidth, ViewHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+        Renderer = Surface ? SDL_CreateSoftwareRenderer(Surface) : nullptr;
+    }
+    ~SDLSoftwareFrame() {
+        if (Renderer)
+            SDL_DestroyRenderer(Renderer);
+        if (Surface)
+            SDL_FreeSurface(Surface);
+    }
+    SDL_Texture* MakeTexture(const Texture* pixels) {
+        SDL_Texture* texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                                 (int)pixels->Width, (int)pixels->Height);
+        SDL_UpdateTexture(texture, nullptr, pixels->Pixels, (int)pixels->Width * 4);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        return texture;
+    }
+};
+
+// A copy as a game on SDL2's renderer makes it: the plain copy unless
+// flipped, as SDL's flipping path is a slower one.
+void CopyFlipped(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* from, const SDL_Rect* to,
+                 int flip) {
+    if (flip == SDL_FLIP_NONE)
+        SDL_RenderCopy(renderer, texture, from, to);
+    else
+        SDL_RenderCopyEx(renderer, texture, from, to, 0.0, nullptr, (SDL_RendererFlip)flip);
+}
+
+// The flips of a tile as SDL takes them.
+int TileFlip(uint32_t tile) {
+    return (tile & TILE_FLIPX_MASK ? SDL_FLIP_HORIZONTAL : 0) | (tile & TILE_FLIPY_MASK ? SDL_FLIP_VERTICAL : 0);
+}
+
 void Memcpy(benchmark::State& state) {
     std::vector<uint32_t> from(ViewWidth * ViewHeight, 0xFF336699), to(ViewWidth * ViewHeight);
     for (auto _ : state) {
@@ -278,6 +320,55 @@ void OpenGLSprites(benchmark::State& state, bool blended) {
     Graphics::TextureBlend = false;
 }
 
+// The tile layer as a game on SDL2's renderer draws it: every tile in view
+// copied from the sheet, flipped as its bits say.
+void SDLSoftwareTileLayer(benchmark::State& state) {
+    SDLSoftwareFrame frame;
+    if (!frame.Renderer) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    TileScene scene(false);
+    SDL_Texture* sheet = frame.MakeTexture(scene.Pixels);
+    SceneLayer& layer = scene.Layer;
+    int step = 0;
+    for (auto _ : state) {
+        int cameraX = step % 997, cameraY = step % 331;
+        step += 7;
+        for (int y = -(cameraY % 16); y < ViewHeight; y += 16) {
+            int row = ((cameraY + y) / 16) % layer.Height;
+            for (int x = -(cameraX % 16); x < ViewWidth; x += 16) {
+                int column = ((cameraX + x) / 16) % layer.Width;
+                uint32_t tile = layer.Tiles[column + (row << layer.WidthShift)];
+                SDL_Rect from = {(int)(tile & 0xF) * 16, 0, 16, 16};
+                SDL_Rect to = {x, y, 16, 16};
+                CopyFlipped(frame.Renderer, sheet, &from, &to, TileFlip(tile));
+            }
+        }
+    }
+    SDL_DestroyTexture(sheet);
+    state.SetItemsProcessed(state.iterations() * ViewWidth * ViewHeight);
+}
+
+void SDLSoftwareSprites(benchmark::State& state, bool blended) {
+    SDLSoftwareFrame frame;
+    if (!frame.Renderer) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    SpriteScene scene(false);
+    SDL_Texture* sheet = frame.MakeTexture(scene.Sheet);
+    SDL_SetTextureAlphaMod(sheet, blended ? 128 : 255);
+    for (auto _ : state) {
+        for (int i = 0; i < SpriteCount; i++) {
+            SDL_Rect to = {scene.Xs[i], scene.Ys[i], SpriteSize, SpriteSize};
+            CopyFlipped(frame.Renderer, sheet, nullptr, &to, i & 1 ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+        }
+    }
+    SDL_DestroyTexture(sheet);
+    state.SetItemsProcessed(state.iterations() * SpriteCount * SpriteSize * SpriteSize);
+}
+
 BENCHMARK(Memcpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TileLayer)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Sprites, Opaque, false)->Unit(benchmark::kMicrosecond);
@@ -285,6 +376,9 @@ BENCHMARK_CAPTURE(Sprites, HalfOpacity, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OpenGLTileLayer)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OpenGLSprites, Opaque, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OpenGLSprites, HalfOpacity, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SDLSoftwareTileLayer)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SDLSoftwareSprites, Opaque, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SDLSoftwareSprites, HalfOpacity, true)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
