@@ -125,24 +125,30 @@ void KeepDrawGroup(Entity* entity) {
 
 // ==== steps ====
 
-void EarlyStep(Entity* entity) {
-    RunTimedEvent(entity, &ObjectList::AverageUpdateEarlyTime, &ObjectList::UpdateEarlyCount,
-                  [entity] { entity->UpdateEarly(); });
+// Each pass times its events in runs of one class (EventTimer); a step
+// given an entity it does not run for ends the open run.
+struct PassTimers {
+    EventTimer Early{&ObjectList::AverageUpdateEarlyTime, &ObjectList::UpdateEarlyCount};
+    EventTimer Main{&ObjectList::AverageUpdateTime, &ObjectList::UpdateCount};
+    EventTimer Late{&ObjectList::AverageUpdateLateTime, &ObjectList::UpdateLateCount};
+};
+
+void EarlyStep(Entity* entity, EventTimer& timer) {
+    timer.Run(entity, [entity] { entity->UpdateEarly(); });
 }
 
-void LateStep(Entity* entity) {
-    RunTimedEvent(entity, &ObjectList::AverageUpdateLateTime, &ObjectList::UpdateLateCount,
-                  [entity] { entity->UpdateLate(); });
+void LateStep(Entity* entity, EventTimer& timer) {
+    timer.Run(entity, [entity] { entity->UpdateLate(); });
 }
 
-void MainStep(Entity* entity) {
+void MainStep(Entity* entity, EventTimer& timer) {
     if (TestInRange(entity)) {
         entity->OnScreen = 1;
-        RunTimedEvent(entity, &ObjectList::AverageUpdateTime, &ObjectList::UpdateCount,
-                      [entity] { entity->Update(); });
+        timer.Run(entity, [entity] { entity->Update(); });
         entity->WasOffScreen = 0;
     }
     else {
+        timer.End();
         entity->OnScreen = 0;
         entity->WasOffScreen = 1;
     }
@@ -151,38 +157,47 @@ void MainStep(Entity* entity) {
 
 // Each walk reads the successor before running anything for an entity, and
 // the pause afresh for every entity.
-void EarlyPass(Entity* first) {
+void EarlyPass(Entity* first, EventTimer& timer) {
     for (Entity *entity = first, *next; entity; entity = next) {
         next = entity->NextEntity;
         if (Scene::PassesPauseFilter(entity) && entity->Active && entity->OnScreen)
-            EarlyStep(entity);
+            EarlyStep(entity, timer);
+        else
+            timer.End();
     }
 }
 
-void MainPass(Entity* first) {
+void MainPass(Entity* first, EventTimer& timer) {
     for (Entity *entity = first, *next; entity; entity = next) {
         next = entity->NextEntity;
         if (Scene::PassesPauseFilter(entity) && entity->Active)
-            MainStep(entity);
+            MainStep(entity, timer);
+        else
+            timer.End();
     }
 }
 
-void LatePass(Entity* first) {
+void LatePass(Entity* first, EventTimer& timer) {
     for (Entity *entity = first, *next; entity; entity = next) {
         next = entity->NextEntity;
         if (Scene::PassesPauseFilter(entity) && entity->Active && entity->OnScreen)
-            LateStep(entity);
+            LateStep(entity, timer);
+        else
+            timer.End();
     }
 }
 
 // Dynamic entities found inactive at the end of the frame leave the scene.
-void LateAndRemovalPass() {
+void LateAndRemovalPass(EventTimer& timer) {
     for (Entity *entity = Scene::DynamicObjectFirst, *next; entity; entity = next) {
         next = entity->NextEntity;
         if (Scene::PassesPauseFilter(entity) && entity->Active && entity->OnScreen)
-            LateStep(entity);
+            LateStep(entity, timer);
+        else
+            timer.End();
         if (entity->Active || entity->Removed)
             continue;
+        timer.End();
         UnlinkEntity<&Entity::PrevEntity, &Entity::NextEntity>(Scene::DynamicObjectFirst, Scene::DynamicObjectLast,
                                                                entity);
         Scene::DynamicObjectCount--;
@@ -218,18 +233,21 @@ bool Scene::PassesPauseFilter(const Entity* entity) {
 }
 
 void Scene::UpdateObjectEarly(Entity* entity) {
+    PassTimers timers;
     if (PassesPauseFilter(entity))
-        EarlyStep(entity);
+        EarlyStep(entity, timers.Early);
 }
 
 void Scene::UpdateObject(Entity* entity) {
+    PassTimers timers;
     if (PassesPauseFilter(entity))
-        MainStep(entity);
+        MainStep(entity, timers.Main);
 }
 
 void Scene::UpdateObjectLate(Entity* entity) {
+    PassTimers timers;
     if (PassesPauseFilter(entity))
-        LateStep(entity);
+        LateStep(entity, timers.Late);
 }
 
 void Scene::RunTileAnimations() {
@@ -244,12 +262,16 @@ void Scene::Update() {
     if (ObjectLists)
         ObjectLists->WithAll(ObjectList_CallGlobalUpdates);
 
-    EarlyPass(StaticObjectFirst);
-    EarlyPass(DynamicObjectFirst);
-    MainPass(StaticObjectFirst);
-    MainPass(DynamicObjectFirst);
-    LatePass(StaticObjectFirst);
-    LateAndRemovalPass();
+    PassTimers timers;
+    EarlyPass(StaticObjectFirst, timers.Early);
+    EarlyPass(DynamicObjectFirst, timers.Early);
+    timers.Early.End();
+    MainPass(StaticObjectFirst, timers.Main);
+    MainPass(DynamicObjectFirst, timers.Main);
+    timers.Main.End();
+    LatePass(StaticObjectFirst, timers.Late);
+    LateAndRemovalPass(timers.Late);
+    timers.Late.End();
 
     if (!Paused) {
         Frame++;

@@ -275,7 +275,8 @@ TEST_F(SceneFrame, AFieldGivenToTheInstanceLaterRunsInPlaceOfTheClassMethod) {
 }
 
 // Each clock read is one microsecond after the one before; an Update that
-// reads the clock itself (SlotID % 3 times) takes that much longer.
+// reads the clock itself (SlotID % 3 times) takes that much longer. The
+// entities are of one class, so each pass times them as one run.
 TEST_F(SceneFrame, ClassTimingsAverageTheFirst3600EventsOfAnUpdateAndThenReadNoClock) {
     ScriptManager::LinkStandardLibrary();
     Build({{"Ticker",
@@ -284,10 +285,12 @@ TEST_F(SceneFrame, ClassTimingsAverageTheFirst3600EventsOfAnUpdateAndThenReadNoC
             "}\n"}});
     Scene::InitPriorityLists();
     const int count = 3700;
-    int scriptReads = 0;
+    int scriptReads = 0, timedScriptReads = 0;
     for (int slot = 0; slot < count; slot++) {
         Place("Ticker", 0, 0, slot);
         scriptReads += slot % 3;
+        if (slot < 3600)
+            timedScriptReads += slot % 3;
     }
     Scene::Restart();
     FakeClock::Install(1000);
@@ -301,12 +304,53 @@ TEST_F(SceneFrame, ClassTimingsAverageTheFirst3600EventsOfAnUpdateAndThenReadNoC
     EXPECT_EQ(list->UpdateEarlyCount, 3600.0);
     EXPECT_EQ(list->UpdateCount, 3600.0);
     EXPECT_EQ(list->UpdateLateCount, 3600.0);
-    EXPECT_NEAR(list->AverageUpdateEarlyTime, 0.001, 1e-9);
-    EXPECT_NEAR(list->AverageUpdateLateTime, 0.001, 1e-9);
-    // Slots 0 to 3599 read 1 more time on average.
-    EXPECT_NEAR(list->AverageUpdateTime, 0.002, 1e-9);
-    // Two reads around each of the first 3600 events of each pass.
-    EXPECT_EQ(reads, 3u * 2 * 3600 + scriptReads);
+    // The run's time (the reads inside it and the one that ends it) shared
+    // by its 3600 events.
+    const double microsecond = 0.001;
+    EXPECT_NEAR(list->AverageUpdateEarlyTime, microsecond / 3600, 1e-12);
+    EXPECT_NEAR(list->AverageUpdateLateTime, microsecond / 3600, 1e-12);
+    EXPECT_NEAR(list->AverageUpdateTime, microsecond * (timedScriptReads + 1) / 3600, 1e-12);
+    // Two reads around each pass's run, none past the 3600th event.
+    EXPECT_EQ(reads, 3u * 2 + scriptReads);
+}
+
+// Classes that take turns in the entity list: each class's mean is that of
+// its own events, to within the clock's step. An event that moves its
+// entity to another class counts in the class it moved to.
+TEST_F(SceneFrame, ClassTimingsOfClassesTakingTurnsAreEachTheirOwn) {
+    ScriptManager::LinkStandardLibrary();
+    Build({{"Slow",
+            "class Slow {\n"
+            "    Update() { for (var i = 0; i < 9; i++) Date.GetTicks(); }\n"
+            "}\n"
+            "class Fast {\n"
+            "    Update() { }\n"
+            "}\n"
+            "class Mover {\n"
+            "    Update() { Instance.ChangeClass(this, \"Landed\"); }\n"
+            "}\n"
+            "class Landed {\n"
+            "}\n"}});
+    Scene::InitPriorityLists();
+    const char* const order[] = {"Slow", "Slow", "Fast", "Slow", "Mover", "Fast", "Fast", "Slow"};
+    for (int slot = 0; slot < 8; slot++)
+        Place(order[slot], 0, 0, slot);
+    Scene::Restart();
+    FakeClock::Install(1000);
+    Scene::ResetPerf();
+    Scene::Update();
+    FakeClock::Uninstall();
+
+    const ObjectList* slow = Scene::ObjectLists->Get("Slow");
+    const ObjectList* fast = Scene::ObjectLists->Get("Fast");
+    EXPECT_EQ(slow->UpdateCount, 4.0);
+    EXPECT_EQ(fast->UpdateCount, 3.0);
+    EXPECT_EQ(Scene::ObjectLists->Get("Mover")->UpdateCount, 0.0);
+    EXPECT_EQ(Scene::ObjectLists->Get("Landed")->UpdateCount, 1.0);
+    // Nine reads of the script's own and at most one of the timing's.
+    EXPECT_GE(slow->AverageUpdateTime, 0.009);
+    EXPECT_LE(slow->AverageUpdateTime, 0.010);
+    EXPECT_LE(fast->AverageUpdateTime, 0.001);
 }
 
 TEST_F(SceneFrame, TimerAndFrameAdvanceOnlyWhileNotPaused) {
