@@ -61,26 +61,20 @@ enum CollisionModeKind {
 // Entity owns nothing; the scene links and unlinks it.
 class Entity {
 public:
-    float InitialX = 0.0f;
-    float InitialY = 0.0f;
+    // What every update pass reads comes first, so that a pass over many
+    // entities touches few cache lines of each.
+    Entity* NextEntity = nullptr;
+    ObjectList* List = nullptr;
     int32_t Active = 1;
     int32_t Pauseable = 1;
-    int32_t Interactable = 1;
-    int32_t Persistence = Persistence_NONE;
     int32_t Activity = ACTIVE_BOUNDS;
     int32_t InRange = 0;
-    bool Created = false;
-    bool PostCreated = false;
+    int32_t OnScreen = 1;
+    int32_t WasOffScreen = 0;
     float X = 0.0f;
     float Y = 0.0f;
-    float Z = 0.0f;
     float XSpeed = 0.0f;
     float YSpeed = 0.0f;
-    float GroundSpeed = 0.0f;
-    float Gravity = 0.0f;
-    int32_t Ground = 0;
-    int32_t WasOffScreen = 0;
-    int32_t OnScreen = 1;
     // Size of the update region centred on the position (scripts also say
     // UpdateRegionW and UpdateRegionH); the explicit extents win when set.
     float OnScreenHitboxW = 0.0f;
@@ -89,6 +83,25 @@ public:
     float UpdateRegionLeft = 0.0f;
     float UpdateRegionRight = 0.0f;
     float UpdateRegionBottom = 0.0f;
+    int32_t Priority = 0;
+    int32_t PriorityListIndex = -1;
+    int32_t PriorityOld = -1;
+    float Depth = 0.0f;
+    float DepthOld = 0.0f;
+    int32_t AutoAnimate = 1;
+    int32_t AutoPhysics = 0;
+    int32_t Sprite = -1;
+
+    float InitialX = 0.0f;
+    float InitialY = 0.0f;
+    int32_t Interactable = 1;
+    int32_t Persistence = Persistence_NONE;
+    bool Created = false;
+    bool PostCreated = false;
+    float Z = 0.0f;
+    float GroundSpeed = 0.0f;
+    float Gravity = 0.0f;
+    int32_t Ground = 0;
     int32_t Visible = 1;
     int32_t ViewRenderFlag = -1;
     int32_t ViewOverrideFlag = 0;
@@ -104,20 +117,12 @@ public:
     float ScaleY = 1.0f;
     float Rotation = 0.0f;
     float Alpha = 1.0f;
-    int32_t AutoPhysics = 0;
-    int32_t Priority = 0;
-    int32_t PriorityListIndex = -1;
-    int32_t PriorityOld = -1;
-    float Depth = 0.0f;
-    float DepthOld = 0.0f;
     float ZDepth = 0.0f;
-    int32_t Sprite = -1;
     int32_t CurrentAnimation = -1;
     int32_t CurrentFrame = -1;
     int32_t CurrentFrameCount = 0;
     float AnimationSpeedMult = 1.0f;
     int32_t AnimationSpeedAdd = 0;
-    int32_t AutoAnimate = 1;
     float AnimationSpeed = 0.0f;
     float AnimationTimer = 0.0f;
     int32_t AnimationFrameDuration = 0;
@@ -143,8 +148,6 @@ public:
     int32_t SlotID = -1;
     bool Removed = false;
     Entity* PrevEntity = nullptr;
-    Entity* NextEntity = nullptr;
-    ObjectList* List = nullptr;
     Entity* PrevEntityInList = nullptr;
     Entity* NextEntityInList = nullptr;
     Entity* PrevSceneEntity = nullptr;
