@@ -5,8 +5,6 @@
 // sprites and text.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -868,10 +866,13 @@ TEST_F(GLDrawingTest, FillsBetweenSpritesJoinTheSpritesDraw) {
 }  // namespace
 
 // Every glDrawElements of the engine passes through here on its way to the
-// driver, so that the tests can count the draws that reach it.
+// driver, so that the tests can count the draws that reach it. The driver's
+// entry comes from SDL, which asks the GL library itself: looking past this
+// definition with dlsym(RTLD_NEXT) left the leak checker's thread unable to
+// walk the thread-local blocks at exit.
 extern "C" void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
     typedef void (*DrawElements)(GLenum, GLsizei, GLenum, const void*);
-    static DrawElements driver = (DrawElements)dlsym(RTLD_NEXT, "glDrawElements");
+    static DrawElements driver = (DrawElements)SDL_GL_GetProcAddress("glDrawElements");
     s_DrawCalls++;
     driver(mode, count, type, indices);
 }
