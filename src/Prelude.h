@@ -38,6 +38,12 @@
 #else
 #define QUERN_ALWAYS_INLINE inline
 #endif
+// For the rare paths of those helpers, kept out of the dispatch loop.
+#if defined(__GNUC__)
+#define QUERN_NEVER_INLINE __attribute__((noinline))
+#else
+#define QUERN_NEVER_INLINE
+#endif
 
 // Whether AddressSanitizer instruments the build. GCC says so with
 // __SANITIZE_ADDRESS__; Clang, which the fuzzing build uses, only through

@@ -5,6 +5,7 @@
 #include "core/hash/Murmur.h"
 #include "scene/ObjectList.h"
 #include "scene/Scene.h"
+#include "script/LinkedFields.h"
 #include "script/ScriptManager.h"
 #include "script/VMThread.h"
 
@@ -23,7 +24,7 @@ struct LinkedField {
 
 // The engine fields that scripts see, by script name, in the order they
 // are linked.
-const LinkedField LinkedFields[] = {
+const LinkedField s_LinkedFields[] = {
     QUERN_FLOAT_FIELD("X", X),
     QUERN_FLOAT_FIELD("Y", Y),
     QUERN_FLOAT_FIELD("Z", Z),
@@ -104,13 +105,11 @@ const LinkedField LinkedFields[] = {
 #undef QUERN_FLOAT_FIELD
 
 enum {
-    LINKED_FIELD_COUNT = sizeof LinkedFields / sizeof LinkedFields[0],
     CLASS_CHAIN_MAX = 256,
 };
 
 // Name hashes, made once for the whole run by the first Link.
 struct NameHashes {
-    uint32_t Fields[LINKED_FIELD_COUNT];
     uint32_t Create;
     ScriptEntity::EventName PostCreate, Update, UpdateLate, UpdateEarly, RenderEarly, Render, RenderLate,
         OnAnimationFinish, OnSceneLoad, OnSceneRestart, GameStart, Dispose;
@@ -128,11 +127,20 @@ ScriptEntity::EventName MakeEventName(const char* name, int event) {
     return MakeName(Murmur::EncryptString(name), 1u << event);
 }
 
-void SaveHashes() {
+// Every entity's members lie at the same offsets, so any one entity shows
+// where they are.
+void AddLinkedFields(ScriptEntity* entity) {
+    for (const LinkedField& field : s_LinkedFields) {
+        char* member = field.Decimal ? (char*)&(entity->*field.Decimal) : (char*)&(entity->*field.Integer);
+        LinkedFields::Add(Murmur::EncryptString(field.Name), (uint32_t)(member - (char*)entity),
+                          field.Decimal ? VAL_LINKED_DECIMAL : VAL_LINKED_INTEGER);
+    }
+}
+
+void SaveHashes(ScriptEntity* entity) {
     if (s_SavedHashes)
         return;
-    for (int i = 0; i < LINKED_FIELD_COUNT; i++)
-        s_Hash.Fields[i] = Murmur::EncryptString(LinkedFields[i].Name);
+    AddLinkedFields(entity);
     s_Hash.Create = Murmur::EncryptString("Create");
     s_Hash.PostCreate = MakeEventName("PostCreate", 0);
     s_Hash.Update = MakeEventName("Update", 1);
@@ -158,10 +166,6 @@ void ClearTable(HashMap<VMValue>* table) {
     table->WithAll([table](uint32_t key, VMValue) { table->Remove(key); });
 }
 
-bool IsLinked(VMValue value) {
-    return value.Type == VAL_LINKED_INTEGER || value.Type == VAL_LINKED_DECIMAL;
-}
-
 }  // namespace
 
 // ==== binding ====================================================================================
@@ -170,24 +174,20 @@ ScriptEntity::~ScriptEntity() {
     delete Properties;
 }
 
+// The engine fields reach the instance through LinkedFields, which its
+// own table must not shadow: any own field of a linked name goes.
 void ScriptEntity::Link(ObjInstance* instance) {
-    SaveHashes();
+    SaveHashes(this);
     Instance = instance;
     instance->LinkedEntity = this;
     Properties = new HashMap<VMValue>(Murmur::EncryptData, 4);
     instance->PropertyGet = VM_Getter;
     instance->PropertySet = VM_Setter;
-    LinkFields();
-}
-
-void ScriptEntity::LinkFields() {
-    SaveHashes();
-    for (int i = 0; i < LINKED_FIELD_COUNT; i++) {
-        const LinkedField& field = LinkedFields[i];
-        VMValue value = field.Decimal ? LinkedDecimalVal(&(this->*field.Decimal))
-                                      : LinkedIntegerVal(&(this->*field.Integer));
-        Instance->Fields->Put(s_Hash.Fields[i], value);
-    }
+    HashMap<VMValue>* fields = instance->Fields;
+    fields->WithAll([fields](uint32_t key, VMValue) {
+        if (LinkedFields::Has(key))
+            fields->Remove(key);
+    });
 }
 
 // ==== script members =============================================================================
@@ -196,10 +196,16 @@ bool ScriptEntity::GetCallableValue(uint32_t hash, VMValue& out) {
     return FindCallable(MakeName(hash), out);
 }
 
-// One probe per table, every table placing the name by the same mix.
+// One probe per table, every table placing the name by the same mix. No
+// event has a linked field's name.
 bool ScriptEntity::FindCallable(const EventName& name, VMValue& out) {
     if (!Instance)
         return false;
+    if (!name.Bit && LinkedFields::Has(name.Hash)) {
+        VMValue link;
+        out = *LinkedFields::FindField(Instance, name.Hash, &link);
+        return true;
+    }
     HashMap<VMValue>* fields = Instance->Fields;
     if (fields->Generation != FieldsGeneration) {
         FieldsGeneration = fields->Generation;
@@ -433,11 +439,7 @@ void ScriptEntity::CopyVMFields(ScriptEntity* destination) {
         return;
     HashMap<VMValue>* fields = destination->Instance->Fields;
     ClearTable(fields);
-    Instance->Fields->ForAll([fields](uint32_t key, VMValue value) {
-        if (!IsLinked(value))
-            fields->Put(key, value);
-    });
-    destination->LinkFields();
+    Instance->Fields->ForAll([fields](uint32_t key, VMValue value) { fields->Put(key, value); });
 }
 
 void ScriptEntity::CopyFields(ScriptEntity* destination) {

@@ -54,11 +54,9 @@ public:
 
     // ==== binding ====
     // Binds the entity to its instance: the instance points back here, takes
-    // the entity's property hooks, and gets the engine fields as linked
-    // script fields.
+    // the entity's property hooks, and shows the engine fields as linked
+    // script fields (see LinkedFields).
     void Link(ObjInstance* instance);
-    // (Re)links every engine field into the instance under its script name.
-    void LinkFields();
 
     // ==== events ====
     void Initialize() override;
@@ -100,7 +98,7 @@ public:
     bool ChangeClass(const char* name);
     // Engine fields and script fields.
     void CopyFields(ScriptEntity* destination);
-    // The script fields that are not links, then the destination's own links.
+    // The instance's own script fields; each entity keeps its own links.
     void CopyVMFields(ScriptEntity* destination);
     // Engine fields, script fields, optionally the class, and the properties.
     void Copy(ScriptEntity* destination, bool changeClass);

@@ -5,6 +5,7 @@
 #include "Prelude.h"
 
 #include "core/Log.h"
+#include "script/LinkedFields.h"
 #include "script/ScriptLock.h"
 #include "script/ScriptManager.h"
 #include "script/VMThread.h"
@@ -128,6 +129,7 @@ bool VMThread::InvokeForInstance(uint32_t nameHash, int argCount, bool isSuper) 
     ObjInstance* instance = AsInstance(StackTop[-argCount - 1]);
     ObjClass* klass = instance->Class;
     VMValue method;
+    VMValue link;
     {
         ScriptLock lock;
         if (!lock.Held() || !klass)
@@ -147,8 +149,8 @@ bool VMThread::InvokeForInstance(uint32_t nameHash, int argCount, bool isSuper) 
             }
             method = parent->Methods->Get(nameHash);
         }
-        else if (instance->Fields->Exists(nameHash)) {
-            return CallValue(instance->Fields->Get(nameHash), argCount);
+        else if (VMValue* field = LinkedFields::FindField(instance, nameHash, &link)) {
+            return CallValue(*field, argCount);
         }
         else if (klass->Methods->Exists(nameHash)) {
             method = klass->Methods->Get(nameHash);

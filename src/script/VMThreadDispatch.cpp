@@ -16,6 +16,7 @@
 
 #include "core/Log.h"
 #include "script/DispatchKinds.h"
+#include "script/LinkedFields.h"
 #include "script/ScriptManager.h"
 #include "script/VMThread.h"
 
@@ -118,6 +119,59 @@ inline VMValue* FindValueCached(HashMap<VMValue>* table, uint32_t hash, uint8_t*
     return &table->Data[found].Data;
 }
 
+// A cache that names a slot of the linked fields' table, not of the
+// instance's own.
+const uint32_t LINKED_SLOT = 0x80000000u;
+
+// A field that its instruction's cache did not place: the full lookup of
+// LinkedFields::FindField, which moves the cache to wherever it finds the
+// name.
+QUERN_NEVER_INLINE VMValue* FindFieldUncached(ObjInstance* instance, uint32_t hash, uint8_t* cache, VMValue* link) {
+    // Code that sets an instance's entity by hand links no field.
+    if (instance->LinkedEntity && LinkedFields::Table) {
+        int linked = LinkedFields::Table->FindSlot(hash);
+        if (linked >= 0) {
+            uint32_t slot = (uint32_t)linked | LINKED_SLOT;
+            memcpy(cache, &slot, 4);
+            *link = LinkedFields::ValueAt(instance->LinkedEntity, linked);
+            return link;
+        }
+    }
+    int found = instance->Fields->FindSlot(hash);
+    if (found < 0)
+        return nullptr;
+    memcpy(cache, &found, 4);
+    return &instance->Fields->Data[found].Data;
+}
+
+// The field of an instance that an instruction reads or writes, as
+// LinkedFields::FindField finds it: an entity's member is made into *link.
+// The cache holds where the instruction found the name last time, in the
+// instance's own table or (with LINKED_SLOT) in the linked fields' table.
+// An own slot that holds the name settles it: the own table of an instance
+// with an entity never holds a linked name.
+QUERN_ALWAYS_INLINE VMValue* FindFieldCached(ObjInstance* instance, uint32_t hash, uint8_t* cache, VMValue* link) {
+    HashMap<VMValue>* fields = instance->Fields;
+    uint32_t slot;
+    memcpy(&slot, cache, 4);
+    if (slot < (uint32_t)fields->Capacity) {
+        HashMapElement<VMValue>& element = fields->Data[slot];
+        if (element.Used && element.Key == hash)
+            return &element.Data;
+    }
+    else if (slot & LINKED_SLOT) {
+        // Only a find in the linked fields' table caches such a slot, and
+        // that table only grows.
+        slot &= ~LINKED_SLOT;
+        HashMapElement<LinkedMember>& element = LinkedFields::Table->Data[slot];
+        if (instance->LinkedEntity && element.Used && element.Key == hash) {
+            *link = LinkedFields::ValueAt(instance->LinkedEntity, (int)slot);
+            return link;
+        }
+    }
+    return FindFieldUncached(instance, hash, cache, link);
+}
+
 // The value that GET_GLOBAL reads under a name: a constant's before a
 // global's; null when neither table holds the name.
 QUERN_ALWAYS_INLINE VMValue* FindGlobalCached(uint32_t hash, GlobalCache* cache) {
@@ -167,6 +221,8 @@ QUERN_ALWAYS_INLINE VMValue* FindInClasses(ObjClass* klass, uint32_t hash, uint8
 QUERN_ALWAYS_INLINE VMValue* FindMethod(ObjInstance* instance, uint32_t hash, uint8_t* cache) {
     if (instance->Fields->FindSlot(hash) >= 0)
         return nullptr;
+    if (QUERN_UNLIKELY(instance->LinkedEntity != nullptr) && LinkedFields::Has(hash))
+        return nullptr;
     return FindInClasses(instance->Class, hash, cache);
 }
 
@@ -183,7 +239,8 @@ inline bool IsLinked(VMValue value) {
 QUERN_ALWAYS_INLINE bool StoreField(VMValue object, uint32_t hash, uint8_t* cache, const VMValue* value) {
     if (ScriptManager::ThreadCount != 1 || !IsInstance(object))
         return false;
-    VMValue* field = FindValueCached(AsInstance(object)->Fields, hash, cache);
+    VMValue link;
+    VMValue* field = FindFieldCached(AsInstance(object), hash, cache, &link);
     if (!field)
         return false;
     switch (field->Type) {
@@ -206,10 +263,13 @@ QUERN_ALWAYS_INLINE bool StoreField(VMValue object, uint32_t hash, uint8_t* cach
     }
 }
 
-// A plain copy of a value read from a table: linked values read through.
+// A plain copy of a value read from a table: linked values read through,
+// as ScriptManager::DelinkValue reads them. Every engine field an entity's
+// script reads is linked.
 QUERN_ALWAYS_INLINE void CopyDelinked(VMValue* to, const VMValue* from) {
     if (QUERN_UNLIKELY(IsLinked(*from)))
-        *to = ScriptManager::DelinkValue(*from);
+        *to = from->Type == VAL_LINKED_DECIMAL ? DecimalVal(*from->as.LinkedDecimal)
+                                               : IntegerVal(*from->as.LinkedInteger);
     else
         CopyValue(to, from);
 }
@@ -980,7 +1040,8 @@ void VMThread::RunInstructionSet() {
         CASE(OP_GET_PROPERTY): {
             if (ScriptManager::ThreadCount != 1 || sp <= Stack || !IsInstance(sp[-1]))
                 goto slow;
-            VMValue* field = FindValueCached(AsInstance(sp[-1])->Fields, U32At(ip + 1), FIELD_CACHE(ip));
+            VMValue link;
+            VMValue* field = FindFieldCached(AsInstance(sp[-1]), U32At(ip + 1), FIELD_CACHE(ip), &link);
             if (!field)
                 goto slow;
             CopyDelinked(sp - 1, field);
@@ -1238,7 +1299,8 @@ void VMThread::RunInstructionSet() {
             VMValue* local = slots + ip[1];
             if (ScriptManager::ThreadCount != 1 || local >= sp || stackEnd - sp < 2 || !IsInstance(*local))
                 goto plain;
-            VMValue* field = FindValueCached(AsInstance(*local)->Fields, U32At(ip + 5), FIELD_CACHE(ip + 4));
+            VMValue link;
+            VMValue* field = FindFieldCached(AsInstance(*local), U32At(ip + 5), FIELD_CACHE(ip + 4), &link);
             if (!field)
                 goto plain;
             CopyValue(sp, local);
@@ -1401,7 +1463,8 @@ void VMThread::RunInstructionSet() {
             VMValue* local = slots + ip[1];
             if (ScriptManager::ThreadCount != 1 || local >= sp || sp >= stackEnd || !IsInstance(*local))
                 goto plain;
-            VMValue* field = FindValueCached(AsInstance(*local)->Fields, U32At(ip + 3), FIELD_CACHE(ip + 2));
+            VMValue link;
+            VMValue* field = FindFieldCached(AsInstance(*local), U32At(ip + 3), FIELD_CACHE(ip + 2), &link);
             if (!field)
                 goto plain;
             CopyDelinked(sp++, field);

@@ -13,6 +13,7 @@
 #include "scene/ObjectRegistry.h"
 #include "scene/Scene.h"
 #include "scene/ScriptEntity.h"
+#include "script/LinkedFields.h"
 #include "script/ScriptLock.h"
 #include "script/ScriptManager.h"
 #include "script/Values.h"
@@ -643,8 +644,9 @@ OPFUNC(OP_GET_PROPERTY) {
     case OBJ_INSTANCE: {
         ObjInstance* instance = (ObjInstance*)object;
         ScriptLock lock;
-        if (instance->Fields->Exists(hash))
-            thread->StackTop[-1] = ScriptManager::DelinkValue(instance->Fields->Get(hash));
+        VMValue link;
+        if (VMValue* field = LinkedFields::FindField(instance, hash, &link))
+            thread->StackTop[-1] = ScriptManager::DelinkValue(*field);
         else if (!instance->Class ||
                  !thread->GetProperty(instance, instance->Class, hash, false, instance->PropertyGet))
             failure = "Could not find %s in instance!";
@@ -703,7 +705,8 @@ OPFUNC(OP_HAS_PROPERTY) {
     }
     else if (type == OBJ_INSTANCE) {
         ObjInstance* instance = (ObjInstance*)object;
-        has = instance->Fields->Exists(hash) ||
+        VMValue link;
+        has = LinkedFields::FindField(instance, hash, &link) ||
               (instance->Class && thread->HasProperty(instance, instance->Class, hash, false, instance->PropertyGet));
     }
     else if (type == OBJ_CLASS) {
@@ -764,8 +767,11 @@ OPFUNC(OP_SET_PROPERTY) {
     ScriptLock lock;
     thread->Pop();
     bool stored = true;
-    if (table->Exists(hash))
-        stored = thread->SetProperty(table, hash, table->Get(hash), value);
+    VMValue link;
+    VMValue* field = object->Type == OBJ_INSTANCE ? LinkedFields::FindField((ObjInstance*)object, hash, &link)
+                                                  : table->Find(hash);
+    if (field)
+        stored = thread->SetProperty(table, hash, *field, value);
     else if (!setter || !setter(object, hash, value, thread->ID))
         table->Put(hash, value);
     thread->Pop();

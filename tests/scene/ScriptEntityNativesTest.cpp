@@ -74,6 +74,14 @@ const char* const TesterSource =
     "        print \"@\" + this.InView(0, 10, 10, 1, 1) + \" \" + this.InView(8, 10, 10, 1, 1) + \" \" + "
     "this.InView(-1, 0, 0, 1, 1);\n"
     "    }\n"
+    "    Fields() {\n"
+    "        this.X = 5; this.Mine = 2; this.Persistent = 1;\n"
+    "        print \"@\" + this.X + \" \" + this.Mine + \" \" + this.Persistence + \" \" + (this has X) + \" \" + "
+    "(this has Mine) + \" \" + (this has Nothing);\n"
+    "        this.Y = \"up\"; print \"@\" + this.Y;\n"
+    "        this.X();\n"
+    "    }\n"
+    "    Show() { print \"@\" + this.X + \" \" + this.Mine; this.X = 9; }\n"
     "    Misc() {\n"
     "        print \"@\" + this.GetIDWithinClass() + \" \" + this.PropertyExists(\"Speed\") + \" \" + "
     "this.PropertyGet(\"Speed\");\n"
@@ -197,6 +205,24 @@ TEST_F(ScriptEntityNatives, ViewBitsWrapAndViewsOutsideTheEightAreNotSeen) {
     EXPECT_EQ(EventsIn(Run(entity, "Views")), (Lines{"1 0 0"}));
     EXPECT_EQ(entity->ViewRenderFlag, 0x7FFFFFFD);
     EXPECT_EQ(entity->ViewOverrideFlag, 4);
+}
+
+// The engine fields come before any field of the instance's own, and a
+// copy takes both kinds while each entity keeps its own links.
+TEST_F(ScriptEntityNatives, LinkedFieldsReachTheEntityAndCopiesKeepTheirOwn) {
+    ScriptEntity* source = Place("Tester", 0, 3, 0);
+    std::string log = Run(source, "Fields");
+    EXPECT_EQ(EventsIn(log), (Lines{"5.000000 2 1 1 1 0", "3.000000"}));
+    EXPECT_FLOAT_EQ(source->X, 5.0f);
+    EXPECT_EQ(source->Persistence, 1);
+    EXPECT_EQ(Count(log, "Expected value to be of type Decimal; value was of type String."), 1);
+    EXPECT_EQ(Count(log, "Could not invoke \"X\"!"), 1);
+
+    ScriptEntity* copy = Place("Tester", 0, 0, 1);
+    source->Copy(copy, false);
+    EXPECT_EQ(EventsIn(Run(copy, "Show")), (Lines{"5.000000 2"}));
+    EXPECT_FLOAT_EQ(copy->X, 9.0f);
+    EXPECT_FLOAT_EQ(source->X, 5.0f);
 }
 
 TEST_F(ScriptEntityNatives, ClassPositionPropertiesAndSounds) {
