@@ -1,7 +1,8 @@
 // Frames a second of one 2D drawing workload on the OpenGL renderer, drawn
 // by the script events of draw.qsl through the Draw natives, as a game's
-// Render events draw: shapes with alpha, text in a sprite font, or sprites
-// of one 32 x 32 image at random places in an 800 x 600 window. Each frame
+// Render events draw: shapes with alpha, text in a sprite font, sprites
+// of one 32 x 32 image at random places in an 800 x 600 window, or those
+// sprites each with shapes over it. Each frame
 // is cleared, drawn by one call of the workload's event and presented;
 // frames are not paced and vsync is off. love/main.lua measures LOVE the
 // same way; run.sh runs both in turn.
@@ -9,8 +10,8 @@
 //   bench_draw WORKLOAD [COUNT]
 // run where Resources holds Sprites/sprite.png, Sprites/font.png (made by
 // make_font.py) and draw.qsl compiled by qslc as init.qsl. WORKLOAD is one
-// of fills, outlines, ellipses, triangles, text and sprites; COUNT is the
-// number of sprites.
+// of fills, outlines, ellipses, triangles, text, sprites and mixed; COUNT
+// is the number of sprites.
 #include "Prelude.h"
 
 #include <chrono>
@@ -55,6 +56,7 @@ const Workload Workloads[] = {
     {"fills", "DrawFills"},       {"outlines", "DrawOutlines"},
     {"ellipses", "DrawEllipses"}, {"triangles", "DrawTrianglesAndLines"},
     {"text", "DrawText"},         {"sprites", "DrawSprites"},
+    {"mixed", "DrawMixed"},
 };
 
 const Workload* FindWorkload(const char* name) {
@@ -148,7 +150,7 @@ double FramesPerSecond(const char* event) {
 int main(int argc, char** argv) {
     const Workload* workload = argc >= 2 ? FindWorkload(argv[1]) : nullptr;
     if (!workload || !StartWindow()) {
-        fprintf(stderr, "usage: bench_draw fills|outlines|ellipses|triangles|text|sprites [COUNT]\n");
+        fprintf(stderr, "usage: bench_draw fills|outlines|ellipses|triangles|text|sprites|mixed [COUNT]\n");
         return 1;
     }
     StartScripts();

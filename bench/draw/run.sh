@@ -13,12 +13,14 @@
 #              (every shape in its own colour at half opacity)
 #   text       200 lines of 46 characters in a sprite font
 #   sprites N  N sprites of one 32 x 32 image at random places
+#   mixed N    those N sprites, each with a translucent rectangle and a
+#              small circle over it (2,000 without N)
 #   bench/draw/run.sh [ROUNDS [WORKLOAD...]]    (3 rounds of every workload)
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 ROUNDS=${1:-3}
 [ $# -gt 0 ] && shift
-WORKLOADS=${*:-"fills outlines ellipses triangles text sprites:2000 sprites:10000 sprites:50000"}
+WORKLOADS=${*:-"fills outlines ellipses triangles text sprites:2000 sprites:10000 sprites:50000 mixed"}
 "$ROOT/scripts/setup.sh" --bench "$ROOT/build" -DQUERN_TESTS=OFF
 command -v love >/dev/null || { echo "bench/draw: love is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 
@@ -51,6 +53,7 @@ printf '%-16s %10s %10s %8s\n' workload quern love ratio
 for workload in $WORKLOADS; do
   name=${workload%%:*}
   count=0
+  [ "$name" = mixed ] && count=2000
   [ "$name" != "$workload" ] && count=${workload#*:}
   : >"$WORK/quern.txt"
   : >"$WORK/love.txt"

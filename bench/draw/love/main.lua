@@ -96,6 +96,18 @@ function workloads.sprites(s)
   end
 end
 
+function workloads.mixed(s)
+  for i = 1, s.count do
+    local x, y = s.spriteX[i], s.spriteY[i]
+    love.graphics.setColor(1, 1, 1, 1)
+    love.graphics.draw(s.image, x, y)
+    setColor(s.rectangles[(i - 1) % 5000 * 5 + 1])
+    love.graphics.rectangle("fill", x, y + 24, 32, 8)
+    setColor(s.circles[(i - 1) % 2000 * 5 + 1])
+    love.graphics.circle("fill", x + 16, y + 8, 4)
+  end
+end
+
 -- The workloads' data, made in the order draw.qsl makes it.
 local function makeScene(count)
   local s = {count = count}
@@ -124,7 +136,7 @@ function love.run()
   local args = love.arg.parseGameArguments(arg)
   local draw = workloads[args[1]]
   if not draw then
-    print("usage: love DIR fills|outlines|ellipses|triangles|text|sprites [COUNT]")
+    print("usage: love DIR fills|outlines|ellipses|triangles|text|sprites|mixed [COUNT]")
     return function() return 1 end
   end
   local scene = makeScene(tonumber(args[2] or "0"))

@@ -5,6 +5,9 @@
 // primitive kind, the fill smoothing and the projection reach GL as one
 // indexed draw; anything else that touches GL flushes the batch first
 // (GL_FlushBatch), so GL sees the draws in the order they were made.
+// Flat shapes between textured quads join them: the plain textured
+// program draws their corners in their colour alone, so that a health bar
+// over each sprite costs no draw and no program switch of its own.
 //
 // The vertices and indices wait in memory of our own and reach GL through
 // one buffer upload per flush: drawing from client memory made the driver
@@ -49,6 +52,32 @@ Matrix4x4 s_Identity;
 bool SameState(const GL_BatchState& a, const GL_BatchState& b) {
     return a.Shader == b.Shader && a.Source == b.Source && a.Mode == b.Mode && a.Smooth == b.Smooth &&
            memcmp(a.Color, b.Color, sizeof a.Color) == 0;
+}
+
+// Whether the program draws flat corners among the state's textured quads.
+bool DrawsFlat(const GL_BatchState& state) {
+    return state.Source && state.Shader->LocFlat >= 0;
+}
+
+// Whether a draw in the given state can join the batch's draws: in the
+// same state, or a flat shape beside textured quads whose program draws
+// flat corners, in the same primitive kind, smoothing and colour. A batch
+// of flat shapes only takes the program and texture of the first such
+// quad that joins it.
+bool Joins(const GL_BatchState& state) {
+    GL_BatchState& batch = s_Batch.State;
+    if (SameState(batch, state))
+        return true;
+    if (batch.Mode != state.Mode || batch.Smooth != state.Smooth ||
+        memcmp(batch.Color, state.Color, sizeof batch.Color) != 0)
+        return false;
+    if (!state.Source)
+        return DrawsFlat(batch);
+    if (batch.Source || !DrawsFlat(state))
+        return false;
+    batch.Shader = state.Shader;
+    batch.Source = state.Source;
+    return true;
 }
 
 bool SameProjection(const Matrix4x4* projection) {
@@ -189,6 +218,9 @@ void SetAttributes(const GLShader* shader) {
     if (shader->LocVaryingColor >= 0)
         glVertexAttribPointer((GLuint)shader->LocVaryingColor, 4, GL_FLOAT, GL_FALSE, stride,
                               base + offsetof(GL_BatchVertex, Color));
+    if (shader->LocFlat >= 0)
+        glVertexAttribPointer((GLuint)shader->LocFlat, 1, GL_FLOAT, GL_FALSE, stride,
+                              base + offsetof(GL_BatchVertex, Flat));
 }
 
 }  // namespace
@@ -220,7 +252,9 @@ GL_BatchVertex* GL_BatchReserve(const GL_BatchState& state, int vertexCount, int
     Matrix4x4* projection = CurrentProjection();
     bool fits =
         s_Batch.VertexCount + vertexCount <= BATCH_VERTICES && s_Batch.IndexCount + indexCount <= BATCH_INDICES;
-    if (!fits || !SameState(s_Batch.State, state) || !SameProjection(projection)) {
+    // An empty batch takes the draw's own state: flat shapes alone keep the
+    // program that samples nothing.
+    if (!s_Batch.IndexCount || !fits || !SameProjection(projection) || !Joins(state)) {
         GL_FlushBatch();
         s_Batch.State = state;
         s_Batch.HasProjection = projection != nullptr;

@@ -4,8 +4,10 @@
 // Every operation writes its vertices into the batch (GLBatch.cpp) through
 // the model-view matrix, each with the colour it is drawn in, and its
 // primitives as indices: a rectangle two triangles, a circle the triangles
-// of its fan or the lines of its outline, as many as its size needs. Runs of draws of
-// one program and texture so reach GL as one draw.
+// of its fan or the lines of its outline, as many as its size needs. Runs
+// of draws of one program and texture so reach GL as one draw, and the
+// corners of flat shapes are marked, so that filled shapes between sprites
+// join the sprites' draw.
 #include "Prelude.h"
 
 #include <cmath>
@@ -44,8 +46,9 @@ void MakeCircle() {
 // ==== vertices ===============================================================
 
 // Writes the corner (x, y) through the model-view matrix m, with its
-// texture coordinates and colour.
-GL_BatchVertex* Emit(GL_BatchVertex* out, const float* m, float x, float y, float u, float v, const float* color) {
+// texture coordinates, colour and mark.
+GL_BatchVertex* Emit(GL_BatchVertex* out, const float* m, float x, float y, float u, float v, const float* color,
+                     float flat) {
     float w = m[3] * x + m[7] * y + m[15];
     float scale = w == 1.0f || w == 0.0f ? 1.0f : 1.0f / w;
     out->X = (m[0] * x + m[4] * y + m[12]) * scale;
@@ -57,7 +60,19 @@ GL_BatchVertex* Emit(GL_BatchVertex* out, const float* m, float x, float y, floa
     out->Color[1] = color[1];
     out->Color[2] = color[2];
     out->Color[3] = color[3];
+    out->Flat = flat;
     return out + 1;
+}
+
+// A flat shape's corner (x, y) in the blend colour.
+GL_BatchVertex* EmitFlat(GL_BatchVertex* out, const float* m, float x, float y) {
+    return Emit(out, m, x, y, 0.0f, 0.0f, Graphics::BlendColors, 1.0f);
+}
+
+// A textured quad's corner (x, y) at (u, v).
+GL_BatchVertex* EmitTextured(GL_BatchVertex* out, const float* m, float x, float y, float u, float v,
+                             const float* color) {
+    return Emit(out, m, x, y, u, v, color, 0.0f);
 }
 
 // What a shape in the blend colour is drawn with.
@@ -81,7 +96,7 @@ struct FlatShape {
         Vertices = GL_BatchReserve(FlatState(mode, smooth), vertexCount, indexCount, &Indices, &First);
     }
     void Corner(float x, float y) {
-        Vertices = Emit(Vertices, Graphics::ModelViewMatrix->Values, x, y, 0.0f, 0.0f, Graphics::BlendColors);
+        Vertices = EmitFlat(Vertices, Graphics::ModelViewMatrix->Values, x, y);
     }
     void Index(int corner) { *Indices++ = (uint16_t)(First + corner); }
 };
@@ -112,7 +127,7 @@ void StrokeCircle(float cx, float cy, float rx, float ry) {
     const float* m = Graphics::ModelViewMatrix->Values;
     GL_BatchVertex* out = shape.Vertices;
     for (int i = 0; i < CIRCLE_POINTS; i += step)
-        out = Emit(out, m, cx + rx * s_Circle[i][0], cy + ry * s_Circle[i][1], 0.0f, 0.0f, Graphics::BlendColors);
+        out = EmitFlat(out, m, cx + rx * s_Circle[i][0], cy + ry * s_Circle[i][1]);
     for (int i = 0; i < lines; i++) {
         shape.Index(i);
         shape.Index(i + 1);
@@ -126,10 +141,10 @@ void FillCircle(float cx, float cy, float rx, float ry) {
     int count = GL_FanCover(cx, cy, rx, ry, s_Circle, kept);
     FlatShape shape(GL_TRIANGLES, Graphics::SmoothFill, count + 1, (count - 1) * 3);
     const float* m = Graphics::ModelViewMatrix->Values;
-    GL_BatchVertex* out = Emit(shape.Vertices, m, cx, cy, 0.0f, 0.0f, Graphics::BlendColors);
+    GL_BatchVertex* out = EmitFlat(shape.Vertices, m, cx, cy);
     for (int i = 0; i < count; i++) {
         const float* point = s_Circle[kept[i]];
-        out = Emit(out, m, cx + rx * point[0], cy + ry * point[1], 0.0f, 0.0f, Graphics::BlendColors);
+        out = EmitFlat(out, m, cx + rx * point[0], cy + ry * point[1]);
     }
     for (int i = 1; i < count; i++) {
         shape.Index(0);
@@ -170,10 +185,10 @@ void AppendQuad(Texture* texture, float x0, float y0, float x1, float y1, const 
     uint16_t first;
     GL_BatchVertex* out = GL_BatchReserve(state, 4, 6, &indices, &first);
     const float* m = Graphics::ModelViewMatrix->Values;
-    out = Emit(out, m, x0, y0, uv[0], uv[1], color);
-    out = Emit(out, m, x1, y0, uv[2], uv[1], color);
-    out = Emit(out, m, x0, y1, uv[0], uv[3], color);
-    Emit(out, m, x1, y1, uv[2], uv[3], color);
+    out = EmitTextured(out, m, x0, y0, uv[0], uv[1], color);
+    out = EmitTextured(out, m, x1, y0, uv[2], uv[1], color);
+    out = EmitTextured(out, m, x0, y1, uv[0], uv[3], color);
+    EmitTextured(out, m, x1, y1, uv[2], uv[3], color);
     // Two triangles over the corners in strip order.
     static const uint16_t corners[6] = {0, 1, 2, 2, 1, 3};
     for (int i = 0; i < 6; i++)

@@ -91,9 +91,14 @@ struct GL_BatchVertex {
     float X, Y, Z;
     float U, V;
     float Color[4];
+    // 1 for a flat shape's corner, 0 for a textured one: a program with
+    // the i_flat attribute takes the texel of a flat corner as white.
+    float Flat;
 };
 
 // What a run of batched draws shares; such a run reaches GL as one draw.
+// Flat shapes also join a run of textured quads whose program draws flat
+// corners, in the same mode, smoothing and colour.
 struct GL_BatchState {
     GLShader* Shader;
     Texture* Source;  // null for flat shapes

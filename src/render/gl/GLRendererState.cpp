@@ -30,7 +30,7 @@ int WindowHeight() {
 }
 
 void SetAttribArrays(GLShader* shader, bool enabled) {
-    for (int location : {shader->LocPosition, shader->LocTexCoord, shader->LocVaryingColor}) {
+    for (int location : {shader->LocPosition, shader->LocTexCoord, shader->LocVaryingColor, shader->LocFlat}) {
         if (location == -1)
             continue;
         if (enabled)

@@ -125,6 +125,7 @@ void GLShader::AttachAndLink() {
     glBindAttribLocation(ProgramID, GL_SHADER_ATTRIB_POSITION, "i_position");
     glBindAttribLocation(ProgramID, GL_SHADER_ATTRIB_UV, "i_uv");
     glBindAttribLocation(ProgramID, GL_SHADER_ATTRIB_COLOR, "i_color");
+    glBindAttribLocation(ProgramID, GL_SHADER_ATTRIB_FLAT, "i_flat");
     glLinkProgram(ProgramID);
     GLint linked = GL_FALSE;
     glGetProgramiv(ProgramID, GL_LINK_STATUS, &linked);
@@ -144,6 +145,7 @@ void GLShader::AttachAndLink() {
     LocSpecularColor = GetUniformLocation("u_specularColor");
     LocAmbientColor = GetUniformLocation("u_ambientColor");
     LocVaryingColor = GetAttribLocation("i_color");
+    LocFlat = GetAttribLocation("i_flat");
     LocFogColor = GetUniformLocation("u_fogColor");
     LocFogLinearStart = GetUniformLocation("u_fogLinearStart");
     LocFogLinearEnd = GetUniformLocation("u_fogLinearEnd");

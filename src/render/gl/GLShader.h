@@ -15,6 +15,7 @@ enum {
     GL_SHADER_ATTRIB_POSITION = 0,
     GL_SHADER_ATTRIB_UV = 1,
     GL_SHADER_ATTRIB_COLOR = 2,
+    GL_SHADER_ATTRIB_FLAT = 3,
 };
 
 class GLShader {
@@ -37,6 +38,7 @@ public:
     int LocSpecularColor = -1;
     int LocAmbientColor = -1;
     int LocVaryingColor = -1;
+    int LocFlat = -1;
     int LocFogColor = -1;
     int LocFogLinearStart = -1;
     int LocFogLinearEnd = -1;

@@ -16,6 +16,8 @@ void AddVaryings(std::string& text, const GLShaderLinkage& linkage) {
         AddLine(text, "varying vec2 o_uv;");
     if (linkage.Color)
         AddLine(text, "varying vec4 o_color;");
+    if (linkage.Flat)
+        AddLine(text, "varying float o_flat;");
 }
 
 bool HasFog(const GLShaderUniforms& uniforms) {
@@ -130,6 +132,8 @@ void GLShaderBuilder::AddInputsToVertexShaderText(std::string& text, GLShaderLin
         AddLine(text, "attribute vec2 i_uv;");
     if (inputs.Color)
         AddLine(text, "attribute vec4 i_color;");
+    if (inputs.Flat)
+        AddLine(text, "attribute float i_flat;");
 }
 
 void GLShaderBuilder::AddOutputsToVertexShaderText(std::string& text, GLShaderLinkage outputs) {
@@ -156,6 +160,8 @@ std::string GLShaderBuilder::Vertex(GLShaderLinkage& inputs, GLShaderLinkage& ou
         AddLine(text, "o_color = i_color;");
     if (outputs.UV)
         AddLine(text, "o_uv = i_uv;");
+    if (outputs.Flat)
+        AddLine(text, "o_flat = i_flat;");
     text += "}";
     return text;
 }

@@ -13,6 +13,8 @@ struct GLShaderLinkage {
     bool Position = false;
     bool UV = false;
     bool Color = false;
+    // The 2D batch's mark of a flat shape's corner, whose texel is white.
+    bool Flat = false;
 };
 
 // Which uniforms a stage declares; always written in this order.

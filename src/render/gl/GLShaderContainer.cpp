@@ -30,9 +30,14 @@ const char* const BatchFlatMainText =
     "gl_FragColor = o_color;\n"
     "}";
 
+// Flat shapes join the textured draws between them: the texel of a flat
+// corner is white, and white times the colour is the colour exactly. The
+// marks are 0 or 1 at every corner of a primitive, so the test against a
+// half holds however interpolation rounds them.
 const char* const BatchTexturedMainText =
     "void main() {\n"
-    "vec4 base = texture2D(u_texture, o_uv);\n"
+    "vec4 texel = texture2D(u_texture, o_uv);\n"
+    "vec4 base = o_flat > 0.5 ? vec4(1.0) : texel;\n"
     "if (base.a == 0.0) discard;\n"
     "gl_FragColor = base * o_color;\n"
     "}";
@@ -148,6 +153,7 @@ GLShaderContainer* GLShaderContainer::MakeBatch() {
             fsUniforms.Texture = true;
         }
         fsUniforms.Palette = variant == VARIANT_PALETTE;
+        vsIn.Flat = vsOut.Flat = variant == VARIANT_TEXTURED;
         container->VertexSources[variant] = GLShaderBuilder::Vertex(vsIn, vsOut, vsUniforms);
         container->FragmentSources[variant] = GLShaderBuilder::Fragment(vsOut, fsUniforms, mains[variant]);
     }

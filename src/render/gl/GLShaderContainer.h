@@ -46,7 +46,8 @@ public:
     // Planar YUV textures; only the textured slot is filled.
     static GLShaderContainer* MakeYUV();
     // The 2D batch: flat shapes, textures and paletted textures, the
-    // colour coming with each vertex.
+    // colour coming with each vertex; the textured variant draws flat
+    // shapes too.
     static GLShaderContainer* MakeBatch();
 
 private:

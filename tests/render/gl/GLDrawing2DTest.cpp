@@ -507,6 +507,37 @@ TEST_P(DrawingTest, BatchedQuadsKeepTheirPlaceAmongOtherDraws) {
     delete sprite;
 }
 
+// Sprites and translucent shapes drawn in turn, each over the one before:
+// every draw blends over what the draws before it left.
+TEST_P(DrawingTest, SpritesAndTranslucentShapesInTurnBlendInTheirOrder) {
+    MakeSheet();
+    ISprite* sprite = SheetSprite("Sprites/Sheet.png", {{0, 0, 16, 16, 0, 0}});
+    Picture drawn = Draw([&] {
+        Graphics::DrawSprite(sprite, 0, 0, 4, 6, false, false, 1, 1, 0);
+        Graphics::SetBlendColor(1, 0, 0, 0.5f);
+        Graphics::FillRectangle(12, 10, 24, 12);
+        Graphics::DrawSprite(sprite, 0, 0, 26, 14, false, false, 1, 1, 0);
+        Graphics::SetBlendColor(0, 0.5f, 1, 0.5f);
+        Graphics::FillCircle(36, 26, 9);
+        Graphics::DrawSprite(sprite, 0, 0, 40, 28, true, false, 1, 1, 0);
+    });
+    Picture expected = Pillow(
+        "frame = Image.open('Resources/Sprites/Sheet.png').convert('RGBA').crop((0, 0, 16, 16))\n"
+        "image = image.convert('RGBA')\n"
+        "def shape(draw_it):\n"
+        "    layer = Image.new('RGBA', image.size)\n"
+        "    draw_it(ImageDraw.Draw(layer))\n"
+        "    image.alpha_composite(layer)\n"
+        "image.alpha_composite(frame, (4, 6))\n"
+        "shape(lambda d: d.rectangle([12, 10, 35, 21], fill=(255, 0, 0, 128)))\n"
+        "image.alpha_composite(frame, (26, 14))\n"
+        "shape(lambda d: d.ellipse([27, 17, 44, 34], fill=(0, 128, 255, 128)))\n"
+        "image.alpha_composite(frame.transpose(Image.FLIP_LEFT_RIGHT), (24, 28))\n"
+        "image = image.convert('RGB')");
+    EXPECT_TRUE(PicturesMatchAwayFromEdges(drawn, expected, Black));
+    delete sprite;
+}
+
 // ---- a scene view ----------------------------------------------------------------
 
 // Draws a sprite at a place in the world.
@@ -736,4 +767,112 @@ TEST_F(GLDrawingTest, SpritesLoadWithoutAFrameBufferAndStillDraw) {
     delete sprite;
 }
 
+// ---- sprites and shapes in one draw ------------------------------------------------
+
+int s_DrawCalls = 0;
+
+int DrawCalls(const std::function<void()>& drawing) {
+    GL_FlushBatch();
+    int before = s_DrawCalls;
+    drawing();
+    GL_FlushBatch();
+    return s_DrawCalls - before;
+}
+
+// A sprite's image with fills of the blend colour over it, a health bar
+// and a marker over each of many enemies, reaches GL as one draw; what
+// another program, primitive or smoothing needs still splits the draws.
+TEST_F(GLDrawingTest, FillsBetweenSpritesJoinTheSpritesDraw) {
+    MakeSheet();
+    ISprite* sprite = SheetSprite("Sprites/Sheet.png", {{0, 0, 16, 16, 0, 0}});
+    MakeImage();
+    Image other("Image.png");
+    ASSERT_NE(other.LoadedTexture, nullptr);
+    const int items = 50;
+    auto spriteAt = [&](int i) { Graphics::DrawSprite(sprite, 0, 0, i % 48, i % 32, false, false, 1, 1, 0); };
+    // Sprite, translucent rectangle, sprite, translucent circle, with
+    // something done after each.
+    auto enemy = [&](int i, const std::function<void()>& after) {
+        spriteAt(i);
+        after();
+        Graphics::SetBlendColor(1, 0, 0, 0.5f);
+        Graphics::FillRectangle(i % 48, i % 32 + 12, 16, 4);
+        after();
+        spriteAt(i + 7);
+        after();
+        Graphics::SetBlendColor(0, 1, 0, 0.5f);
+        Graphics::FillCircle(i % 48 + 8, i % 32, 5);
+        after();
+    };
+    auto nothing = [] {};
+    const struct {
+        const char* name;
+        std::function<void(int)> item;
+        int draws;
+    } cases[] = {
+        {"sprite, translucent rectangle, sprite, circle", [&](int i) { enemy(i, nothing); }, 1},
+        {"fills first, then sprites",
+         [&](int i) {
+             Graphics::FillTriangle(0, 0, 10, 0, 0, 10);
+             Graphics::FillEllipse(i % 48, 4, 12, 6);
+             spriteAt(i);
+         },
+         1},
+        {"stroked rectangles between sprites",
+         [&](int i) {
+             spriteAt(i);
+             Graphics::StrokeRectangle(i % 48, 4, 12, 6);
+         },
+         2 * items},
+        {"sprites of two images with a fill after each",
+         [&](int i) {
+             spriteAt(i);
+             Graphics::FillRectangle(0, 0, 4, 4);
+             Graphics::DrawTexture(other.LoadedTexture, -1, 0, 0, 0, 20, 20, 20, 12);
+             Graphics::FillRectangle(0, 0, 4, 4);
+         },
+         2 * items},
+        {"smoothed fills between sprites",
+         [&](int i) {
+             spriteAt(i);
+             Graphics::SmoothFill = true;
+             Graphics::FillRectangle(0, 0, 4, 4);
+             Graphics::SmoothFill = false;
+         },
+         2 * items},
+    };
+    Draw([&] {
+        for (const auto& c : cases) {
+            int draws = DrawCalls([&] {
+                for (int i = 0; i < items; i++)
+                    c.item(i);
+            });
+            EXPECT_EQ(draws, c.draws) << c.name;
+        }
+    });
+    // Every pixel as when each draw reaches GL on its own.
+    Picture joined = Draw([&] {
+        for (int i = 0; i < items; i++)
+            enemy(i, nothing);
+    });
+    Picture apart = Draw([&] {
+        for (int i = 0; i < items; i++)
+            enemy(i, GL_FlushBatch);
+    });
+    EXPECT_TRUE(PicturesMatch(joined, apart));
+    delete sprite;
+}
+
 }  // namespace
+
+// Every glDrawElements of the engine passes through here on its way to the
+// driver, so that the tests can count the draws that reach it. The driver's
+// entry comes from SDL, which asks the GL library itself: looking past this
+// definition with dlsym(RTLD_NEXT) left the leak checker's thread unable to
+// walk the thread-local blocks at exit.
+extern "C" void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+    typedef void (*DrawElements)(GLenum, GLsizei, GLenum, const void*);
+    static DrawElements driver = (DrawElements)SDL_GL_GetProcAddress("glDrawElements");
+    s_DrawCalls++;
+    driver(mode, count, type, indices);
+}
