@@ -124,6 +124,15 @@ struct NativeList {
     size_t Count;
 };
 
+// A native of a family whose members differ only in the field or function
+// they reach. The family's helper does the argument reading once and takes
+// that field or function as its last argument; each member is then one row
+// of its class's table: {"GetLayerWidth", FamilyNative<GetLayerInteger, &SceneLayer::Width>}.
+template <auto Helper, auto Target>
+VMValue FamilyNative(int argCount, VMValue* args, uint32_t threadID) {
+    return Helper(argCount, args, threadID, Target);
+}
+
 template <size_t N>
 inline NativeList MakeNativeList(const NativeEntry (&entries)[N]) {
     return NativeList{entries, N};
