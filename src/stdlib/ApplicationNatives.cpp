@@ -131,22 +131,6 @@ VMValue Application_GetGameDescription(int argCount, VMValue*, uint32_t threadID
     return Text(argCount, threadID, Application::GameDescription);
 }
 
-VMValue Application_SetGameTitle(int argCount, VMValue* args, uint32_t threadID) {
-    return SetText(argCount, args, threadID, Application::GameTitle);
-}
-
-VMValue Application_SetGameTitleShort(int argCount, VMValue* args, uint32_t threadID) {
-    return SetText(argCount, args, threadID, Application::GameTitleShort);
-}
-
-VMValue Application_SetGameVersion(int argCount, VMValue* args, uint32_t threadID) {
-    return SetText(argCount, args, threadID, Application::GameVersion);
-}
-
-VMValue Application_SetGameDescription(int argCount, VMValue* args, uint32_t threadID) {
-    return SetText(argCount, args, threadID, Application::GameDescription);
-}
-
 VMValue Application_SetCursorVisible(int argCount, VMValue* args, uint32_t threadID) {
     if (LOCAL::CheckArgCount(argCount, 1, threadID))
         SDL_ShowCursor(LOCAL::GetInteger(args, 0, threadID) ? 1 : 0);
@@ -308,10 +292,10 @@ const NativeEntry ApplicationNatives[] = {
     {"GetGameTitleShort", Application_GetGameTitleShort},
     {"GetGameVersion", Application_GetGameVersion},
     {"GetGameDescription", Application_GetGameDescription},
-    {"SetGameTitle", Application_SetGameTitle},
-    {"SetGameTitleShort", Application_SetGameTitleShort},
-    {"SetGameVersion", Application_SetGameVersion},
-    {"SetGameDescription", Application_SetGameDescription},
+    {"SetGameTitle", FamilyNative<SetText, Application::GameTitle>},
+    {"SetGameTitleShort", FamilyNative<SetText, Application::GameTitleShort>},
+    {"SetGameVersion", FamilyNative<SetText, Application::GameVersion>},
+    {"SetGameDescription", FamilyNative<SetText, Application::GameDescription>},
     {"SetCursorVisible", Application_SetCursorVisible},
     {"GetCursorVisible", Application_GetCursorVisible},
     {"Quit", Application_Quit},

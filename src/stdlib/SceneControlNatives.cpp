@@ -137,14 +137,6 @@ VMValue MatchesCurrent(int argCount, VMValue* args, uint32_t threadID,
     return IntegerVal(!text.empty() && text == wanted ? 1 : 0);
 }
 
-VMValue Scene_CheckSceneFolder(int argCount, VMValue* args, uint32_t threadID) {
-    return MatchesCurrent(argCount, args, threadID, SceneInfo::GetFolder);
-}
-
-VMValue Scene_CheckSceneID(int argCount, VMValue* args, uint32_t threadID) {
-    return MatchesCurrent(argCount, args, threadID, SceneInfo::GetID);
-}
-
 VMValue GetText(int argCount, uint32_t threadID, const char* text) {
     return LOCAL::CheckArgCount(argCount, 0, threadID) ? LOCAL::ReturnString(text) : NullVal();
 }
@@ -295,14 +287,6 @@ VMValue SetViewMask(int argCount, VMValue* args, uint32_t threadID, int* mask) {
     return NullVal();
 }
 
-VMValue Scene_SetObjectViewRender(int argCount, VMValue* args, uint32_t threadID) {
-    return SetViewMask(argCount, args, threadID, &Scene::ObjectViewRenderFlag);
-}
-
-VMValue Scene_SetTileViewRender(int argCount, VMValue* args, uint32_t threadID) {
-    return SetViewMask(argCount, args, threadID, &Scene::TileViewRenderFlag);
-}
-
 const NativeEntry SceneNatives[] = {
     {"Load", Scene_Load},
     {"LoadNoPersistency", Scene_LoadNoPersistency},
@@ -330,11 +314,11 @@ const NativeEntry SceneNatives[] = {
     {"GetStaticInstanceCount", Scene_GetStaticInstanceCount},
     {"GetDynamicInstanceCount", Scene_GetDynamicInstanceCount},
     {"IsCurrentEntryValid", Scene_CheckValidScene},
-    {"IsUsingFolder", Scene_CheckSceneFolder},
-    {"IsUsingID", Scene_CheckSceneID},
+    {"IsUsingFolder", FamilyNative<MatchesCurrent, SceneInfo::GetFolder>},
+    {"IsUsingID", FamilyNative<MatchesCurrent, SceneInfo::GetID>},
     {"CheckValidScene", Scene_CheckValidScene},
-    {"CheckSceneFolder", Scene_CheckSceneFolder},
-    {"CheckSceneID", Scene_CheckSceneID},
+    {"CheckSceneFolder", FamilyNative<MatchesCurrent, SceneInfo::GetFolder>},
+    {"CheckSceneID", FamilyNative<MatchesCurrent, SceneInfo::GetID>},
     {"IsPaused", Scene_IsPaused},
     {"SetListPos", Scene_SetListPos},
     {"SetActiveCategory", Scene_SetActiveCategory},
@@ -343,8 +327,8 @@ const NativeEntry SceneNatives[] = {
     {"SetPaused", Scene_SetPaused},
     {"SetDrawGroupCount", Scene_SetDrawGroupCount},
     {"SetDrawGroupEntityDepthSorting", Scene_SetDrawGroupEntityDepthSorting},
-    {"SetObjectViewRender", Scene_SetObjectViewRender},
-    {"SetTileViewRender", Scene_SetTileViewRender},
+    {"SetObjectViewRender", FamilyNative<SetViewMask, &Scene::ObjectViewRenderFlag>},
+    {"SetTileViewRender", FamilyNative<SetViewMask, &Scene::TileViewRenderFlag>},
 };
 
 }  // namespace
