@@ -99,22 +99,10 @@ VMValue BySound(int argCount, VMValue* args, uint32_t threadID, void (*action)(I
     return NullVal();
 }
 
-VMValue AllChannels(int argCount, uint32_t threadID, void (*action)()) {
+VMValue AllChannels(int argCount, VMValue*, uint32_t threadID, void (*action)()) {
     if (LOCAL::CheckArgCount(argCount, 0, threadID))
         action();
     return NullVal();
-}
-
-VMValue Sound_StopAll(int argCount, VMValue*, uint32_t threadID) {
-    return AllChannels(argCount, threadID, AudioManager::AudioStopAll);
-}
-
-VMValue Sound_PauseAll(int argCount, VMValue*, uint32_t threadID) {
-    return AllChannels(argCount, threadID, AudioManager::AudioPauseAll);
-}
-
-VMValue Sound_ResumeAll(int argCount, VMValue*, uint32_t threadID) {
-    return AllChannels(argCount, threadID, AudioManager::AudioUnpauseAll);
 }
 
 VMValue Sound_IsPlaying(int argCount, VMValue* args, uint32_t threadID) {
@@ -233,10 +221,6 @@ VMValue Music_Resume(int argCount, VMValue*, uint32_t threadID) {
     return PauseMusic(argCount, threadID, false);
 }
 
-VMValue Music_Clear(int argCount, VMValue*, uint32_t threadID) {
-    return AllChannels(argCount, threadID, AudioManager::ClearMusic);
-}
-
 VMValue Music_IsPlaying(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
@@ -308,7 +292,7 @@ const NativeEntry MusicNatives[] = {
     {"StopWithFadeOut", Music_StopWithFadeOut},
     {"Pause", Music_Pause},
     {"Resume", Music_Resume},
-    {"Clear", Music_Clear},
+    {"Clear", FamilyNative<AllChannels, AudioManager::ClearMusic>},
     {"Loop", Music_Loop},
     {"LoopAtTime", Music_LoopAtTime},
     {"IsPlaying", Music_IsPlaying},
@@ -322,9 +306,9 @@ const NativeEntry SoundNatives[] = {
     {"Stop", FamilyNative<BySound, AudioManager::AudioStop>},
     {"Pause", FamilyNative<BySound, AudioManager::AudioPause>},
     {"Resume", FamilyNative<BySound, AudioManager::AudioUnpause>},
-    {"StopAll", Sound_StopAll},
-    {"PauseAll", Sound_PauseAll},
-    {"ResumeAll", Sound_ResumeAll},
+    {"StopAll", FamilyNative<AllChannels, AudioManager::AudioStopAll>},
+    {"PauseAll", FamilyNative<AllChannels, AudioManager::AudioPauseAll>},
+    {"ResumeAll", FamilyNative<AllChannels, AudioManager::AudioUnpauseAll>},
     {"IsPlaying", Sound_IsPlaying},
     {"PlayMultiple", Sound_PlayMultiple},
     {"LoopMultiple", Sound_LoopMultiple},

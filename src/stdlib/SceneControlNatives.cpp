@@ -137,28 +137,8 @@ VMValue MatchesCurrent(int argCount, VMValue* args, uint32_t threadID,
     return IntegerVal(!text.empty() && text == wanted ? 1 : 0);
 }
 
-VMValue GetText(int argCount, uint32_t threadID, const char* text) {
+VMValue GetText(int argCount, VMValue*, uint32_t threadID, const char* text) {
     return LOCAL::CheckArgCount(argCount, 0, threadID) ? LOCAL::ReturnString(text) : NullVal();
-}
-
-VMValue Scene_GetName(int argCount, VMValue*, uint32_t threadID) {
-    return GetText(argCount, threadID, Scene::CurrentScene);
-}
-
-VMValue Scene_GetCurrentFolder(int argCount, VMValue*, uint32_t threadID) {
-    return GetText(argCount, threadID, Scene::CurrentFolder);
-}
-
-VMValue Scene_GetCurrentID(int argCount, VMValue*, uint32_t threadID) {
-    return GetText(argCount, threadID, Scene::CurrentID);
-}
-
-VMValue Scene_GetCurrentResourceFolder(int argCount, VMValue*, uint32_t threadID) {
-    return GetText(argCount, threadID, Scene::CurrentResourceFolder);
-}
-
-VMValue Scene_GetCurrentCategory(int argCount, VMValue*, uint32_t threadID) {
-    return GetText(argCount, threadID, Scene::CurrentCategory);
 }
 
 // ---- properties, pause and debug mode -----------------------------------------------------------
@@ -295,15 +275,15 @@ const NativeEntry SceneNatives[] = {
     {"Restart", Scene_Restart},
     {"PropertyExists", Scene_PropertyExists},
     {"GetProperty", Scene_GetProperty},
-    {"GetName", Scene_GetName},
+    {"GetName", FamilyNative<GetText, Scene::CurrentScene>},
     {"GetDrawGroupCount", Scene_GetDrawGroupCount},
     {"GetDrawGroupEntityDepthSorting", Scene_GetDrawGroupEntityDepthSorting},
     {"GetListPos", Scene_GetListPos},
-    {"GetCurrentFolder", Scene_GetCurrentFolder},
-    {"GetCurrentID", Scene_GetCurrentID},
-    {"GetCurrentResourceFolder", Scene_GetCurrentResourceFolder},
-    {"GetCurrentSpriteFolder", Scene_GetCurrentResourceFolder},
-    {"GetCurrentCategory", Scene_GetCurrentCategory},
+    {"GetCurrentFolder", FamilyNative<GetText, Scene::CurrentFolder>},
+    {"GetCurrentID", FamilyNative<GetText, Scene::CurrentID>},
+    {"GetCurrentResourceFolder", FamilyNative<GetText, Scene::CurrentResourceFolder>},
+    {"GetCurrentSpriteFolder", FamilyNative<GetText, Scene::CurrentResourceFolder>},
+    {"GetCurrentCategory", FamilyNative<GetText, Scene::CurrentCategory>},
     {"GetActiveCategory", Scene_GetActiveCategory},
     {"GetCategoryCount", Scene_GetCategoryCount},
     {"GetStageCount", Scene_GetStageCount},
