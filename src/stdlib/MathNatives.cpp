@@ -20,7 +20,7 @@ VMValue DecimalFunction(int argCount, VMValue* args, uint32_t threadID, float (*
 }
 
 // One integer in (an angle or a table value), one integer out.
-VMValue IntegerFunction(int (*function)(int), int argCount, VMValue* args, uint32_t threadID) {
+VMValue IntegerFunction(int argCount, VMValue* args, uint32_t threadID, int (*function)(int)) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
     return IntegerVal(function(LOCAL::GetInteger(args, 0, threadID)));
@@ -167,27 +167,6 @@ VMValue Math_CalculateTrigAngles(int argCount, VMValue* args, uint32_t threadID)
     return NullVal();
 }
 
-#define QUERN_TABLE_NATIVE(name) \
-    VMValue Math_##name(int argCount, VMValue* args, uint32_t threadID) { \
-        return IntegerFunction(Math::name, argCount, args, threadID); \
-    }
-QUERN_TABLE_NATIVE(Sin1024)
-QUERN_TABLE_NATIVE(Cos1024)
-QUERN_TABLE_NATIVE(Tan1024)
-QUERN_TABLE_NATIVE(ASin1024)
-QUERN_TABLE_NATIVE(ACos1024)
-QUERN_TABLE_NATIVE(Sin512)
-QUERN_TABLE_NATIVE(Cos512)
-QUERN_TABLE_NATIVE(Tan512)
-QUERN_TABLE_NATIVE(ASin512)
-QUERN_TABLE_NATIVE(ACos512)
-QUERN_TABLE_NATIVE(Sin256)
-QUERN_TABLE_NATIVE(Cos256)
-QUERN_TABLE_NATIVE(Tan256)
-QUERN_TABLE_NATIVE(ASin256)
-QUERN_TABLE_NATIVE(ACos256)
-#undef QUERN_TABLE_NATIVE
-
 VMValue Math_RadianToInteger(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
@@ -294,21 +273,21 @@ NativeList RSDKMathNativeList() {
     static const NativeEntry natives[] = {
         {"ClearTrigLookupTables", Math_ClearTrigLookupTables},
         {"CalculateTrigAngles", Math_CalculateTrigAngles},
-        {"Sin1024", Math_Sin1024},
-        {"Cos1024", Math_Cos1024},
-        {"Tan1024", Math_Tan1024},
-        {"ASin1024", Math_ASin1024},
-        {"ACos1024", Math_ACos1024},
-        {"Sin512", Math_Sin512},
-        {"Cos512", Math_Cos512},
-        {"Tan512", Math_Tan512},
-        {"ASin512", Math_ASin512},
-        {"ACos512", Math_ACos512},
-        {"Sin256", Math_Sin256},
-        {"Cos256", Math_Cos256},
-        {"Tan256", Math_Tan256},
-        {"ASin256", Math_ASin256},
-        {"ACos256", Math_ACos256},
+        {"Sin1024", FamilyNative<IntegerFunction, Math::Sin1024>},
+        {"Cos1024", FamilyNative<IntegerFunction, Math::Cos1024>},
+        {"Tan1024", FamilyNative<IntegerFunction, Math::Tan1024>},
+        {"ASin1024", FamilyNative<IntegerFunction, Math::ASin1024>},
+        {"ACos1024", FamilyNative<IntegerFunction, Math::ACos1024>},
+        {"Sin512", FamilyNative<IntegerFunction, Math::Sin512>},
+        {"Cos512", FamilyNative<IntegerFunction, Math::Cos512>},
+        {"Tan512", FamilyNative<IntegerFunction, Math::Tan512>},
+        {"ASin512", FamilyNative<IntegerFunction, Math::ASin512>},
+        {"ACos512", FamilyNative<IntegerFunction, Math::ACos512>},
+        {"Sin256", FamilyNative<IntegerFunction, Math::Sin256>},
+        {"Cos256", FamilyNative<IntegerFunction, Math::Cos256>},
+        {"Tan256", FamilyNative<IntegerFunction, Math::Tan256>},
+        {"ASin256", FamilyNative<IntegerFunction, Math::ASin256>},
+        {"ACos256", FamilyNative<IntegerFunction, Math::ACos256>},
         {"RadianToInteger", Math_RadianToInteger},
         {"IntegerToRadian", Math_IntegerToRadian},
         {"GetRandSeed", Math_GetRandSeed},

@@ -30,21 +30,6 @@ VMValue Math_Pow(int argCount, VMValue* args, uint32_t threadID);
 // ---- RSDK.Math ------------------------------------------------------------------------------
 VMValue Math_ClearTrigLookupTables(int argCount, VMValue* args, uint32_t threadID);
 VMValue Math_CalculateTrigAngles(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_Sin1024(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_Cos1024(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_Tan1024(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_ASin1024(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_ACos1024(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_Sin512(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_Cos512(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_Tan512(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_ASin512(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_ACos512(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_Sin256(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_Cos256(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_Tan256(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_ASin256(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_ACos256(int argCount, VMValue* args, uint32_t threadID);
 // 256 steps per half turn.
 VMValue Math_RadianToInteger(int argCount, VMValue* args, uint32_t threadID);
 VMValue Math_IntegerToRadian(int argCount, VMValue* args, uint32_t threadID);
