@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/PlatformProcess.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -15,25 +15,8 @@ namespace fs = std::filesystem;
 
 const std::string Script = std::string(QUERN_SOURCE_DIR) + "/scripts/check-layers.py";
 
-struct CheckRun {
-    // The exit status, or -1 when the check could not be run or was killed.
-    int Status = -1;
-    std::string Output;
-};
-
-CheckRun RunCheck(const std::string& srcDir, const TempDir& folder) {
-    std::string out = folder.File("check.stdout");
-    Platform::ProcessSetup setup;
-    setup.WorkingDirectory = folder.Path();
-    setup.OutputFile = out;
-    setup.ErrorFile = out;
-    Platform::Process process;
-    CheckRun run;
-    if (Platform::StartProcess("/usr/bin/python3", {Script, srcDir}, setup, &process) &&
-        Platform::WaitProcess(&process, -1) && !process.Signal)
-        run.Status = process.ExitCode;
-    run.Output = ReadWholeFile(out);
-    return run;
+ProgramRun RunCheck(const std::string& srcDir, const TempDir& folder) {
+    return RunProgram("/usr/bin/python3", {Script, srcDir}, folder);
 }
 
 void WriteSource(const TempDir& folder, const std::string& path, const std::string& content) {
@@ -46,7 +29,7 @@ void WriteSource(const TempDir& folder, const std::string& path, const std::stri
 
 TEST(LayerCheck, EngineSourcesFollowTheLayers) {
     TempDir folder(false);
-    CheckRun run = RunCheck(std::string(QUERN_SOURCE_DIR) + "/src", folder);
+    ProgramRun run = RunCheck(std::string(QUERN_SOURCE_DIR) + "/src", folder);
     EXPECT_EQ(run.Status, 0) << run.Output;
 }
 
@@ -61,14 +44,14 @@ TEST(LayerCheck, CheckNamesEachOffendingInclude) {
                 "#include \"Prelude.h\"\n#include <cstdio>\n#include \"media/Image.h\"\n"
                 "#include \"render/Graphics.h\"\n#include \"core/Log.h\"\n");
     WriteSource(folder, "render/Graphics.cpp", "#include \"render/gl/GLRenderer.h\"\n");
-    CheckRun clean = RunCheck(folder.File("src"), folder);
+    ProgramRun clean = RunCheck(folder.File("src"), folder);
     EXPECT_EQ(clean.Status, 0) << clean.Output;
 
     WriteSource(folder, "core/Bad.cpp", "#include \"core/Log.h\"\n#include \"app/Application.h\"\n");
     WriteSource(folder, "render/Draw.h", "#include \"scene/Scene.h\"\n");
     WriteSource(folder, "media/Model.cpp", "\n\n  #  include \"render/software/SoftwareRenderer.h\"\n");
     WriteSource(folder, "render/gl/GLBad.cpp", "#include \"render/software/SoftwareRenderer.h\"\n");
-    CheckRun bad = RunCheck(folder.File("src"), folder);
+    ProgramRun bad = RunCheck(folder.File("src"), folder);
     EXPECT_EQ(bad.Status, 1);
     EXPECT_EQ(bad.Output,
               "src/core/Bad.cpp:2: includes app/Application.h: app is above core\n"
