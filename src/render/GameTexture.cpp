@@ -6,7 +6,7 @@
 
 #include "render/Graphics.h"
 #include "render/Texture.h"
-#include "scene/Scene.h"
+#include "render/View.h"
 
 GameTexture::GameTexture(uint32_t width, uint32_t height, int unloadPolicy) {
     HeldTexture = Texture::New(SDL_PIXELFORMAT_ARGB8888, TEXTURE_ACCESS_TARGET, width, height);
@@ -34,7 +34,7 @@ ViewTexture::ViewTexture(int viewIndex) : ViewIndex(viewIndex) {
 Texture* ViewTexture::GetTexture() {
     if ((uint32_t)ViewIndex >= MAX_SCENE_VIEWS)
         return nullptr;
-    View& view = Scene::Views[ViewIndex];
+    View& view = ViewTable::Views[ViewIndex];
     if (!view.DrawTarget)
         view.PrepareDrawTarget();
     return view.DrawTarget;

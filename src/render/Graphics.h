@@ -304,9 +304,14 @@ public:
                                int y, bool flipX, bool flipY, float scaleX, float scaleY, float rotation,
                                uint32_t paletteID = 0);
     // True when the frame must not be drawn: a null sprite, or an animation
-    // or frame that does not exist (reported as a script runtime error).
+    // or frame that does not exist (reported through ReportScriptError).
     // Renderers also skip a frame whose sheet did not load.
     static bool SpriteRangeCheck(ISprite* sprite, int animation, int frame);
+    // Reports a drawing error as a runtime error of the running script: the
+    // script manager installs it when it starts; until then the message is
+    // only logged.
+    typedef void (*ScriptErrorHook)(const char* message);
+    static ScriptErrorHook ReportScriptError;
     static void StrokeLine(float x1, float y1, float x2, float y2);
     static void StrokeCircle(float x, float y, float radius, float thickness);
     static void StrokeEllipse(float x, float y, float width, float height);
@@ -325,9 +330,11 @@ public:
     // useCustomFunctions, a layer that has a script render function runs it
     // instead. Nothing while a view is drawn in software.
     static void DrawSceneLayer(SceneLayer* layer, View* view, int index, bool useCustomFunctions);
-    // Runs a layer's render function on script thread 0, passing index when
-    // the function takes a parameter.
-    static void RunCustomSceneLayerFunction(VMValue function, int index);
+    // Runs a layer's script function (its drawing, or its scan-line set-up
+    // on the software renderer) for the view index. The script manager
+    // installs it when it starts; until then nothing runs.
+    typedef void (*LayerFunctionHook)(VMValue function, int index);
+    static LayerFunctionHook RunCustomSceneLayerFunction;
     // Lines scrolled in bands, or columns for a vertical-parallax layer.
     static void DrawSceneLayer_HorizontalParallax(SceneLayer* layer, View* view);
     // Does nothing: DrawSceneLayer_HorizontalParallax draws both directions.

@@ -11,7 +11,6 @@
 #include "render/Graphics.h"
 #include "render/Texture.h"
 #include "render/View.h"
-#include "scene/Scene.h"
 
 float Graphics::BlendColors[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 int Graphics::BlendMode = BlendMode_NORMAL;
@@ -262,10 +261,8 @@ void Graphics::UpdateOrthoFlipped(float width, float height) {
 }
 
 View* Graphics::ProjectionView() {
-    if (Scene::ViewCurrent < 0 || Scene::ViewCurrent >= MAX_SCENE_VIEWS)
-        return nullptr;
-    View* view = &Scene::Views[Scene::ViewCurrent];
-    if (!view->ProjectionMatrix || !view->BaseProjectionMatrix)
+    View* view = ViewTable::Addressed();
+    if (!view || !view->ProjectionMatrix || !view->BaseProjectionMatrix)
         return nullptr;
     return view;
 }

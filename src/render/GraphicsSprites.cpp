@@ -2,11 +2,12 @@
 
 #include "render/Graphics.h"
 
+#include <cstdio>
+
+#include "core/Log.h"
 #include "media/ISprite.h"
 #include "render/Texture.h"
 #include "render/TextureReference.h"
-#include "script/ScriptManager.h"
-#include "script/VMThread.h"
 
 std::map<std::string, TextureReference*> Graphics::SpriteSheetTextureMap;
 
@@ -65,20 +66,37 @@ void Graphics::DrawSpritePart(ISprite* sprite, int animation, int frame, int sx,
                                      rotation, paletteID);
 }
 
+namespace {
+
+enum {
+    // As long as a script runtime error's message can be.
+    RANGE_MESSAGE_MAX = 2048,
+};
+
+void LogScriptError(const char* message) {
+    Log::Print(LOG_ERROR, "%s", message);
+}
+
+}  // namespace
+
+Graphics::ScriptErrorHook Graphics::ReportScriptError = LogScriptError;
+
 bool Graphics::SpriteRangeCheck(ISprite* sprite, int animation, int frame) {
     if (!sprite)
         return true;
     // The draw is skipped whatever the user answers in the error dialog.
     const char* filename = sprite->Filename ? sprite->Filename : "(null)";
+    char message[RANGE_MESSAGE_MAX];
     if (animation < 0 || (size_t)animation >= sprite->Animations.size()) {
-        ScriptManager::Threads[0].ThrowRuntimeError(false, "Animation %d does not exist in sprite %s!", animation,
-                                                    filename);
+        snprintf(message, sizeof(message), "Animation %d does not exist in sprite %s!", animation, filename);
+        ReportScriptError(message);
         return true;
     }
     const Animation& found = sprite->Animations[(size_t)animation];
     if (frame < 0 || (size_t)frame >= found.Frames.size()) {
-        ScriptManager::Threads[0].ThrowRuntimeError(false, "Frame %d in animation \"%s\" does not exist in sprite %s!",
-                                                    frame, found.Name ? found.Name : "", filename);
+        snprintf(message, sizeof(message), "Frame %d in animation \"%s\" does not exist in sprite %s!", frame,
+                 found.Name ? found.Name : "", filename);
+        ReportScriptError(message);
         return true;
     }
     return false;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "core/math/Math.h"
 #include "media/ISprite.h"
 #include "render/Graphics.h"
 #include "render/software/SoftwareRenderer.h"
@@ -19,9 +20,6 @@
 #include "scene/SceneLayer.h"
 #include "scene/TileConfig.h"
 #include "scene/Tileset.h"
-#include "script/ScriptManager.h"
-#include "script/Types.h"
-#include "script/VMThread.h"
 
 namespace {
 
@@ -49,7 +47,7 @@ int64_t FloorMod(int64_t value, int64_t divisor) {
 // A scroll in pixels: ((camera + offset) x relative + constant x frame) /
 // 256, in 64 bits so that long-running constant scrolls do not overflow.
 int64_t ScrollOf(float camera, int offset, int relative, int constant) {
-    int64_t position = (int64_t)ScriptManager::DecimalToInteger(camera) + offset;
+    int64_t position = (int64_t)Math::ToInt32(camera) + offset;
     int64_t scaled = position * relative + (int64_t)constant * Scene::Frame;
     return scaled >> 8;
 }
@@ -251,17 +249,11 @@ void WalkColumns(const LayerWalk& walk) {
     });
 }
 
-// The function's declared parameter count; a bound method's is its
-// method's.
-int ArityOf(VMValue function) {
-    if (IsFunction(function))
-        return AsFunction(function)->Arity;
-    if (IsBoundMethod(function) && AsBoundMethod(function)->Method)
-        return AsBoundMethod(function)->Method->Arity;
-    return 0;
-}
+void RunNoLayerFunction(VMValue, int) {}
 
 }  // namespace
+
+Graphics::LayerFunctionHook Graphics::RunCustomSceneLayerFunction = RunNoLayerFunction;
 
 const TileSpriteInfo* Graphics::GetDrawableTile(uint32_t word) {
     return DrawableTile(word);
@@ -293,16 +285,6 @@ void Graphics::DrawSceneLayer(SceneLayer* layer, View* view, int index, bool use
         return;
     }
     DrawSceneLayer_HorizontalParallax(layer, view);
-}
-
-void Graphics::RunCustomSceneLayerFunction(VMValue function, int index) {
-    VMThread* thread = &ScriptManager::Threads[0];
-    int argCount = ArityOf(function) > 0 ? 1 : 0;
-    thread->Push(function);
-    if (argCount)
-        thread->Push(IntegerVal(index));
-    thread->InvokeForEntity(function, argCount);
-    thread->StackTop -= argCount + 1;
 }
 
 void Graphics::DrawSceneLayer_HorizontalParallax(SceneLayer* layer, View* view) {

@@ -10,6 +10,13 @@
 #include "render/Graphics.h"
 #include "render/Texture.h"
 
+View ViewTable::Views[MAX_SCENE_VIEWS];
+int ViewTable::Current = 0;
+
+View* ViewTable::Addressed() {
+    return Current >= 0 && Current < MAX_SCENE_VIEWS ? &Views[Current] : nullptr;
+}
+
 void View::SetSize(float width, float height) {
     Width = width;
     Height = height;

@@ -63,7 +63,19 @@ struct View {
 };
 
 enum {
+    MAX_SCENE_VIEWS = 8,
     VIEW_LAYER_TIMING_SLOTS = 32,
+};
+
+// The scene's views, kept with the renderers so that they reach the view a
+// script addresses without the scene; Scene::Views and Scene::ViewCurrent
+// are these.
+struct ViewTable {
+    static View Views[MAX_SCENE_VIEWS];
+    // The view scripts address, by index; may lie outside the table.
+    static int Current;
+    // The addressed view, or null when Current lies outside the table.
+    static View* Addressed();
 };
 
 // Milliseconds spent in each step of a view's last drawing, as the

@@ -83,9 +83,9 @@ DebugHitbox Scene::DebugHitboxList[DEBUG_HITBOX_MAX];
 int Scene::DebugHitboxCount = 0;
 bool Scene::ShowHitboxes = false;
 
-View Scene::Views[MAX_SCENE_VIEWS];
+View (&Scene::Views)[MAX_SCENE_VIEWS] = ViewTable::Views;
 int Scene::ViewsActive = 1;
-int Scene::ViewCurrent = 0;
+int& Scene::ViewCurrent = ViewTable::Current;
 int Scene::ViewRenderList[MAX_SCENE_VIEWS];
 ViewRenderPerf Scene::PERF_ViewRender[MAX_SCENE_VIEWS];
 int Scene::ObjectViewRenderFlag = 0;

@@ -29,7 +29,6 @@ struct TileConfig;
 struct VMValue;
 
 enum {
-    MAX_SCENE_VIEWS = 8,
     MAX_PRIORITY_PER_LAYER = 256,
 };
 
@@ -120,9 +119,10 @@ public:
     static bool ShowHitboxes;
 
     // ==== views ====
-    static View Views[MAX_SCENE_VIEWS];
+    // The renderers' view table (ViewTable).
+    static View (&Views)[MAX_SCENE_VIEWS];
     static int ViewsActive;
-    static int ViewCurrent;
+    static int& ViewCurrent;
     // Indices of the active views in drawing order (SortViews).
     static int ViewRenderList[MAX_SCENE_VIEWS];
     static ViewRenderPerf PERF_ViewRender[MAX_SCENE_VIEWS];

@@ -13,6 +13,7 @@
 #include "core/io/ResourceStream.h"
 #include "core/Log.h"
 #include "core/Memory.h"
+#include "render/Graphics.h"
 #include "scene/ObjectList.h"
 #include "scene/ScriptEntity.h"
 #include "script/GarbageCollector.h"
@@ -63,6 +64,34 @@ void ResetMethodClasses() {
     MaterialImpl::Class = nullptr;
 }
 
+// The renderers' errors (a sprite frame that does not exist) stop the script
+// that asked for the drawing, as its own errors do.
+void ReportDrawError(const char* message) {
+    ScriptManager::Threads[0].ThrowRuntimeError(false, "%s", message);
+}
+
+// The function's declared parameter count; a bound method's is its
+// method's.
+int ArityOf(VMValue function) {
+    if (IsFunction(function))
+        return AsFunction(function)->Arity;
+    if (IsBoundMethod(function) && AsBoundMethod(function)->Method)
+        return AsBoundMethod(function)->Method->Arity;
+    return 0;
+}
+
+// A tile layer's script function runs on thread 0, given the view index
+// when it takes a parameter.
+void RunLayerFunction(VMValue function, int index) {
+    VMThread* thread = &ScriptManager::Threads[0];
+    int argCount = ArityOf(function) > 0 ? 1 : 0;
+    thread->Push(function);
+    if (argCount)
+        thread->Push(IntegerVal(index));
+    thread->InvokeForEntity(function, argCount);
+    thread->StackTop -= argCount + 1;
+}
+
 }  // namespace
 
 // ---- start-up and shutdown ----------------------------------------------------------------
@@ -85,6 +114,9 @@ void ScriptManager::Init() {
     FunctionImpl::Init();
     StringImpl::Init();
     MaterialImpl::Init();
+
+    Graphics::ReportScriptError = ReportDrawError;
+    Graphics::RunCustomSceneLayerFunction = RunLayerFunction;
 }
 
 void ScriptManager::ResetStack() {

@@ -14,7 +14,6 @@
 #include "render/Graphics.h"
 #include "render/Texture.h"
 #include "render/View.h"
-#include "scene/Scene.h"
 
 namespace {
 

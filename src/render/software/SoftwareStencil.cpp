@@ -6,7 +6,6 @@
 #include "render/Graphics.h"
 #include "render/software/SoftwareRendererInternal.h"
 #include "render/View.h"
-#include "scene/Scene.h"
 
 bool SW_UseStencil = false;
 
@@ -115,10 +114,11 @@ uint8_t* SW_StencilFor(int width, int height) {
 }
 
 void SoftwareRenderer::SetStencilEnabled(bool enabled) {
-    if (Scene::ViewCurrent < 0 || Scene::ViewCurrent >= MAX_SCENE_VIEWS)
+    View* view = ViewTable::Addressed();
+    if (!view)
         return;
     SW_UseStencil = enabled;
-    Scene::Views[Scene::ViewCurrent].SetStencilEnabled(enabled);
+    view->SetStencilEnabled(enabled);
 }
 
 bool SoftwareRenderer::IsStencilEnabled() {
