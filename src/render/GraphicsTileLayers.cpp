@@ -15,11 +15,11 @@
 #include "media/ISprite.h"
 #include "render/Graphics.h"
 #include "render/software/SoftwareRenderer.h"
+#include "render/TileLayer.h"
 #include "render/View.h"
 #include "scene/Scene.h"
 #include "scene/SceneLayer.h"
 #include "scene/TileConfig.h"
-#include "scene/Tileset.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "render/FixedTransform.h"
 #include "render/Graphics.h"
 #include "render/ModelRenderer.h"
+#include "render/TileLayer.h"
 #include "scene/Scene.h"
 #include "scene/SceneLayer.h"
-#include "scene/Tileset.h"
 
 namespace {
 

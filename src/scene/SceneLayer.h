@@ -5,28 +5,12 @@
 
 #include "Prelude.h"
 
+#include "render/TileLayer.h"
 #include "script/Types.h"
 
 template <typename T>
 class HashMap;
 class SceneInput;
-
-// The fields of one 32-bit layer cell.
-enum : uint32_t {
-    TILE_IDENT_MASK = 0x00FFFFFFu,
-    TILE_COLLB_MASK = 0x0C000000u,
-    TILE_COLLA_MASK = 0x30000000u,
-    TILE_FLIPY_MASK = 0x40000000u,
-    TILE_FLIPX_MASK = 0x80000000u,
-    TILE_COLLB_SHIFT = 26,
-    TILE_COLLA_SHIFT = 28,
-};
-
-enum {
-    DrawBehavior_HorizontalParallax = 0,
-    DrawBehavior_VerticalParallax = 1,
-    DrawBehavior_CustomTileScanLines = 2,
-};
 
 enum {
     // Padded cells of one layer read from a scene file, and of all the
@@ -36,19 +20,6 @@ enum {
     SCENE_MAX_LAYER_CELLS = 1 << 26,
     // Layers of one scene read from a file.
     SCENE_MAX_LAYERS = 1024,
-    SCENE_LAYER_DEFORM_LINES = 1024,
-    // Pixel lines of ScrollIndexes per tile of ScrollIndexCount.
-    SCENE_LAYER_LINES_PER_TILE = 16,
-};
-
-// One parallax band. Position and Offset are recomputed by the renderers
-// every frame.
-struct ScrollInfo {
-    int Relative;
-    int Constant;
-    uint8_t Deforms;
-    int Position;
-    int Offset;
 };
 
 // Held by value in Scene::Layers; the blocks it points to are freed by

@@ -9,16 +9,9 @@
 #include <string>
 #include <vector>
 
-class ISprite;
+#include "render/TileLayer.h"
 
-// What the renderers draw for one global tile index: a frame of a sprite
-// animation. A tile animator rewrites the first three fields.
-struct TileSpriteInfo {
-    ISprite* Sprite;
-    int AnimationIndex;
-    int FrameIndex;  // -1 for none
-    int TilesetID;
-};
+class ISprite;
 
 // Steps one tile through the frames of a sprite animation.
 struct TileAnimator {
