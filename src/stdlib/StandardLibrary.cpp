@@ -15,6 +15,7 @@
 #include "stdlib/DateNatives.h"
 #include "stdlib/Draw3DNatives.h"
 #include "stdlib/DrawNatives.h"
+#include "stdlib/DrawStateNatives.h"
 #include "stdlib/EaseNatives.h"
 #include "stdlib/FileNatives.h"
 #include "stdlib/GeometryNatives.h"
@@ -114,6 +115,7 @@ const NativeClass Classes[] = {
     {"Directory", false, DirectoryNativeList, nullptr},
     {"Display", false, DisplayNativeList, nullptr},
     {"Draw", false, DrawNativeList, ScriptConstants::LinkDraw},
+    {"Draw", false, DrawStateNativeList, nullptr},
     {"Draw3D", false, Draw3DNativeList, nullptr},
     {"Ease", false, EaseNativeList, nullptr},
     {"File", false, FileNativeList, nullptr},
