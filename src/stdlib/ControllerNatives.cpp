@@ -82,12 +82,6 @@ int TouchIndex(int argCount, VMValue* args, uint32_t threadID) {
 
 // ==== Controller ===================================================================================
 
-VMValue Controller_GetCount(int argCount, VMValue*, uint32_t threadID) {
-    if (!LOCAL::CheckArgCount(argCount, 0, threadID))
-        return NullVal();
-    return IntegerVal(InputManager::NumControllers);
-}
-
 VMValue Controller_IsConnected(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
@@ -219,7 +213,7 @@ VMValue Touch_IsReleased(int argCount, VMValue* args, uint32_t threadID) {
 
 NativeList ControllerNativeList() {
     static const NativeEntry natives[] = {
-        {"GetCount", Controller_GetCount},
+        {"GetCount", FamilyNative<LOCAL::NoArgumentInteger, &InputManager::NumControllers>},
         {"IsConnected", Controller_IsConnected},
         {"IsXbox", FamilyNative<Query, InputManager::ControllerIsXbox>},
         {"IsPlayStation", FamilyNative<Query, InputManager::ControllerIsPlayStation>},

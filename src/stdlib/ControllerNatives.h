@@ -14,7 +14,6 @@
 #include "script/Types.h"
 #include "stdlib/NativeArguments.h"
 
-VMValue Controller_GetCount(int argCount, VMValue* args, uint32_t threadID);
 // (index): only a negative index is an error; one past the slots answers 0.
 VMValue Controller_IsConnected(int argCount, VMValue* args, uint32_t threadID);
 // (index, axis): the raw value over 32767.

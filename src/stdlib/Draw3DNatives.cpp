@@ -414,12 +414,6 @@ VMValue Draw3D_BindVertexBuffer(int argCount, VMValue* args, uint32_t threadID) 
     return NullVal();
 }
 
-VMValue Draw3D_UnbindVertexBuffer(int argCount, VMValue*, uint32_t threadID) {
-    if (LOCAL::CheckArgCount(argCount, 0, threadID))
-        Graphics::UnbindVertexBuffer();
-    return NullVal();
-}
-
 VMValue Draw3D_RenderScene(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckAtLeastArgCount(argCount, 1, threadID))
         return NullVal();
@@ -457,7 +451,7 @@ bool LOCAL::GetMatrixArgument(int argCount, VMValue* args, int index, uint32_t t
 NativeList Draw3DNativeList() {
     static const NativeEntry natives[] = {
         {"BindVertexBuffer", Draw3D_BindVertexBuffer},
-        {"UnbindVertexBuffer", Draw3D_UnbindVertexBuffer},
+        {"UnbindVertexBuffer", FamilyNative<LOCAL::NoArgumentAction, Graphics::UnbindVertexBuffer>},
         {"BindScene", Draw3D_BindScene},
         {"Model", Draw3D_Model},
         {"ModelSkinned", Draw3D_ModelSkinned},

@@ -563,12 +563,6 @@ VMValue Draw_CopyScreen(int argCount, VMValue* args, uint32_t threadID) {
     return NullVal();
 }
 
-VMValue Draw_Clear(int argCount, VMValue*, uint32_t threadID) {
-    if (LOCAL::CheckArgCount(argCount, 0, threadID))
-        Graphics::Clear();
-    return NullVal();
-}
-
 // ==== registration =================================================================================
 
 NativeList DrawNativeList() {
@@ -618,7 +612,7 @@ NativeList DrawNativeList() {
         {"EllipseStroke", FamilyNative<DrawFourValueShape, Graphics::StrokeEllipse>},
         {"TriangleStroke", FamilyNative<DrawSixValueShape, Graphics::StrokeTriangle>},
         {"RectangleStroke", FamilyNative<DrawFourValueShape, Graphics::StrokeRectangle>},
-        {"Clear", Draw_Clear},
+        {"Clear", FamilyNative<LOCAL::NoArgumentAction, Graphics::Clear>},
         {"CopyScreen", Draw_CopyScreen},
     };
     return MakeNativeList(natives);

@@ -32,7 +32,6 @@ VMValue Draw_AnimatorBasic(int argCount, VMValue* args, uint32_t threadID);
 VMValue Draw_Tile(int argCount, VMValue* args, uint32_t threadID);
 VMValue Draw_Layer(int argCount, VMValue* args, uint32_t threadID);
 VMValue Draw_CopyScreen(int argCount, VMValue* args, uint32_t threadID);
-VMValue Draw_Clear(int argCount, VMValue* args, uint32_t threadID);
 
 // A rotation in 512ths of a turn, snapped as an animation's flags say, in
 // radians.

@@ -225,12 +225,6 @@ VMValue Draw_ResetTextureTarget(int argCount, VMValue*, uint32_t threadID) {
     return NullVal();
 }
 
-VMValue Draw_GetCurrentDrawGroup(int argCount, VMValue*, uint32_t threadID) {
-    if (!LOCAL::CheckArgCount(argCount, 0, threadID))
-        return NullVal();
-    return IntegerVal(Scene::CurrentDrawGroup);
-}
-
 // Does nothing, whatever it is given.
 VMValue Draw_SetFont(int, VMValue*, uint32_t) {
     return NullVal();
@@ -275,7 +269,7 @@ const NativeEntry DrawStateNatives[] = {
     {"UseSpriteDeform", FamilyNative<StoreSwitch, &SoftwareRenderer::UseSpriteDeform>},
     {"SetSpriteDeformLine", Draw_SetSpriteDeformLine},
     {"UseDepthTesting", Draw_UseDepthTesting},
-    {"GetCurrentDrawGroup", Draw_GetCurrentDrawGroup},
+    {"GetCurrentDrawGroup", FamilyNative<LOCAL::NoArgumentInteger, &Scene::CurrentDrawGroup>},
 };
 
 }  // namespace

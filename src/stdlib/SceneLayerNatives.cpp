@@ -249,14 +249,6 @@ VMValue Scene_LayerPropertyExists(int argCount, VMValue* args, uint32_t threadID
 
 // ==== tiles =======================================================================================
 
-VMValue Scene_GetTileWidth(int argCount, VMValue*, uint32_t threadID) {
-    return LOCAL::CheckArgCount(argCount, 0, threadID) ? IntegerVal(Scene::TileWidth) : NullVal();
-}
-
-VMValue Scene_GetTileHeight(int argCount, VMValue*, uint32_t threadID) {
-    return LOCAL::CheckArgCount(argCount, 0, threadID) ? IntegerVal(Scene::TileHeight) : NullVal();
-}
-
 VMValue Scene_GetTileID(int argCount, VMValue* args, uint32_t threadID) {
     return CellBits(argCount, args, threadID, TILE_IDENT_MASK, 0);
 }
@@ -331,8 +323,8 @@ NativeList SceneLayerNativeList() {
         {"SetLayerOffsetPosition", Scene_SetLayerOffsetPosition},
         {"GetLayerProperty", Scene_GetLayerProperty},
         {"LayerPropertyExists", Scene_LayerPropertyExists},
-        {"GetTileWidth", Scene_GetTileWidth},
-        {"GetTileHeight", Scene_GetTileHeight},
+        {"GetTileWidth", FamilyNative<LOCAL::NoArgumentInteger, &Scene::TileWidth>},
+        {"GetTileHeight", FamilyNative<LOCAL::NoArgumentInteger, &Scene::TileHeight>},
         {"GetTileID", Scene_GetTileID},
         {"GetTileFlipX", Scene_GetTileFlipX},
         {"GetTileFlipY", Scene_GetTileFlipY},

@@ -45,8 +45,6 @@ VMValue Scene_SetLayerBlend(int argCount, VMValue* args, uint32_t threadID);
 VMValue Scene_SetLayerOffsetPosition(int argCount, VMValue* args, uint32_t threadID);
 VMValue Scene_GetLayerProperty(int argCount, VMValue* args, uint32_t threadID);
 VMValue Scene_LayerPropertyExists(int argCount, VMValue* args, uint32_t threadID);
-VMValue Scene_GetTileWidth(int argCount, VMValue* args, uint32_t threadID);
-VMValue Scene_GetTileHeight(int argCount, VMValue* args, uint32_t threadID);
 // (layer, x, y).
 VMValue Scene_GetTileID(int argCount, VMValue* args, uint32_t threadID);
 VMValue Scene_GetTileFlipX(int argCount, VMValue* args, uint32_t threadID);

@@ -263,7 +263,7 @@ TEST_F(InputNativesTest, RemovingMappingAndResettingBinds) {
 }
 
 TEST_F(InputNativesTest, ControllerNativesWithoutControllers) {
-    EXPECT_NATIVE(Controller_GetCount, {}, "0");
+    EXPECT_NATIVE(FindNative(ControllerNativeList(), "GetCount"), {}, "0");
     EXPECT_NATIVE(Controller_IsConnected, {IntegerVal(0)}, "0");
     EXPECT_NATIVE_ERROR(Controller_GetType, {IntegerVal(0)}, "No controllers are connected.");
     EXPECT_NATIVE_ERROR(Controller_IsConnected, {IntegerVal(-1)}, "Controller index -1 out of range.");
