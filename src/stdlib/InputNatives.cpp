@@ -7,7 +7,6 @@
 #include "core/input/InputManager.h"
 #include "script/ScriptLock.h"
 #include "script/ScriptManager.h"
-#include "stdlib/InputBindNatives.h"
 
 using namespace InputArguments;
 
@@ -271,21 +270,6 @@ NativeList InputNativeList() {
         {"IsAnyActionPressed", Input_IsAnyActionPressed},
         {"IsAnyActionReleased", Input_IsAnyActionReleased},
         {"GetAnalogActionInput", Input_GetAnalogActionInput},
-        {"GetActionBind", Input_GetActionBind},
-        {"SetActionBind", Input_SetActionBind},
-        {"AddActionBind", Input_AddActionBind},
-        {"RemoveActionBind", Input_RemoveActionBind},
-        {"GetBoundActionList", Input_GetBoundActionList},
-        {"GetBoundActionCount", Input_GetBoundActionCount},
-        {"GetBoundActionMap", Input_GetBoundActionMap},
-        {"GetDefaultActionBind", Input_GetDefaultActionBind},
-        {"SetDefaultActionBind", Input_SetDefaultActionBind},
-        {"AddDefaultActionBind", Input_AddDefaultActionBind},
-        {"RemoveDefaultActionBind", Input_RemoveDefaultActionBind},
-        {"GetDefaultBoundActionList", Input_GetDefaultBoundActionList},
-        {"GetDefaultBoundActionCount", Input_GetDefaultBoundActionCount},
-        {"GetDefaultBoundActionMap", Input_GetDefaultBoundActionMap},
-        {"ResetActionBindsToDefaults", Input_ResetActionBindsToDefaults},
         {"IsPlayerUsingDevice", Input_IsPlayerUsingDevice},
         {"GetPlayerControllerIndex", Input_GetPlayerControllerIndex},
         {"SetPlayerControllerIndex", Input_SetPlayerControllerIndex},

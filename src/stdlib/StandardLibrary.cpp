@@ -19,6 +19,7 @@
 #include "stdlib/EaseNatives.h"
 #include "stdlib/FileNatives.h"
 #include "stdlib/GeometryNatives.h"
+#include "stdlib/InputBindNatives.h"
 #include "stdlib/InputNatives.h"
 #include "stdlib/InstanceNatives.h"
 #include "stdlib/JSONNatives.h"
@@ -123,6 +124,7 @@ const NativeClass Classes[] = {
     {"HTTP", false, HTTPNativeList, nullptr},
     {"Image", false, ImageNativeList, nullptr},
     {"Input", false, InputNativeList, ScriptConstants::LinkInput},
+    {"Input", false, InputBindNativeList, nullptr},
     {"Instance", false, InstanceNativeList, ScriptConstants::LinkInstance},
     {"JSON", false, JSONNativeList, nullptr},
     {"Math", false, MathNativeList, nullptr},
