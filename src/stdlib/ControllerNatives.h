@@ -30,13 +30,6 @@ VMValue Controller_SetRumblePaused(int argCount, VMValue* args, uint32_t threadI
 VMValue Controller_SetLargeMotorFrequency(int argCount, VMValue* args, uint32_t threadID);
 VMValue Controller_SetSmallMotorFrequency(int argCount, VMValue* args, uint32_t threadID);
 
-// (touch index).
-VMValue Touch_GetX(int argCount, VMValue* args, uint32_t threadID);
-VMValue Touch_GetY(int argCount, VMValue* args, uint32_t threadID);
-VMValue Touch_IsDown(int argCount, VMValue* args, uint32_t threadID);
-VMValue Touch_IsPressed(int argCount, VMValue* args, uint32_t threadID);
-VMValue Touch_IsReleased(int argCount, VMValue* args, uint32_t threadID);
-
 NativeList ControllerNativeList();
 NativeList TouchNativeList();
 

@@ -312,9 +312,35 @@ TEST_F(InputNativesTest, ControllerNativesWithoutControllers) {
     EXPECT_NATIVE(Controller_IsConnected, {IntegerVal(0)}, "0");
     EXPECT_NATIVE_ERROR(Controller_GetType, {IntegerVal(0)}, "No controllers are connected.");
     EXPECT_NATIVE_ERROR(Controller_IsConnected, {IntegerVal(-1)}, "Controller index -1 out of range.");
-    EXPECT_NATIVE(Touch_GetX, {IntegerVal(8)}, "0.000000");
-    EXPECT_NATIVE(Touch_IsDown, {IntegerVal(0)}, "0");
-    EXPECT_NATIVE(Touch_IsReleased, {}, "0");
+    EXPECT_NATIVE(FindNative(TouchNativeList(), "GetX"), {IntegerVal(8)}, "0.000000");
+    EXPECT_NATIVE(FindNative(TouchNativeList(), "IsDown"), {IntegerVal(0)}, "0");
+    EXPECT_NATIVE(FindNative(TouchNativeList(), "IsReleased"), {}, "0");
+}
+
+// The touch queries, rows of the Touch table: each takes an optional touch
+// index (0 when none is given), reports a wrong type alike and answers
+// nothing for a touch that is not there.
+TEST_F(InputNativesTest, EveryTouchQueryReadsItsIndexAlike) {
+    const struct {
+        const char* Name;
+        const char* Nothing;
+    } natives[] = {
+        {"GetX", "0.000000"}, {"GetY", "0.000000"}, {"IsDown", "0"}, {"IsPressed", "0"}, {"IsReleased", "0"},
+    };
+    // Wrong types in turn, as the same report over and over is cut short.
+    bool text = true;
+    for (const auto& row : natives) {
+        NativeFn native = FindNative(TouchNativeList(), row.Name);
+        ASSERT_NE(native, nullptr) << row.Name;
+        EXPECT_NATIVE(native, {}, row.Nothing);
+        EXPECT_NATIVE(native, {IntegerVal(8)}, row.Nothing);
+        EXPECT_NATIVE(native, {IntegerVal(-1)}, row.Nothing);
+        ExpectError(
+            __LINE__, native, {text ? Text("0") : DecimalVal(0.0f)},
+            std::string("Expected argument 1 to be of type Integer instead of ") + (text ? "String." : "Decimal."),
+            row.Nothing);
+        text = !text;
+    }
 }
 
 TEST_F(InputNativesTest, ControllerNativesCheckIndexesButtonsAndRumble) {
