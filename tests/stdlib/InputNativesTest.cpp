@@ -110,7 +110,8 @@ TEST_F(InputNativesTest, KeysMouseAndNames) {
 
     const char* name = InputManager::GetKeyName(Key_A);
     ASSERT_NE(name, nullptr);
-    EXPECT_NATIVE(Input_GetKeyName, {IntegerVal(Key_A)}, "\"" + std::string(name) + "\"");
+    EXPECT_NATIVE(FindNative(InputNativeList(), "GetKeyName"), {IntegerVal(Key_A)},
+                  "\"" + std::string(name) + "\"");
     EXPECT_NATIVE(FindNative(InputNativeList(), "ParseKeyName"), {Text(name)}, std::to_string(Key_A));
     std::string lower = name;
     for (char& c : lower)
@@ -126,14 +127,18 @@ TEST_F(InputNativesTest, KeysMouseAndNames) {
                         "Keyboard key 103 out of range. (0 - 102)");
     EXPECT_NATIVE_ERROR(FindNative(InputNativeList(), "IsKeyPressed"), {IntegerVal(-1)},
                         "Keyboard key -1 out of range. (0 - 102)");
-    EXPECT_NATIVE_ERROR(Input_GetKeyName, {IntegerVal(200)}, "Keyboard key 200 out of range. (0 - 102)");
-    EXPECT_NATIVE_ERROR(Input_GetButtonName, {IntegerVal(23)}, "Controller button 23 out of range. (0 - 22)");
-    EXPECT_NATIVE_ERROR(Input_GetAxisName, {IntegerVal(-2)}, "Controller axis -2 out of range. (0 - 5)");
-    EXPECT_NATIVE_ERROR(Input_GetMouseX, {IntegerVal(1)}, "Expected 0 arguments but got 1.");
+    EXPECT_NATIVE_ERROR(FindNative(InputNativeList(), "GetKeyName"), {IntegerVal(200)},
+                        "Keyboard key 200 out of range. (0 - 102)");
+    EXPECT_NATIVE_ERROR(FindNative(InputNativeList(), "GetButtonName"), {IntegerVal(23)},
+                        "Controller button 23 out of range. (0 - 22)");
+    EXPECT_NATIVE_ERROR(FindNative(InputNativeList(), "GetAxisName"), {IntegerVal(-2)},
+                        "Controller axis -2 out of range. (0 - 5)");
+    EXPECT_NATIVE_ERROR(FindNative(InputNativeList(), "GetMouseX"), {IntegerVal(1)},
+                        "Expected 0 arguments but got 1.");
     EXPECT_NATIVE_ERROR(FindNative(InputNativeList(), "ParseKeyName"), {IntegerVal(1)},
                         "Expected argument 1 to be of type String instead of Integer.");
     NewLog();
-    EXPECT_TRUE(IsDecimal(Call(Input_GetMouseY, {})));
+    EXPECT_TRUE(IsDecimal(Call(FindNative(InputNativeList(), "GetMouseY"), {})));
 }
 
 TEST_F(InputNativesTest, WithoutActionsEveryActionQueryIsRefused) {
@@ -141,7 +146,8 @@ TEST_F(InputNativesTest, WithoutActionsEveryActionQueryIsRefused) {
     EXPECT_NATIVE(Input_GetActionList, {}, "null");
     EXPECT_NATIVE(Bind("GetBoundActionMap"), {IntegerVal(0)}, "null");
     EXPECT_NATIVE(Input_ActionExists, {Text("jump")}, "0");
-    EXPECT_NATIVE_ERROR(Input_IsActionHeld, {IntegerVal(0), Text("jump")}, "Invalid input action \"jump\"!");
+    EXPECT_NATIVE_ERROR(FindNative(InputNativeList(), "IsActionHeld"), {IntegerVal(0), Text("jump")},
+                        "Invalid input action \"jump\"!");
     EXPECT_NATIVE_ERROR(Input_GetAnalogActionInput, {IntegerVal(0), Text("")}, "Invalid input action \"\"!");
 }
 
@@ -152,28 +158,64 @@ TEST_F(InputNativesTest, ActionsAnswerPerDeviceAfterTheirChecks) {
     EXPECT_NATIVE(Input_GetActionList, {}, "[\"jump\",\"fire\"]");
     EXPECT_NATIVE(Input_ActionExists, {Text("fire")}, "1");
     EXPECT_NATIVE(Input_ActionExists, {Text("Fire")}, "0");
-    EXPECT_NATIVE(Input_IsActionHeld, {IntegerVal(0), Text("jump")}, "1");
-    EXPECT_NATIVE(Input_IsActionPressed, {IntegerVal(0), Text("jump"), IntegerVal(InputDevice_Keyboard)}, "1");
-    EXPECT_NATIVE(Input_IsActionHeld, {IntegerVal(0), Text("jump"), IntegerVal(InputDevice_Controller)}, "0");
-    EXPECT_NATIVE(Input_IsActionHeld, {IntegerVal(0), Text("fire")}, "0");
-    EXPECT_NATIVE(Input_IsAnyActionPressed, {IntegerVal(0)}, "1");
+    EXPECT_NATIVE(FindNative(InputNativeList(), "IsActionHeld"), {IntegerVal(0), Text("jump")}, "1");
+    EXPECT_NATIVE(FindNative(InputNativeList(), "IsActionPressed"),
+                  {IntegerVal(0), Text("jump"), IntegerVal(InputDevice_Keyboard)}, "1");
+    EXPECT_NATIVE(FindNative(InputNativeList(), "IsActionHeld"),
+                  {IntegerVal(0), Text("jump"), IntegerVal(InputDevice_Controller)}, "0");
+    EXPECT_NATIVE(FindNative(InputNativeList(), "IsActionHeld"), {IntegerVal(0), Text("fire")}, "0");
+    EXPECT_NATIVE(FindNative(InputNativeList(), "IsAnyActionPressed"), {IntegerVal(0)}, "1");
     InputManager::Poll();  // from pressed to held
-    EXPECT_NATIVE(Input_IsAnyActionHeld, {IntegerVal(0)}, "1");
-    EXPECT_NATIVE(Input_IsAnyActionHeld, {IntegerVal(0), IntegerVal(InputDevice_Controller)}, "0");
+    EXPECT_NATIVE(FindNative(InputNativeList(), "IsAnyActionHeld"), {IntegerVal(0)}, "1");
+    EXPECT_NATIVE(FindNative(InputNativeList(), "IsAnyActionHeld"),
+                  {IntegerVal(0), IntegerVal(InputDevice_Controller)}, "0");
     EXPECT_NATIVE(Input_IsPlayerUsingDevice, {IntegerVal(0), IntegerVal(InputDevice_Keyboard)}, "1");
     EXPECT_NATIVE(Input_GetAnalogActionInput, {IntegerVal(0), Text("jump")}, "1.000000");
 
-    EXPECT_NATIVE_ERROR(Input_IsActionHeld, {IntegerVal(0), Text("jump"), IntegerVal(2)},
+    EXPECT_NATIVE_ERROR(FindNative(InputNativeList(), "IsActionHeld"), {IntegerVal(0), Text("jump"), IntegerVal(2)},
                         "Input device 2 out of range. (0 - 1)");
-    EXPECT_NATIVE_ERROR(Input_IsAnyActionReleased, {IntegerVal(0), IntegerVal(-1)},
+    EXPECT_NATIVE_ERROR(FindNative(InputNativeList(), "IsAnyActionReleased"), {IntegerVal(0), IntegerVal(-1)},
                         "Input device -1 out of range. (0 - 1)");
     EXPECT_NATIVE_ERROR(Input_IsPlayerUsingDevice, {IntegerVal(1), IntegerVal(9)},
                         "Player index 1 out of range. (0 - 0)");
     // A bad player and an unknown action: the player is named first, except by GetAnalogActionInput.
-    EXPECT_NATIVE_ERROR(Input_IsActionHeld, {IntegerVal(3), Text("duck")}, "Player index 3 out of range. (0 - 0)");
+    EXPECT_NATIVE_ERROR(FindNative(InputNativeList(), "IsActionHeld"), {IntegerVal(3), Text("duck")},
+                        "Player index 3 out of range. (0 - 0)");
     EXPECT_NATIVE_ERROR(Input_GetAnalogActionInput, {IntegerVal(3), Text("duck")},
                         "Invalid input action \"duck\"!");
-    EXPECT_NATIVE_ERROR(Input_IsActionReleased, {IntegerVal(0)}, "Expected at least 2 arguments but got 1.");
+    EXPECT_NATIVE_ERROR(FindNative(InputNativeList(), "IsActionReleased"), {IntegerVal(0)},
+                        "Expected at least 2 arguments but got 1.");
+}
+
+// The action states, rows of the Input table: each takes the player, the
+// action (but the "any" ones) and an optional device, and reports a short
+// count, a player, an action and a device alike.
+TEST_F(InputNativesTest, EveryActionStateReportsItsArgumentsAlike) {
+    const struct {
+        const char* Name;
+        bool OfAction;
+    } natives[] = {
+        {"IsActionHeld", true},     {"IsActionPressed", true},     {"IsActionReleased", true},
+        {"IsAnyActionHeld", false}, {"IsAnyActionPressed", false}, {"IsAnyActionReleased", false},
+    };
+    AddPlayerAndActions();
+    for (const auto& row : natives) {
+        NativeFn native = FindNative(InputNativeList(), row.Name);
+        ASSERT_NE(native, nullptr) << row.Name;
+        std::vector<VMValue> args = {IntegerVal(3)};
+        if (row.OfAction)
+            args.push_back(Text("jump"));
+        ExpectError(__LINE__, native, {},
+                    "Expected at least " + std::to_string(args.size()) + " arguments but got 0.");
+        ExpectError(__LINE__, native, args, "Player index 3 out of range. (0 - 0)");
+        args[0] = IntegerVal(0);
+        args.push_back(IntegerVal(2));
+        ExpectError(__LINE__, native, args, "Input device 2 out of range. (0 - 1)");
+        if (!row.OfAction)
+            continue;
+        args[1] = Text("duck");
+        ExpectError(__LINE__, native, args, "Invalid input action \"duck\"!");
+    }
 }
 
 TEST_F(InputNativesTest, PlayerControllerIndexesStoreNoneAsMinusOne) {
