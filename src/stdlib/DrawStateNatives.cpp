@@ -85,12 +85,6 @@ VMValue SetSwitch(int argCount, VMValue* args, uint32_t threadID, void (*set)(bo
     return NullVal();
 }
 
-VMValue Call(int argCount, VMValue*, uint32_t threadID, void (*action)()) {
-    if (LOCAL::CheckArgCount(argCount, 0, threadID))
-        action();
-    return NullVal();
-}
-
 // ==== blending ======================================================================================
 
 // (source, destination): the alpha factors equal the colour factors.
@@ -249,7 +243,7 @@ const NativeEntry DrawStateNatives[] = {
     {"SetStencilFailOperation", FamilyNative<SetRanged, &StencilFails>},
     {"SetStencilValue", FamilyNative<SetInteger, Graphics::SetStencilValue>},
     {"SetStencilMask", FamilyNative<SetInteger, Graphics::SetStencilMask>},
-    {"ClearStencil", FamilyNative<Call, Graphics::ClearStencil>},
+    {"ClearStencil", FamilyNative<LOCAL::NoArgumentAction, Graphics::ClearStencil>},
     {"SetDotMask", FamilyNative<SetDotMaskValue, SoftwareRenderer::SetDotMask>},
     {"SetHorizontalDotMask", FamilyNative<SetDotMaskValue, SoftwareRenderer::SetDotMaskH>},
     {"SetVerticalDotMask", FamilyNative<SetDotMaskValue, SoftwareRenderer::SetDotMaskV>},
@@ -258,11 +252,11 @@ const NativeEntry DrawStateNatives[] = {
     {"UseFillSmoothing", FamilyNative<StoreSwitch, &Graphics::SmoothFill>},
     {"UseStrokeSmoothing", FamilyNative<StoreSwitch, &Graphics::SmoothStroke>},
     {"SetClip", Draw_SetClip},
-    {"ClearClip", FamilyNative<Call, Graphics::ClearClip>},
+    {"ClearClip", FamilyNative<LOCAL::NoArgumentAction, Graphics::ClearClip>},
     {"Save", Draw_Save},
     {"Scale", Draw_Scale},
     {"Rotate", Draw_Rotate},
-    {"Restore", FamilyNative<Call, Graphics::Restore>},
+    {"Restore", FamilyNative<LOCAL::NoArgumentAction, Graphics::Restore>},
     {"Translate", Draw_Translate},
     {"SetTextureTarget", Draw_SetTextureTarget},
     {"ResetTextureTarget", Draw_ResetTextureTarget},

@@ -10,6 +10,7 @@
 #include "core/hash/Murmur.h"
 #include "script/support/ScriptFixture.h"
 #include "stdlib/ApplicationNatives.h"
+#include "stdlib/AudioNatives.h"
 #include "stdlib/ControllerNatives.h"
 #include "stdlib/Draw3DNatives.h"
 #include "stdlib/DrawNatives.h"
@@ -157,6 +158,9 @@ TEST_F(StandardLibraryTest, NativesOfNoArgumentReportStrayArgumentsAlike) {
         const char* Name;
         bool Reads;
     } natives[] = {
+        {AudioNativeList, "GetMasterVolume", true},
+        {AudioNativeList, "GetMusicVolume", true},
+        {AudioNativeList, "GetSoundVolume", true},
         {ApplicationNativeList, "GetEngineVersionMajor", true},
         {ApplicationNativeList, "GetEngineVersionMinor", true},
         {ApplicationNativeList, "GetEngineVersionPatch", true},
