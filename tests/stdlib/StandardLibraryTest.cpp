@@ -17,6 +17,7 @@
 #include "stdlib/DrawStateNatives.h"
 #include "stdlib/MathNatives.h"
 #include "stdlib/NumberNatives.h"
+#include "stdlib/SceneControlNatives.h"
 #include "stdlib/SceneLayerNatives.h"
 #include "stdlib/StandardLibrary.h"
 #include "stdlib/ViewNatives.h"
@@ -175,6 +176,16 @@ TEST_F(StandardLibraryTest, NativesOfNoArgumentReportStrayArgumentsAlike) {
         {RandomNativeList, "GetSeed", true},
         {SceneLayerNativeList, "GetTileWidth", true},
         {SceneLayerNativeList, "GetTileHeight", true},
+        {SceneNativeList, "GetListPos", true},
+        {SceneNativeList, "GetActiveCategory", true},
+        {SceneNativeList, "GetStageCount", true},
+        {SceneNativeList, "GetDebugMode", true},
+        {SceneNativeList, "GetDrawGroupCount", true},
+        {SceneNativeList, "GetInstanceCount", true},
+        {SceneNativeList, "GetStaticInstanceCount", true},
+        {SceneNativeList, "GetDynamicInstanceCount", true},
+        {SceneNativeList, "IsCurrentEntryValid", true},
+        {SceneNativeList, "CheckValidScene", true},
         {ViewNativeList, "GetCount", true},
         {ViewNativeList, "GetActiveCount", true},
         {ViewNativeList, "GetCurrent", true},
