@@ -89,7 +89,13 @@ struct PolygonForm {
     int Minimum;
 };
 
-VMValue DrawPolygon(int argCount, VMValue* args, uint32_t threadID, PolygonForm form) {
+constexpr PolygonForm Triangle{3, false, 9};
+constexpr PolygonForm Quad{4, false, 12};
+constexpr PolygonForm TriangleTextured{3, true, 10};
+constexpr PolygonForm QuadTextured{4, true, 13};
+
+VMValue DrawPolygon(int argCount, VMValue* args, uint32_t threadID, const PolygonForm* polygon) {
+    const PolygonForm& form = *polygon;
     if (!LOCAL::CheckAtLeastArgCount(argCount, form.Minimum, threadID))
         return NullVal();
     int n = form.Vertices, at = form.Textured ? 1 : 0;
@@ -115,22 +121,6 @@ VMValue DrawPolygon(int argCount, VMValue* args, uint32_t threadID, PolygonForm 
     int flags = VertexFlag_Colors | (form.Textured ? VertexFlag_UVs : 0);
     Graphics::DrawPolygon3D(vertices, n, flags, texture, matrices.Model, matrices.Normal);
     return NullVal();
-}
-
-VMValue Draw3D_Triangle(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawPolygon(argCount, args, threadID, {3, false, 9});
-}
-
-VMValue Draw3D_Quad(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawPolygon(argCount, args, threadID, {4, false, 12});
-}
-
-VMValue Draw3D_TriangleTextured(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawPolygon(argCount, args, threadID, {3, true, 10});
-}
-
-VMValue Draw3D_QuadTextured(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawPolygon(argCount, args, threadID, {4, true, 13});
 }
 
 // ==== images, sprites and tiles ====================================================================
@@ -456,15 +446,15 @@ NativeList Draw3DNativeList() {
         {"Model", Draw3D_Model},
         {"ModelSkinned", Draw3D_ModelSkinned},
         {"ModelSimple", Draw3D_ModelSimple},
-        {"Triangle", Draw3D_Triangle},
-        {"Quad", Draw3D_Quad},
+        {"Triangle", FamilyNative<DrawPolygon, &Triangle>},
+        {"Quad", FamilyNative<DrawPolygon, &Quad>},
         {"Sprite", FamilyNative<DrawSprite, false>},
         {"SpritePart", FamilyNative<DrawSprite, true>},
         {"Image", FamilyNative<DrawImage, false>},
         {"ImagePart", FamilyNative<DrawImage, true>},
         {"Tile", Draw3D_Tile},
-        {"TriangleTextured", Draw3D_TriangleTextured},
-        {"QuadTextured", Draw3D_QuadTextured},
+        {"TriangleTextured", FamilyNative<DrawPolygon, &TriangleTextured>},
+        {"QuadTextured", FamilyNative<DrawPolygon, &QuadTextured>},
         {"SpritePoints", Draw3D_SpritePoints},
         {"TilePoints", Draw3D_TilePoints},
         {"SceneLayer", Draw3D_SceneLayer},
