@@ -183,7 +183,7 @@ VMValue Window_SetTitle(int argCount, VMValue* args, uint32_t threadID) {
     return NullVal();
 }
 
-VMValue WindowSize(int argCount, uint32_t threadID, bool height) {
+VMValue WindowSize(int argCount, VMValue*, uint32_t threadID, bool height) {
     if (!LOCAL::CheckArgCount(argCount, 0, threadID))
         return NullVal();
     int size[2] = {0, 0};
@@ -192,32 +192,16 @@ VMValue WindowSize(int argCount, uint32_t threadID, bool height) {
     return IntegerVal(size[height ? 1 : 0]);
 }
 
-VMValue Window_GetWidth(int argCount, VMValue*, uint32_t threadID) {
-    return WindowSize(argCount, threadID, false);
-}
-
-VMValue Window_GetHeight(int argCount, VMValue*, uint32_t threadID) {
-    return WindowSize(argCount, threadID, true);
-}
-
 // ---- Display and Device ---------------------------------------------------------------------------
 
 // A display SDL cannot describe measures 0.
-VMValue DisplaySize(int argCount, uint32_t threadID, bool height) {
+VMValue DisplaySize(int argCount, VMValue*, uint32_t threadID, bool height) {
     if (!LOCAL::CheckArgCount(argCount, 0, threadID))
         return NullVal();
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(0, &mode) != 0)
         return IntegerVal(0);
     return IntegerVal(height ? mode.h : mode.w);
-}
-
-VMValue Display_GetWidth(int argCount, VMValue*, uint32_t threadID) {
-    return DisplaySize(argCount, threadID, false);
-}
-
-VMValue Display_GetHeight(int argCount, VMValue*, uint32_t threadID) {
-    return DisplaySize(argCount, threadID, true);
 }
 
 const NativeEntry ApplicationNatives[] = {
@@ -254,15 +238,15 @@ const NativeEntry WindowNatives[] = {
     {"SetPosition", Window_SetPosition},
     {"SetPositionCentered", Window_SetPositionCentered},
     {"SetTitle", Window_SetTitle},
-    {"GetWidth", Window_GetWidth},
-    {"GetHeight", Window_GetHeight},
+    {"GetWidth", FamilyNative<WindowSize, false>},
+    {"GetHeight", FamilyNative<WindowSize, true>},
     {"GetFullscreen", FamilyNative<LOCAL::NoArgumentFlag, Application::GetWindowFullscreen>},
     {"IsResizeable", FamilyNative<LOCAL::NoArgumentFlag, Application::IsWindowResizeable>},
 };
 
 const NativeEntry DisplayNatives[] = {
-    {"GetWidth", Display_GetWidth},
-    {"GetHeight", Display_GetHeight},
+    {"GetWidth", FamilyNative<DisplaySize, false>},
+    {"GetHeight", FamilyNative<DisplaySize, true>},
 };
 
 const NativeEntry DeviceNatives[] = {
