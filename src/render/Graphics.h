@@ -3,8 +3,8 @@
 // hardware renderer chosen at start-up) or, while a scene view is drawn in
 // software, SoftwareRenderer::BackendFunctions.
 //
-// A slot the active record leaves null is skipped (or gives the result
-// noted at the operation), so a renderer that offers only part of the table
+// A slot the active record leaves unfilled keeps its default (see
+// GraphicsFunctions.h), so a renderer that offers only part of the table
 // cannot bring the front end down.
 #ifndef QUERN_RENDER_GRAPHICS_H
 #define QUERN_RENDER_GRAPHICS_H
