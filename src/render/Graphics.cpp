@@ -205,3 +205,7 @@ void Graphics::SoftwareEnd() {
 bool Graphics::IsSoftwareActive() {
     return GfxFunctions == &SoftwareRenderer::BackendFunctions;
 }
+
+void Graphics::SoftwareDrawSceneLayer(SceneLayer* layer, View* view, int index, bool useCustomFunctions) {
+    SoftwareRenderer::DrawSceneLayer(layer, view, index, useCustomFunctions);
+}

@@ -147,6 +147,9 @@ public:
     static void SoftwareEnd();
     // Whether the software record is the active one.
     static bool IsSoftwareActive();
+    // One tile layer of a software-drawn view, by the software renderer's
+    // own tile walkers.
+    static void SoftwareDrawSceneLayer(SceneLayer* layer, View* view, int index, bool useCustomFunctions);
 
     // ---- draw state (GraphicsDrawState.cpp) --------------------------------
     static void SetBlendMode(int mode);

@@ -9,7 +9,6 @@
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "render/Graphics.h"
-#include "render/software/SoftwareRenderer.h"
 #include "render/Texture.h"
 
 Texture* Graphics::TextureHead = nullptr;
