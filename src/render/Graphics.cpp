@@ -58,7 +58,7 @@ void Graphics::ChooseBackend() {
 }
 
 uint32_t Graphics::GetWindowFlags() {
-    return GfxFunctions->GetWindowFlags ? GfxFunctions->GetWindowFlags() : 0;
+    return GfxFunctions->GetWindowFlags();
 }
 
 // ==== start-up, reset and shutdown ===========================================
@@ -97,8 +97,7 @@ void Graphics::Init() {
     CurrentViewport = {0.0f, 0.0f, (float)width, (float)height};
     BackupViewport = CurrentViewport;
 
-    if (Internal.Init)
-        Internal.Init();
+    Internal.Init();
     LogStartUp(width, height);
 }
 
@@ -130,8 +129,7 @@ void Graphics::Dispose() {
         DisposeTexture(TextureHead);
     PaletteTexture = nullptr;
 
-    if (GfxFunctions->Dispose)
-        GfxFunctions->Dispose();
+    GfxFunctions->Dispose();
 
     delete TextureMap;
     TextureMap = nullptr;
@@ -143,23 +141,19 @@ void Graphics::Dispose() {
 // ==== per-frame forwarders ===================================================
 
 void Graphics::SetVSync(bool enabled) {
-    if (GfxFunctions->SetVSync)
-        GfxFunctions->SetVSync(enabled);
+    GfxFunctions->SetVSync(enabled);
 }
 
 void Graphics::Resize(int width, int height) {
-    if (GfxFunctions->UpdateWindowSize)
-        GfxFunctions->UpdateWindowSize(width, height);
+    GfxFunctions->UpdateWindowSize(width, height);
 }
 
 void Graphics::Clear() {
-    if (GfxFunctions->Clear)
-        GfxFunctions->Clear();
+    GfxFunctions->Clear();
 }
 
 void Graphics::Present() {
-    if (GfxFunctions->Present)
-        GfxFunctions->Present();
+    GfxFunctions->Present();
     CurrentFrame++;
 }
 
@@ -170,8 +164,7 @@ void Graphics::UseShader(void* shader) {
 void Graphics::UseShader(void* shader, int kind) {
     CurrentShader = shader;
     CurrentShaderKind = kind;
-    if (GfxFunctions->UseShader)
-        GfxFunctions->UseShader(shader, kind);
+    GfxFunctions->UseShader(shader, kind);
 }
 
 void Graphics::SetTextureInterpolation(bool interpolate) {
@@ -179,21 +172,18 @@ void Graphics::SetTextureInterpolation(bool interpolate) {
 }
 
 void Graphics::SetLineWidth(float width) {
-    if (GfxFunctions->SetLineWidth)
-        GfxFunctions->SetLineWidth(width);
+    GfxFunctions->SetLineWidth(width);
 }
 
 // A sprite made while a view is drawn in software would otherwise get the
 // software renderer's empty handle, and the hardware renderer would later
 // draw it from data it never built.
 void Graphics::MakeFrameBufferID(ISprite* sprite) {
-    if (Internal.MakeFrameBufferID)
-        Internal.MakeFrameBufferID(sprite);
+    Internal.MakeFrameBufferID(sprite);
 }
 
 void Graphics::DeleteFrameBufferID(ISprite* sprite) {
-    if (Internal.DeleteFrameBufferID)
-        Internal.DeleteFrameBufferID(sprite);
+    Internal.DeleteFrameBufferID(sprite);
 }
 
 // ==== software layering ======================================================
@@ -207,11 +197,15 @@ void Graphics::SoftwareEnd() {
     SoftwareRenderer::RenderEnd();
     GfxFunctions = &Internal;
     Texture* target = CurrentRenderTarget;
-    if (NoInternalTextures || !target || !Internal.UpdateTexture)
+    if (NoInternalTextures || !target)
         return;
     Internal.UpdateTexture(target, nullptr, target->Pixels, (int)(target->Width * 4));
 }
 
 bool Graphics::IsSoftwareActive() {
     return GfxFunctions == &SoftwareRenderer::BackendFunctions;
+}
+
+void Graphics::SoftwareDrawSceneLayer(SceneLayer* layer, View* view, int index, bool useCustomFunctions) {
+    SoftwareRenderer::DrawSceneLayer(layer, view, index, useCustomFunctions);
 }

@@ -81,7 +81,7 @@ void FillDrawing(GraphicsFunctions* record) {
 }  // namespace
 
 void RecordingRenderer::Fill(GraphicsFunctions* record) {
-    memset(record, 0, sizeof *record);
+    *record = GraphicsFunctions{};
     record->Init = [] { Record("Init"); };
     record->Dispose = [] { Record("Dispose"); };
     record->Clear = [] { Record("Clear"); };

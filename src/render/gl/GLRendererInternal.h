@@ -51,7 +51,6 @@ int GL_LockTexture(Texture* texture, void** pixels, int* pitch);
 int GL_UpdateTexture(Texture* texture, SDL_Rect* rect, void* pixels, int pitch);
 int GL_UpdateTextureYUV(Texture* texture, SDL_Rect* rect, void* pixelsY, int pitchY, void* pixelsU, int pitchU,
                         void* pixelsV, int pitchV);
-void GL_UnlockTexture(Texture* texture);
 void GL_DisposeTexture(Texture* texture);
 // False for a texture that is no render target.
 bool GL_SetRenderTarget(Texture* texture);
