@@ -26,112 +26,88 @@ enum { FUSED_ARITHMETIC_COUNT = 5 };
 static_assert(FUSED_ADD == 0 && FUSED_SUBTRACT == 1 && FUSED_MULTIPLY == 2 && FUSED_DIVIDE == 3 && FUSED_MODULO == 4,
               "arithmetic leads the operators");
 
-// Fused instruction sequences, numbered after the opcodes. Each runs the
-// whole sequence when its fast conditions hold; otherwise its first
-// instruction runs alone and the rest are dispatched one by one. Families
-// marked "per comparison" or "per operator" are one kind for each entry
-// of the lists above, in their order.
+// Fused instruction sequences, each declared once below and numbered from
+// the last opcode on. Each runs the whole sequence when its fast conditions
+// hold; otherwise its first instruction runs alone and the rest are
+// dispatched one by one. A family is one kind, or one kind per entry of
+// one of the lists above, in their order, so that a fused sequence needs
+// no second dispatch on its operator. The kinds, the dispatch loop's label
+// table and the names of its cases (L_<family> and L_<family>_<op>) are
+// all made from these lists; each entry is X(family, arg).
+//
+// A literal is INTEGER k, TRUE or FALSE (the compiler's 1 and 0). In the
+// comparison families the POP after the JUMP_IF_FALSE may also be the
+// JUMP that follows the left operand of an `||`.
+#define QUERN_SINGLE_FUSIONS(X, arg)                                                              \
+    X(STEP_LOCAL, arg)              /* GET_LOCAL s, COPY 1, SAVE_VALUE, INCREMENT|DECREMENT,       \
+                                       SET_LOCAL s, POP, LOAD_VALUE, POP: `s++;`, `s--;` */        \
+    X(STEP_LOCAL_LOOP, arg)         /* the same, then JUMP_BACK: a for loop's increment */         \
+    X(SET_LOCAL_POP, arg)           /* SET_LOCAL s, POP: an assignment statement */                \
+    X(GET_LOCALS, arg)              /* GET_LOCAL a, GET_LOCAL b */                                 \
+    X(GET_LOCAL_PROPERTY, arg)      /* GET_LOCAL s, GET_PROPERTY h: a field of `this` */           \
+    X(LOCALS_ELEMENT, arg)          /* GET_LOCAL a, GET_LOCAL i, GET_ELEMENT: `a[i]` */            \
+    X(LOCAL_ELEMENT, arg)           /* GET_LOCAL i, GET_ELEMENT: `...[i]` */                       \
+    X(LOCAL_LOCALS_ELEMENT, arg)    /* GET_LOCAL x, then LOCALS_ELEMENT: `x + a[i]` */             \
+    X(LOCALS_LOCALS_ELEMENT, arg)   /* GET_LOCAL x, GET_LOCAL y, then LOCALS_ELEMENT */            \
+    X(SET_ELEMENT_POP, arg)         /* SET_ELEMENT, POP: an element assignment statement */        \
+    X(POP_JUMP, arg)                /* POP, JUMP|JUMP_BACK: the end of a block or loop body */     \
+    X(JUMP_IF_FALSE_POP, arg)       /* JUMP_IF_FALSE, POP: a condition computed on the stack */    \
+    X(SET_PROPERTY_POP, arg)        /* SET_PROPERTY h, POP: a field assignment statement */        \
+    X(GET_LOCAL_COPY_PROPERTY, arg) /* GET_LOCAL s, COPY 1, GET_PROPERTY h: `s.h += ...;` */       \
+    X(MOVE_LOCAL, arg)              /* GET_LOCAL a, SET_LOCAL b, POP: `b = a;` */                  \
+    X(RETURN_LOCAL, arg)            /* GET_LOCAL s, RETURN: `return s;` */                         \
+    X(RETURN_NULL, arg)             /* NULL, RETURN: the end of a function without `return` */
+
+// Per comparison, each ending in comparison, JUMP_IF_FALSE, POP: a loop or
+// if condition.
+#define QUERN_COMPARISON_FUSIONS(X, arg)                                                          \
+    X(COMPARE_LOCALS_JUMP, arg)        /* GET_LOCAL a, GET_LOCAL b, ... */                         \
+    X(COMPARE_LOCAL_INTEGER_JUMP, arg) /* GET_LOCAL a, INTEGER k, ... */                           \
+    X(COMPARE_LOCAL_SMALL_JUMP, arg)   /* GET_LOCAL a, TRUE|FALSE, ...: shorter, for speed */     \
+    X(COMPARE_LOCAL_DECIMAL_JUMP, arg) /* GET_LOCAL a, DECIMAL k, ... */                           \
+    X(COMPARE_JUMP, arg)               /* both operands already on the stack */                   \
+    X(COMPARE_INTEGER_JUMP, arg)       /* INTEGER k, ...: the left operand on the stack */        \
+    X(COMPARE_SMALL_JUMP, arg)         /* TRUE|FALSE, ... */                                      \
+    X(COMPARE_DECIMAL_JUMP, arg)       /* DECIMAL k, ... */                                       \
+    X(STEP_COMPARE_LOCALS, arg)        /* a STEP_LOCAL_LOOP whose jump lands on the               \
+                                          COMPARE_LOCALS_JUMP testing s: a for loop's step and    \
+                                          condition */                                            \
+    X(STEP_COMPARE_LITERAL, arg)       /* the same with a COMPARE_LOCAL_INTEGER_JUMP or           \
+                                          COMPARE_LOCAL_SMALL_JUMP condition */
+
+// Per integer operator, each ending in the operator.
+#define QUERN_OPERATOR_FUSIONS(X, arg)                                                            \
+    X(INTEGER_OPERATOR, arg)            /* INTEGER k, ... */                                      \
+    X(SMALL_INTEGER_OPERATOR, arg)      /* TRUE|FALSE, ... */                                     \
+    X(LOCALS_OPERATOR, arg)             /* GET_LOCAL a, GET_LOCAL b, ...: `a * b` */              \
+    X(LOCAL_OPERATOR, arg)              /* GET_LOCAL b, ...: `... + b` */                         \
+    X(LOCAL_INTEGER_OPERATOR, arg)      /* GET_LOCAL a, a literal, ...: `a - 1` */                \
+    X(LOCAL_LOCAL_INTEGER_OPERATOR, arg) /* GET_LOCAL, then LOCAL_INTEGER_OPERATOR: `a == b - 1` */ \
+    X(LOCAL_LOCALS_OPERATOR, arg)       /* GET_LOCAL, then LOCALS_OPERATOR: `a + b * c` */
+
+// Per arithmetic operator.
+#define QUERN_ARITHMETIC_FUSIONS(X, arg)                                                          \
+    X(DECIMAL_OPERATOR, arg)     /* DECIMAL k, the operator */                                    \
+    X(ASSIGN_INTEGER, arg)       /* GET_LOCAL s, a literal, the operator, SET_LOCAL s, POP:       \
+                                    `s += k;` and its kin */                                      \
+    X(ASSIGN_DECIMAL, arg)       /* the same with DECIMAL k */                                    \
+    X(OPERATE_SET_LOCAL, arg)    /* the operator, SET_LOCAL s, POP: `s = a + b;` */               \
+    X(OPERATE_SET_PROPERTY, arg) /* the operator, SET_PROPERTY h, POP: `o.h = a + b;` */          \
+    X(OPERATE_RETURN, arg)       /* the operator, RETURN: `return a + b;` */
+
+#define QUERN_KIND_ONE(family, unused) KIND_##family,
+#define QUERN_KIND_PER(family, count) KIND_##family, KIND_##family##_LAST = KIND_##family + (count) - 1,
 enum DispatchKind {
-    // GET_LOCAL s, COPY 1, SAVE_VALUE, INCREMENT|DECREMENT, SET_LOCAL s,
-    // POP, LOAD_VALUE, POP: `s++;` and `s--;`.
-    KIND_STEP_LOCAL = 128,
-    // The same followed by JUMP_BACK: a for loop's increment clause.
-    KIND_STEP_LOCAL_LOOP,
-    // SET_LOCAL s, POP: an assignment statement.
-    KIND_SET_LOCAL_POP,
-    // GET_LOCAL a, GET_LOCAL b | literal k | DECIMAL k, comparison,
-    // JUMP_IF_FALSE, POP: a loop or if condition. Per comparison. A
-    // literal is INTEGER k, TRUE or FALSE (the compiler's 1 and 0). In
-    // these families the POP may also be the JUMP that follows the left
-    // operand of an `||`.
-    KIND_COMPARE_LOCALS_JUMP,
-    KIND_COMPARE_LOCAL_INTEGER_JUMP = KIND_COMPARE_LOCALS_JUMP + FUSED_COMPARISON_COUNT,
-    KIND_COMPARE_LOCAL_DECIMAL_JUMP = KIND_COMPARE_LOCAL_INTEGER_JUMP + FUSED_COMPARISON_COUNT,
-    // The literal TRUE or FALSE apart, for speed: the same sequence is
-    // shorter.
-    KIND_COMPARE_LOCAL_SMALL_JUMP = KIND_COMPARE_LOCAL_DECIMAL_JUMP + FUSED_COMPARISON_COUNT,
-    // The same with the left operand computed on the stack: comparison,
-    // JUMP_IF_FALSE, POP with the right operand on the stack too, or
-    // pushed by a literal or DECIMAL k first. Per comparison.
-    KIND_COMPARE_JUMP = KIND_COMPARE_LOCAL_SMALL_JUMP + FUSED_COMPARISON_COUNT,
-    KIND_COMPARE_INTEGER_JUMP = KIND_COMPARE_JUMP + FUSED_COMPARISON_COUNT,
-    KIND_COMPARE_SMALL_JUMP = KIND_COMPARE_INTEGER_JUMP + FUSED_COMPARISON_COUNT,
-    KIND_COMPARE_DECIMAL_JUMP = KIND_COMPARE_SMALL_JUMP + FUSED_COMPARISON_COUNT,
-    // GET_LOCAL a, GET_LOCAL b.
-    KIND_GET_LOCALS = KIND_COMPARE_DECIMAL_JUMP + FUSED_COMPARISON_COUNT,
-    // INTEGER k, TRUE or FALSE, then an integer operator. Per operator.
-    KIND_INTEGER_OPERATOR,
-    KIND_SMALL_INTEGER_OPERATOR = KIND_INTEGER_OPERATOR + FUSED_OPERATOR_COUNT,
-    // DECIMAL k, then an arithmetic operator. Per arithmetic operator.
-    KIND_DECIMAL_OPERATOR = KIND_SMALL_INTEGER_OPERATOR + FUSED_OPERATOR_COUNT,
-    // GET_LOCAL s, GET_PROPERTY h: a field of `this` or of a local.
-    KIND_GET_LOCAL_PROPERTY = KIND_DECIMAL_OPERATOR + FUSED_ARITHMETIC_COUNT,
-    // GET_LOCAL s, literal k | DECIMAL k, an arithmetic operator,
-    // SET_LOCAL s, POP: `s += k;` and its kin. Per arithmetic operator.
-    KIND_ASSIGN_INTEGER,
-    KIND_ASSIGN_DECIMAL = KIND_ASSIGN_INTEGER + FUSED_ARITHMETIC_COUNT,
-    // GET_LOCAL a, GET_LOCAL b, then an integer operator: `a * b`. Per
-    // operator.
-    KIND_LOCALS_OPERATOR = KIND_ASSIGN_DECIMAL + FUSED_ARITHMETIC_COUNT,
-    // GET_LOCAL b, then an integer operator: `... + b`. Per operator.
-    KIND_LOCAL_OPERATOR = KIND_LOCALS_OPERATOR + FUSED_OPERATOR_COUNT,
-    // GET_LOCAL a, a literal, then an integer operator: `a - 1`. Per
-    // operator.
-    KIND_LOCAL_INTEGER_OPERATOR = KIND_LOCAL_OPERATOR + FUSED_OPERATOR_COUNT,
-    // GET_LOCAL a, GET_LOCAL i, GET_ELEMENT: `a[i]`.
-    KIND_LOCALS_ELEMENT = KIND_LOCAL_INTEGER_OPERATOR + FUSED_OPERATOR_COUNT,
-    // GET_LOCAL i, GET_ELEMENT: `...[i]`.
-    KIND_LOCAL_ELEMENT,
-    // SET_ELEMENT, POP: an element assignment statement.
-    KIND_SET_ELEMENT_POP,
-    // POP, then JUMP or JUMP_BACK: the end of a block or loop body.
-    KIND_POP_JUMP,
-    // JUMP_IF_FALSE, POP: a condition computed on the stack.
-    KIND_JUMP_IF_FALSE_POP,
-    // SET_PROPERTY h, POP: a field assignment statement.
-    KIND_SET_PROPERTY_POP,
-    // GET_LOCAL s, COPY 1, GET_PROPERTY h: the start of `s.h += ...;`.
-    KIND_GET_LOCAL_COPY_PROPERTY,
-    // GET_LOCAL a, SET_LOCAL b, POP: `b = a;`.
-    KIND_MOVE_LOCAL,
-    // GET_LOCAL s, RETURN: `return s;`.
-    KIND_RETURN_LOCAL,
-    // NULL, RETURN: the end of a function without a `return`.
-    KIND_RETURN_NULL,
+    KIND_BEFORE_FUSED = OPCODE_COUNT - 1,
+    QUERN_SINGLE_FUSIONS(QUERN_KIND_ONE, )
+    QUERN_COMPARISON_FUSIONS(QUERN_KIND_PER, FUSED_COMPARISON_COUNT)
+    QUERN_OPERATOR_FUSIONS(QUERN_KIND_PER, FUSED_OPERATOR_COUNT)
+    QUERN_ARITHMETIC_FUSIONS(QUERN_KIND_PER, FUSED_ARITHMETIC_COUNT)
     KIND_END,
 };
+#undef QUERN_KIND_ONE
+#undef QUERN_KIND_PER
 static_assert(KIND_END <= 256, "dispatch kinds are bytes");
-
-// More fused sequences, numbered in the bytes between the last opcode and
-// the kinds above.
-enum LowDispatchKind {
-    // The `s++;` or `s--;` of KIND_STEP_LOCAL_LOOP whose jump back lands
-    // on a loop condition of KIND_COMPARE_LOCALS_JUMP comparing s: a for
-    // loop's increment and its condition. Per comparison.
-    KIND_STEP_COMPARE_LOCALS = OPCODE_COUNT,
-    // The same with a condition of KIND_COMPARE_LOCAL_INTEGER_JUMP or
-    // KIND_COMPARE_LOCAL_SMALL_JUMP. Per comparison.
-    KIND_STEP_COMPARE_LITERAL = KIND_STEP_COMPARE_LOCALS + FUSED_COMPARISON_COUNT,
-    // An arithmetic operator on the stack, SET_LOCAL s, POP: `s = a + b;`
-    // where the operands were computed. Per arithmetic operator.
-    KIND_OPERATE_SET_LOCAL = KIND_STEP_COMPARE_LITERAL + FUSED_COMPARISON_COUNT,
-    // The same operator, then SET_PROPERTY h, POP: `o.h = a + b;`. Per
-    // arithmetic operator.
-    KIND_OPERATE_SET_PROPERTY = KIND_OPERATE_SET_LOCAL + FUSED_ARITHMETIC_COUNT,
-    // The same operator, then RETURN: `return a + b;`. Per arithmetic
-    // operator.
-    KIND_OPERATE_RETURN = KIND_OPERATE_SET_PROPERTY + FUSED_ARITHMETIC_COUNT,
-    // GET_LOCAL a, then the sequence of KIND_LOCAL_INTEGER_OPERATOR or
-    // KIND_LOCALS_OPERATOR: `a == b - 1`, `a + b * c`. Per operator.
-    KIND_LOCAL_LOCAL_INTEGER_OPERATOR = KIND_OPERATE_RETURN + FUSED_ARITHMETIC_COUNT,
-    KIND_LOCAL_LOCALS_OPERATOR = KIND_LOCAL_LOCAL_INTEGER_OPERATOR + FUSED_OPERATOR_COUNT,
-    // One and then two GET_LOCALs before the sequence of
-    // KIND_LOCALS_ELEMENT: `x + a[i]`, `a[i] = a[i] + x;`.
-    KIND_LOCAL_LOCALS_ELEMENT = KIND_LOCAL_LOCALS_OPERATOR + FUSED_OPERATOR_COUNT,
-    KIND_LOCALS_LOCALS_ELEMENT,
-    KIND_LOW_END,
-};
-static_assert((int)KIND_LOW_END <= (int)KIND_STEP_LOCAL, "the low kinds end below the others");
 
 // Length of the `s++;` sequence of KIND_STEP_LOCAL.
 const int StepLocalLength = 11;

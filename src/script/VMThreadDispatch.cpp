@@ -498,6 +498,18 @@ QUERN_ALWAYS_INLINE bool OperateOn(uint8_t op, VMValue a, VMValue b, VMValue* re
 
 }  // namespace
 
+// The opcodes with a case of their own in the loop below; the others run
+// through their handlers alone.
+#define INLINE_OPCODES(X)                                                                        \
+    X(NULL) X(TRUE) X(FALSE) X(INTEGER) X(DECIMAL) X(CONSTANT)                                   \
+    X(POP) X(POPN) X(COPY) X(GET_LOCAL) X(SET_LOCAL) X(SAVE_VALUE) X(LOAD_VALUE)                 \
+    X(ADD) X(SUBTRACT) X(MULTIPLY) X(DIVIDE) X(MODULO)                                           \
+    X(BITSHIFT_LEFT) X(BITSHIFT_RIGHT) X(BW_AND) X(BW_OR) X(BW_XOR)                              \
+    X(LESS) X(LESS_EQUAL) X(GREATER) X(GREATER_EQUAL) X(EQUAL) X(EQUAL_NOT)                      \
+    X(INCREMENT) X(DECREMENT) X(NEGATE) X(JUMP) X(JUMP_BACK) X(JUMP_IF_FALSE)                    \
+    X(CALL) X(INVOKE) X(RETURN)                                                                  \
+    X(GET_GLOBAL) X(SET_GLOBAL) X(GET_PROPERTY) X(SET_PROPERTY) X(GET_ELEMENT) X(SET_ELEMENT)
+
 // The label addresses kept between runs are only this function's own while
 // it is neither inlined nor cloned.
 #if QUERN_COMPUTED_GOTO && defined(__GNUC__) && !defined(__clang__)
@@ -580,106 +592,28 @@ void VMThread::RunInstructionSet() {
     if (QUERN_UNLIKELY(!DispatchLabelsFilled)) {
         for (int i = 0; i < 256; i++)
             DispatchLabels[i] = &&slow;
-#define DISPATCH_LABEL(kind) DispatchLabels[kind] = &&L_##kind
-        DISPATCH_LABEL(OP_NULL);
-        DISPATCH_LABEL(OP_TRUE);
-        DISPATCH_LABEL(OP_FALSE);
-        DISPATCH_LABEL(OP_INTEGER);
-        DISPATCH_LABEL(OP_DECIMAL);
-        DISPATCH_LABEL(OP_CONSTANT);
-        DISPATCH_LABEL(OP_POP);
-        DISPATCH_LABEL(OP_POPN);
-        DISPATCH_LABEL(OP_COPY);
-        DISPATCH_LABEL(OP_GET_LOCAL);
-        DISPATCH_LABEL(OP_SET_LOCAL);
-        DISPATCH_LABEL(OP_SAVE_VALUE);
-        DISPATCH_LABEL(OP_LOAD_VALUE);
-        DISPATCH_LABEL(OP_ADD);
-        DISPATCH_LABEL(OP_SUBTRACT);
-        DISPATCH_LABEL(OP_MULTIPLY);
-        DISPATCH_LABEL(OP_DIVIDE);
-        DISPATCH_LABEL(OP_MODULO);
-        DISPATCH_LABEL(OP_BITSHIFT_LEFT);
-        DISPATCH_LABEL(OP_BITSHIFT_RIGHT);
-        DISPATCH_LABEL(OP_BW_AND);
-        DISPATCH_LABEL(OP_BW_OR);
-        DISPATCH_LABEL(OP_BW_XOR);
-        DISPATCH_LABEL(OP_LESS);
-        DISPATCH_LABEL(OP_LESS_EQUAL);
-        DISPATCH_LABEL(OP_GREATER);
-        DISPATCH_LABEL(OP_GREATER_EQUAL);
-        DISPATCH_LABEL(OP_EQUAL);
-        DISPATCH_LABEL(OP_EQUAL_NOT);
-        DISPATCH_LABEL(OP_INCREMENT);
-        DISPATCH_LABEL(OP_DECREMENT);
-        DISPATCH_LABEL(OP_NEGATE);
-        DISPATCH_LABEL(OP_JUMP);
-        DISPATCH_LABEL(OP_JUMP_BACK);
-        DISPATCH_LABEL(OP_JUMP_IF_FALSE);
-        DISPATCH_LABEL(OP_CALL);
-        DISPATCH_LABEL(OP_INVOKE);
-        DISPATCH_LABEL(OP_RETURN);
-        DISPATCH_LABEL(OP_GET_GLOBAL);
-        DISPATCH_LABEL(OP_SET_GLOBAL);
-        DISPATCH_LABEL(OP_GET_PROPERTY);
-        DISPATCH_LABEL(OP_SET_PROPERTY);
-        DISPATCH_LABEL(OP_GET_ELEMENT);
-        DISPATCH_LABEL(OP_SET_ELEMENT);
-        DISPATCH_LABEL(KIND_STEP_LOCAL);
-        DISPATCH_LABEL(KIND_STEP_LOCAL_LOOP);
-        DISPATCH_LABEL(KIND_SET_LOCAL_POP);
-        DISPATCH_LABEL(KIND_GET_LOCALS);
-        DISPATCH_LABEL(KIND_GET_LOCAL_PROPERTY);
-        DISPATCH_LABEL(KIND_LOCALS_ELEMENT);
-        DISPATCH_LABEL(KIND_LOCAL_ELEMENT);
-        DISPATCH_LABEL(KIND_LOCAL_LOCALS_ELEMENT);
-        DISPATCH_LABEL(KIND_LOCALS_LOCALS_ELEMENT);
-        DISPATCH_LABEL(KIND_SET_ELEMENT_POP);
-        DISPATCH_LABEL(KIND_POP_JUMP);
-        DISPATCH_LABEL(KIND_JUMP_IF_FALSE_POP);
-        DISPATCH_LABEL(KIND_SET_PROPERTY_POP);
-        DISPATCH_LABEL(KIND_GET_LOCAL_COPY_PROPERTY);
-        DISPATCH_LABEL(KIND_MOVE_LOCAL);
-        DISPATCH_LABEL(KIND_RETURN_LOCAL);
-        DISPATCH_LABEL(KIND_RETURN_NULL);
-#define OPERATOR_LABELS(op)                                                                            \
-        DispatchLabels[KIND_INTEGER_OPERATOR + FUSED_##op] = &&L_INTEGER_##op;                         \
-        DispatchLabels[KIND_SMALL_INTEGER_OPERATOR + FUSED_##op] = &&L_SMALL_INTEGER_##op;             \
-        DispatchLabels[KIND_LOCAL_INTEGER_OPERATOR + FUSED_##op] = &&L_LOCAL_INTEGER_##op;             \
-        DispatchLabels[KIND_LOCALS_OPERATOR + FUSED_##op] = &&L_LOCALS_##op;                           \
-        DispatchLabels[KIND_LOCAL_OPERATOR + FUSED_##op] = &&L_LOCAL_##op;                             \
-        DispatchLabels[KIND_LOCAL_LOCAL_INTEGER_OPERATOR + FUSED_##op] = &&L_LOCAL_LOCAL_INTEGER_##op; \
-        DispatchLabels[KIND_LOCAL_LOCALS_OPERATOR + FUSED_##op] = &&L_LOCAL_LOCALS_##op;
-        QUERN_FUSED_OPERATORS(OPERATOR_LABELS)
-#define COMPARISON_LABELS(op)                                                                    \
-        DispatchLabels[KIND_COMPARE_LOCALS_JUMP + FUSED_##op] = &&L_COMPARE_LOCALS_##op;         \
-        DispatchLabels[KIND_COMPARE_LOCAL_INTEGER_JUMP + FUSED_##op] = &&L_COMPARE_INTEGER_##op; \
-        DispatchLabels[KIND_COMPARE_LOCAL_DECIMAL_JUMP + FUSED_##op] = &&L_COMPARE_DECIMAL_##op; \
-        DispatchLabels[KIND_COMPARE_LOCAL_SMALL_JUMP + FUSED_##op] = &&L_COMPARE_SMALL_##op;     \
-        DispatchLabels[KIND_COMPARE_JUMP + FUSED_##op] = &&L_COMPARE_STACK_##op;                 \
-        DispatchLabels[KIND_COMPARE_INTEGER_JUMP + FUSED_##op] = &&L_COMPARE_STACK_INTEGER_##op; \
-        DispatchLabels[KIND_COMPARE_SMALL_JUMP + FUSED_##op] = &&L_COMPARE_STACK_SMALL_##op;     \
-        DispatchLabels[KIND_COMPARE_DECIMAL_JUMP + FUSED_##op] = &&L_COMPARE_STACK_DECIMAL_##op; \
-        DispatchLabels[KIND_STEP_COMPARE_LOCALS + FUSED_##op] = &&L_STEP_COMPARE_LOCALS_##op;    \
-        DispatchLabels[KIND_STEP_COMPARE_LITERAL + FUSED_##op] = &&L_STEP_COMPARE_LITERAL_##op;
+#define OPCODE_LABEL(op) DispatchLabels[OP_##op] = &&L_OP_##op;
+#define SINGLE_LABEL(family, unused) DispatchLabels[KIND_##family] = &&L_KIND_##family;
+#define FUSED_LABEL(family, op) DispatchLabels[KIND_##family + FUSED_##op] = &&L_##family##_##op;
+#define COMPARISON_LABELS(op) QUERN_COMPARISON_FUSIONS(FUSED_LABEL, op)
+#define OPERATOR_LABELS(op) QUERN_OPERATOR_FUSIONS(FUSED_LABEL, op)
+#define ARITHMETIC_LABELS(op) QUERN_ARITHMETIC_FUSIONS(FUSED_LABEL, op)
+        INLINE_OPCODES(OPCODE_LABEL)
+        QUERN_SINGLE_FUSIONS(SINGLE_LABEL, )
         QUERN_FUSED_COMPARISONS(COMPARISON_LABELS)
-#define ASSIGN_LABELS(op)                                                                       \
-        DispatchLabels[KIND_ASSIGN_INTEGER + FUSED_##op] = &&L_ASSIGN_INTEGER_##op;             \
-        DispatchLabels[KIND_ASSIGN_DECIMAL + FUSED_##op] = &&L_ASSIGN_DECIMAL_##op;             \
-        DispatchLabels[KIND_DECIMAL_OPERATOR + FUSED_##op] = &&L_DECIMAL_##op;                  \
-        DispatchLabels[KIND_OPERATE_SET_LOCAL + FUSED_##op] = &&L_OPERATE_SET_LOCAL_##op;       \
-        DispatchLabels[KIND_OPERATE_SET_PROPERTY + FUSED_##op] = &&L_OPERATE_SET_PROPERTY_##op; \
-        DispatchLabels[KIND_OPERATE_RETURN + FUSED_##op] = &&L_OPERATE_RETURN_##op;
-        QUERN_ARITHMETIC_OPERATORS(ASSIGN_LABELS)
-#undef ASSIGN_LABELS
-#undef OPERATOR_LABELS
+        QUERN_FUSED_OPERATORS(OPERATOR_LABELS)
+        QUERN_ARITHMETIC_OPERATORS(ARITHMETIC_LABELS)
+#undef OPCODE_LABEL
+#undef SINGLE_LABEL
+#undef FUSED_LABEL
 #undef COMPARISON_LABELS
-#undef DISPATCH_LABEL
+#undef OPERATOR_LABELS
+#undef ARITHMETIC_LABELS
         DispatchLabelsFilled = true;
     }
 #define DISPATCH_SWITCH goto* DispatchLabels[kind];
 #define CASE(kind) L_##kind
-#define CASE_AT(name, kind) L_##name
+#define FUSED_CASE(family, op) L_##family##_##op
 #define NEXT()                      \
     do {                            \
         kind = kinds[ip - code];    \
@@ -688,7 +622,7 @@ void VMThread::RunInstructionSet() {
 #else
 #define DISPATCH_SWITCH switch (kind)
 #define CASE(kind) case kind
-#define CASE_AT(name, kind) case kind
+#define FUSED_CASE(family, op) case KIND_##family + FUSED_##op
 #define NEXT() continue
 #endif
 
@@ -1005,7 +939,7 @@ void VMThread::RunInstructionSet() {
             RETURN_VALUE(&null, ip + 1)
         }
 #define OPERATE_RETURN_CASES(op)                                                           \
-    CASE_AT(OPERATE_RETURN_##op, KIND_OPERATE_RETURN + FUSED_##op) : {                     \
+    FUSED_CASE(OPERATE_RETURN, op): {                     \
         VMValue result;                                                                    \
         if (!HAS_TWO() || !OperateOn(OP_##op, sp[-2], sp[-1], &result))                   \
             goto plain;                                                                    \
@@ -1196,52 +1130,52 @@ void VMThread::RunInstructionSet() {
         NEXT();                                                 \
     }
 #define COMPARISON_CASES(op)                                                                   \
-    CASE_AT(COMPARE_LOCALS_##op, KIND_COMPARE_LOCALS_JUMP + FUSED_##op) : {                    \
+    FUSED_CASE(COMPARE_LOCALS_JUMP, op): {                    \
         VMValue* a = slots + ip[1];                                                            \
         VMValue* b = slots + ip[3];                                                            \
         if (a >= sp || b >= sp || stackEnd - sp < 2)                                           \
             goto plain;                                                                        \
         COMPARE_AND_BRANCH(op, *a, *b, ip + 5, 0)                                              \
     }                                                                                          \
-    CASE_AT(COMPARE_INTEGER_##op, KIND_COMPARE_LOCAL_INTEGER_JUMP + FUSED_##op) : {            \
+    FUSED_CASE(COMPARE_LOCAL_INTEGER_JUMP, op): {            \
         VMValue* a = slots + ip[1];                                                            \
         if (a >= sp || stackEnd - sp < 2)                                                      \
             goto plain;                                                                        \
         COMPARE_AND_BRANCH(op, *a, IntegerVal((int32_t)U32At(ip + 3)), ip + 8, 0)              \
     }                                                                                          \
-    CASE_AT(COMPARE_SMALL_##op, KIND_COMPARE_LOCAL_SMALL_JUMP + FUSED_##op) : {                \
+    FUSED_CASE(COMPARE_LOCAL_SMALL_JUMP, op): {                \
         VMValue* a = slots + ip[1];                                                            \
         if (a >= sp || stackEnd - sp < 2)                                                      \
             goto plain;                                                                        \
         COMPARE_AND_BRANCH(op, *a, IntegerVal(ip[2] == OP_TRUE ? 1 : 0), ip + 4, 0)            \
     }                                                                                          \
-    CASE_AT(COMPARE_DECIMAL_##op, KIND_COMPARE_LOCAL_DECIMAL_JUMP + FUSED_##op) : {            \
+    FUSED_CASE(COMPARE_LOCAL_DECIMAL_JUMP, op): {            \
         VMValue* a = slots + ip[1];                                                            \
         if (a >= sp || stackEnd - sp < 2)                                                      \
             goto plain;                                                                        \
         COMPARE_AND_BRANCH(op, *a, DecimalVal(F32At(ip + 3)), ip + 8, 0)                       \
     }                                                                                          \
-    CASE_AT(COMPARE_STACK_##op, KIND_COMPARE_JUMP + FUSED_##op) : {                            \
+    FUSED_CASE(COMPARE_JUMP, op): {                            \
         if (!HAS_TWO())                                                                        \
             goto plain;                                                                        \
         COMPARE_AND_BRANCH(op, sp[-2], sp[-1], ip + 1, 2)                                      \
     }                                                                                          \
-    CASE_AT(COMPARE_STACK_INTEGER_##op, KIND_COMPARE_INTEGER_JUMP + FUSED_##op) : {            \
+    FUSED_CASE(COMPARE_INTEGER_JUMP, op): {            \
         if (sp <= Stack || sp >= stackEnd)                                                     \
             goto plain;                                                                        \
         COMPARE_AND_BRANCH(op, sp[-1], IntegerVal((int32_t)U32At(ip + 1)), ip + 6, 1)          \
     }                                                                                          \
-    CASE_AT(COMPARE_STACK_SMALL_##op, KIND_COMPARE_SMALL_JUMP + FUSED_##op) : {                \
+    FUSED_CASE(COMPARE_SMALL_JUMP, op): {                \
         if (sp <= Stack || sp >= stackEnd)                                                     \
             goto plain;                                                                        \
         COMPARE_AND_BRANCH(op, sp[-1], IntegerVal(*ip == OP_TRUE ? 1 : 0), ip + 2, 1)          \
     }                                                                                          \
-    CASE_AT(COMPARE_STACK_DECIMAL_##op, KIND_COMPARE_DECIMAL_JUMP + FUSED_##op) : {            \
+    FUSED_CASE(COMPARE_DECIMAL_JUMP, op): {            \
         if (sp <= Stack || sp >= stackEnd)                                                     \
             goto plain;                                                                        \
         COMPARE_AND_BRANCH(op, sp[-1], DecimalVal(F32At(ip + 1)), ip + 6, 1)                   \
     }                                                                                          \
-    CASE_AT(STEP_COMPARE_LOCALS_##op, KIND_STEP_COMPARE_LOCALS + FUSED_##op) : {               \
+    FUSED_CASE(STEP_COMPARE_LOCALS, op): {               \
         VMValue* local = slots + ip[1];                                                        \
         uint8_t* test = STEP_CONDITION(ip);                                                    \
         VMValue* limit = slots + test[3];                                                      \
@@ -1251,7 +1185,7 @@ void VMThread::RunInstructionSet() {
         ip = test;                                                                             \
         COMPARE_AND_BRANCH(op, *local, *limit, test + 5, 0)                                    \
     }                                                                                          \
-    CASE_AT(STEP_COMPARE_LITERAL_##op, KIND_STEP_COMPARE_LITERAL + FUSED_##op) : {             \
+    FUSED_CASE(STEP_COMPARE_LITERAL, op): {             \
         VMValue* local = slots + ip[1];                                                        \
         uint8_t* test = STEP_CONDITION(ip);                                                    \
         if (local >= sp || stackEnd - sp < 2 || INTERRUPTED() ||                               \
@@ -1333,7 +1267,7 @@ void VMThread::RunInstructionSet() {
         // Compound assignments of a constant to a local. A loop's
         // increment clause is followed by the jump back to its condition.
 #define ASSIGN_CASES(op)                                                                              \
-    CASE_AT(ASSIGN_INTEGER_##op, KIND_ASSIGN_INTEGER + FUSED_##op) : {                                \
+    FUSED_CASE(ASSIGN_INTEGER, op): {                                \
         VMValue* local = slots + ip[1];                                                               \
         int length;                                                                                   \
         if (local >= sp || stackEnd - sp < 2 || !OperateOn(OP_##op, *local, LiteralAt(ip + 2, &length), local)) \
@@ -1342,7 +1276,7 @@ void VMThread::RunInstructionSet() {
         FOLLOW_JUMP_BACK();                                                                           \
         NEXT();                                                                                       \
     }                                                                                                 \
-    CASE_AT(ASSIGN_DECIMAL_##op, KIND_ASSIGN_DECIMAL + FUSED_##op) : {                                \
+    FUSED_CASE(ASSIGN_DECIMAL, op): {                                \
         VMValue* local = slots + ip[1];                                                               \
         if (local >= sp || stackEnd - sp < 2 || !OperateOn(OP_##op, *local, DecimalVal(F32At(ip + 3)), local)) \
             goto plain;                                                                               \
@@ -1350,7 +1284,7 @@ void VMThread::RunInstructionSet() {
         FOLLOW_JUMP_BACK();                                                                           \
         NEXT();                                                                                       \
     }                                                                                                 \
-    CASE_AT(OPERATE_SET_LOCAL_##op, KIND_OPERATE_SET_LOCAL + FUSED_##op) : {                          \
+    FUSED_CASE(OPERATE_SET_LOCAL, op): {                          \
         /* The local lies below the result, as SET_LOCAL's must. */                                   \
         VMValue* local = slots + ip[2];                                                               \
         if (!HAS_TWO() || local >= sp - 1 || !OperateOn(OP_##op, sp[-2], sp[-1], local))              \
@@ -1360,7 +1294,7 @@ void VMThread::RunInstructionSet() {
         FOLLOW_JUMP_BACK();                                                                           \
         NEXT();                                                                                       \
     }                                                                                                 \
-    CASE_AT(OPERATE_SET_PROPERTY_##op, KIND_OPERATE_SET_PROPERTY + FUSED_##op) : {                    \
+    FUSED_CASE(OPERATE_SET_PROPERTY, op): {                    \
         VMValue result;                                                                               \
         if (sp - Stack < 3 || !OperateOn(OP_##op, sp[-2], sp[-1], &result) ||                         \
             !StoreField(sp[-3], U32At(ip + 2), FIELD_CACHE(ip + 1), &result))                         \
@@ -1376,17 +1310,17 @@ void VMThread::RunInstructionSet() {
         // operator's fast path does not take from locals (strings to join,
         // say) are pushed for the operator to run on its own.
 #define OPERATOR_CASES(op)                                                                             \
-    CASE_AT(INTEGER_##op, KIND_INTEGER_OPERATOR + FUSED_##op) :                                        \
+    FUSED_CASE(INTEGER_OPERATOR, op):                                        \
         if (sp <= Stack || sp >= stackEnd || !OperateOn(OP_##op, sp[-1], IntegerVal((int32_t)U32At(ip + 1)), sp - 1)) \
             goto plain;                                                                                \
         ip += 6;                                                                                       \
         NEXT();                                                                                        \
-    CASE_AT(SMALL_INTEGER_##op, KIND_SMALL_INTEGER_OPERATOR + FUSED_##op) :                            \
+    FUSED_CASE(SMALL_INTEGER_OPERATOR, op):                            \
         if (sp <= Stack || sp >= stackEnd || !OperateOn(OP_##op, sp[-1], IntegerVal(*ip == OP_TRUE ? 1 : 0), sp - 1)) \
             goto plain;                                                                                \
         ip += 2;                                                                                       \
         NEXT();                                                                                        \
-    CASE_AT(LOCAL_INTEGER_##op, KIND_LOCAL_INTEGER_OPERATOR + FUSED_##op) : {                          \
+    FUSED_CASE(LOCAL_INTEGER_OPERATOR, op): {                          \
         VMValue* a = slots + ip[1];                                                                    \
         int length;                                                                                    \
         if (a >= sp || stackEnd - sp < 2 || !OperateOn(OP_##op, *a, LiteralAt(ip + 2, &length), sp))    \
@@ -1395,7 +1329,7 @@ void VMThread::RunInstructionSet() {
         ip += 3 + length;                                                                              \
         NEXT();                                                                                        \
     }                                                                                                  \
-    CASE_AT(LOCALS_##op, KIND_LOCALS_OPERATOR + FUSED_##op) : {                                        \
+    FUSED_CASE(LOCALS_OPERATOR, op): {                                        \
         VMValue* a = slots + ip[1];                                                                    \
         VMValue* b = slots + ip[3];                                                                    \
         if (a >= sp || b >= sp || stackEnd - sp < 2)                                                   \
@@ -1411,7 +1345,7 @@ void VMThread::RunInstructionSet() {
         ip += 4;                                                                                       \
         NEXT();                                                                                        \
     }                                                                                                  \
-    CASE_AT(LOCAL_##op, KIND_LOCAL_OPERATOR + FUSED_##op) : {                                          \
+    FUSED_CASE(LOCAL_OPERATOR, op): {                                          \
         VMValue* b = slots + ip[1];                                                                    \
         if (b >= sp || sp >= stackEnd)                                                                 \
             goto plain;                                                                                \
@@ -1423,7 +1357,7 @@ void VMThread::RunInstructionSet() {
         ip += 2;                                                                                       \
         NEXT();                                                                                        \
     }                                                                                                  \
-    CASE_AT(LOCAL_LOCAL_INTEGER_##op, KIND_LOCAL_LOCAL_INTEGER_OPERATOR + FUSED_##op) : {              \
+    FUSED_CASE(LOCAL_LOCAL_INTEGER_OPERATOR, op): {              \
         VMValue* a = slots + ip[1];                                                                    \
         VMValue* b = slots + ip[3];                                                                    \
         int length;                                                                                    \
@@ -1436,7 +1370,7 @@ void VMThread::RunInstructionSet() {
         ip += 5 + length;                                                                              \
         NEXT();                                                                                        \
     }                                                                                                  \
-    CASE_AT(LOCAL_LOCALS_##op, KIND_LOCAL_LOCALS_OPERATOR + FUSED_##op) : {                            \
+    FUSED_CASE(LOCAL_LOCALS_OPERATOR, op): {                            \
         VMValue* a = slots + ip[1];                                                                    \
         VMValue* b = slots + ip[3];                                                                    \
         VMValue* c = slots + ip[5];                                                                    \
@@ -1452,7 +1386,7 @@ void VMThread::RunInstructionSet() {
         QUERN_FUSED_OPERATORS(OPERATOR_CASES)
 #undef OPERATOR_CASES
 #define DECIMAL_OPERATOR_CASES(op)                                                                       \
-    CASE_AT(DECIMAL_##op, KIND_DECIMAL_OPERATOR + FUSED_##op) :                                          \
+    FUSED_CASE(DECIMAL_OPERATOR, op):                                          \
         if (sp <= Stack || sp >= stackEnd || !OperateOn(OP_##op, sp[-1], DecimalVal(F32At(ip + 1)), sp - 1)) \
             goto plain;                                                                                  \
         ip += 6;                                                                                         \
@@ -1503,7 +1437,8 @@ void VMThread::RunInstructionSet() {
 #undef LOAD_FRAME
 #undef DISPATCH_SWITCH
 #undef CASE
-#undef CASE_AT
+#undef FUSED_CASE
+#undef INLINE_OPCODES
 #undef NEXT
 #undef HAS_TWO
 #undef FIELD_CACHE
