@@ -17,6 +17,7 @@
 #include "core/Log.h"
 #include "script/DispatchKinds.h"
 #include "script/LinkedFields.h"
+#include "script/Operators.h"
 #include "script/ScriptManager.h"
 #include "script/VMThread.h"
 
@@ -82,17 +83,6 @@ QUERN_ALWAYS_INLINE bool StepLocal(VMValue* local, uint8_t op, VMValue* saved) {
         return true;
     }
     return false;
-}
-
-inline bool BothIntegers(const VMValue* top) {
-    return top[-2].Type == VAL_INTEGER && top[-1].Type == VAL_INTEGER;
-}
-
-// Plain integers or decimals, at least one decimal (no linked values).
-inline bool DecimalOperands(const VMValue* top) {
-    uint32_t a = top[-2].Type, b = top[-1].Type;
-    return (a == VAL_DECIMAL || a == VAL_INTEGER) && (b == VAL_DECIMAL || b == VAL_INTEGER) &&
-           (a == VAL_DECIMAL || b == VAL_DECIMAL);
 }
 
 inline float DecimalOf(VMValue value) {
@@ -274,18 +264,6 @@ QUERN_ALWAYS_INLINE void CopyDelinked(VMValue* to, const VMValue* from) {
         CopyValue(to, from);
 }
 
-template <typename T>
-QUERN_ALWAYS_INLINE bool CompareWith(uint8_t op, T a, T b) {
-    switch (op) {
-    case OP_LESS: return a < b;
-    case OP_LESS_EQUAL: return a <= b;
-    case OP_GREATER: return a > b;
-    case OP_GREATER_EQUAL: return a >= b;
-    case OP_EQUAL: return a == b;
-    default: return a != b;
-    }
-}
-
 // A comparison of two plain numbers as the interpreter's operators make
 // it; false when either is no plain number.
 QUERN_ALWAYS_INLINE bool CompareDecimals(uint8_t op, float x, float y) {
@@ -426,44 +404,6 @@ QUERN_ALWAYS_INLINE bool Falsey(VMValue condition, bool* falsey) {
     }
 }
 
-// An integer operator as the interpreter's operators make it; false for a
-// division or remainder by 0 (an error) or by -1 (the wrap), which the
-// operator's handler makes.
-QUERN_ALWAYS_INLINE bool IntegerOperation(uint8_t op, uint32_t a, uint32_t b, int32_t* result) {
-    switch (op) {
-    case OP_ADD: *result = (int32_t)(a + b); return true;
-    case OP_SUBTRACT: *result = (int32_t)(a - b); return true;
-    case OP_MULTIPLY: *result = (int32_t)(a * b); return true;
-    case OP_DIVIDE:
-    case OP_MODULO:
-        if (b + 1u <= 1u)
-            return false;
-        *result = op == OP_DIVIDE ? (int32_t)a / (int32_t)b : (int32_t)a % (int32_t)b;
-        return true;
-    case OP_BW_AND: *result = (int32_t)(a & b); return true;
-    case OP_BW_OR: *result = (int32_t)(a | b); return true;
-    case OP_BW_XOR: *result = (int32_t)(a ^ b); return true;
-    case OP_BITSHIFT_LEFT: *result = (int32_t)(a << (b & 31)); return true;
-    default: *result = (int32_t)a >> (b & 31); return true;
-    }
-}
-
-// An arithmetic operator on decimals; false for a division by 0.0 or NaN,
-// which the operator's handler reports.
-QUERN_ALWAYS_INLINE bool DecimalOperation(uint8_t op, float x, float y, float* result) {
-    switch (op) {
-    case OP_ADD: *result = x + y; return true;
-    case OP_SUBTRACT: *result = x - y; return true;
-    case OP_MULTIPLY: *result = x * y; return true;
-    case OP_DIVIDE:
-        if (y == 0.0f || std::isnan(y))
-            return false;
-        *result = x / y;
-        return true;
-    default: *result = fmodf(x, y); return true;
-    }
-}
-
 // An integer operator on two plain numbers as the interpreter's operators
 // make it: any of them on integers, and the arithmetic ones on decimals
 // too; false for other operands and for the results the handler makes.
@@ -557,30 +497,24 @@ void VMThread::RunInstructionSet() {
 #define STARTS_WITH_POP(at) (kinds[(at) - code] == OP_POP || kinds[(at) - code] == KIND_POP_JUMP)
 // Two operands of a binary operator are on the stack.
 #define HAS_TWO() (sp >= Stack + 2)
-#define BINARY_INTEGER(expression)                  \
-    if (HAS_TWO() && BothIntegers(sp)) {              \
-        uint32_t a = (uint32_t)sp[-2].as.Integer;     \
-        uint32_t b = (uint32_t)sp[-1].as.Integer;     \
-        (void)a;                                      \
-        (void)b;                                      \
-        sp[-2] = IntegerVal((int32_t)(expression));   \
-        sp--;                                         \
-        ip++;                                         \
-        NEXT();                                       \
+// An operator on two plain numbers, inline when OperateOn or Compare takes
+// them.
+#define BINARY_OPERATOR(op)                                      \
+    if (HAS_TWO() && OperateOn(op, sp[-2], sp[-1], sp - 2)) {    \
+        sp--;                                                    \
+        ip++;                                                    \
+        NEXT();                                                  \
     }
-#define BINARY_DECIMAL(expression)                   \
-    if (HAS_TWO() && DecimalOperands(sp)) {           \
-        bool both = sp[-2].Type == sp[-1].Type;       \
-        float a = both ? sp[-2].as.Decimal : DecimalOf(sp[-2]); \
-        float b = both ? sp[-1].as.Decimal : DecimalOf(sp[-1]); \
-        sp[-2] = expression;                          \
-        sp--;                                         \
-        ip++;                                         \
-        NEXT();                                       \
+#define ORDERING(op)                                             \
+    if (HAS_TWO()) {                                             \
+        bool holds;                                              \
+        if (CompareNumbers(op, sp[-2], sp[-1], &holds)) {        \
+            sp[-2] = IntegerVal(holds ? 1 : 0);                  \
+            sp--;                                                \
+            ip++;                                                \
+            NEXT();                                              \
+        }                                                        \
     }
-#define COMPARISON(op)                                                                  \
-    BINARY_INTEGER(((int32_t)a op (int32_t)b) ? 1 : 0)                                  \
-    BINARY_DECIMAL(IntegerVal((a op b) ? 1 : 0))
 
 #if QUERN_COMPUTED_GOTO
     // One indirect jump per instruction, at the end of each: the branch
@@ -722,8 +656,7 @@ void VMThread::RunInstructionSet() {
 
         // ---- arithmetic -------------------------------------------------------------
         CASE(OP_ADD):
-            BINARY_INTEGER(a + b)
-            BINARY_DECIMAL(DecimalVal(a + b))
+            BINARY_OPERATOR(OP_ADD)
             if (HAS_TWO() && ScriptManager::ThreadCount == 1 && (IsString(sp[-2]) || IsString(sp[-1]))) {
                 VMValue joined;
                 if (JoinPlainValues(sp[-2], sp[-1], &joined)) {
@@ -734,68 +667,29 @@ void VMThread::RunInstructionSet() {
                 }
             }
             goto slow;
-        CASE(OP_SUBTRACT):
-            BINARY_INTEGER(a - b)
-            BINARY_DECIMAL(DecimalVal(a - b))
-            goto slow;
-        CASE(OP_MULTIPLY):
-            BINARY_INTEGER(a * b)
-            BINARY_DECIMAL(DecimalVal(a * b))
-            goto slow;
-        CASE(OP_DIVIDE):
-            // Zero and -1 divisors take the handler: an error, or the wrap.
-            if (HAS_TWO() && BothIntegers(sp) && sp[-1].as.Integer != 0 && sp[-1].as.Integer != -1) {
-                sp[-2] = IntegerVal(sp[-2].as.Integer / sp[-1].as.Integer);
-                sp--;
-                ip++;
-                NEXT();
-            }
-            if (HAS_TWO() && DecimalOperands(sp)) {
-                float b = DecimalOf(sp[-1]);
-                if (b == 0.0f || std::isnan(b))
-                    goto slow;
-                sp[-2] = DecimalVal(DecimalOf(sp[-2]) / b);
-                sp--;
-                ip++;
-                NEXT();
-            }
-            goto slow;
-        CASE(OP_MODULO):
-            if (HAS_TWO() && BothIntegers(sp) && sp[-1].as.Integer != 0 && sp[-1].as.Integer != -1) {
-                sp[-2] = IntegerVal(sp[-2].as.Integer % sp[-1].as.Integer);
-                sp--;
-                ip++;
-                NEXT();
-            }
-            BINARY_DECIMAL(DecimalVal(fmodf(a, b)))
-            goto slow;
-        CASE(OP_BITSHIFT_LEFT):
-            BINARY_INTEGER(a << (b & 31))
-            goto slow;
-        CASE(OP_BITSHIFT_RIGHT):
-            BINARY_INTEGER((int32_t)a >> (b & 31))
-            goto slow;
-        CASE(OP_BW_AND):
-            BINARY_INTEGER(a & b)
-            goto slow;
-        CASE(OP_BW_OR):
-            BINARY_INTEGER(a | b)
-            goto slow;
-        CASE(OP_BW_XOR):
-            BINARY_INTEGER(a ^ b)
-            goto slow;
-        CASE(OP_LESS):
-            COMPARISON(<)
-            goto slow;
-        CASE(OP_LESS_EQUAL):
-            COMPARISON(<=)
-            goto slow;
-        CASE(OP_GREATER):
-            COMPARISON(>)
-            goto slow;
-        CASE(OP_GREATER_EQUAL):
-            COMPARISON(>=)
-            goto slow;
+#define OPERATOR_CASE(op)      \
+    CASE(OP_##op):             \
+        BINARY_OPERATOR(OP_##op) \
+        goto slow;
+        OPERATOR_CASE(SUBTRACT)
+        OPERATOR_CASE(MULTIPLY)
+        OPERATOR_CASE(DIVIDE)
+        OPERATOR_CASE(MODULO)
+        OPERATOR_CASE(BITSHIFT_LEFT)
+        OPERATOR_CASE(BITSHIFT_RIGHT)
+        OPERATOR_CASE(BW_AND)
+        OPERATOR_CASE(BW_OR)
+        OPERATOR_CASE(BW_XOR)
+#undef OPERATOR_CASE
+#define ORDERING_CASE(op)      \
+    CASE(OP_##op):             \
+        ORDERING(OP_##op)      \
+        goto slow;
+        ORDERING_CASE(LESS)
+        ORDERING_CASE(LESS_EQUAL)
+        ORDERING_CASE(GREATER)
+        ORDERING_CASE(GREATER_EQUAL)
+#undef ORDERING_CASE
         CASE(OP_EQUAL):
         CASE(OP_EQUAL_NOT): {
             bool equal;
@@ -1446,7 +1340,6 @@ void VMThread::RunInstructionSet() {
 #undef FOLLOW_JUMP_BACK
 #undef INTERRUPTED
 #undef STARTS_WITH_POP
-#undef BINARY_INTEGER
-#undef BINARY_DECIMAL
-#undef COMPARISON
+#undef BINARY_OPERATOR
+#undef ORDERING
 }
