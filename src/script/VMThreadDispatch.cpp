@@ -85,6 +85,13 @@ QUERN_ALWAYS_INLINE bool StepLocal(VMValue* local, uint8_t op, VMValue* saved) {
     return false;
 }
 
+// Plain integers or decimals, at least one decimal (no linked values).
+inline bool DecimalOperands(const VMValue* top) {
+    uint32_t a = top[-2].Type, b = top[-1].Type;
+    return (a == VAL_DECIMAL || a == VAL_INTEGER) && (b == VAL_DECIMAL || b == VAL_INTEGER) &&
+           (a == VAL_DECIMAL || b == VAL_DECIMAL);
+}
+
 inline float DecimalOf(VMValue value) {
     return value.Type == VAL_DECIMAL ? value.as.Decimal : (float)value.as.Integer;
 }
@@ -497,13 +504,26 @@ void VMThread::RunInstructionSet() {
 #define STARTS_WITH_POP(at) (kinds[(at) - code] == OP_POP || kinds[(at) - code] == KIND_POP_JUMP)
 // Two operands of a binary operator are on the stack.
 #define HAS_TWO() (sp >= Stack + 2)
-// An operator on two plain numbers, inline when OperateOn or Compare takes
-// them.
-#define BINARY_OPERATOR(op)                                      \
-    if (HAS_TWO() && OperateOn(op, sp[-2], sp[-1], sp - 2)) {    \
-        sp--;                                                    \
-        ip++;                                                    \
-        NEXT();                                                  \
+// An operator on two plain numbers: integers, or for the arithmetic
+// operators integers and decimals with at least one decimal.
+#define BINARY_OPERATOR(op)                                                     \
+    if (HAS_TWO() && sp[-2].Type == VAL_INTEGER && sp[-1].Type == VAL_INTEGER) { \
+        int32_t result;                                                         \
+        if (!IntegerOperation(op, (uint32_t)sp[-2].as.Integer, (uint32_t)sp[-1].as.Integer, &result)) \
+            goto slow;                                                          \
+        sp[-2] = IntegerVal(result);                                            \
+        sp--;                                                                   \
+        ip++;                                                                   \
+        NEXT();                                                                 \
+    }                                                                           \
+    if (IsArithmetic(op) && HAS_TWO() && DecimalOperands(sp)) {                 \
+        float result;                                                           \
+        if (!DecimalOperation(op, DecimalOf(sp[-2]), DecimalOf(sp[-1]), &result)) \
+            goto slow;                                                          \
+        sp[-2] = DecimalVal(result);                                            \
+        sp--;                                                                   \
+        ip++;                                                                   \
+        NEXT();                                                                 \
     }
 #define ORDERING(op)                                             \
     if (HAS_TWO()) {                                             \
