@@ -518,22 +518,31 @@ void VMThread::RunInstructionSet() {
     }                                                                           \
     if (IsArithmetic(op) && HAS_TWO() && DecimalOperands(sp)) {                 \
         float result;                                                           \
-        if (!DecimalOperation(op, DecimalOf(sp[-2]), DecimalOf(sp[-1]), &result)) \
+        bool both = sp[-2].Type == sp[-1].Type;                                 \
+        float a = both ? sp[-2].as.Decimal : DecimalOf(sp[-2]);                 \
+        float b = both ? sp[-1].as.Decimal : DecimalOf(sp[-1]);                 \
+        if (!DecimalOperation(op, a, b, &result))                               \
             goto slow;                                                          \
         sp[-2] = DecimalVal(result);                                            \
         sp--;                                                                   \
         ip++;                                                                   \
         NEXT();                                                                 \
     }
-#define ORDERING(op)                                             \
-    if (HAS_TWO()) {                                             \
-        bool holds;                                              \
-        if (CompareNumbers(op, sp[-2], sp[-1], &holds)) {        \
-            sp[-2] = IntegerVal(holds ? 1 : 0);                  \
-            sp--;                                                \
-            ip++;                                                \
-            NEXT();                                              \
-        }                                                        \
+#define ORDERING(op)                                                            \
+    if (HAS_TWO() && sp[-2].Type == VAL_INTEGER && sp[-1].Type == VAL_INTEGER) { \
+        sp[-2] = IntegerVal(CompareWith(op, sp[-2].as.Integer, sp[-1].as.Integer) ? 1 : 0); \
+        sp--;                                                                   \
+        ip++;                                                                   \
+        NEXT();                                                                 \
+    }                                                                           \
+    if (HAS_TWO() && DecimalOperands(sp)) {                                     \
+        bool both = sp[-2].Type == sp[-1].Type;                                 \
+        float a = both ? sp[-2].as.Decimal : DecimalOf(sp[-2]);                 \
+        float b = both ? sp[-1].as.Decimal : DecimalOf(sp[-1]);                 \
+        sp[-2] = IntegerVal(CompareWith(op, a, b) ? 1 : 0);                     \
+        sp--;                                                                   \
+        ip++;                                                                   \
+        NEXT();                                                                 \
     }
 
 #if QUERN_COMPUTED_GOTO
