@@ -15,7 +15,7 @@
 #include "render/Graphics.h"
 #include "render/software/SoftwareRendererInternal.h"
 #include "render/Texture.h"
-#include "scene/View.h"
+#include "render/View.h"
 #include "script/Types.h"
 
 GraphicsFunctions SoftwareRenderer::BackendFunctions;
