@@ -556,8 +556,8 @@ void VMThread::RunInstructionSet() {
         for (int i = 0; i < 256; i++)
             DispatchLabels[i] = &&slow;
 #define OPCODE_LABEL(op) DispatchLabels[OP_##op] = &&L_OP_##op;
-#define SINGLE_LABEL(family, unused) DispatchLabels[KIND_##family] = &&L_KIND_##family;
-#define FUSED_LABEL(family, op) DispatchLabels[KIND_##family + FUSED_##op] = &&L_##family##_##op;
+#define SINGLE_LABEL(family, unused, pattern) DispatchLabels[KIND_##family] = &&L_KIND_##family;
+#define FUSED_LABEL(family, op, pattern) DispatchLabels[KIND_##family + FUSED_##op] = &&L_##family##_##op;
 #define COMPARISON_LABELS(op) QUERN_COMPARISON_FUSIONS(FUSED_LABEL, op)
 #define OPERATOR_LABELS(op) QUERN_OPERATOR_FUSIONS(FUSED_LABEL, op)
 #define ARITHMETIC_LABELS(op) QUERN_ARITHMETIC_FUSIONS(FUSED_LABEL, op)
