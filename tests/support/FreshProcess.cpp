@@ -14,6 +14,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "core/Log.h"
 #include "core/Memory.h"
 #include "core/math/Math.h"
 #include "media/AudioManager.h"
@@ -59,6 +60,10 @@ private:
 
 // Every component with state a test can change, in one list.
 void ResetEveryComponent() {
+    Log::Close();
+    Log::Initialized = false;
+    Log::WriteToFile = false;
+    Log::LogLevel = -1;
     Memory::ResetState();
     Math::ResetState();
     Graphics::ResetState();
