@@ -22,7 +22,7 @@
 #include "render/software/SoftwareRenderer.h"
 #include "render/Texture.h"
 #include "render/VertexBuffer.h"
-#include "scene/View.h"
+#include "render/View.h"
 
 #include "../support/BenchWindow.h"
 

@@ -19,8 +19,8 @@
 #include "core/math/Matrix4x4.h"
 #include "media/ISprite.h"
 #include "render/Graphics.h"
+#include "render/View.h"
 #include "scene/Scene.h"
-#include "scene/View.h"
 
 #include "../support/BenchWindow.h"
 

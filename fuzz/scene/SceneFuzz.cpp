@@ -12,8 +12,8 @@
 #include "FuzzGame.h"
 #include "render/Graphics.h"
 #include "render/software/SoftwareRenderer.h"
+#include "render/View.h"
 #include "scene/Scene.h"
-#include "scene/View.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "render/Graphics.h"
 #include "render/software/SoftwareRenderer.h"
 #include "render/Texture.h"
+#include "render/View.h"
 #include "scene/Scene.h"
-#include "scene/View.h"
 
 namespace fs = std::filesystem;
 

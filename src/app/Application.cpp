@@ -23,12 +23,11 @@
 #include "scene/Scene.h"
 #include "script/ScriptManager.h"
 
-SDL_Window* Application::Window = nullptr;
+SDL_Window*& Application::Window = Host::Window;
 bool Application::Running = false;
-// The platform the engine really runs on.
-int Application::Platform = Platform_Linux;
-int Application::WindowWidth = 848;
-int Application::WindowHeight = 480;
+int& Application::Platform = Host::Platform;
+int& Application::WindowWidth = Host::WindowWidth;
+int& Application::WindowHeight = Host::WindowHeight;
 int Application::DefaultMonitor = 0;
 char Application::WindowTitle[256];
 char Application::EngineVersion[256];
@@ -36,13 +35,13 @@ int Application::TargetFPS = 60;
 double Application::FrameTimeDesired = 1000.0 / 60.0;
 double Application::FrameTimeStart = 0.0;
 float Application::CurrentFPS = 60.0f;
-bool Application::FirstFrame = true;
-bool Application::GameStart = false;
+bool& Application::FirstFrame = Host::FirstFrame;
+bool& Application::GameStart = Host::GameStart;
 std::vector<char*> Application::CmdLineArgs;
 bool Application::AllowCmdLineSceneLoad = false;
 char Application::StartingScene[256];
-bool Application::DevConvertModels = false;
-XMLNode* Application::GameConfig = nullptr;
+bool& Application::DevConvertModels = Host::DevConvertModels;
+XMLNode*& Application::GameConfig = Host::GameConfig;
 
 double Application::MetricEventTime = 0.0;
 double Application::MetricAfterSceneTime = 0.0;
@@ -152,6 +151,7 @@ void Application::MakeEngineVersion() {
 
 void Application::Init(int argc, char** argv) {
     s_MainThread = std::this_thread::get_id();
+    Host::SetFatalHook(Cleanup);
 
     MakeEngineVersion();
     Log::Init();

@@ -9,20 +9,10 @@
 
 #include <SDL2/SDL.h>
 
+#include "core/Host.h"
+
 class INI;
 struct XMLNode;
-
-enum {
-    Platform_Windows,
-    Platform_MacOS,
-    Platform_Linux,
-    Platform_Switch,
-    Platform_PlayStation,
-    Platform_Xbox,
-    Platform_Android,
-    Platform_iOS,
-    Platform_Unknown,
-};
 
 enum {
     KeyBind_Fullscreen,
@@ -43,12 +33,14 @@ enum {
 
 class Application {
 public:
+    // The members that are references are the host interface's (core/Host.h),
+    // where the layers below the host reach them.
     // ---- window and loop -----------------------------------------------------
-    static SDL_Window* Window;
+    static SDL_Window*& Window;
     static bool Running;
-    static int Platform;
-    static int WindowWidth;
-    static int WindowHeight;
+    static int& Platform;
+    static int& WindowWidth;
+    static int& WindowHeight;
     static int DefaultMonitor;
     static char WindowTitle[256];
     static char EngineVersion[256];
@@ -56,15 +48,13 @@ public:
     static double FrameTimeDesired;
     static double FrameTimeStart;
     static float CurrentFPS;
-    static bool FirstFrame;
-    // Set until the first scene load of the run has sent GameStart.
-    static bool GameStart;
+    static bool& FirstFrame;
+    static bool& GameStart;
     static std::vector<char*> CmdLineArgs;
     static bool AllowCmdLineSceneLoad;
     static char StartingScene[256];
-    // Loaded models are also written as own-format files; nothing sets it.
-    static bool DevConvertModels;
-    static XMLNode* GameConfig;
+    static bool& DevConvertModels;
+    static XMLNode*& GameConfig;
 
     // Durations of the last frame, in milliseconds.
     static double MetricEventTime;
@@ -82,7 +72,7 @@ public:
     static double AutomaticPerformanceSnapshotLastTime;
 
     // ---- settings and game configuration ------------------------------------
-    static INI* Settings;
+    static INI*& Settings;
     static char SettingsFile[4096];
     static char GameTitle[256];
     static char GameTitleShort[256];

@@ -18,7 +18,7 @@
 #include "scene/SceneInfo.h"
 #include "script/ScriptManager.h"
 
-INI* Application::Settings = nullptr;
+INI*& Application::Settings = Host::Settings;
 char Application::SettingsFile[4096];
 char Application::GameTitle[256];
 char Application::GameTitleShort[256];

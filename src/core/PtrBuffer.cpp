@@ -4,13 +4,14 @@
 
 #include <cstdlib>
 
+#include "core/Host.h"
 #include "core/Log.h"
 
 PtrBuffer::PtrBuffer(uint32_t capacity, ReleaseFunction release) {
     Slots = (void**)calloc(capacity, sizeof(void*));
     if (!Slots) {
         Log::Print(LOG_ERROR, "Something went horribly wrong. (Ran out of memory at PtrBuffer::PtrBuffer)");
-        exit(-1);
+        Host::FatalExitNow();
     }
     Capacity = capacity;
     Release = release;
@@ -33,7 +34,7 @@ bool PtrBuffer::IsFull() const {
 int PtrBuffer::Write(void* item) {
     if (!item) {
         Log::Print(LOG_ERROR, "PtrBuffer::Write: ptr == NULL");
-        exit(-1);
+        Host::FatalExitNow();
     }
     if (IsFull())
         return 1;

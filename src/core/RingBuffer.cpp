@@ -6,13 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/Host.h"
 #include "core/Log.h"
 
 RingBuffer::RingBuffer(int32_t size) {
     Data = (uint8_t*)malloc(size > 0 ? (size_t)size : 1);
     if (!Data || size < 0) {
         Log::Print(LOG_ERROR, "Something went horribly wrong. (Ran out of memory at RingBuffer::RingBuffer)");
-        exit(-1);
+        Host::FatalExitNow();
     }
     Size = size;
 }

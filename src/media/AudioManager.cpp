@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/Application.h"
+#include "core/Host.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "media/AudioPlayback.h"
@@ -48,7 +48,7 @@ SDL_AudioSpec RequestedFormat() {
     requested.freq = 44100;
     requested.format = AUDIO_S16LSB;
     requested.channels = 2;
-    requested.samples = Application::Platform == Platform_Android ? 512 : 2048;
+    requested.samples = Host::Platform == Platform_Android ? 512 : 2048;
     requested.callback = AudioManager::AudioCallback;
     return requested;
 }
@@ -56,7 +56,7 @@ SDL_AudioSpec RequestedFormat() {
 // Opens the device paused; the caller starts it once the mixer's buffers
 // exist.
 bool OpenDevice(SDL_AudioSpec* requested) {
-    if (Application::Platform == Platform_Android) {
+    if (Host::Platform == Platform_Android) {
         AudioManager::Device = SDL_OpenAudioDevice(nullptr, 0, requested, &AudioManager::DeviceFormat,
                                                    SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
         return AudioManager::Device != 0;

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/Application.h"
 #include "core/Clock.h"
+#include "core/Host.h"
 #include "core/io/ResourceStream.h"
 #include "core/Log.h"
 #include "core/math/Matrix4x4.h"
@@ -81,7 +81,7 @@ bool IModel::Load(Stream* stream, const char* path) {
         return false;
     }
     Log::Print(LOG_VERBOSE, "Model load took %.3f ms (%s)", Clock::End(), path);
-    if (!own && Application::DevConvertModels)
+    if (!own && Host::DevConvertModels)
         SaveConverted(this, path);
     return true;
 }

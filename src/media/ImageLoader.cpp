@@ -2,8 +2,8 @@
 
 #include "media/ImageLoader.h"
 
-#include "app/Application.h"
 #include "core/Clock.h"
+#include "core/Host.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/text/INI.h"
@@ -57,8 +57,8 @@ ImageFormat* ImageLoader::Decode(Format format, const char* filename) {
 
 bool ImageLoader::ForceSoftwareTextures() {
     bool force = false;
-    if (Application::Settings)
-        Application::Settings->GetBool("display", "forceSoftwareTextures", &force);
+    if (Host::Settings)
+        Host::Settings->GetBool("display", "forceSoftwareTextures", &force);
     return force;
 }
 

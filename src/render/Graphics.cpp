@@ -6,8 +6,8 @@
 
 #include <SDL2/SDL.h>
 
-#include "app/Application.h"
 #include "core/hash/HashMap.h"
+#include "core/Host.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/text/INI.h"
@@ -42,7 +42,7 @@ void Graphics::ChooseBackend() {
     // A renderer that is not available leaves Renderer null; the default
     // choice below then runs.
     char name[64];
-    if (Application::Settings && Application::Settings->GetString("dev", "renderer", name, sizeof name)) {
+    if (Host::Settings && Host::Settings->GetString("dev", "renderer", name, sizeof name)) {
         if (strcmp(name, "opengl") == 0)
             GLRenderer::SetGraphicsFunctions();
         else if (strcmp(name, "sdl2") == 0)
@@ -68,7 +68,7 @@ namespace {
 void LogStartUp(int width, int height) {
     Log::Print(LOG_VERBOSE, "Window Size: %d x %d", width, height);
     Log::Print(LOG_INFO, "Window Pixel Format: %s",
-               SDL_GetPixelFormatName(SDL_GetWindowPixelFormat(Application::Window)));
+               SDL_GetPixelFormatName(SDL_GetWindowPixelFormat(Host::Window)));
     Log::Print(LOG_INFO, "VSync: %s", Graphics::VsyncEnabled ? "true" : "false");
     if (Graphics::MultisamplingEnabled)
         Log::Print(LOG_VERBOSE, "Multisample: %d", Graphics::MultisamplingEnabled);
@@ -93,7 +93,7 @@ void Graphics::Init() {
     Reset();
 
     int width = 0, height = 0;
-    SDL_GetWindowSize(Application::Window, &width, &height);
+    SDL_GetWindowSize(Host::Window, &width, &height);
     CurrentViewport = {0.0f, 0.0f, (float)width, (float)height};
     BackupViewport = CurrentViewport;
 

@@ -20,6 +20,7 @@
 #include "render/GraphicsFunctions.h"
 #include "render/Scene3D.h"
 
+struct AnimFrame;
 template <typename T>
 class HashMap;
 class ISprite;
@@ -339,6 +340,8 @@ public:
     // The entry of a tile word whose sprite frame exists; null for the empty
     // tile and for entries that name none.
     static const TileSpriteInfo* GetDrawableTile(uint32_t word);
+    // The sprite frame a tile entry names; null when it names none.
+    static const AnimFrame* GetTileFrame(const TileSpriteInfo& info);
 
 private:
     static void LinkTexture(Texture* texture);

@@ -4,14 +4,14 @@
 
 #include <SDL2/SDL.h>
 
-#include "app/Application.h"
 #include "core/ColorUtils.h"
+#include "core/Host.h"
 #include "core/Log.h"
 #include "core/math/Math.h"
 #include "render/Graphics.h"
 #include "render/Texture.h"
+#include "render/View.h"
 #include "scene/Scene.h"
-#include "scene/View.h"
 
 float Graphics::BlendColors[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 int Graphics::BlendMode = BlendMode_NORMAL;
@@ -61,7 +61,7 @@ void GetTargetSize(float* width, float* height) {
         return;
     }
     int w = 0, h = 0;
-    SDL_GetWindowSize(Application::Window, &w, &h);
+    SDL_GetWindowSize(Host::Window, &w, &h);
     *width = (float)w;
     *height = (float)h;
 }
@@ -70,7 +70,7 @@ void GetTargetSize(float* width, float* height) {
 // otherwise grow without bound.
 [[noreturn]] void StackOverflow(const char* message) {
     Log::Print(LOG_ERROR, "%s", message);
-    exit(-1);
+    Host::FatalExitNow();
 }
 
 }  // namespace

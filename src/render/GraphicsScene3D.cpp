@@ -7,7 +7,7 @@
 #include "core/math/Math.h"
 #include "render/Texture.h"
 #include "render/VertexBuffer.h"
-#include "scene/View.h"
+#include "render/View.h"
 
 Scene3D Graphics::Scene3Ds[MAX_3D_SCENES];
 std::vector<VertexBuffer*> Graphics::VertexBuffers;

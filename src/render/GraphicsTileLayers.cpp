@@ -14,11 +14,11 @@
 #include "media/ISprite.h"
 #include "render/Graphics.h"
 #include "render/software/SoftwareRenderer.h"
+#include "render/View.h"
 #include "scene/Scene.h"
 #include "scene/SceneLayer.h"
 #include "scene/TileConfig.h"
 #include "scene/Tileset.h"
-#include "scene/View.h"
 #include "script/ScriptManager.h"
 #include "script/Types.h"
 #include "script/VMThread.h"
@@ -65,20 +65,14 @@ bool WrapCell(int64_t cell, int size, bool repeats, int* out) {
     return true;
 }
 
-// The tile's frame, when its entry names an existing sprite frame: map data
-// that names none is skipped quietly rather than reported every frame.
+// The tile's entry, when it names an existing sprite frame: map data that
+// names none is skipped quietly rather than reported every frame.
 const TileSpriteInfo* DrawableTile(uint32_t word) {
     uint32_t index = word & TILE_IDENT_MASK;
     if (index == Scene::EmptyTile || index >= Scene::TileSpriteInfos.size())
         return nullptr;
     const TileSpriteInfo& info = Scene::TileSpriteInfos[index];
-    ISprite* sprite = info.Sprite;
-    if (!sprite || info.AnimationIndex < 0 || (size_t)info.AnimationIndex >= sprite->Animations.size())
-        return nullptr;
-    const Animation& animation = sprite->Animations[(size_t)info.AnimationIndex];
-    if (info.FrameIndex < 0 || (size_t)info.FrameIndex >= animation.Frames.size())
-        return nullptr;
-    return &info;
+    return Graphics::GetTileFrame(info) ? &info : nullptr;
 }
 
 uint8_t ScrollIndexAt(const SceneLayer* layer, int line) {
@@ -271,6 +265,16 @@ int ArityOf(VMValue function) {
 
 const TileSpriteInfo* Graphics::GetDrawableTile(uint32_t word) {
     return DrawableTile(word);
+}
+
+const AnimFrame* Graphics::GetTileFrame(const TileSpriteInfo& info) {
+    ISprite* sprite = info.Sprite;
+    if (!sprite || info.AnimationIndex < 0 || (size_t)info.AnimationIndex >= sprite->Animations.size())
+        return nullptr;
+    const Animation& animation = sprite->Animations[(size_t)info.AnimationIndex];
+    if (info.FrameIndex < 0 || (size_t)info.FrameIndex >= animation.Frames.size())
+        return nullptr;
+    return &animation.Frames[(size_t)info.FrameIndex];
 }
 
 // ==== entry points ===========================================================

@@ -4,8 +4,8 @@
 
 #include <SDL2/SDL.h>
 
-#include "app/Application.h"
 #include "core/hash/HashMap.h"
+#include "core/Host.h"
 #include "core/math/Math.h"
 #include "core/math/Matrix4x4.h"
 #include "core/StringUtils.h"
@@ -119,7 +119,7 @@ namespace {
 
 // A missing key leaves the member as it was.
 void ReadDevSettings() {
-    INI* settings = Application::Settings;
+    INI* settings = Host::Settings;
     if (!settings)
         return;
     settings->GetBool("dev", "notiles", &Scene::DEV_NoTiles);
@@ -136,8 +136,8 @@ void InitViews() {
         view.Active = false;
         view.Priority = 0;
         view.Software = Graphics::UseSoftwareRenderer;
-        view.Width = view.OutputWidth = (float)Application::WindowWidth;
-        view.Height = view.OutputHeight = (float)Application::WindowHeight;
+        view.Width = view.OutputWidth = (float)Host::WindowWidth;
+        view.Height = view.OutputHeight = (float)Host::WindowHeight;
         view.Stride = Math::CeilPOT((int)view.Width);
         view.FOV = 45.0f;
         view.UsePerspective = false;
@@ -158,7 +158,7 @@ void Scene::Init() {
     CurrentScene[0] = NextScene[0] = '\0';
     GarbageCollector::Init();
     Compiler::Init();
-    Application::GameStart = true;
+    Host::GameStart = true;
     ScriptManager::Init();
     ScriptManager::ResetStack();
     ScriptManager::LinkStandardLibrary();
@@ -169,8 +169,8 @@ void Scene::Init() {
     // The views' draw targets must not be filtered.
     Graphics::SetTextureInterpolation(false);
     InitViews();
-    if (Application::Settings)
-        Application::Settings->GetBool("dev", "loadAllClasses", &ScriptManager::LoadAllClasses);
+    if (Host::Settings)
+        Host::Settings->GetBool("dev", "loadAllClasses", &ScriptManager::LoadAllClasses);
     ScriptManager::LoadScript("init.qsl");
     if (ScriptManager::LoadAllClasses)
         ScriptManager::LoadClasses();

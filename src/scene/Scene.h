@@ -9,12 +9,12 @@
 #include <functional>
 #include <vector>
 
+#include "render/View.h"
 #include "scene/DrawGroupList.h"
 #include "scene/ObjectList.h"
 #include "scene/SceneCollisionTypes.h"
 #include "scene/SceneLayer.h"
 #include "scene/Tileset.h"
-#include "scene/View.h"
 
 template <typename T>
 class HashMap;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/hash/HashMap.h"
+#include "core/Host.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "media/AudioManager.h"
@@ -139,7 +140,7 @@ void ResizePriorityLists(int count) {
     DrawGroupList* resized = (DrawGroupList*)Memory::Realloc(Scene::PriorityLists, sizeof(DrawGroupList) * (size_t)count);
     if (!resized) {
         Log::Print(LOG_ERROR, "Out of memory for priority lists!");
-        exit(-1);
+        Host::FatalExitNow();
     }
     for (int i = s_PriorityCapacity; i < count; i++)
         memset((void*)&resized[i], 0, sizeof(DrawGroupList));
@@ -165,7 +166,7 @@ void Scene::InitPriorityLists() {
                                                               sizeof(DrawGroupList));
         if (!PriorityLists) {
             Log::Print(LOG_ERROR, "Out of memory for priority lists!");
-            exit(-1);
+            Host::FatalExitNow();
         }
         s_PriorityCapacity = PriorityPerLayer;
     }

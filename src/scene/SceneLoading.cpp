@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Application.h"
 #include "core/hash/HashMap.h"
+#include "core/Host.h"
 #include "core/io/ResourceStream.h"
 #include "core/Log.h"
 #include "core/Memory.h"
@@ -180,12 +180,12 @@ void LoadSceneTileCollisions(const char* path) {
 }
 
 void SendGameStart() {
-    if (!Application::GameStart)
+    if (!Host::GameStart)
         return;
     Entity* global = Scene::GetStaticObject();
     if (global)
         global->GameStart();
-    Application::GameStart = false;
+    Host::GameStart = false;
 }
 
 // ==== restart passes ====
@@ -275,7 +275,7 @@ void Scene::LoadScene(const char* path) {
     TileWidth = TileHeight = 16;
     EmptyTile = 0;
     FreePriorityLists();
-    if (Application::GameStart)
+    if (Host::GameStart)
         AddStaticClass();
 
     Log::Print(LOG_INFO, "Starting scene \"%s\"...", normalized);
@@ -317,7 +317,7 @@ void Scene::Restart() {
     Loaded = true;
     ScriptManager::ResetStack();
     ScriptManager::RequestGarbageCollection();
-    Application::FirstFrame = true;
+    Host::FirstFrame = true;
 }
 
 // The requested path is taken out of NextScene before the load runs: a

@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-#include "app/Application.h"
 #include "core/Clock.h"
+#include "core/Host.h"
 #include "core/math/Matrix4x4.h"
 #include "render/Graphics.h"
 #include "render/Texture.h"
@@ -265,7 +265,7 @@ void PresentView(const View& view, int windowWidth, int windowHeight) {
         }
     }
     else {
-        float gameW = (float)Application::WindowWidth, gameH = (float)Application::WindowHeight;
+        float gameW = (float)Host::WindowWidth, gameH = (float)Host::WindowHeight;
         x = view.OutputX / gameW * winW;
         y = view.OutputY / gameH * winH;
         w = view.OutputWidth / gameW * winW;
@@ -278,10 +278,10 @@ void PresentView(const View& view, int windowWidth, int windowHeight) {
 }
 
 void WindowSize(int& width, int& height) {
-    width = Application::WindowWidth;
-    height = Application::WindowHeight;
-    if (Application::Window)
-        SDL_GetWindowSize(Application::Window, &width, &height);
+    width = Host::WindowWidth;
+    height = Host::WindowHeight;
+    if (Host::Window)
+        SDL_GetWindowSize(Host::Window, &width, &height);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/Application.h"
+#include "core/Host.h"
 #include "core/Log.h"
 #include "script/Compiler.h"
 
@@ -38,12 +38,11 @@ void ShowSyntaxErrorDialog(const char* text) {
     if (Compiler::ReportErrorsToConsole) {
         fputs(text.c_str(), stderr);
         fflush(stderr);
-        exit(-1);
+        Host::FatalExitNow();
     }
     Log::Print(LOG_ERROR, "%s", text.c_str());
     ShowSyntaxErrorDialog(text.c_str());
-    Application::Cleanup();
-    exit(-1);
+    Host::FatalExit();
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // source file into one compiled script file.
 #include "Prelude.h"
 
-#include "app/Application.h"
 #include "core/hash/Murmur.h"
+#include "core/Host.h"
 #include "core/io/FileStream.h"
 #include "core/Log.h"
 #include "core/Memory.h"
@@ -26,8 +26,8 @@ namespace {
 
 bool SettingsBool(const char* section, const char* name, bool fallback) {
     bool value = fallback;
-    if (Application::Settings)
-        Application::Settings->GetBool(section, name, &value);
+    if (Host::Settings)
+        Host::Settings->GetBool(section, name, &value);
     return value;
 }
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "app/Application.h"
+#include "core/Host.h"
 #include "core/Log.h"
 #include "script/ErrorDialog.h"
 #include "script/ScriptManager.h"
@@ -281,8 +281,7 @@ bool VMThread::ThrowRuntimeError(bool fatal, const char* format, ...) {
     int choice = ErrorDialog::Ask(text ? text : message, fatal, Interrupt, ID == 0 ? PollQuit : nullptr);
     free(text);
     if (choice == ERROR_CHOICE_EXIT) {
-        Application::Cleanup();
-        exit(-1);
+        Host::FatalExit();
     }
     if (choice == ERROR_CHOICE_IGNORE_ALL)
         InstructionIgnoreMap[0] = true;

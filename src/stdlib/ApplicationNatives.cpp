@@ -24,7 +24,7 @@ VMValue NoArguments(int argCount, uint32_t threadID, VMValue result) {
     return LOCAL::CheckArgCount(argCount, 0, threadID) ? result : NullVal();
 }
 
-VMValue Text(int argCount, uint32_t threadID, const char* text) {
+VMValue Text(int argCount, VMValue*, uint32_t threadID, const char* text) {
     return LOCAL::CheckArgCount(argCount, 0, threadID) ? LOCAL::ReturnString(text) : NullVal();
 }
 
@@ -50,10 +50,6 @@ VMValue Application_GetCommandLineArguments(int argCount, VMValue*, uint32_t thr
     return ObjectVal((Obj*)array);
 }
 
-VMValue Application_GetEngineVersionString(int argCount, VMValue*, uint32_t threadID) {
-    return Text(argCount, threadID, Application::EngineVersion);
-}
-
 VMValue Application_GetEngineVersionMajor(int argCount, VMValue*, uint32_t threadID) {
     return NoArguments(argCount, threadID, IntegerVal(1));
 }
@@ -66,12 +62,12 @@ VMValue Application_GetEngineVersionPatch(int argCount, VMValue*, uint32_t threa
     return NoArguments(argCount, threadID, IntegerVal(0));
 }
 
-VMValue Application_GetEngineVersionPrerelease(int argCount, VMValue*, uint32_t threadID) {
-    return Text(argCount, threadID, "indev");
-}
-
 VMValue Application_GetEngineVersionCodename(int argCount, VMValue*, uint32_t threadID) {
     return NoArguments(argCount, threadID, NullVal());
+}
+
+VMValue Application_GetEngineVersionPrerelease(int argCount, VMValue* args, uint32_t threadID) {
+    return Text(argCount, args, threadID, "indev");
 }
 
 VMValue Application_GetTargetFrameRate(int argCount, VMValue*, uint32_t threadID) {
@@ -113,38 +109,6 @@ VMValue Application_SetKeyBind(int argCount, VMValue* args, uint32_t threadID) {
         LOCAL::CheckRange(key, -1, NUM_KEYBOARD_KEYS - 1, "Key index", threadID))
         Application::SetKeyBind(slot, key);
     return NullVal();
-}
-
-VMValue Application_GetGameTitle(int argCount, VMValue*, uint32_t threadID) {
-    return Text(argCount, threadID, Application::GameTitle);
-}
-
-VMValue Application_GetGameTitleShort(int argCount, VMValue*, uint32_t threadID) {
-    return Text(argCount, threadID, Application::GameTitleShort);
-}
-
-VMValue Application_GetGameVersion(int argCount, VMValue*, uint32_t threadID) {
-    return Text(argCount, threadID, Application::GameVersion);
-}
-
-VMValue Application_GetGameDescription(int argCount, VMValue*, uint32_t threadID) {
-    return Text(argCount, threadID, Application::GameDescription);
-}
-
-VMValue Application_SetGameTitle(int argCount, VMValue* args, uint32_t threadID) {
-    return SetText(argCount, args, threadID, Application::GameTitle);
-}
-
-VMValue Application_SetGameTitleShort(int argCount, VMValue* args, uint32_t threadID) {
-    return SetText(argCount, args, threadID, Application::GameTitleShort);
-}
-
-VMValue Application_SetGameVersion(int argCount, VMValue* args, uint32_t threadID) {
-    return SetText(argCount, args, threadID, Application::GameVersion);
-}
-
-VMValue Application_SetGameDescription(int argCount, VMValue* args, uint32_t threadID) {
-    return SetText(argCount, args, threadID, Application::GameDescription);
 }
 
 VMValue Application_SetCursorVisible(int argCount, VMValue* args, uint32_t threadID) {
@@ -293,7 +257,7 @@ VMValue Device_IsMobile(int argCount, VMValue*, uint32_t threadID) {
 
 const NativeEntry ApplicationNatives[] = {
     {"GetCommandLineArguments", Application_GetCommandLineArguments},
-    {"GetEngineVersionString", Application_GetEngineVersionString},
+    {"GetEngineVersionString", FamilyNative<Text, Application::EngineVersion>},
     {"GetEngineVersionMajor", Application_GetEngineVersionMajor},
     {"GetEngineVersionMinor", Application_GetEngineVersionMinor},
     {"GetEngineVersionPatch", Application_GetEngineVersionPatch},
@@ -304,14 +268,14 @@ const NativeEntry ApplicationNatives[] = {
     {"GetFPS", Application_GetFPS},
     {"GetKeyBind", Application_GetKeyBind},
     {"SetKeyBind", Application_SetKeyBind},
-    {"GetGameTitle", Application_GetGameTitle},
-    {"GetGameTitleShort", Application_GetGameTitleShort},
-    {"GetGameVersion", Application_GetGameVersion},
-    {"GetGameDescription", Application_GetGameDescription},
-    {"SetGameTitle", Application_SetGameTitle},
-    {"SetGameTitleShort", Application_SetGameTitleShort},
-    {"SetGameVersion", Application_SetGameVersion},
-    {"SetGameDescription", Application_SetGameDescription},
+    {"GetGameTitle", FamilyNative<Text, Application::GameTitle>},
+    {"GetGameTitleShort", FamilyNative<Text, Application::GameTitleShort>},
+    {"GetGameVersion", FamilyNative<Text, Application::GameVersion>},
+    {"GetGameDescription", FamilyNative<Text, Application::GameDescription>},
+    {"SetGameTitle", FamilyNative<SetText, Application::GameTitle>},
+    {"SetGameTitleShort", FamilyNative<SetText, Application::GameTitleShort>},
+    {"SetGameVersion", FamilyNative<SetText, Application::GameVersion>},
+    {"SetGameDescription", FamilyNative<SetText, Application::GameDescription>},
     {"SetCursorVisible", Application_SetCursorVisible},
     {"GetCursorVisible", Application_GetCursorVisible},
     {"Quit", Application_Quit},

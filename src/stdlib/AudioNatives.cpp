@@ -90,14 +90,6 @@ VMValue PlayAtChannel(int argCount, VMValue* args, uint32_t threadID, bool loop)
     return NullVal();
 }
 
-VMValue Sound_PlayAtChannel(int argCount, VMValue* args, uint32_t threadID) {
-    return PlayAtChannel(argCount, args, threadID, false);
-}
-
-VMValue Sound_LoopAtChannel(int argCount, VMValue* args, uint32_t threadID) {
-    return PlayAtChannel(argCount, args, threadID, true);
-}
-
 VMValue BySound(int argCount, VMValue* args, uint32_t threadID, void (*action)(ISound*)) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
@@ -107,34 +99,10 @@ VMValue BySound(int argCount, VMValue* args, uint32_t threadID, void (*action)(I
     return NullVal();
 }
 
-VMValue Sound_Stop(int argCount, VMValue* args, uint32_t threadID) {
-    return BySound(argCount, args, threadID, AudioManager::AudioStop);
-}
-
-VMValue Sound_Pause(int argCount, VMValue* args, uint32_t threadID) {
-    return BySound(argCount, args, threadID, AudioManager::AudioPause);
-}
-
-VMValue Sound_Resume(int argCount, VMValue* args, uint32_t threadID) {
-    return BySound(argCount, args, threadID, AudioManager::AudioUnpause);
-}
-
-VMValue AllChannels(int argCount, uint32_t threadID, void (*action)()) {
+VMValue AllChannels(int argCount, VMValue*, uint32_t threadID, void (*action)()) {
     if (LOCAL::CheckArgCount(argCount, 0, threadID))
         action();
     return NullVal();
-}
-
-VMValue Sound_StopAll(int argCount, VMValue*, uint32_t threadID) {
-    return AllChannels(argCount, threadID, AudioManager::AudioStopAll);
-}
-
-VMValue Sound_PauseAll(int argCount, VMValue*, uint32_t threadID) {
-    return AllChannels(argCount, threadID, AudioManager::AudioPauseAll);
-}
-
-VMValue Sound_ResumeAll(int argCount, VMValue*, uint32_t threadID) {
-    return AllChannels(argCount, threadID, AudioManager::AudioUnpauseAll);
 }
 
 VMValue Sound_IsPlaying(int argCount, VMValue* args, uint32_t threadID) {
@@ -151,18 +119,6 @@ VMValue ByChannel(int argCount, VMValue* args, uint32_t threadID, void (*action)
     if (channel >= 0)
         action(channel);
     return NullVal();
-}
-
-VMValue Sound_StopChannel(int argCount, VMValue* args, uint32_t threadID) {
-    return ByChannel(argCount, args, threadID, AudioManager::AudioStop);
-}
-
-VMValue Sound_PauseChannel(int argCount, VMValue* args, uint32_t threadID) {
-    return ByChannel(argCount, args, threadID, AudioManager::AudioPause);
-}
-
-VMValue Sound_ResumeChannel(int argCount, VMValue* args, uint32_t threadID) {
-    return ByChannel(argCount, args, threadID, AudioManager::AudioUnpause);
 }
 
 VMValue Sound_AlterChannel(int argCount, VMValue* args, uint32_t threadID) {
@@ -239,10 +195,6 @@ VMValue Music_LoopAtTime(int argCount, VMValue* args, uint32_t threadID) {
     return PushMusic(argCount, args, threadID, 4, 1, 3);
 }
 
-VMValue Music_Stop(int argCount, VMValue* args, uint32_t threadID) {
-    return BySound(argCount, args, threadID, AudioManager::RemoveMusic);
-}
-
 VMValue Music_StopWithFadeOut(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
@@ -267,10 +219,6 @@ VMValue Music_Pause(int argCount, VMValue*, uint32_t threadID) {
 
 VMValue Music_Resume(int argCount, VMValue*, uint32_t threadID) {
     return PauseMusic(argCount, threadID, false);
-}
-
-VMValue Music_Clear(int argCount, VMValue*, uint32_t threadID) {
-    return AllChannels(argCount, threadID, AudioManager::ClearMusic);
 }
 
 VMValue Music_IsPlaying(int argCount, VMValue* args, uint32_t threadID) {
@@ -328,32 +276,23 @@ VMValue Audio_GetSoundVolume(int argCount, VMValue*, uint32_t threadID) {
     return GetVolume(argCount, threadID, Application::SoundVolume);
 }
 
-VMValue Audio_SetMasterVolume(int argCount, VMValue* args, uint32_t threadID) {
-    return SetVolume(argCount, args, threadID, Application::SetMasterVolume);
-}
-
-VMValue Audio_SetMusicVolume(int argCount, VMValue* args, uint32_t threadID) {
-    return SetVolume(argCount, args, threadID, Application::SetMusicVolume);
-}
-
-VMValue Audio_SetSoundVolume(int argCount, VMValue* args, uint32_t threadID) {
-    return SetVolume(argCount, args, threadID, Application::SetSoundVolume);
-}
-
 const NativeEntry AudioNatives[] = {
-    {"GetMasterVolume", Audio_GetMasterVolume}, {"GetMusicVolume", Audio_GetMusicVolume},
-    {"GetSoundVolume", Audio_GetSoundVolume},   {"SetMasterVolume", Audio_SetMasterVolume},
-    {"SetMusicVolume", Audio_SetMusicVolume},   {"SetSoundVolume", Audio_SetSoundVolume},
+    {"GetMasterVolume", Audio_GetMasterVolume},
+    {"GetMusicVolume", Audio_GetMusicVolume},
+    {"GetSoundVolume", Audio_GetSoundVolume},
+    {"SetMasterVolume", FamilyNative<SetVolume, Application::SetMasterVolume>},
+    {"SetMusicVolume", FamilyNative<SetVolume, Application::SetMusicVolume>},
+    {"SetSoundVolume", FamilyNative<SetVolume, Application::SetSoundVolume>},
 };
 
 const NativeEntry MusicNatives[] = {
     {"Play", Music_Play},
     {"PlayAtTime", Music_PlayAtTime},
-    {"Stop", Music_Stop},
+    {"Stop", FamilyNative<BySound, AudioManager::RemoveMusic>},
     {"StopWithFadeOut", Music_StopWithFadeOut},
     {"Pause", Music_Pause},
     {"Resume", Music_Resume},
-    {"Clear", Music_Clear},
+    {"Clear", FamilyNative<AllChannels, AudioManager::ClearMusic>},
     {"Loop", Music_Loop},
     {"LoopAtTime", Music_LoopAtTime},
     {"IsPlaying", Music_IsPlaying},
@@ -364,20 +303,20 @@ const NativeEntry MusicNatives[] = {
 const NativeEntry SoundNatives[] = {
     {"Play", Sound_Play},
     {"Loop", Sound_Loop},
-    {"Stop", Sound_Stop},
-    {"Pause", Sound_Pause},
-    {"Resume", Sound_Resume},
-    {"StopAll", Sound_StopAll},
-    {"PauseAll", Sound_PauseAll},
-    {"ResumeAll", Sound_ResumeAll},
+    {"Stop", FamilyNative<BySound, AudioManager::AudioStop>},
+    {"Pause", FamilyNative<BySound, AudioManager::AudioPause>},
+    {"Resume", FamilyNative<BySound, AudioManager::AudioUnpause>},
+    {"StopAll", FamilyNative<AllChannels, AudioManager::AudioStopAll>},
+    {"PauseAll", FamilyNative<AllChannels, AudioManager::AudioPauseAll>},
+    {"ResumeAll", FamilyNative<AllChannels, AudioManager::AudioUnpauseAll>},
     {"IsPlaying", Sound_IsPlaying},
     {"PlayMultiple", Sound_PlayMultiple},
     {"LoopMultiple", Sound_LoopMultiple},
-    {"PlayAtChannel", Sound_PlayAtChannel},
-    {"LoopAtChannel", Sound_LoopAtChannel},
-    {"StopChannel", Sound_StopChannel},
-    {"PauseChannel", Sound_PauseChannel},
-    {"ResumeChannel", Sound_ResumeChannel},
+    {"PlayAtChannel", FamilyNative<PlayAtChannel, false>},
+    {"LoopAtChannel", FamilyNative<PlayAtChannel, true>},
+    {"StopChannel", FamilyNative<ByChannel, AudioManager::AudioStop>},
+    {"PauseChannel", FamilyNative<ByChannel, AudioManager::AudioPause>},
+    {"ResumeChannel", FamilyNative<ByChannel, AudioManager::AudioUnpause>},
     {"AlterChannel", Sound_AlterChannel},
     {"GetFreeChannel", Sound_GetFreeChannel},
     {"IsChannelFree", Sound_IsChannelFree},

@@ -99,42 +99,6 @@ VMValue Controller_IsConnected(int argCount, VMValue* args, uint32_t threadID) {
     return IntegerVal(InputManager::ControllerIsConnected(index) ? 1 : 0);
 }
 
-VMValue Controller_IsXbox(int argCount, VMValue* args, uint32_t threadID) {
-    return Query(argCount, args, threadID, InputManager::ControllerIsXbox);
-}
-
-VMValue Controller_IsPlayStation(int argCount, VMValue* args, uint32_t threadID) {
-    return Query(argCount, args, threadID, InputManager::ControllerIsPlayStation);
-}
-
-VMValue Controller_IsJoyCon(int argCount, VMValue* args, uint32_t threadID) {
-    return Query(argCount, args, threadID, InputManager::ControllerIsJoyCon);
-}
-
-VMValue Controller_HasShareButton(int argCount, VMValue* args, uint32_t threadID) {
-    return Query(argCount, args, threadID, InputManager::ControllerHasShareButton);
-}
-
-VMValue Controller_HasMicrophoneButton(int argCount, VMValue* args, uint32_t threadID) {
-    return Query(argCount, args, threadID, InputManager::ControllerHasMicrophoneButton);
-}
-
-VMValue Controller_HasPaddles(int argCount, VMValue* args, uint32_t threadID) {
-    return Query(argCount, args, threadID, InputManager::ControllerHasPaddles);
-}
-
-VMValue Controller_IsButtonHeld(int argCount, VMValue* args, uint32_t threadID) {
-    return ButtonQuery(argCount, args, threadID, InputManager::ControllerIsButtonHeld);
-}
-
-VMValue Controller_IsButtonPressed(int argCount, VMValue* args, uint32_t threadID) {
-    return ButtonQuery(argCount, args, threadID, InputManager::ControllerIsButtonPressed);
-}
-
-VMValue Controller_GetButton(int argCount, VMValue* args, uint32_t threadID) {
-    return ButtonQuery(argCount, args, threadID, InputManager::ControllerIsButtonHeld);
-}
-
 VMValue Controller_GetAxis(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 2, threadID))
         return NullVal();
@@ -171,18 +135,6 @@ VMValue Controller_SetPlayerIndex(int argCount, VMValue* args, uint32_t threadID
     if (CheckController(index, threadID))
         InputManager::ControllerSetPlayerIndex(index, player);
     return NullVal();
-}
-
-VMValue Controller_HasRumble(int argCount, VMValue* args, uint32_t threadID) {
-    return Query(argCount, args, threadID, InputManager::ControllerHasRumble);
-}
-
-VMValue Controller_IsRumbleActive(int argCount, VMValue* args, uint32_t threadID) {
-    return Query(argCount, args, threadID, InputManager::ControllerIsRumbleActive);
-}
-
-VMValue Controller_IsRumblePaused(int argCount, VMValue* args, uint32_t threadID) {
-    return Query(argCount, args, threadID, InputManager::ControllerIsRumblePaused);
 }
 
 VMValue Controller_Rumble(int argCount, VMValue* args, uint32_t threadID) {
@@ -269,22 +221,23 @@ NativeList ControllerNativeList() {
     static const NativeEntry natives[] = {
         {"GetCount", Controller_GetCount},
         {"IsConnected", Controller_IsConnected},
-        {"IsXbox", Controller_IsXbox},
-        {"IsPlayStation", Controller_IsPlayStation},
-        {"IsJoyCon", Controller_IsJoyCon},
-        {"HasShareButton", Controller_HasShareButton},
-        {"HasMicrophoneButton", Controller_HasMicrophoneButton},
-        {"HasPaddles", Controller_HasPaddles},
-        {"IsButtonHeld", Controller_IsButtonHeld},
-        {"IsButtonPressed", Controller_IsButtonPressed},
-        {"GetButton", Controller_GetButton},
+        {"IsXbox", FamilyNative<Query, InputManager::ControllerIsXbox>},
+        {"IsPlayStation", FamilyNative<Query, InputManager::ControllerIsPlayStation>},
+        {"IsJoyCon", FamilyNative<Query, InputManager::ControllerIsJoyCon>},
+        {"HasShareButton", FamilyNative<Query, InputManager::ControllerHasShareButton>},
+        {"HasMicrophoneButton", FamilyNative<Query, InputManager::ControllerHasMicrophoneButton>},
+        {"HasPaddles", FamilyNative<Query, InputManager::ControllerHasPaddles>},
+        // (index, button).
+        {"IsButtonHeld", FamilyNative<ButtonQuery, InputManager::ControllerIsButtonHeld>},
+        {"IsButtonPressed", FamilyNative<ButtonQuery, InputManager::ControllerIsButtonPressed>},
+        {"GetButton", FamilyNative<ButtonQuery, InputManager::ControllerIsButtonHeld>},
         {"GetAxis", Controller_GetAxis},
         {"GetType", Controller_GetType},
         {"GetName", Controller_GetName},
         {"SetPlayerIndex", Controller_SetPlayerIndex},
-        {"HasRumble", Controller_HasRumble},
-        {"IsRumbleActive", Controller_IsRumbleActive},
-        {"IsRumblePaused", Controller_IsRumblePaused},
+        {"HasRumble", FamilyNative<Query, InputManager::ControllerHasRumble>},
+        {"IsRumbleActive", FamilyNative<Query, InputManager::ControllerIsRumbleActive>},
+        {"IsRumblePaused", FamilyNative<Query, InputManager::ControllerIsRumblePaused>},
         {"Rumble", Controller_Rumble},
         {"StopRumble", Controller_StopRumble},
         {"SetRumblePaused", Controller_SetRumblePaused},

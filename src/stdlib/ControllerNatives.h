@@ -17,25 +17,12 @@
 VMValue Controller_GetCount(int argCount, VMValue* args, uint32_t threadID);
 // (index): only a negative index is an error; one past the slots answers 0.
 VMValue Controller_IsConnected(int argCount, VMValue* args, uint32_t threadID);
-VMValue Controller_IsXbox(int argCount, VMValue* args, uint32_t threadID);
-VMValue Controller_IsPlayStation(int argCount, VMValue* args, uint32_t threadID);
-VMValue Controller_IsJoyCon(int argCount, VMValue* args, uint32_t threadID);
-VMValue Controller_HasShareButton(int argCount, VMValue* args, uint32_t threadID);
-VMValue Controller_HasMicrophoneButton(int argCount, VMValue* args, uint32_t threadID);
-VMValue Controller_HasPaddles(int argCount, VMValue* args, uint32_t threadID);
-// (index, button).
-VMValue Controller_IsButtonHeld(int argCount, VMValue* args, uint32_t threadID);
-VMValue Controller_IsButtonPressed(int argCount, VMValue* args, uint32_t threadID);
-VMValue Controller_GetButton(int argCount, VMValue* args, uint32_t threadID);
 // (index, axis): the raw value over 32767.
 VMValue Controller_GetAxis(int argCount, VMValue* args, uint32_t threadID);
 VMValue Controller_GetType(int argCount, VMValue* args, uint32_t threadID);
 VMValue Controller_GetName(int argCount, VMValue* args, uint32_t threadID);
 // (index, player number): the controller's own player light.
 VMValue Controller_SetPlayerIndex(int argCount, VMValue* args, uint32_t threadID);
-VMValue Controller_HasRumble(int argCount, VMValue* args, uint32_t threadID);
-VMValue Controller_IsRumbleActive(int argCount, VMValue* args, uint32_t threadID);
-VMValue Controller_IsRumblePaused(int argCount, VMValue* args, uint32_t threadID);
 // (index, strength, ms) or (index, large, small, ms); 0 ms runs until stopped.
 VMValue Controller_Rumble(int argCount, VMValue* args, uint32_t threadID);
 VMValue Controller_StopRumble(int argCount, VMValue* args, uint32_t threadID);

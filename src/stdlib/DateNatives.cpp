@@ -8,7 +8,7 @@
 
 namespace {
 
-VMValue DatePart(int (*part)(int32_t), int argCount, uint32_t threadID) {
+VMValue DatePart(int argCount, VMValue*, uint32_t threadID, int (*part)(int32_t)) {
     if (!LOCAL::CheckArgCount(argCount, 0, threadID))
         return NullVal();
     return IntegerVal(part(DateParts::Now()));
@@ -55,36 +55,6 @@ int DateParts::TimeOfDay(int32_t t) {
 
 // ==== natives ======================================================================================
 
-VMValue Date_GetEpoch(int argCount, VMValue* args, uint32_t threadID) {
-    (void)args;
-    return DatePart(Epoch, argCount, threadID);
-}
-
-VMValue Date_GetWeekday(int argCount, VMValue* args, uint32_t threadID) {
-    (void)args;
-    return DatePart(DateParts::Weekday, argCount, threadID);
-}
-
-VMValue Date_GetSecond(int argCount, VMValue* args, uint32_t threadID) {
-    (void)args;
-    return DatePart(DateParts::Second, argCount, threadID);
-}
-
-VMValue Date_GetMinute(int argCount, VMValue* args, uint32_t threadID) {
-    (void)args;
-    return DatePart(DateParts::Minute, argCount, threadID);
-}
-
-VMValue Date_GetHour(int argCount, VMValue* args, uint32_t threadID) {
-    (void)args;
-    return DatePart(DateParts::Hour, argCount, threadID);
-}
-
-VMValue Date_GetTimeOfDay(int argCount, VMValue* args, uint32_t threadID) {
-    (void)args;
-    return DatePart(DateParts::TimeOfDay, argCount, threadID);
-}
-
 VMValue Date_GetTicks(int argCount, VMValue* args, uint32_t threadID) {
     (void)args;
     if (!LOCAL::CheckArgCount(argCount, 0, threadID))
@@ -94,12 +64,12 @@ VMValue Date_GetTicks(int argCount, VMValue* args, uint32_t threadID) {
 
 NativeList DateNativeList() {
     static const NativeEntry natives[] = {
-        {"GetEpoch", Date_GetEpoch},
-        {"GetWeekday", Date_GetWeekday},
-        {"GetSecond", Date_GetSecond},
-        {"GetMinute", Date_GetMinute},
-        {"GetHour", Date_GetHour},
-        {"GetTimeOfDay", Date_GetTimeOfDay},
+        {"GetEpoch", FamilyNative<DatePart, Epoch>},
+        {"GetWeekday", FamilyNative<DatePart, DateParts::Weekday>},
+        {"GetSecond", FamilyNative<DatePart, DateParts::Second>},
+        {"GetMinute", FamilyNative<DatePart, DateParts::Minute>},
+        {"GetHour", FamilyNative<DatePart, DateParts::Hour>},
+        {"GetTimeOfDay", FamilyNative<DatePart, DateParts::TimeOfDay>},
         {"GetTicks", Date_GetTicks},
     };
     return MakeNativeList(natives);

@@ -12,12 +12,6 @@
 #include "script/Types.h"
 #include "stdlib/NativeArguments.h"
 
-VMValue Date_GetEpoch(int argCount, VMValue* args, uint32_t threadID);
-VMValue Date_GetWeekday(int argCount, VMValue* args, uint32_t threadID);
-VMValue Date_GetSecond(int argCount, VMValue* args, uint32_t threadID);
-VMValue Date_GetMinute(int argCount, VMValue* args, uint32_t threadID);
-VMValue Date_GetHour(int argCount, VMValue* args, uint32_t threadID);
-VMValue Date_GetTimeOfDay(int argCount, VMValue* args, uint32_t threadID);
 // Milliseconds since the clock started, as a decimal.
 VMValue Date_GetTicks(int argCount, VMValue* args, uint32_t threadID);
 

@@ -166,14 +166,6 @@ VMValue DrawImage(int argCount, VMValue* args, uint32_t threadID, bool part) {
     return NullVal();
 }
 
-VMValue Draw3D_Image(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawImage(argCount, args, threadID, false);
-}
-
-VMValue Draw3D_ImagePart(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawImage(argCount, args, threadID, true);
-}
-
 // The frame of a sprite, animation and frame, after the range checks
 // (SpriteRangeCheck answers true when it has reported one out of range).
 const AnimFrame* SpriteFrame(int handle, int animation, int frame, uint32_t threadID, Texture** texture) {
@@ -225,14 +217,6 @@ VMValue DrawSprite(int argCount, VMValue* args, uint32_t threadID, bool part) {
                                 scaleX, scaleY, texture, rect[0], rect[1], rect[2], rect[3]);
     DrawQuad(quad, VertexFlag_UVs, texture, matrices);
     return NullVal();
-}
-
-VMValue Draw3D_Sprite(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawSprite(argCount, args, threadID, false);
-}
-
-VMValue Draw3D_SpritePart(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawSprite(argCount, args, threadID, true);
 }
 
 VMValue Draw3D_Tile(int argCount, VMValue* args, uint32_t threadID) {
@@ -480,10 +464,10 @@ NativeList Draw3DNativeList() {
         {"ModelSimple", Draw3D_ModelSimple},
         {"Triangle", Draw3D_Triangle},
         {"Quad", Draw3D_Quad},
-        {"Sprite", Draw3D_Sprite},
-        {"SpritePart", Draw3D_SpritePart},
-        {"Image", Draw3D_Image},
-        {"ImagePart", Draw3D_ImagePart},
+        {"Sprite", FamilyNative<DrawSprite, false>},
+        {"SpritePart", FamilyNative<DrawSprite, true>},
+        {"Image", FamilyNative<DrawImage, false>},
+        {"ImagePart", FamilyNative<DrawImage, true>},
         {"Tile", Draw3D_Tile},
         {"TriangleTextured", Draw3D_TriangleTextured},
         {"QuadTextured", Draw3D_QuadTextured},

@@ -32,15 +32,16 @@ bool GetShape(int argCount, VMValue* args, uint32_t threadID, int count, float* 
     return true;
 }
 
-VMValue DrawShape(int argCount, VMValue* args, uint32_t threadID, void (*draw)(float, float, float, float)) {
+VMValue DrawFourValueShape(int argCount, VMValue* args, uint32_t threadID,
+                           void (*draw)(float, float, float, float)) {
     float v[4];
     if (GetShape(argCount, args, threadID, 4, v))
         draw(v[0], v[1], v[2], v[3]);
     return NullVal();
 }
 
-VMValue DrawShape(int argCount, VMValue* args, uint32_t threadID,
-                  void (*draw)(float, float, float, float, float, float)) {
+VMValue DrawSixValueShape(int argCount, VMValue* args, uint32_t threadID,
+                          void (*draw)(float, float, float, float, float, float)) {
     float v[6];
     if (GetShape(argCount, args, threadID, 6, v))
         draw(v[0], v[1], v[2], v[3], v[4], v[5]);
@@ -196,8 +197,10 @@ void RenderIntoTarget(int view) {
     Graphics::PopState();
 }
 
-// The view natives take the destination before the source rectangle; the
-// decimals are rearranged into the texture forms' order.
+// Renders the view into its draw target and draws that. A view already
+// being drawn, here or by an enclosing Draw.View, is refused. The view
+// natives take the destination before the source rectangle; the decimals
+// are rearranged into the texture forms' order.
 VMValue DrawView(int argCount, VMValue* args, uint32_t threadID, TextureForm form) {
     if (!CheckTextureArguments(argCount, form, threadID))
         return NullVal();
@@ -298,10 +301,6 @@ float SnapSpriteRotation(int flags, int angle) {
 
 // ==== shapes =======================================================================================
 
-VMValue Draw_Line(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawShape(argCount, args, threadID, Graphics::StrokeLine);
-}
-
 VMValue Draw_Circle(int argCount, VMValue* args, uint32_t threadID) {
     float v[3];
     if (GetShape(argCount, args, threadID, 3, v))
@@ -317,30 +316,6 @@ VMValue Draw_CircleStroke(int argCount, VMValue* args, uint32_t threadID) {
     float thickness = argCount > 3 ? LOCAL::GetDecimal(args, 3, threadID) : 1.0f;
     Graphics::StrokeCircle(v[0], v[1], v[2], thickness);
     return NullVal();
-}
-
-VMValue Draw_Ellipse(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawShape(argCount, args, threadID, Graphics::FillEllipse);
-}
-
-VMValue Draw_EllipseStroke(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawShape(argCount, args, threadID, Graphics::StrokeEllipse);
-}
-
-VMValue Draw_Triangle(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawShape(argCount, args, threadID, Graphics::FillTriangle);
-}
-
-VMValue Draw_TriangleStroke(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawShape(argCount, args, threadID, Graphics::StrokeTriangle);
-}
-
-VMValue Draw_Rectangle(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawShape(argCount, args, threadID, Graphics::FillRectangle);
-}
-
-VMValue Draw_RectangleStroke(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawShape(argCount, args, threadID, Graphics::StrokeRectangle);
 }
 
 // ==== software-only shapes =========================================================================
@@ -431,67 +406,7 @@ VMValue Draw_QuadTextured(int argCount, VMValue* args, uint32_t threadID) {
 
 // ==== images, textures and video ===================================================================
 
-VMValue Draw_Image(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawImage(argCount, args, threadID, WHOLE);
-}
-
-VMValue Draw_ImagePart(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawImage(argCount, args, threadID, PART);
-}
-
-VMValue Draw_ImageSized(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawImage(argCount, args, threadID, SIZED);
-}
-
-VMValue Draw_ImagePartSized(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawImage(argCount, args, threadID, PART_SIZED);
-}
-
-VMValue Draw_Texture(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawGameTexture(argCount, args, threadID, WHOLE);
-}
-
-VMValue Draw_TextureSized(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawGameTexture(argCount, args, threadID, SIZED);
-}
-
-VMValue Draw_TexturePart(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawGameTexture(argCount, args, threadID, PART);
-}
-
-VMValue Draw_Video(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawVideo(argCount, args, threadID, WHOLE);
-}
-
-VMValue Draw_VideoPart(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawVideo(argCount, args, threadID, PART);
-}
-
-VMValue Draw_VideoSized(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawVideo(argCount, args, threadID, SIZED);
-}
-
-VMValue Draw_VideoPartSized(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawVideo(argCount, args, threadID, PART_SIZED);
-}
-
 // ==== views ========================================================================================
-
-VMValue Draw_View(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawView(argCount, args, threadID, WHOLE);
-}
-
-VMValue Draw_ViewPart(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawView(argCount, args, threadID, PART);
-}
-
-VMValue Draw_ViewSized(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawView(argCount, args, threadID, SIZED);
-}
-
-VMValue Draw_ViewPartSized(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawView(argCount, args, threadID, PART_SIZED);
-}
 
 // ==== sprites ======================================================================================
 
@@ -664,23 +579,23 @@ NativeList DrawNativeList() {
         {"Animator", Draw_Animator},
         {"AnimatorBasic", Draw_AnimatorBasic},
         {"SpritePart", Draw_SpritePart},
-        {"Image", Draw_Image},
-        {"ImagePart", Draw_ImagePart},
-        {"ImageSized", Draw_ImageSized},
-        {"ImagePartSized", Draw_ImagePartSized},
+        {"Image", FamilyNative<DrawImage, WHOLE>},
+        {"ImagePart", FamilyNative<DrawImage, PART>},
+        {"ImageSized", FamilyNative<DrawImage, SIZED>},
+        {"ImagePartSized", FamilyNative<DrawImage, PART_SIZED>},
         {"Layer", Draw_Layer},
-        {"View", Draw_View},
-        {"ViewPart", Draw_ViewPart},
-        {"ViewSized", Draw_ViewSized},
-        {"ViewPartSized", Draw_ViewPartSized},
-        {"Video", Draw_Video},
-        {"VideoPart", Draw_VideoPart},
-        {"VideoSized", Draw_VideoSized},
-        {"VideoPartSized", Draw_VideoPartSized},
+        {"View", FamilyNative<DrawView, WHOLE>},
+        {"ViewPart", FamilyNative<DrawView, PART>},
+        {"ViewSized", FamilyNative<DrawView, SIZED>},
+        {"ViewPartSized", FamilyNative<DrawView, PART_SIZED>},
+        {"Video", FamilyNative<DrawVideo, WHOLE>},
+        {"VideoPart", FamilyNative<DrawVideo, PART>},
+        {"VideoSized", FamilyNative<DrawVideo, SIZED>},
+        {"VideoPartSized", FamilyNative<DrawVideo, PART_SIZED>},
         {"Tile", Draw_Tile},
-        {"Texture", Draw_Texture},
-        {"TextureSized", Draw_TextureSized},
-        {"TexturePart", Draw_TexturePart},
+        {"Texture", FamilyNative<DrawGameTexture, WHOLE>},
+        {"TextureSized", FamilyNative<DrawGameTexture, SIZED>},
+        {"TexturePart", FamilyNative<DrawGameTexture, PART>},
         {"SetFont", Draw_SetFont},
         {"SetTextAlign", Draw_SetTextAlign},
         {"SetTextBaseline", Draw_SetTextBaseline},
@@ -713,20 +628,20 @@ NativeList DrawNativeList() {
         {"SetVerticalDotMask", Draw_SetVerticalDotMask},
         {"SetHorizontalDotMaskOffset", Draw_SetHorizontalDotMaskOffset},
         {"SetVerticalDotMaskOffset", Draw_SetVerticalDotMaskOffset},
-        {"Line", Draw_Line},
+        {"Line", FamilyNative<DrawFourValueShape, Graphics::StrokeLine>},
         {"Circle", Draw_Circle},
-        {"Ellipse", Draw_Ellipse},
-        {"Triangle", Draw_Triangle},
+        {"Ellipse", FamilyNative<DrawFourValueShape, Graphics::FillEllipse>},
+        {"Triangle", FamilyNative<DrawSixValueShape, Graphics::FillTriangle>},
         {"TriangleBlend", Draw_TriangleBlend},
         {"Quad", Draw_Quad},
         {"QuadBlend", Draw_QuadBlend},
         {"TriangleTextured", Draw_TriangleTextured},
         {"QuadTextured", Draw_QuadTextured},
-        {"Rectangle", Draw_Rectangle},
+        {"Rectangle", FamilyNative<DrawFourValueShape, Graphics::FillRectangle>},
         {"CircleStroke", Draw_CircleStroke},
-        {"EllipseStroke", Draw_EllipseStroke},
-        {"TriangleStroke", Draw_TriangleStroke},
-        {"RectangleStroke", Draw_RectangleStroke},
+        {"EllipseStroke", FamilyNative<DrawFourValueShape, Graphics::StrokeEllipse>},
+        {"TriangleStroke", FamilyNative<DrawSixValueShape, Graphics::StrokeTriangle>},
+        {"RectangleStroke", FamilyNative<DrawFourValueShape, Graphics::StrokeRectangle>},
         {"UseFillSmoothing", Draw_UseFillSmoothing},
         {"UseStrokeSmoothing", Draw_UseStrokeSmoothing},
         {"SetClip", Draw_SetClip},

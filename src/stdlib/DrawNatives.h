@@ -13,15 +13,8 @@
 #include "stdlib/NativeArguments.h"
 
 // ---- shapes (decimals; colours 0xRRGGBB) ---------------------------------------------------------
-VMValue Draw_Line(int argCount, VMValue* args, uint32_t threadID);
 VMValue Draw_Circle(int argCount, VMValue* args, uint32_t threadID);
 VMValue Draw_CircleStroke(int argCount, VMValue* args, uint32_t threadID);
-VMValue Draw_Ellipse(int argCount, VMValue* args, uint32_t threadID);
-VMValue Draw_EllipseStroke(int argCount, VMValue* args, uint32_t threadID);
-VMValue Draw_Triangle(int argCount, VMValue* args, uint32_t threadID);
-VMValue Draw_TriangleStroke(int argCount, VMValue* args, uint32_t threadID);
-VMValue Draw_Rectangle(int argCount, VMValue* args, uint32_t threadID);
-VMValue Draw_RectangleStroke(int argCount, VMValue* args, uint32_t threadID);
 // Software-only shapes: drawn into the software frame of the view being
 // drawn, nothing otherwise.
 VMValue Draw_TriangleBlend(int argCount, VMValue* args, uint32_t threadID);
@@ -29,27 +22,6 @@ VMValue Draw_Quad(int argCount, VMValue* args, uint32_t threadID);
 VMValue Draw_QuadBlend(int argCount, VMValue* args, uint32_t threadID);
 VMValue Draw_TriangleTextured(int argCount, VMValue* args, uint32_t threadID);
 VMValue Draw_QuadTextured(int argCount, VMValue* args, uint32_t threadID);
-
-// ---- images, textures and video frames (handle first) --------------------------------------------
-VMValue Draw_Image(int argCount, VMValue* args, uint32_t threadID);
-VMValue Draw_ImagePart(int argCount, VMValue* args, uint32_t threadID);
-VMValue Draw_ImageSized(int argCount, VMValue* args, uint32_t threadID);
-VMValue Draw_ImagePartSized(int argCount, VMValue* args, uint32_t threadID);
-VMValue Draw_Texture(int argCount, VMValue* args, uint32_t threadID);
-VMValue Draw_TextureSized(int argCount, VMValue* args, uint32_t threadID);
-VMValue Draw_TexturePart(int argCount, VMValue* args, uint32_t threadID);
-VMValue Draw_Video(int argCount, VMValue* args, uint32_t threadID);
-VMValue Draw_VideoPart(int argCount, VMValue* args, uint32_t threadID);
-VMValue Draw_VideoSized(int argCount, VMValue* args, uint32_t threadID);
-VMValue Draw_VideoPartSized(int argCount, VMValue* args, uint32_t threadID);
-
-// ---- scene views (view, position, then the source rectangle) -------------------------------------
-// Renders the view into its draw target and draws that. A view already
-// being drawn, here or by an enclosing Draw.View, is refused.
-VMValue Draw_View(int argCount, VMValue* args, uint32_t threadID);
-VMValue Draw_ViewPart(int argCount, VMValue* args, uint32_t threadID);
-VMValue Draw_ViewSized(int argCount, VMValue* args, uint32_t threadID);
-VMValue Draw_ViewPartSized(int argCount, VMValue* args, uint32_t threadID);
 
 // ---- sprites, animators, tiles, layers and the screen --------------------------------------------
 VMValue Draw_Sprite(int argCount, VMValue* args, uint32_t threadID);

@@ -63,10 +63,6 @@ FileStream* OpenScriptFile(const char* path, uint32_t mode) {
 
 // ==== File =========================================================================================
 
-VMValue File_Exists(int argCount, VMValue* args, uint32_t threadID) {
-    return TestPath(argCount, args, threadID, File::Exists);
-}
-
 VMValue File_ReadAllText(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
@@ -115,27 +111,12 @@ VMValue File_WriteAllText(int argCount, VMValue* args, uint32_t threadID) {
 
 // ==== Directory ====================================================================================
 
-VMValue Directory_Create(int argCount, VMValue* args, uint32_t threadID) {
-    return TestPath(argCount, args, threadID, Directory::Create);
-}
-
-VMValue Directory_Exists(int argCount, VMValue* args, uint32_t threadID) {
-    return TestPath(argCount, args, threadID, Directory::Exists);
-}
-
-VMValue Directory_GetFiles(int argCount, VMValue* args, uint32_t threadID) {
-    return ListPaths(argCount, args, threadID, Directory::GetFiles);
-}
-
-VMValue Directory_GetDirectories(int argCount, VMValue* args, uint32_t threadID) {
-    return ListPaths(argCount, args, threadID, Directory::GetDirectories);
-}
-
 // ==== lists ========================================================================================
 
 NativeList FileNativeList() {
     static const NativeEntry natives[] = {
-        {"Exists", File_Exists},
+        // (path): 1 when the file exists.
+        {"Exists", FamilyNative<TestPath, File::Exists>},
         {"ReadAllText", File_ReadAllText},
         {"WriteAllText", File_WriteAllText},
     };
@@ -144,10 +125,12 @@ NativeList FileNativeList() {
 
 NativeList DirectoryNativeList() {
     static const NativeEntry natives[] = {
-        {"Create", Directory_Create},
-        {"Exists", Directory_Exists},
-        {"GetFiles", Directory_GetFiles},
-        {"GetDirectories", Directory_GetDirectories},
+        // (path): 1 when the folder was made.
+        {"Create", FamilyNative<TestPath, Directory::Create>},
+        {"Exists", FamilyNative<TestPath, Directory::Exists>},
+        // (folder, wildcard pattern, recursive): the matching paths as folder/name.
+        {"GetFiles", FamilyNative<ListPaths, Directory::GetFiles>},
+        {"GetDirectories", FamilyNative<ListPaths, Directory::GetDirectories>},
     };
     return MakeNativeList(natives);
 }

@@ -11,8 +11,6 @@
 #include "script/Types.h"
 #include "stdlib/NativeArguments.h"
 
-// (path): 1 when the file exists.
-VMValue File_Exists(int argCount, VMValue* args, uint32_t threadID);
 // (path): the whole file as a string, NUL bytes included; null when it
 // cannot be opened, is no regular file, or is larger than a string can be
 // (2 GiB).
@@ -20,13 +18,6 @@ VMValue File_ReadAllText(int argCount, VMValue* args, uint32_t threadID);
 // (path, text): 1 once the text's bytes replace the file, 0 when it cannot
 // be opened or the bytes could not all be written.
 VMValue File_WriteAllText(int argCount, VMValue* args, uint32_t threadID);
-
-// (path): 1 when the folder was made.
-VMValue Directory_Create(int argCount, VMValue* args, uint32_t threadID);
-VMValue Directory_Exists(int argCount, VMValue* args, uint32_t threadID);
-// (folder, wildcard pattern, recursive): the matching paths as folder/name.
-VMValue Directory_GetFiles(int argCount, VMValue* args, uint32_t threadID);
-VMValue Directory_GetDirectories(int argCount, VMValue* args, uint32_t threadID);
 
 class FileStream;
 

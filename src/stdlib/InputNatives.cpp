@@ -134,30 +134,6 @@ VMValue Input_GetMouseY(int argCount, VMValue*, uint32_t threadID) {
     return MousePosition(argCount, threadID, true);
 }
 
-VMValue Input_IsMouseButtonDown(int argCount, VMValue* args, uint32_t threadID) {
-    return MouseBit(argCount, args, threadID, InputManager::MouseDown);
-}
-
-VMValue Input_IsMouseButtonPressed(int argCount, VMValue* args, uint32_t threadID) {
-    return MouseBit(argCount, args, threadID, InputManager::MousePressed);
-}
-
-VMValue Input_IsMouseButtonReleased(int argCount, VMValue* args, uint32_t threadID) {
-    return MouseBit(argCount, args, threadID, InputManager::MouseReleased);
-}
-
-VMValue Input_IsKeyDown(int argCount, VMValue* args, uint32_t threadID) {
-    return KeyState(argCount, args, threadID, InputManager::IsKeyDown);
-}
-
-VMValue Input_IsKeyPressed(int argCount, VMValue* args, uint32_t threadID) {
-    return KeyState(argCount, args, threadID, InputManager::IsKeyPressed);
-}
-
-VMValue Input_IsKeyReleased(int argCount, VMValue* args, uint32_t threadID) {
-    return KeyState(argCount, args, threadID, InputManager::IsKeyReleased);
-}
-
 VMValue Input_GetKeyName(int argCount, VMValue* args, uint32_t threadID) {
     return IdName(argCount, args, threadID, NUM_KEYBOARD_KEYS, "Keyboard key %d out of range. (%d - %d)",
                   InputManager::GetKeyName);
@@ -171,18 +147,6 @@ VMValue Input_GetButtonName(int argCount, VMValue* args, uint32_t threadID) {
 VMValue Input_GetAxisName(int argCount, VMValue* args, uint32_t threadID) {
     return IdName(argCount, args, threadID, NUM_CONTROLLER_AXES, "Controller axis %d out of range. (%d - %d)",
                   InputManager::GetAxisName);
-}
-
-VMValue Input_ParseKeyName(int argCount, VMValue* args, uint32_t threadID) {
-    return ParseName(argCount, args, threadID, InputManager::ParseKeyName);
-}
-
-VMValue Input_ParseButtonName(int argCount, VMValue* args, uint32_t threadID) {
-    return ParseName(argCount, args, threadID, InputManager::ParseButtonName);
-}
-
-VMValue Input_ParseAxisName(int argCount, VMValue* args, uint32_t threadID) {
-    return ParseName(argCount, args, threadID, InputManager::ParseAxisName);
 }
 
 // ==== players and actions ==========================================================================
@@ -284,18 +248,20 @@ NativeList InputNativeList() {
     static const NativeEntry natives[] = {
         {"GetMouseX", Input_GetMouseX},
         {"GetMouseY", Input_GetMouseY},
-        {"IsMouseButtonDown", Input_IsMouseButtonDown},
-        {"IsMouseButtonPressed", Input_IsMouseButtonPressed},
-        {"IsMouseButtonReleased", Input_IsMouseButtonReleased},
-        {"IsKeyDown", Input_IsKeyDown},
-        {"IsKeyPressed", Input_IsKeyPressed},
-        {"IsKeyReleased", Input_IsKeyReleased},
+        // (button): bit (button modulo 32) of the polled mouse masks.
+        {"IsMouseButtonDown", FamilyNative<MouseBit, InputManager::MouseDown>},
+        {"IsMouseButtonPressed", FamilyNative<MouseBit, InputManager::MousePressed>},
+        {"IsMouseButtonReleased", FamilyNative<MouseBit, InputManager::MouseReleased>},
+        {"IsKeyDown", FamilyNative<KeyState, InputManager::IsKeyDown>},
+        {"IsKeyPressed", FamilyNative<KeyState, InputManager::IsKeyPressed>},
+        {"IsKeyReleased", FamilyNative<KeyState, InputManager::IsKeyReleased>},
         {"GetKeyName", Input_GetKeyName},
         {"GetButtonName", Input_GetButtonName},
         {"GetAxisName", Input_GetAxisName},
-        {"ParseKeyName", Input_ParseKeyName},
-        {"ParseButtonName", Input_ParseButtonName},
-        {"ParseAxisName", Input_ParseAxisName},
+        // (name): the id whose name matches exactly, or null.
+        {"ParseKeyName", FamilyNative<ParseName, InputManager::ParseKeyName>},
+        {"ParseButtonName", FamilyNative<ParseName, InputManager::ParseButtonName>},
+        {"ParseAxisName", FamilyNative<ParseName, InputManager::ParseAxisName>},
         {"GetActionList", Input_GetActionList},
         {"ActionExists", Input_ActionExists},
         {"IsActionHeld", Input_IsActionHeld},

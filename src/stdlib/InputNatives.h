@@ -29,20 +29,9 @@ bool CheckRange(int value, int count, const char* format, uint32_t threadID);
 // ---- keyboard, mouse and names -----------------------------------------------------------------
 VMValue Input_GetMouseX(int argCount, VMValue* args, uint32_t threadID);
 VMValue Input_GetMouseY(int argCount, VMValue* args, uint32_t threadID);
-// (button): bit (button modulo 32) of the polled mouse masks.
-VMValue Input_IsMouseButtonDown(int argCount, VMValue* args, uint32_t threadID);
-VMValue Input_IsMouseButtonPressed(int argCount, VMValue* args, uint32_t threadID);
-VMValue Input_IsMouseButtonReleased(int argCount, VMValue* args, uint32_t threadID);
-VMValue Input_IsKeyDown(int argCount, VMValue* args, uint32_t threadID);
-VMValue Input_IsKeyPressed(int argCount, VMValue* args, uint32_t threadID);
-VMValue Input_IsKeyReleased(int argCount, VMValue* args, uint32_t threadID);
 VMValue Input_GetKeyName(int argCount, VMValue* args, uint32_t threadID);
 VMValue Input_GetButtonName(int argCount, VMValue* args, uint32_t threadID);
 VMValue Input_GetAxisName(int argCount, VMValue* args, uint32_t threadID);
-// (name): the id whose name matches exactly, or null.
-VMValue Input_ParseKeyName(int argCount, VMValue* args, uint32_t threadID);
-VMValue Input_ParseButtonName(int argCount, VMValue* args, uint32_t threadID);
-VMValue Input_ParseAxisName(int argCount, VMValue* args, uint32_t threadID);
 
 // ---- players and actions ------------------------------------------------------------------------
 // (): the action names in id order; null when there are none.

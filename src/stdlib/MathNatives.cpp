@@ -13,14 +13,14 @@ namespace {
 // ==== shapes shared by many natives ================================================================
 
 // One number in, one decimal out.
-VMValue DecimalFunction(float (*function)(float), int argCount, VMValue* args, uint32_t threadID) {
+VMValue DecimalFunction(int argCount, VMValue* args, uint32_t threadID, float (*function)(float)) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
     return DecimalVal(function(LOCAL::GetDecimal(args, 0, threadID)));
 }
 
 // One integer in (an angle or a table value), one integer out.
-VMValue IntegerFunction(int (*function)(int), int argCount, VMValue* args, uint32_t threadID) {
+VMValue IntegerFunction(int argCount, VMValue* args, uint32_t threadID, int (*function)(int)) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
     return IntegerVal(function(LOCAL::GetInteger(args, 0, threadID)));
@@ -65,26 +65,6 @@ float Exp(float x) {
 }  // namespace
 
 // ==== Math =========================================================================================
-
-VMValue Math_Cos(int argCount, VMValue* args, uint32_t threadID) {
-    return DecimalFunction(Math::Cos, argCount, args, threadID);
-}
-
-VMValue Math_Sin(int argCount, VMValue* args, uint32_t threadID) {
-    return DecimalFunction(Math::Sin, argCount, args, threadID);
-}
-
-VMValue Math_Tan(int argCount, VMValue* args, uint32_t threadID) {
-    return DecimalFunction(Math::Tan, argCount, args, threadID);
-}
-
-VMValue Math_Acos(int argCount, VMValue* args, uint32_t threadID) {
-    return DecimalFunction(Math::Acos, argCount, args, threadID);
-}
-
-VMValue Math_Asin(int argCount, VMValue* args, uint32_t threadID) {
-    return DecimalFunction(Math::Asin, argCount, args, threadID);
-}
 
 VMValue Math_Atan(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 2, threadID))
@@ -146,19 +126,11 @@ VMValue Math_Clamp(int argCount, VMValue* args, uint32_t threadID) {
     return NumberResult(Math::Clamp(value, low, high), ArePlainIntegers(args, 3));
 }
 
-VMValue Math_Sign(int argCount, VMValue* args, uint32_t threadID) {
-    return DecimalFunction(Math::Sign, argCount, args, threadID);
-}
-
 VMValue Math_Random(int argCount, VMValue* args, uint32_t threadID) {
     (void)args;
     if (!LOCAL::CheckArgCount(argCount, 0, threadID))
         return NullVal();
     return DecimalVal(Math::Random());
-}
-
-VMValue Math_RandomMax(int argCount, VMValue* args, uint32_t threadID) {
-    return DecimalFunction(Math::RandomMax, argCount, args, threadID);
 }
 
 VMValue Math_RandomRange(int argCount, VMValue* args, uint32_t threadID) {
@@ -169,32 +141,12 @@ VMValue Math_RandomRange(int argCount, VMValue* args, uint32_t threadID) {
     return DecimalVal(Math::RandomRange(min, max));
 }
 
-VMValue Math_Floor(int argCount, VMValue* args, uint32_t threadID) {
-    return DecimalFunction(Floor, argCount, args, threadID);
-}
-
-VMValue Math_Ceil(int argCount, VMValue* args, uint32_t threadID) {
-    return DecimalFunction(Ceil, argCount, args, threadID);
-}
-
-VMValue Math_Round(int argCount, VMValue* args, uint32_t threadID) {
-    return DecimalFunction(Round, argCount, args, threadID);
-}
-
-VMValue Math_Sqrt(int argCount, VMValue* args, uint32_t threadID) {
-    return DecimalFunction(Sqrt, argCount, args, threadID);
-}
-
 VMValue Math_Pow(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 2, threadID))
         return NullVal();
     float base = LOCAL::GetDecimal(args, 0, threadID);
     float exponent = LOCAL::GetDecimal(args, 1, threadID);
     return DecimalVal(powf(base, exponent));
-}
-
-VMValue Math_Exp(int argCount, VMValue* args, uint32_t threadID) {
-    return DecimalFunction(Exp, argCount, args, threadID);
 }
 
 // ==== RSDK.Math ====================================================================================
@@ -214,27 +166,6 @@ VMValue Math_CalculateTrigAngles(int argCount, VMValue* args, uint32_t threadID)
     Math::CalculateTrigAngles();
     return NullVal();
 }
-
-#define QUERN_TABLE_NATIVE(name)                                            \
-    VMValue Math_##name(int argCount, VMValue* args, uint32_t threadID) { \
-        return IntegerFunction(Math::name, argCount, args, threadID);       \
-    }
-QUERN_TABLE_NATIVE(Sin1024)
-QUERN_TABLE_NATIVE(Cos1024)
-QUERN_TABLE_NATIVE(Tan1024)
-QUERN_TABLE_NATIVE(ASin1024)
-QUERN_TABLE_NATIVE(ACos1024)
-QUERN_TABLE_NATIVE(Sin512)
-QUERN_TABLE_NATIVE(Cos512)
-QUERN_TABLE_NATIVE(Tan512)
-QUERN_TABLE_NATIVE(ASin512)
-QUERN_TABLE_NATIVE(ACos512)
-QUERN_TABLE_NATIVE(Sin256)
-QUERN_TABLE_NATIVE(Cos256)
-QUERN_TABLE_NATIVE(Tan256)
-QUERN_TABLE_NATIVE(ASin256)
-QUERN_TABLE_NATIVE(ACos256)
-#undef QUERN_TABLE_NATIVE
 
 VMValue Math_RadianToInteger(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
@@ -299,10 +230,6 @@ VMValue Random_GetSeed(int argCount, VMValue* args, uint32_t threadID) {
     return IntegerVal(Random::Seed);
 }
 
-VMValue Random_Max(int argCount, VMValue* args, uint32_t threadID) {
-    return DecimalFunction(Random::Max, argCount, args, threadID);
-}
-
 VMValue Random_Range(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 2, threadID))
         return NullVal();
@@ -315,11 +242,11 @@ VMValue Random_Range(int argCount, VMValue* args, uint32_t threadID) {
 
 NativeList MathNativeList() {
     static const NativeEntry natives[] = {
-        {"Cos", Math_Cos},
-        {"Sin", Math_Sin},
-        {"Tan", Math_Tan},
-        {"Acos", Math_Acos},
-        {"Asin", Math_Asin},
+        {"Cos", FamilyNative<DecimalFunction, Math::Cos>},
+        {"Sin", FamilyNative<DecimalFunction, Math::Sin>},
+        {"Tan", FamilyNative<DecimalFunction, Math::Tan>},
+        {"Acos", FamilyNative<DecimalFunction, Math::Acos>},
+        {"Asin", FamilyNative<DecimalFunction, Math::Asin>},
         {"Atan", Math_Atan},
         {"Distance", Math_Distance},
         {"Direction", Math_Direction},
@@ -327,16 +254,17 @@ NativeList MathNativeList() {
         {"Min", Math_Min},
         {"Max", Math_Max},
         {"Clamp", Math_Clamp},
-        {"Sign", Math_Sign},
+        {"Sign", FamilyNative<DecimalFunction, Math::Sign>},
         {"Random", Math_Random},
-        {"RandomMax", Math_RandomMax},
+        {"RandomMax", FamilyNative<DecimalFunction, Math::RandomMax>},
         {"RandomRange", Math_RandomRange},
-        {"Floor", Math_Floor},
-        {"Ceil", Math_Ceil},
-        {"Round", Math_Round},
-        {"Sqrt", Math_Sqrt},
+        {"Floor", FamilyNative<DecimalFunction, Floor>},
+        {"Ceil", FamilyNative<DecimalFunction, Ceil>},
+        // Half away from zero.
+        {"Round", FamilyNative<DecimalFunction, Round>},
+        {"Sqrt", FamilyNative<DecimalFunction, Sqrt>},
         {"Pow", Math_Pow},
-        {"Exp", Math_Exp},
+        {"Exp", FamilyNative<DecimalFunction, Exp>},
     };
     return MakeNativeList(natives);
 }
@@ -345,21 +273,21 @@ NativeList RSDKMathNativeList() {
     static const NativeEntry natives[] = {
         {"ClearTrigLookupTables", Math_ClearTrigLookupTables},
         {"CalculateTrigAngles", Math_CalculateTrigAngles},
-        {"Sin1024", Math_Sin1024},
-        {"Cos1024", Math_Cos1024},
-        {"Tan1024", Math_Tan1024},
-        {"ASin1024", Math_ASin1024},
-        {"ACos1024", Math_ACos1024},
-        {"Sin512", Math_Sin512},
-        {"Cos512", Math_Cos512},
-        {"Tan512", Math_Tan512},
-        {"ASin512", Math_ASin512},
-        {"ACos512", Math_ACos512},
-        {"Sin256", Math_Sin256},
-        {"Cos256", Math_Cos256},
-        {"Tan256", Math_Tan256},
-        {"ASin256", Math_ASin256},
-        {"ACos256", Math_ACos256},
+        {"Sin1024", FamilyNative<IntegerFunction, Math::Sin1024>},
+        {"Cos1024", FamilyNative<IntegerFunction, Math::Cos1024>},
+        {"Tan1024", FamilyNative<IntegerFunction, Math::Tan1024>},
+        {"ASin1024", FamilyNative<IntegerFunction, Math::ASin1024>},
+        {"ACos1024", FamilyNative<IntegerFunction, Math::ACos1024>},
+        {"Sin512", FamilyNative<IntegerFunction, Math::Sin512>},
+        {"Cos512", FamilyNative<IntegerFunction, Math::Cos512>},
+        {"Tan512", FamilyNative<IntegerFunction, Math::Tan512>},
+        {"ASin512", FamilyNative<IntegerFunction, Math::ASin512>},
+        {"ACos512", FamilyNative<IntegerFunction, Math::ACos512>},
+        {"Sin256", FamilyNative<IntegerFunction, Math::Sin256>},
+        {"Cos256", FamilyNative<IntegerFunction, Math::Cos256>},
+        {"Tan256", FamilyNative<IntegerFunction, Math::Tan256>},
+        {"ASin256", FamilyNative<IntegerFunction, Math::ASin256>},
+        {"ACos256", FamilyNative<IntegerFunction, Math::ACos256>},
         {"RadianToInteger", Math_RadianToInteger},
         {"IntegerToRadian", Math_IntegerToRadian},
         {"GetRandSeed", Math_GetRandSeed},
@@ -374,7 +302,7 @@ NativeList RandomNativeList() {
     static const NativeEntry natives[] = {
         {"SetSeed", Random_SetSeed},
         {"GetSeed", Random_GetSeed},
-        {"Max", Random_Max},
+        {"Max", FamilyNative<DecimalFunction, Random::Max>},
         {"Range", Random_Range},
     };
     return MakeNativeList(natives);

@@ -12,11 +12,6 @@
 #include "stdlib/NativeArguments.h"
 
 // ---- Math --------------------------------------------------------------------------------
-VMValue Math_Cos(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_Sin(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_Tan(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_Acos(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_Asin(int argCount, VMValue* args, uint32_t threadID);
 // (x, y): the angle of the vector (x, y), -pi..pi.
 VMValue Math_Atan(int argCount, VMValue* args, uint32_t threadID);
 VMValue Math_Distance(int argCount, VMValue* args, uint32_t threadID);
@@ -28,36 +23,13 @@ VMValue Math_Abs(int argCount, VMValue* args, uint32_t threadID);
 VMValue Math_Min(int argCount, VMValue* args, uint32_t threadID);
 VMValue Math_Max(int argCount, VMValue* args, uint32_t threadID);
 VMValue Math_Clamp(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_Sign(int argCount, VMValue* args, uint32_t threadID);
 VMValue Math_Random(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_RandomMax(int argCount, VMValue* args, uint32_t threadID);
 VMValue Math_RandomRange(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_Floor(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_Ceil(int argCount, VMValue* args, uint32_t threadID);
-// Half away from zero.
-VMValue Math_Round(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_Sqrt(int argCount, VMValue* args, uint32_t threadID);
 VMValue Math_Pow(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_Exp(int argCount, VMValue* args, uint32_t threadID);
 
 // ---- RSDK.Math ------------------------------------------------------------------------------
 VMValue Math_ClearTrigLookupTables(int argCount, VMValue* args, uint32_t threadID);
 VMValue Math_CalculateTrigAngles(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_Sin1024(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_Cos1024(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_Tan1024(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_ASin1024(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_ACos1024(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_Sin512(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_Cos512(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_Tan512(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_ASin512(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_ACos512(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_Sin256(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_Cos256(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_Tan256(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_ASin256(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_ACos256(int argCount, VMValue* args, uint32_t threadID);
 // 256 steps per half turn.
 VMValue Math_RadianToInteger(int argCount, VMValue* args, uint32_t threadID);
 VMValue Math_IntegerToRadian(int argCount, VMValue* args, uint32_t threadID);
@@ -70,7 +42,6 @@ VMValue Math_RandomIntegerSeeded(int argCount, VMValue* args, uint32_t threadID)
 // ---- Random ---------------------------------------------------------------------------------
 VMValue Random_SetSeed(int argCount, VMValue* args, uint32_t threadID);
 VMValue Random_GetSeed(int argCount, VMValue* args, uint32_t threadID);
-VMValue Random_Max(int argCount, VMValue* args, uint32_t threadID);
 VMValue Random_Range(int argCount, VMValue* args, uint32_t threadID);
 
 NativeList MathNativeList();

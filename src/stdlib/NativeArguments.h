@@ -124,6 +124,24 @@ struct NativeList {
     size_t Count;
 };
 
+// A native of a family whose members differ only in the field or function
+// they reach. The family's helper does the argument reading once and takes
+// that field or function as its last argument; each member is then one row
+// of its class's table: {"GetLayerWidth", FamilyNative<GetLayerInteger, &SceneLayer::Width>}.
+// The target takes the type of the helper's last parameter, which picks
+// the overload of an overloaded function named as the target.
+template <typename Helper>
+struct FamilyTarget;
+template <typename T>
+struct FamilyTarget<VMValue (*)(int, VMValue*, uint32_t, T)> {
+    using Type = T;
+};
+
+template <auto Helper, typename FamilyTarget<decltype(Helper)>::Type Target>
+VMValue FamilyNative(int argCount, VMValue* args, uint32_t threadID) {
+    return Helper(argCount, args, threadID, Target);
+}
+
 template <size_t N>
 inline NativeList MakeNativeList(const NativeEntry (&entries)[N]) {
     return NativeList{entries, N};

@@ -76,14 +76,6 @@ uint32_t MixChannels(uint32_t a, uint32_t b, uint32_t mask, uint32_t f) {
 
 }  // namespace
 
-VMValue Palette_EnablePaletteUsage(int argCount, VMValue* args, uint32_t threadID) {
-    return SetSwitch(argCount, args, threadID, &Graphics::UsePalettes);
-}
-
-VMValue Palette_UsePaletteIndexLines(int argCount, VMValue* args, uint32_t threadID) {
-    return SetSwitch(argCount, args, threadID, &Graphics::UsePaletteIndexLines);
-}
-
 VMValue Palette_GetColor(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 2, threadID))
         return NullVal();
@@ -125,14 +117,6 @@ VMValue Palette_SetColorTransparent(int argCount, VMValue* args, uint32_t thread
     *entry = transparent ? *entry & 0x00FFFFFFu : *entry | 0xFF000000u;
     Graphics::PaletteUpdated = true;
     return NullVal();
-}
-
-VMValue Palette_RotateColorsLeft(int argCount, VMValue* args, uint32_t threadID) {
-    return Rotate(argCount, args, threadID, true);
-}
-
-VMValue Palette_RotateColorsRight(int argCount, VMValue* args, uint32_t threadID) {
-    return Rotate(argCount, args, threadID, false);
 }
 
 VMValue Palette_CopyColors(int argCount, VMValue* args, uint32_t threadID) {
@@ -233,7 +217,7 @@ VMValue Palette_LoadFromResource(int argCount, VMValue* args, uint32_t threadID)
 
 NativeList PaletteNativeList() {
     static const NativeEntry natives[] = {
-        {"EnablePaletteUsage", Palette_EnablePaletteUsage},
+        {"EnablePaletteUsage", FamilyNative<SetSwitch, &Graphics::UsePalettes>},
         {"LoadFromResource", Palette_LoadFromResource},
         {"LoadFromImage", Palette_LoadFromImage},
         {"GetColor", Palette_GetColor},
@@ -241,10 +225,12 @@ NativeList PaletteNativeList() {
         {"GetColorTransparent", Palette_GetColorTransparent},
         {"SetColorTransparent", Palette_SetColorTransparent},
         {"MixPalettes", Palette_MixPalettes},
-        {"RotateColorsLeft", Palette_RotateColorsLeft},
-        {"RotateColorsRight", Palette_RotateColorsRight},
+        // (palette, start, count): by one entry towards the start or the end; the
+        // count is limited to the palette's end, and below 2 changes nothing.
+        {"RotateColorsLeft", FamilyNative<Rotate, true>},
+        {"RotateColorsRight", FamilyNative<Rotate, false>},
         {"CopyColors", Palette_CopyColors},
-        {"UsePaletteIndexLines", Palette_UsePaletteIndexLines},
+        {"UsePaletteIndexLines", FamilyNative<SetSwitch, &Graphics::UsePaletteIndexLines>},
         {"SetPaletteIndexLines", Palette_SetPaletteIndexLines},
     };
     return MakeNativeList(natives);

@@ -11,7 +11,6 @@
 #include "script/Types.h"
 #include "stdlib/NativeArguments.h"
 
-VMValue Palette_EnablePaletteUsage(int argCount, VMValue* args, uint32_t threadID);
 // (palette, path, [row mask]): a set bit r keeps row r of a colour table.
 VMValue Palette_LoadFromResource(int argCount, VMValue* args, uint32_t threadID);
 // (palette, image): the image's first 256 pixels, row by row.
@@ -22,13 +21,8 @@ VMValue Palette_GetColorTransparent(int argCount, VMValue* args, uint32_t thread
 VMValue Palette_SetColorTransparent(int argCount, VMValue* args, uint32_t threadID);
 // (destination, a, b, amount 0..1, start, count).
 VMValue Palette_MixPalettes(int argCount, VMValue* args, uint32_t threadID);
-// (palette, start, count): by one entry towards the start or the end; the
-// count is limited to the palette's end, and below 2 changes nothing.
-VMValue Palette_RotateColorsLeft(int argCount, VMValue* args, uint32_t threadID);
-VMValue Palette_RotateColorsRight(int argCount, VMValue* args, uint32_t threadID);
 // (source palette, source index, destination palette, destination index, count).
 VMValue Palette_CopyColors(int argCount, VMValue* args, uint32_t threadID);
-VMValue Palette_UsePaletteIndexLines(int argCount, VMValue* args, uint32_t threadID);
 // (palette, first line, end line): lines first to end - 1, within 0..4094.
 VMValue Palette_SetPaletteIndexLines(int argCount, VMValue* args, uint32_t threadID);
 

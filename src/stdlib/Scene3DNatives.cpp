@@ -133,22 +133,6 @@ VMValue Scene3D_SetPointSize(int argCount, VMValue* args, uint32_t threadID) {
     return NullVal();
 }
 
-VMValue Scene3D_SetAmbientLighting(int argCount, VMValue* args, uint32_t threadID) {
-    return SetColor(argCount, args, threadID, &Scene3D::Ambient);
-}
-
-VMValue Scene3D_SetDiffuseLighting(int argCount, VMValue* args, uint32_t threadID) {
-    return SetColor(argCount, args, threadID, &Scene3D::Diffuse);
-}
-
-VMValue Scene3D_SetSpecularLighting(int argCount, VMValue* args, uint32_t threadID) {
-    return SetColor(argCount, args, threadID, &Scene3D::Specular);
-}
-
-VMValue Scene3D_SetFogColor(int argCount, VMValue* args, uint32_t threadID) {
-    return SetColor(argCount, args, threadID, &Scene3D::FogColor);
-}
-
 VMValue Scene3D_SetViewMatrix(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 2, threadID))
         return NullVal();
@@ -257,14 +241,14 @@ NativeList Scene3DNativeList() {
         {"SetNearClippingPlane", (SetDecimal<&Scene3D::NearClippingPlane, false>)},
         {"SetViewMatrix", Scene3D_SetViewMatrix},
         {"SetCustomProjectionMatrix", Scene3D_SetCustomProjectionMatrix},
-        {"SetAmbientLighting", Scene3D_SetAmbientLighting},
-        {"SetDiffuseLighting", Scene3D_SetDiffuseLighting},
-        {"SetSpecularLighting", Scene3D_SetSpecularLighting},
+        {"SetAmbientLighting", FamilyNative<SetColor, &Scene3D::Ambient>},
+        {"SetDiffuseLighting", FamilyNative<SetColor, &Scene3D::Diffuse>},
+        {"SetSpecularLighting", FamilyNative<SetColor, &Scene3D::Specular>},
         {"SetFogEquation", Scene3D_SetFogEquation},
         {"SetFogStart", (SetDecimal<&Scene3D::FogStart, false>)},
         {"SetFogEnd", (SetDecimal<&Scene3D::FogEnd, false>)},
         {"SetFogDensity", (SetDecimal<&Scene3D::FogDensity, false>)},
-        {"SetFogColor", Scene3D_SetFogColor},
+        {"SetFogColor", FamilyNative<SetColor, &Scene3D::FogColor>},
         {"SetFogSmoothness", (SetDecimal<&Scene3D::FogSmoothness, true>)},
         {"SetPointSize", Scene3D_SetPointSize},
         {"Clear", Scene3D_Clear},

@@ -96,8 +96,10 @@ const NativeEntry SceneCollisionNatives[] = {
     {"ObjectTileGrip", Scene_ObjectTileGrip},
     {"CheckObjectCollisionTouch", Scene_CheckObjectCollisionTouch},
     {"CheckObjectCollisionCircle", Scene_CheckObjectCollisionCircle},
-    {"CheckObjectCollisionBox", Scene_CheckObjectCollisionBox},
-    {"CheckObjectCollisionPlatform", Scene_CheckObjectCollisionPlatform},
+    // (a, boxA, b, boxB, setValues): 1 when b meets a's box; b is pushed out.
+    {"CheckObjectCollisionBox", FamilyNative<CheckBoxPair, Scene::CheckObjectCollisionBox>},
+    // (a, boxA, b, boxB, setValues): 1 when b lands on top of a's box.
+    {"CheckObjectCollisionPlatform", FamilyNative<CheckBoxPair, Scene::CheckObjectCollisionPlatform>},
     {"LoadTileCollisions", Scene_LoadTileCollisions},
     {"AreTileCollisionsLoaded", Scene_AreTileCollisionsLoaded},
 };
@@ -173,14 +175,6 @@ VMValue Scene_CheckObjectCollisionCircle(int argCount, VMValue* args, uint32_t t
         return NullVal();
     float radiusB = LOCAL::GetDecimal(args, 3, threadID);
     return Truth(Scene::CheckObjectCollisionCircle(a, radiusA, b, radiusB));
-}
-
-VMValue Scene_CheckObjectCollisionBox(int argCount, VMValue* args, uint32_t threadID) {
-    return CheckBoxPair(argCount, args, threadID, Scene::CheckObjectCollisionBox);
-}
-
-VMValue Scene_CheckObjectCollisionPlatform(int argCount, VMValue* args, uint32_t threadID) {
-    return CheckBoxPair(argCount, args, threadID, Scene::CheckObjectCollisionPlatform);
 }
 
 // ==== tile collision files =======================================================================

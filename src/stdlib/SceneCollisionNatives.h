@@ -23,10 +23,6 @@ VMValue Scene_ObjectTileGrip(int argCount, VMValue* args, uint32_t threadID);
 VMValue Scene_CheckObjectCollisionTouch(int argCount, VMValue* args, uint32_t threadID);
 // (a, radiusA, b, radiusB): 1 when the circles around the positions overlap.
 VMValue Scene_CheckObjectCollisionCircle(int argCount, VMValue* args, uint32_t threadID);
-// (a, boxA, b, boxB, setValues): 1 when b meets a's box; b is pushed out.
-VMValue Scene_CheckObjectCollisionBox(int argCount, VMValue* args, uint32_t threadID);
-// (a, boxA, b, boxB, setValues): 1 when b lands on top of a's box.
-VMValue Scene_CheckObjectCollisionPlatform(int argCount, VMValue* args, uint32_t threadID);
 // (path [, tileset = 0]): null.
 VMValue Scene_LoadTileCollisions(int argCount, VMValue* args, uint32_t threadID);
 VMValue Scene_AreTileCollisionsLoaded(int argCount, VMValue* args, uint32_t threadID);

@@ -137,36 +137,8 @@ VMValue MatchesCurrent(int argCount, VMValue* args, uint32_t threadID,
     return IntegerVal(!text.empty() && text == wanted ? 1 : 0);
 }
 
-VMValue Scene_CheckSceneFolder(int argCount, VMValue* args, uint32_t threadID) {
-    return MatchesCurrent(argCount, args, threadID, SceneInfo::GetFolder);
-}
-
-VMValue Scene_CheckSceneID(int argCount, VMValue* args, uint32_t threadID) {
-    return MatchesCurrent(argCount, args, threadID, SceneInfo::GetID);
-}
-
-VMValue GetText(int argCount, uint32_t threadID, const char* text) {
+VMValue GetText(int argCount, VMValue*, uint32_t threadID, const char* text) {
     return LOCAL::CheckArgCount(argCount, 0, threadID) ? LOCAL::ReturnString(text) : NullVal();
-}
-
-VMValue Scene_GetName(int argCount, VMValue*, uint32_t threadID) {
-    return GetText(argCount, threadID, Scene::CurrentScene);
-}
-
-VMValue Scene_GetCurrentFolder(int argCount, VMValue*, uint32_t threadID) {
-    return GetText(argCount, threadID, Scene::CurrentFolder);
-}
-
-VMValue Scene_GetCurrentID(int argCount, VMValue*, uint32_t threadID) {
-    return GetText(argCount, threadID, Scene::CurrentID);
-}
-
-VMValue Scene_GetCurrentResourceFolder(int argCount, VMValue*, uint32_t threadID) {
-    return GetText(argCount, threadID, Scene::CurrentResourceFolder);
-}
-
-VMValue Scene_GetCurrentCategory(int argCount, VMValue*, uint32_t threadID) {
-    return GetText(argCount, threadID, Scene::CurrentCategory);
 }
 
 // ---- properties, pause and debug mode -----------------------------------------------------------
@@ -295,14 +267,6 @@ VMValue SetViewMask(int argCount, VMValue* args, uint32_t threadID, int* mask) {
     return NullVal();
 }
 
-VMValue Scene_SetObjectViewRender(int argCount, VMValue* args, uint32_t threadID) {
-    return SetViewMask(argCount, args, threadID, &Scene::ObjectViewRenderFlag);
-}
-
-VMValue Scene_SetTileViewRender(int argCount, VMValue* args, uint32_t threadID) {
-    return SetViewMask(argCount, args, threadID, &Scene::TileViewRenderFlag);
-}
-
 const NativeEntry SceneNatives[] = {
     {"Load", Scene_Load},
     {"LoadNoPersistency", Scene_LoadNoPersistency},
@@ -311,15 +275,15 @@ const NativeEntry SceneNatives[] = {
     {"Restart", Scene_Restart},
     {"PropertyExists", Scene_PropertyExists},
     {"GetProperty", Scene_GetProperty},
-    {"GetName", Scene_GetName},
+    {"GetName", FamilyNative<GetText, Scene::CurrentScene>},
     {"GetDrawGroupCount", Scene_GetDrawGroupCount},
     {"GetDrawGroupEntityDepthSorting", Scene_GetDrawGroupEntityDepthSorting},
     {"GetListPos", Scene_GetListPos},
-    {"GetCurrentFolder", Scene_GetCurrentFolder},
-    {"GetCurrentID", Scene_GetCurrentID},
-    {"GetCurrentResourceFolder", Scene_GetCurrentResourceFolder},
-    {"GetCurrentSpriteFolder", Scene_GetCurrentResourceFolder},
-    {"GetCurrentCategory", Scene_GetCurrentCategory},
+    {"GetCurrentFolder", FamilyNative<GetText, Scene::CurrentFolder>},
+    {"GetCurrentID", FamilyNative<GetText, Scene::CurrentID>},
+    {"GetCurrentResourceFolder", FamilyNative<GetText, Scene::CurrentResourceFolder>},
+    {"GetCurrentSpriteFolder", FamilyNative<GetText, Scene::CurrentResourceFolder>},
+    {"GetCurrentCategory", FamilyNative<GetText, Scene::CurrentCategory>},
     {"GetActiveCategory", Scene_GetActiveCategory},
     {"GetCategoryCount", Scene_GetCategoryCount},
     {"GetStageCount", Scene_GetStageCount},
@@ -330,11 +294,11 @@ const NativeEntry SceneNatives[] = {
     {"GetStaticInstanceCount", Scene_GetStaticInstanceCount},
     {"GetDynamicInstanceCount", Scene_GetDynamicInstanceCount},
     {"IsCurrentEntryValid", Scene_CheckValidScene},
-    {"IsUsingFolder", Scene_CheckSceneFolder},
-    {"IsUsingID", Scene_CheckSceneID},
+    {"IsUsingFolder", FamilyNative<MatchesCurrent, SceneInfo::GetFolder>},
+    {"IsUsingID", FamilyNative<MatchesCurrent, SceneInfo::GetID>},
     {"CheckValidScene", Scene_CheckValidScene},
-    {"CheckSceneFolder", Scene_CheckSceneFolder},
-    {"CheckSceneID", Scene_CheckSceneID},
+    {"CheckSceneFolder", FamilyNative<MatchesCurrent, SceneInfo::GetFolder>},
+    {"CheckSceneID", FamilyNative<MatchesCurrent, SceneInfo::GetID>},
     {"IsPaused", Scene_IsPaused},
     {"SetListPos", Scene_SetListPos},
     {"SetActiveCategory", Scene_SetActiveCategory},
@@ -343,8 +307,8 @@ const NativeEntry SceneNatives[] = {
     {"SetPaused", Scene_SetPaused},
     {"SetDrawGroupCount", Scene_SetDrawGroupCount},
     {"SetDrawGroupEntityDepthSorting", Scene_SetDrawGroupEntityDepthSorting},
-    {"SetObjectViewRender", Scene_SetObjectViewRender},
-    {"SetTileViewRender", Scene_SetTileViewRender},
+    {"SetObjectViewRender", FamilyNative<SetViewMask, &Scene::ObjectViewRenderFlag>},
+    {"SetTileViewRender", FamilyNative<SetViewMask, &Scene::TileViewRenderFlag>},
 };
 
 }  // namespace

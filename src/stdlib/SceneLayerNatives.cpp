@@ -160,14 +160,6 @@ VMValue Scene_GetHeight(int argCount, VMValue*, uint32_t threadID) {
     return IntegerVal(layer ? layer->Height : 0);
 }
 
-VMValue Scene_GetLayerWidth(int argCount, VMValue* args, uint32_t threadID) {
-    return LOCAL::GetLayerInteger(argCount, args, threadID, &SceneLayer::Width);
-}
-
-VMValue Scene_GetLayerHeight(int argCount, VMValue* args, uint32_t threadID) {
-    return LOCAL::GetLayerInteger(argCount, args, threadID, &SceneLayer::Height);
-}
-
 // The tiles stay where they are: a size beyond their storage would let
 // tile access and drawing reach past it, so it is refused.
 VMValue Scene_SetLayerInternalSize(int argCount, VMValue* args, uint32_t threadID) {
@@ -192,14 +184,6 @@ VMValue Scene_SetLayerInternalSize(int argCount, VMValue* args, uint32_t threadI
 
 // ==== drawing state ===============================================================================
 
-VMValue Scene_GetLayerVisible(int argCount, VMValue* args, uint32_t threadID) {
-    return LOCAL::GetLayerSwitch(argCount, args, threadID, &SceneLayer::Visible);
-}
-
-VMValue Scene_SetLayerVisible(int argCount, VMValue* args, uint32_t threadID) {
-    return LOCAL::SetLayerSwitch(argCount, args, threadID, &SceneLayer::Visible);
-}
-
 VMValue Scene_GetLayerOpacity(int argCount, VMValue* args, uint32_t threadID) {
     SceneLayer* layer = LayerOnly(argCount, args, threadID);
     return layer ? DecimalVal(layer->Opacity) : NullVal();
@@ -216,18 +200,6 @@ VMValue Scene_SetLayerOpacity(int argCount, VMValue* args, uint32_t threadID) {
         LOCAL::Report(threadID, "Opacity cannot be higher than 1.0.");
     layer->Opacity = opacity;
     return NullVal();
-}
-
-VMValue Scene_GetLayerUsePaletteIndexLines(int argCount, VMValue* args, uint32_t threadID) {
-    return LOCAL::GetLayerSwitch(argCount, args, threadID, &SceneLayer::UsePaletteIndexLines);
-}
-
-VMValue Scene_SetLayerUsePaletteIndexLines(int argCount, VMValue* args, uint32_t threadID) {
-    return LOCAL::SetLayerSwitch(argCount, args, threadID, &SceneLayer::UsePaletteIndexLines);
-}
-
-VMValue Scene_GetLayerDrawGroup(int argCount, VMValue* args, uint32_t threadID) {
-    return LOCAL::GetLayerInteger(argCount, args, threadID, &SceneLayer::DrawGroup);
 }
 
 // Without draw groups (no scene set them up) the group is kept as given.
@@ -251,47 +223,7 @@ VMValue Scene_SetLayerBlend(int argCount, VMValue* args, uint32_t threadID) {
     return NullVal();
 }
 
-VMValue Scene_GetLayerHorizontalRepeat(int argCount, VMValue* args, uint32_t threadID) {
-    return FlagOf(argCount, args, threadID, LAYER_REPEATS_X);
-}
-
-VMValue Scene_GetLayerVerticalRepeat(int argCount, VMValue* args, uint32_t threadID) {
-    return FlagOf(argCount, args, threadID, LAYER_REPEATS_Y);
-}
-
-VMValue Scene_SetLayerRepeat(int argCount, VMValue* args, uint32_t threadID) {
-    return SetFlag(argCount, args, threadID, LAYER_REPEATS_X | LAYER_REPEATS_Y);
-}
-
-VMValue Scene_SetLayerHorizontalRepeat(int argCount, VMValue* args, uint32_t threadID) {
-    return SetFlag(argCount, args, threadID, LAYER_REPEATS_X);
-}
-
-VMValue Scene_SetLayerVerticalRepeat(int argCount, VMValue* args, uint32_t threadID) {
-    return SetFlag(argCount, args, threadID, LAYER_REPEATS_Y);
-}
-
-VMValue Scene_SetLayerCollidable(int argCount, VMValue* args, uint32_t threadID) {
-    return SetFlag(argCount, args, threadID, LAYER_COLLIDES);
-}
-
 // ==== offsets and properties ======================================================================
-
-VMValue Scene_GetLayerOffsetX(int argCount, VMValue* args, uint32_t threadID) {
-    return LOCAL::GetLayerInteger(argCount, args, threadID, &SceneLayer::OffsetX);
-}
-
-VMValue Scene_GetLayerOffsetY(int argCount, VMValue* args, uint32_t threadID) {
-    return LOCAL::GetLayerInteger(argCount, args, threadID, &SceneLayer::OffsetY);
-}
-
-VMValue Scene_SetLayerOffsetX(int argCount, VMValue* args, uint32_t threadID) {
-    return LOCAL::SetLayerInteger(argCount, args, threadID, &SceneLayer::OffsetX);
-}
-
-VMValue Scene_SetLayerOffsetY(int argCount, VMValue* args, uint32_t threadID) {
-    return LOCAL::SetLayerInteger(argCount, args, threadID, &SceneLayer::OffsetY);
-}
 
 VMValue Scene_SetLayerOffsetPosition(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 3, threadID))
@@ -374,28 +306,28 @@ NativeList SceneLayerNativeList() {
         {"GetLayerExists", Scene_GetLayerExists},
         {"GetWidth", Scene_GetWidth},
         {"GetHeight", Scene_GetHeight},
-        {"GetLayerWidth", Scene_GetLayerWidth},
-        {"GetLayerHeight", Scene_GetLayerHeight},
+        {"GetLayerWidth", FamilyNative<LOCAL::GetLayerInteger, &SceneLayer::Width>},
+        {"GetLayerHeight", FamilyNative<LOCAL::GetLayerInteger, &SceneLayer::Height>},
         {"SetLayerInternalSize", Scene_SetLayerInternalSize},
-        {"GetLayerVisible", Scene_GetLayerVisible},
-        {"SetLayerVisible", Scene_SetLayerVisible},
+        {"GetLayerVisible", FamilyNative<LOCAL::GetLayerSwitch, &SceneLayer::Visible>},
+        {"SetLayerVisible", FamilyNative<LOCAL::SetLayerSwitch, &SceneLayer::Visible>},
         {"GetLayerOpacity", Scene_GetLayerOpacity},
         {"SetLayerOpacity", Scene_SetLayerOpacity},
-        {"GetLayerUsePaletteIndexLines", Scene_GetLayerUsePaletteIndexLines},
-        {"SetLayerUsePaletteIndexLines", Scene_SetLayerUsePaletteIndexLines},
-        {"GetLayerDrawGroup", Scene_GetLayerDrawGroup},
+        {"GetLayerUsePaletteIndexLines", FamilyNative<LOCAL::GetLayerSwitch, &SceneLayer::UsePaletteIndexLines>},
+        {"SetLayerUsePaletteIndexLines", FamilyNative<LOCAL::SetLayerSwitch, &SceneLayer::UsePaletteIndexLines>},
+        {"GetLayerDrawGroup", FamilyNative<LOCAL::GetLayerInteger, &SceneLayer::DrawGroup>},
         {"SetLayerDrawGroup", Scene_SetLayerDrawGroup},
         {"SetLayerBlend", Scene_SetLayerBlend},
-        {"GetLayerHorizontalRepeat", Scene_GetLayerHorizontalRepeat},
-        {"GetLayerVerticalRepeat", Scene_GetLayerVerticalRepeat},
-        {"SetLayerRepeat", Scene_SetLayerRepeat},
-        {"SetLayerHorizontalRepeat", Scene_SetLayerHorizontalRepeat},
-        {"SetLayerVerticalRepeat", Scene_SetLayerVerticalRepeat},
-        {"SetLayerCollidable", Scene_SetLayerCollidable},
-        {"GetLayerOffsetX", Scene_GetLayerOffsetX},
-        {"GetLayerOffsetY", Scene_GetLayerOffsetY},
-        {"SetLayerOffsetX", Scene_SetLayerOffsetX},
-        {"SetLayerOffsetY", Scene_SetLayerOffsetY},
+        {"GetLayerHorizontalRepeat", FamilyNative<FlagOf, LAYER_REPEATS_X>},
+        {"GetLayerVerticalRepeat", FamilyNative<FlagOf, LAYER_REPEATS_Y>},
+        {"SetLayerRepeat", FamilyNative<SetFlag, LAYER_REPEATS_X | LAYER_REPEATS_Y>},
+        {"SetLayerHorizontalRepeat", FamilyNative<SetFlag, LAYER_REPEATS_X>},
+        {"SetLayerVerticalRepeat", FamilyNative<SetFlag, LAYER_REPEATS_Y>},
+        {"SetLayerCollidable", FamilyNative<SetFlag, LAYER_COLLIDES>},
+        {"GetLayerOffsetX", FamilyNative<LOCAL::GetLayerInteger, &SceneLayer::OffsetX>},
+        {"GetLayerOffsetY", FamilyNative<LOCAL::GetLayerInteger, &SceneLayer::OffsetY>},
+        {"SetLayerOffsetX", FamilyNative<LOCAL::SetLayerInteger, &SceneLayer::OffsetX>},
+        {"SetLayerOffsetY", FamilyNative<LOCAL::SetLayerInteger, &SceneLayer::OffsetY>},
         {"SetLayerOffsetPosition", Scene_SetLayerOffsetPosition},
         {"GetLayerProperty", Scene_GetLayerProperty},
         {"LayerPropertyExists", Scene_LayerPropertyExists},

@@ -33,32 +33,15 @@ VMValue Scene_GetLayerExists(int argCount, VMValue* args, uint32_t threadID);
 // The size of the layer named "FG Low", else of layer 0.
 VMValue Scene_GetWidth(int argCount, VMValue* args, uint32_t threadID);
 VMValue Scene_GetHeight(int argCount, VMValue* args, uint32_t threadID);
-VMValue Scene_GetLayerWidth(int argCount, VMValue* args, uint32_t threadID);
-VMValue Scene_GetLayerHeight(int argCount, VMValue* args, uint32_t threadID);
 // (layer, width, height): sizes above 0 and within the layer's storage.
 VMValue Scene_SetLayerInternalSize(int argCount, VMValue* args, uint32_t threadID);
-VMValue Scene_GetLayerVisible(int argCount, VMValue* args, uint32_t threadID);
-VMValue Scene_SetLayerVisible(int argCount, VMValue* args, uint32_t threadID);
 VMValue Scene_GetLayerOpacity(int argCount, VMValue* args, uint32_t threadID);
 // Reports a value outside 0..1 and stores it all the same.
 VMValue Scene_SetLayerOpacity(int argCount, VMValue* args, uint32_t threadID);
-VMValue Scene_GetLayerUsePaletteIndexLines(int argCount, VMValue* args, uint32_t threadID);
-VMValue Scene_SetLayerUsePaletteIndexLines(int argCount, VMValue* args, uint32_t threadID);
-VMValue Scene_GetLayerDrawGroup(int argCount, VMValue* args, uint32_t threadID);
 // The group modulo the draw groups (signed).
 VMValue Scene_SetLayerDrawGroup(int argCount, VMValue* args, uint32_t threadID);
 // (layer, blend, [blend mode]).
 VMValue Scene_SetLayerBlend(int argCount, VMValue* args, uint32_t threadID);
-VMValue Scene_GetLayerHorizontalRepeat(int argCount, VMValue* args, uint32_t threadID);
-VMValue Scene_GetLayerVerticalRepeat(int argCount, VMValue* args, uint32_t threadID);
-VMValue Scene_SetLayerRepeat(int argCount, VMValue* args, uint32_t threadID);
-VMValue Scene_SetLayerHorizontalRepeat(int argCount, VMValue* args, uint32_t threadID);
-VMValue Scene_SetLayerVerticalRepeat(int argCount, VMValue* args, uint32_t threadID);
-VMValue Scene_SetLayerCollidable(int argCount, VMValue* args, uint32_t threadID);
-VMValue Scene_GetLayerOffsetX(int argCount, VMValue* args, uint32_t threadID);
-VMValue Scene_GetLayerOffsetY(int argCount, VMValue* args, uint32_t threadID);
-VMValue Scene_SetLayerOffsetX(int argCount, VMValue* args, uint32_t threadID);
-VMValue Scene_SetLayerOffsetY(int argCount, VMValue* args, uint32_t threadID);
 VMValue Scene_SetLayerOffsetPosition(int argCount, VMValue* args, uint32_t threadID);
 VMValue Scene_GetLayerProperty(int argCount, VMValue* args, uint32_t threadID);
 VMValue Scene_LayerPropertyExists(int argCount, VMValue* args, uint32_t threadID);

@@ -166,30 +166,6 @@ VMValue Load(int argCount, VMValue* args, uint32_t threadID, LoadFunction load) 
     return IntegerVal(load(name, scope));
 }
 
-VMValue Resources_LoadSprite(int argCount, VMValue* args, uint32_t threadID) {
-    return Load(argCount, args, threadID, Scene::LoadSpriteResource);
-}
-
-VMValue Resources_LoadImage(int argCount, VMValue* args, uint32_t threadID) {
-    return Load(argCount, args, threadID, Scene::LoadImageResource);
-}
-
-VMValue Resources_LoadModel(int argCount, VMValue* args, uint32_t threadID) {
-    return Load(argCount, args, threadID, Scene::LoadModelResource);
-}
-
-VMValue Resources_LoadMusic(int argCount, VMValue* args, uint32_t threadID) {
-    return Load(argCount, args, threadID, Scene::LoadMusicResource);
-}
-
-VMValue Resources_LoadSound(int argCount, VMValue* args, uint32_t threadID) {
-    return Load(argCount, args, threadID, Scene::LoadSoundResource);
-}
-
-VMValue Resources_LoadVideo(int argCount, VMValue* args, uint32_t threadID) {
-    return Load(argCount, args, threadID, Scene::LoadVideoResource);
-}
-
 VMValue Resources_LoadFont(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 3, threadID))
         return NullVal();
@@ -244,10 +220,14 @@ const NativeEntry SceneListNatives[] = {
 };
 
 const NativeEntry ResourcesNatives[] = {
-    {"LoadSprite", Resources_LoadSprite},   {"LoadImage", Resources_LoadImage},
-    {"LoadFont", Resources_LoadFont},       {"LoadModel", Resources_LoadModel},
-    {"LoadMusic", Resources_LoadMusic},     {"LoadSound", Resources_LoadSound},
-    {"LoadVideo", Resources_LoadVideo},     {"FileExists", Resources_FileExists},
+    {"LoadSprite", FamilyNative<Load, Scene::LoadSpriteResource>},
+    {"LoadImage", FamilyNative<Load, Scene::LoadImageResource>},
+    {"LoadFont", Resources_LoadFont},
+    {"LoadModel", FamilyNative<Load, Scene::LoadModelResource>},
+    {"LoadMusic", FamilyNative<Load, Scene::LoadMusicResource>},
+    {"LoadSound", FamilyNative<Load, Scene::LoadSoundResource>},
+    {"LoadVideo", FamilyNative<Load, Scene::LoadVideoResource>},
+    {"FileExists", Resources_FileExists},
     {"ReadAllText", Resources_ReadAllText},
 };
 

@@ -161,30 +161,6 @@ VMValue Scene_SetLayerTileDeformOffsets(int argCount, VMValue* args, uint32_t th
     return NullVal();
 }
 
-VMValue Scene_SetLayerDeformOffsetA(int argCount, VMValue* args, uint32_t threadID) {
-    return LOCAL::SetLayerInteger(argCount, args, threadID, &SceneLayer::DeformOffsetA);
-}
-
-VMValue Scene_SetLayerDeformOffsetB(int argCount, VMValue* args, uint32_t threadID) {
-    return LOCAL::SetLayerInteger(argCount, args, threadID, &SceneLayer::DeformOffsetB);
-}
-
-VMValue Scene_GetLayerDeformOffsetA(int argCount, VMValue* args, uint32_t threadID) {
-    return LOCAL::GetLayerInteger(argCount, args, threadID, &SceneLayer::DeformOffsetA);
-}
-
-VMValue Scene_GetLayerDeformOffsetB(int argCount, VMValue* args, uint32_t threadID) {
-    return LOCAL::GetLayerInteger(argCount, args, threadID, &SceneLayer::DeformOffsetB);
-}
-
-VMValue Scene_SetLayerTileDeformSplitLine(int argCount, VMValue* args, uint32_t threadID) {
-    return LOCAL::SetLayerInteger(argCount, args, threadID, &SceneLayer::DeformSplitLine);
-}
-
-VMValue Scene_GetLayerDeformSplitLine(int argCount, VMValue* args, uint32_t threadID) {
-    return LOCAL::GetLayerInteger(argCount, args, threadID, &SceneLayer::DeformSplitLine);
-}
-
 // ==== parallax-line set-up ========================================================================
 
 // The line count follows the tile width, as stored tables expect.
@@ -281,12 +257,12 @@ NativeList SceneScrollNativeList() {
         {"SetLayerDrawBehavior", Scene_SetLayerDrawBehavior},
         {"SetLayerTileDeforms", Scene_SetLayerTileDeforms},
         {"SetLayerTileDeformOffsets", Scene_SetLayerTileDeformOffsets},
-        {"SetLayerDeformOffsetA", Scene_SetLayerDeformOffsetA},
-        {"SetLayerDeformOffsetB", Scene_SetLayerDeformOffsetB},
-        {"GetLayerDeformOffsetA", Scene_GetLayerDeformOffsetA},
-        {"GetLayerDeformOffsetB", Scene_GetLayerDeformOffsetB},
-        {"SetLayerTileDeformSplitLine", Scene_SetLayerTileDeformSplitLine},
-        {"GetLayerDeformSplitLine", Scene_GetLayerDeformSplitLine},
+        {"SetLayerDeformOffsetA", FamilyNative<LOCAL::SetLayerInteger, &SceneLayer::DeformOffsetA>},
+        {"SetLayerDeformOffsetB", FamilyNative<LOCAL::SetLayerInteger, &SceneLayer::DeformOffsetB>},
+        {"GetLayerDeformOffsetA", FamilyNative<LOCAL::GetLayerInteger, &SceneLayer::DeformOffsetA>},
+        {"GetLayerDeformOffsetB", FamilyNative<LOCAL::GetLayerInteger, &SceneLayer::DeformOffsetB>},
+        {"SetLayerTileDeformSplitLine", FamilyNative<LOCAL::SetLayerInteger, &SceneLayer::DeformSplitLine>},
+        {"GetLayerDeformSplitLine", FamilyNative<LOCAL::GetLayerInteger, &SceneLayer::DeformSplitLine>},
         {"SetLayerSetParallaxLinesBegin", Scene_SetLayerSetParallaxLinesBegin},
         {"SetLayerSetParallaxLines", Scene_SetLayerSetParallaxLines},
         {"SetLayerSetParallaxLinesEnd", Scene_SetLayerSetParallaxLinesEnd},

@@ -24,12 +24,6 @@ VMValue Scene_SetLayerDrawBehavior(int argCount, VMValue* args, uint32_t threadI
 // (layer, line, deform A, deform B): the line taken modulo the table.
 VMValue Scene_SetLayerTileDeforms(int argCount, VMValue* args, uint32_t threadID);
 VMValue Scene_SetLayerTileDeformOffsets(int argCount, VMValue* args, uint32_t threadID);
-VMValue Scene_SetLayerDeformOffsetA(int argCount, VMValue* args, uint32_t threadID);
-VMValue Scene_SetLayerDeformOffsetB(int argCount, VMValue* args, uint32_t threadID);
-VMValue Scene_GetLayerDeformOffsetA(int argCount, VMValue* args, uint32_t threadID);
-VMValue Scene_GetLayerDeformOffsetB(int argCount, VMValue* args, uint32_t threadID);
-VMValue Scene_SetLayerTileDeformSplitLine(int argCount, VMValue* args, uint32_t threadID);
-VMValue Scene_GetLayerDeformSplitLine(int argCount, VMValue* args, uint32_t threadID);
 // (layer): opens a set-up, dropping one still open (reported).
 VMValue Scene_SetLayerSetParallaxLinesBegin(int argCount, VMValue* args, uint32_t threadID);
 // (first line, end line, relative, constant, deform): lines first to end - 1.

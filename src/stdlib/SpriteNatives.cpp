@@ -144,41 +144,9 @@ VMValue Sprite_GetAnimationIndexByName(int argCount, VMValue* args, uint32_t thr
     return IntegerVal(name ? sprite->FindAnimation(name) : -1);
 }
 
-VMValue Sprite_GetFrameLoopIndex(int argCount, VMValue* args, uint32_t threadID) {
-    return AnimationField(argCount, args, threadID, &Animation::FrameToLoop);
-}
-
 VMValue Sprite_GetFrameCount(int argCount, VMValue* args, uint32_t threadID) {
     SpriteQuery query = QuerySprite(argCount, args, threadID, 1);
     return FieldOf(query, query.Found ? (int)query.Found->Frames.size() : 0);
-}
-
-VMValue Sprite_GetFrameSpeed(int argCount, VMValue* args, uint32_t threadID) {
-    return AnimationField(argCount, args, threadID, &Animation::AnimationSpeed);
-}
-
-VMValue Sprite_GetFrameDuration(int argCount, VMValue* args, uint32_t threadID) {
-    return FrameField(argCount, args, threadID, &AnimFrame::Duration);
-}
-
-VMValue Sprite_GetFrameWidth(int argCount, VMValue* args, uint32_t threadID) {
-    return FrameField(argCount, args, threadID, &AnimFrame::Width);
-}
-
-VMValue Sprite_GetFrameHeight(int argCount, VMValue* args, uint32_t threadID) {
-    return FrameField(argCount, args, threadID, &AnimFrame::Height);
-}
-
-VMValue Sprite_GetFrameID(int argCount, VMValue* args, uint32_t threadID) {
-    return FrameField(argCount, args, threadID, &AnimFrame::ID);
-}
-
-VMValue Sprite_GetFrameOffsetX(int argCount, VMValue* args, uint32_t threadID) {
-    return FrameField(argCount, args, threadID, &AnimFrame::OffsetX);
-}
-
-VMValue Sprite_GetFrameOffsetY(int argCount, VMValue* args, uint32_t threadID) {
-    return FrameField(argCount, args, threadID, &AnimFrame::OffsetY);
 }
 
 VMValue Sprite_GetFrameHitbox(int argCount, VMValue* args, uint32_t threadID) {
@@ -211,14 +179,6 @@ VMValue Sprite_MakeNonPalettized(int argCount, VMValue* args, uint32_t threadID)
 }
 
 // ==== Image ========================================================================================
-
-VMValue Image_GetWidth(int argCount, VMValue* args, uint32_t threadID) {
-    return ImageSize(argCount, args, threadID, true);
-}
-
-VMValue Image_GetHeight(int argCount, VMValue* args, uint32_t threadID) {
-    return ImageSize(argCount, args, threadID, false);
-}
 
 // ==== Texture ======================================================================================
 
@@ -282,15 +242,15 @@ NativeList SpriteNativeList() {
         {"GetAnimationCount", Sprite_GetAnimationCount},
         {"GetAnimationName", Sprite_GetAnimationName},
         {"GetAnimationIndexByName", Sprite_GetAnimationIndexByName},
-        {"GetFrameLoopIndex", Sprite_GetFrameLoopIndex},
+        {"GetFrameLoopIndex", FamilyNative<AnimationField, &Animation::FrameToLoop>},
         {"GetFrameCount", Sprite_GetFrameCount},
-        {"GetFrameDuration", Sprite_GetFrameDuration},
-        {"GetFrameSpeed", Sprite_GetFrameSpeed},
-        {"GetFrameWidth", Sprite_GetFrameWidth},
-        {"GetFrameHeight", Sprite_GetFrameHeight},
-        {"GetFrameID", Sprite_GetFrameID},
-        {"GetFrameOffsetX", Sprite_GetFrameOffsetX},
-        {"GetFrameOffsetY", Sprite_GetFrameOffsetY},
+        {"GetFrameDuration", FamilyNative<FrameField, &AnimFrame::Duration>},
+        {"GetFrameSpeed", FamilyNative<AnimationField, &Animation::AnimationSpeed>},
+        {"GetFrameWidth", FamilyNative<FrameField, &AnimFrame::Width>},
+        {"GetFrameHeight", FamilyNative<FrameField, &AnimFrame::Height>},
+        {"GetFrameID", FamilyNative<FrameField, &AnimFrame::ID>},
+        {"GetFrameOffsetX", FamilyNative<FrameField, &AnimFrame::OffsetX>},
+        {"GetFrameOffsetY", FamilyNative<FrameField, &AnimFrame::OffsetY>},
         {"GetFrameHitbox", Sprite_GetFrameHitbox},
         {"MakePalettized", Sprite_MakePalettized},
         {"MakeNonPalettized", Sprite_MakeNonPalettized},
@@ -300,8 +260,8 @@ NativeList SpriteNativeList() {
 
 NativeList ImageNativeList() {
     static const NativeEntry natives[] = {
-        {"GetWidth", Image_GetWidth},
-        {"GetHeight", Image_GetHeight},
+        {"GetWidth", FamilyNative<ImageSize, true>},
+        {"GetHeight", FamilyNative<ImageSize, false>},
     };
     return MakeNativeList(natives);
 }

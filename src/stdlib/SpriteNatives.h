@@ -14,25 +14,13 @@
 VMValue Sprite_GetAnimationCount(int argCount, VMValue* args, uint32_t threadID);        // 0
 VMValue Sprite_GetAnimationName(int argCount, VMValue* args, uint32_t threadID);         // null
 VMValue Sprite_GetAnimationIndexByName(int argCount, VMValue* args, uint32_t threadID);  // -1
-VMValue Sprite_GetFrameLoopIndex(int argCount, VMValue* args, uint32_t threadID);        // 0
 VMValue Sprite_GetFrameCount(int argCount, VMValue* args, uint32_t threadID);            // 0
-VMValue Sprite_GetFrameDuration(int argCount, VMValue* args, uint32_t threadID);         // 0
-VMValue Sprite_GetFrameSpeed(int argCount, VMValue* args, uint32_t threadID);            // 0
-VMValue Sprite_GetFrameWidth(int argCount, VMValue* args, uint32_t threadID);            // 0
-VMValue Sprite_GetFrameHeight(int argCount, VMValue* args, uint32_t threadID);           // 0
-VMValue Sprite_GetFrameID(int argCount, VMValue* args, uint32_t threadID);               // 0
-VMValue Sprite_GetFrameOffsetX(int argCount, VMValue* args, uint32_t threadID);          // 0
-VMValue Sprite_GetFrameOffsetY(int argCount, VMValue* args, uint32_t threadID);          // 0
 // (sprite, animation, frame, hitbox): [top, left, right, bottom], all 0.0
 // for a hitbox, frame or animation that does not exist.
 VMValue Sprite_GetFrameHitbox(int argCount, VMValue* args, uint32_t threadID);
 // (sprite, palette 0..255).
 VMValue Sprite_MakePalettized(int argCount, VMValue* args, uint32_t threadID);
 VMValue Sprite_MakeNonPalettized(int argCount, VMValue* args, uint32_t threadID);
-
-// ---- Image -----------------------------------------------------------------------------------------
-VMValue Image_GetWidth(int argCount, VMValue* args, uint32_t threadID);
-VMValue Image_GetHeight(int argCount, VMValue* args, uint32_t threadID);
 
 // ---- Texture ---------------------------------------------------------------------------------------
 // (width, height, unload scope): a handle to a blank texture; width and

@@ -223,14 +223,6 @@ VMValue Stream_ReadFloat(int argCount, VMValue* args, uint32_t threadID) {
     return stream ? DecimalVal(stream->EngineStream->ReadFloat()) : NullVal();
 }
 
-VMValue Stream_ReadString(int argCount, VMValue* args, uint32_t threadID) {
-    return ReadText(argCount, args, threadID, &Stream::ReadString);
-}
-
-VMValue Stream_ReadLine(int argCount, VMValue* args, uint32_t threadID) {
-    return ReadText(argCount, args, threadID, &Stream::ReadLine);
-}
-
 // ==== writing ======================================================================================
 
 VMValue Stream_WriteByte(int argCount, VMValue* args, uint32_t threadID) {
@@ -328,8 +320,10 @@ NativeList StreamNativeList() {
         {"ReadInt32BE", Stream_ReadInt32BE},
         {"ReadInt64", Stream_ReadInt64},
         {"ReadFloat", Stream_ReadFloat},
-        {"ReadString", Stream_ReadString},
-        {"ReadLine", Stream_ReadLine},
+        // The bytes before the next NUL; the NUL is consumed.
+        {"ReadString", FamilyNative<ReadText, &Stream::ReadString>},
+        // The bytes up to and including the next line feed.
+        {"ReadLine", FamilyNative<ReadText, &Stream::ReadLine>},
         {"WriteByte", Stream_WriteByte},
         {"WriteUInt16", Stream_WriteUInt16},
         {"WriteUInt16BE", Stream_WriteUInt16BE},

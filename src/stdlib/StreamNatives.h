@@ -41,10 +41,6 @@ VMValue Stream_ReadInt32(int argCount, VMValue* args, uint32_t threadID);
 VMValue Stream_ReadInt32BE(int argCount, VMValue* args, uint32_t threadID);
 VMValue Stream_ReadInt64(int argCount, VMValue* args, uint32_t threadID);
 VMValue Stream_ReadFloat(int argCount, VMValue* args, uint32_t threadID);
-// The bytes before the next NUL; the NUL is consumed.
-VMValue Stream_ReadString(int argCount, VMValue* args, uint32_t threadID);
-// The bytes up to and including the next line feed.
-VMValue Stream_ReadLine(int argCount, VMValue* args, uint32_t threadID);
 
 // ---- writing (stream, value) ------------------------------------------------------------------
 VMValue Stream_WriteByte(int argCount, VMValue* args, uint32_t threadID);

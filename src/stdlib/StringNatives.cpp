@@ -172,14 +172,6 @@ VMValue String_Substring(int argCount, VMValue* args, uint32_t threadID) {
     return LOCAL::ReturnString(text + start, taken);
 }
 
-VMValue String_ToUpperCase(int argCount, VMValue* args, uint32_t threadID) {
-    return MapBytes(argCount, args, threadID, ToUpper);
-}
-
-VMValue String_ToLowerCase(int argCount, VMValue* args, uint32_t threadID) {
-    return MapBytes(argCount, args, threadID, ToLower);
-}
-
 VMValue String_LastIndexOf(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 2, threadID))
         return NullVal();
@@ -223,8 +215,8 @@ NativeList StringNativeList() {
         {"IndexOf", String_IndexOf},
         {"Contains", String_Contains},
         {"Substring", String_Substring},
-        {"ToUpperCase", String_ToUpperCase},
-        {"ToLowerCase", String_ToLowerCase},
+        {"ToUpperCase", FamilyNative<MapBytes, ToUpper>},
+        {"ToLowerCase", FamilyNative<MapBytes, ToLower>},
         {"LastIndexOf", String_LastIndexOf},
         {"ParseInteger", String_ParseInteger},
         {"ParseDecimal", String_ParseDecimal},

@@ -29,8 +29,6 @@ VMValue String_Contains(int argCount, VMValue* args, uint32_t threadID);
 // (text, start, count): count bytes from start, fewer at the end; a
 // negative count takes the rest.
 VMValue String_Substring(int argCount, VMValue* args, uint32_t threadID);
-VMValue String_ToUpperCase(int argCount, VMValue* args, uint32_t threadID);
-VMValue String_ToLowerCase(int argCount, VMValue* args, uint32_t threadID);
 // (text, pattern): the last offset, -1 when absent; the length for an empty pattern.
 VMValue String_LastIndexOf(int argCount, VMValue* args, uint32_t threadID);
 // (text, optional radix 0-36): strtol's reading, held to 32 bits.

@@ -193,14 +193,6 @@ VMValue Scene_SetTileAnimationEnabled(int argCount, VMValue* args, uint32_t thre
     return NullVal();
 }
 
-VMValue Scene_GetTileAnimSequence(int argCount, VMValue* args, uint32_t threadID) {
-    return FrameArray(argCount, args, threadID, false);
-}
-
-VMValue Scene_GetTileAnimSequenceDurations(int argCount, VMValue* args, uint32_t threadID) {
-    return FrameArray(argCount, args, threadID, true);
-}
-
 VMValue Scene_GetTileAnimSequencePaused(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
@@ -302,8 +294,9 @@ NativeList TilesetNativeList() {
         {"AddTileset", Scene_AddTileset},
         {"GetTileAnimationEnabled", Scene_GetTileAnimationEnabled},
         {"SetTileAnimationEnabled", Scene_SetTileAnimationEnabled},
-        {"GetTileAnimSequence", Scene_GetTileAnimSequence},
-        {"GetTileAnimSequenceDurations", Scene_GetTileAnimSequenceDurations},
+        // The global tile index each frame shows.
+        {"GetTileAnimSequence", FamilyNative<FrameArray, false>},
+        {"GetTileAnimSequenceDurations", FamilyNative<FrameArray, true>},
         {"GetTileAnimSequencePaused", Scene_GetTileAnimSequencePaused},
         {"GetTileAnimSequenceSpeed", Scene_GetTileAnimSequenceSpeed},
         {"GetTileAnimSequenceFrame", Scene_GetTileAnimSequenceFrame},

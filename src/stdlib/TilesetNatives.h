@@ -21,9 +21,6 @@ VMValue Scene_SetTilesetPaletteIndex(int argCount, VMValue* args, uint32_t threa
 VMValue Scene_AddTileset(int argCount, VMValue* args, uint32_t threadID);
 VMValue Scene_GetTileAnimationEnabled(int argCount, VMValue* args, uint32_t threadID);
 VMValue Scene_SetTileAnimationEnabled(int argCount, VMValue* args, uint32_t threadID);
-// The global tile index each frame shows.
-VMValue Scene_GetTileAnimSequence(int argCount, VMValue* args, uint32_t threadID);
-VMValue Scene_GetTileAnimSequenceDurations(int argCount, VMValue* args, uint32_t threadID);
 VMValue Scene_GetTileAnimSequencePaused(int argCount, VMValue* args, uint32_t threadID);
 VMValue Scene_GetTileAnimSequenceSpeed(int argCount, VMValue* args, uint32_t threadID);
 VMValue Scene_GetTileAnimSequenceFrame(int argCount, VMValue* args, uint32_t threadID);

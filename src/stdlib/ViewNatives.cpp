@@ -30,9 +30,15 @@ View* ViewToChange(int argCount, VMValue* args, uint32_t threadID, int count, bo
     return GetView(args, threadID);
 }
 
-VMValue DecimalField(int argCount, VMValue* args, uint32_t threadID, float View::*field, float scale = 1.0f) {
+VMValue DecimalField(int argCount, VMValue* args, uint32_t threadID, float View::*field) {
     View* view = ViewOf(argCount, args, threadID, 1);
-    return view ? DecimalVal(view->*field * scale) : NullVal();
+    return view ? DecimalVal(view->*field) : NullVal();
+}
+
+// The centre along the size the field holds.
+VMValue HalfField(int argCount, VMValue* args, uint32_t threadID, float View::*field) {
+    View* view = ViewOf(argCount, args, threadID, 1);
+    return view ? DecimalVal(view->*field * 0.5f) : NullVal();
 }
 
 VMValue FlagField(int argCount, VMValue* args, uint32_t threadID, bool View::*field) {
@@ -70,68 +76,12 @@ VMValue View_GetCurrent(int argCount, VMValue*, uint32_t threadID) {
 
 // ---- getters -----------------------------------------------------------------------------------
 
-VMValue View_GetX(int argCount, VMValue* args, uint32_t threadID) {
-    return DecimalField(argCount, args, threadID, &View::X);
-}
-
-VMValue View_GetY(int argCount, VMValue* args, uint32_t threadID) {
-    return DecimalField(argCount, args, threadID, &View::Y);
-}
-
-VMValue View_GetZ(int argCount, VMValue* args, uint32_t threadID) {
-    return DecimalField(argCount, args, threadID, &View::Z);
-}
-
-VMValue View_GetWidth(int argCount, VMValue* args, uint32_t threadID) {
-    return DecimalField(argCount, args, threadID, &View::Width);
-}
-
-VMValue View_GetHeight(int argCount, VMValue* args, uint32_t threadID) {
-    return DecimalField(argCount, args, threadID, &View::Height);
-}
-
-VMValue View_GetCenterX(int argCount, VMValue* args, uint32_t threadID) {
-    return DecimalField(argCount, args, threadID, &View::Width, 0.5f);
-}
-
-VMValue View_GetCenterY(int argCount, VMValue* args, uint32_t threadID) {
-    return DecimalField(argCount, args, threadID, &View::Height, 0.5f);
-}
-
 VMValue View_GetPriority(int argCount, VMValue* args, uint32_t threadID) {
     View* view = ViewOf(argCount, args, threadID, 1);
     return view ? IntegerVal(view->Priority) : NullVal();
 }
 
-VMValue View_IsEnabled(int argCount, VMValue* args, uint32_t threadID) {
-    return FlagField(argCount, args, threadID, &View::Active);
-}
-
-VMValue View_IsVisible(int argCount, VMValue* args, uint32_t threadID) {
-    return FlagField(argCount, args, threadID, &View::Visible);
-}
-
-VMValue View_IsUsingSoftwareRenderer(int argCount, VMValue* args, uint32_t threadID) {
-    return FlagField(argCount, args, threadID, &View::Software);
-}
-
-VMValue View_IsUsingDrawTarget(int argCount, VMValue* args, uint32_t threadID) {
-    return FlagField(argCount, args, threadID, &View::UseDrawTarget);
-}
-
 // ---- setters -----------------------------------------------------------------------------------
-
-VMValue View_SetX(int argCount, VMValue* args, uint32_t threadID) {
-    return SetDecimal(argCount, args, threadID, &View::X);
-}
-
-VMValue View_SetY(int argCount, VMValue* args, uint32_t threadID) {
-    return SetDecimal(argCount, args, threadID, &View::Y);
-}
-
-VMValue View_SetZ(int argCount, VMValue* args, uint32_t threadID) {
-    return SetDecimal(argCount, args, threadID, &View::Z);
-}
 
 // Z only with exactly four arguments.
 VMValue View_SetPosition(int argCount, VMValue* args, uint32_t threadID) {
@@ -165,14 +115,6 @@ VMValue View_SetSize(int argCount, VMValue* args, uint32_t threadID) {
     return NullVal();
 }
 
-VMValue View_SetOutputX(int argCount, VMValue* args, uint32_t threadID) {
-    return SetDecimal(argCount, args, threadID, &View::OutputX);
-}
-
-VMValue View_SetOutputY(int argCount, VMValue* args, uint32_t threadID) {
-    return SetDecimal(argCount, args, threadID, &View::OutputY);
-}
-
 VMValue View_SetOutputPosition(int argCount, VMValue* args, uint32_t threadID) {
     View* view = ViewToChange(argCount, args, threadID, 3, true);
     if (!view)
@@ -201,10 +143,6 @@ VMValue View_SetUsePerspective(int argCount, VMValue* args, uint32_t threadID) {
     return NullVal();
 }
 
-VMValue View_SetFieldOfView(int argCount, VMValue* args, uint32_t threadID) {
-    return SetDecimal(argCount, args, threadID, &View::FOV);
-}
-
 VMValue View_SetEnabled(int argCount, VMValue* args, uint32_t threadID) {
     View* view = ViewToChange(argCount, args, threadID, 2);
     if (view)
@@ -212,23 +150,11 @@ VMValue View_SetEnabled(int argCount, VMValue* args, uint32_t threadID) {
     return NullVal();
 }
 
-VMValue View_SetVisible(int argCount, VMValue* args, uint32_t threadID) {
-    return SetFlag(argCount, args, threadID, &View::Visible);
-}
-
 VMValue View_SetPriority(int argCount, VMValue* args, uint32_t threadID) {
     View* view = ViewToChange(argCount, args, threadID, 2);
     if (view)
         Scene::SetViewPriority((int)(view - Scene::Views), LOCAL::GetInteger(args, 1, threadID));
     return NullVal();
-}
-
-VMValue View_SetUseSoftwareRenderer(int argCount, VMValue* args, uint32_t threadID) {
-    return SetFlag(argCount, args, threadID, &View::Software);
-}
-
-VMValue View_SetUseDrawTarget(int argCount, VMValue* args, uint32_t threadID) {
-    return SetFlag(argCount, args, threadID, &View::UseDrawTarget);
 }
 
 // ---- draw target and on-screen tests ------------------------------------------------------------
@@ -285,34 +211,34 @@ VMValue View_CheckOnScreen(int argCount, VMValue* args, uint32_t threadID) {
 }
 
 const NativeEntry ViewNatives[] = {
-    {"SetX", View_SetX},
-    {"SetY", View_SetY},
-    {"SetZ", View_SetZ},
+    {"SetX", FamilyNative<SetDecimal, &View::X>},
+    {"SetY", FamilyNative<SetDecimal, &View::Y>},
+    {"SetZ", FamilyNative<SetDecimal, &View::Z>},
     {"SetPosition", View_SetPosition},
     {"SetAngle", View_SetAngle},
     {"SetSize", View_SetSize},
-    {"SetOutputX", View_SetOutputX},
-    {"SetOutputY", View_SetOutputY},
+    {"SetOutputX", FamilyNative<SetDecimal, &View::OutputX>},
+    {"SetOutputY", FamilyNative<SetDecimal, &View::OutputY>},
     {"SetOutputPosition", View_SetOutputPosition},
     {"SetOutputSize", View_SetOutputSize},
-    {"GetX", View_GetX},
-    {"GetY", View_GetY},
-    {"GetZ", View_GetZ},
-    {"GetWidth", View_GetWidth},
-    {"GetHeight", View_GetHeight},
-    {"GetCenterX", View_GetCenterX},
-    {"GetCenterY", View_GetCenterY},
-    {"IsUsingDrawTarget", View_IsUsingDrawTarget},
-    {"SetUseDrawTarget", View_SetUseDrawTarget},
+    {"GetX", FamilyNative<DecimalField, &View::X>},
+    {"GetY", FamilyNative<DecimalField, &View::Y>},
+    {"GetZ", FamilyNative<DecimalField, &View::Z>},
+    {"GetWidth", FamilyNative<DecimalField, &View::Width>},
+    {"GetHeight", FamilyNative<DecimalField, &View::Height>},
+    {"GetCenterX", FamilyNative<HalfField, &View::Width>},
+    {"GetCenterY", FamilyNative<HalfField, &View::Height>},
+    {"IsUsingDrawTarget", FamilyNative<FlagField, &View::UseDrawTarget>},
+    {"SetUseDrawTarget", FamilyNative<SetFlag, &View::UseDrawTarget>},
     {"GetDrawTarget", View_GetDrawTarget},
-    {"IsUsingSoftwareRenderer", View_IsUsingSoftwareRenderer},
-    {"SetUseSoftwareRenderer", View_SetUseSoftwareRenderer},
+    {"IsUsingSoftwareRenderer", FamilyNative<FlagField, &View::Software>},
+    {"SetUseSoftwareRenderer", FamilyNative<SetFlag, &View::Software>},
     {"SetUsePerspective", View_SetUsePerspective},
-    {"IsEnabled", View_IsEnabled},
+    {"IsEnabled", FamilyNative<FlagField, &View::Active>},
     {"SetEnabled", View_SetEnabled},
-    {"IsVisible", View_IsVisible},
-    {"SetVisible", View_SetVisible},
-    {"SetFieldOfView", View_SetFieldOfView},
+    {"IsVisible", FamilyNative<FlagField, &View::Visible>},
+    {"SetVisible", FamilyNative<SetFlag, &View::Visible>},
+    {"SetFieldOfView", FamilyNative<SetDecimal, &View::FOV>},
     {"SetPriority", View_SetPriority},
     {"GetPriority", View_GetPriority},
     {"GetCurrent", View_GetCurrent},

@@ -27,7 +27,7 @@
 #include "render/software/SoftwareRenderer.h"
 #include "render/Texture.h"
 #include "render/VertexBuffer.h"
-#include "scene/View.h"
+#include "render/View.h"
 #include "support/GLTestWindow.h"
 #include "support/ImageMagick.h"
 #include "support/Picture.h"

@@ -9,7 +9,7 @@
 #include "render/Graphics.h"
 #include "render/Texture.h"
 #include "render/VertexBuffer.h"
-#include "scene/View.h"
+#include "render/View.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "stdlib/DrawStateNatives.h"
 #include "stdlib/DrawTextNatives.h"
 #include "stdlib/SpriteNatives.h"
+#include "support/NativeLookup.h"
 #include "support/RecordingRenderer.h"
 #include "support/SceneResources.h"
 
@@ -311,18 +312,20 @@ TEST_F(DrawNativesTest, ImagesTexturesAndViewsDrawTheirRectangles) {
     entry->AsImage = image;
     Scene::ImageList.push_back(entry);
     std::string id = ID(image->LoadedTexture);
-    EXPECT_EQ(Drawn(Draw_Image, {I(0), D(1.5f), D(2)}), Calls{"DrawTexture " + id + " 0 0 32 16 1.5 2 32 16"});
-    EXPECT_EQ(Drawn(Draw_ImagePart, {I(0), D(16), D(0), D(16), D(16), D(100), D(50)}),
+    EXPECT_EQ(Drawn(FindNative(DrawNativeList(), "Image"), {I(0), D(1.5f), D(2)}),
+              Calls{"DrawTexture " + id + " 0 0 32 16 1.5 2 32 16"});
+    EXPECT_EQ(Drawn(FindNative(DrawNativeList(), "ImagePart"), {I(0), D(16), D(0), D(16), D(16), D(100), D(50)}),
               Calls{"DrawTexture " + id + " 16 0 16 16 100 50 16 16"});
-    EXPECT_EQ(Drawn(Draw_ImageSized, {I(0), D(1), D(2), D(64), D(8)}),
+    EXPECT_EQ(Drawn(FindNative(DrawNativeList(), "ImageSized"), {I(0), D(1), D(2), D(64), D(8)}),
               Calls{"DrawTexture " + id + " 0 0 32 16 1 2 64 8"});
-    EXPECT_EQ(Drawn(Draw_ImagePartSized, {I(0), D(1), D(2), D(3), D(4), D(5), D(6), D(7), D(8)}),
+    EXPECT_EQ(Drawn(FindNative(DrawNativeList(), "ImagePartSized"),
+                    {I(0), D(1), D(2), D(3), D(4), D(5), D(6), D(7), D(8)}),
               Calls{"DrawTexture " + id + " 1 2 3 4 5 6 7 8"});
-    EXPECT_EQ(AsInteger(Call(Image_GetWidth, {I(0)})), 32);
+    EXPECT_EQ(AsInteger(Call(FindNative(ImageNativeList(), "GetWidth"), {I(0)})), 32);
 
     int texture = AddTexture(8, 4);
     std::string textureID = ID(Scene::TextureList[(size_t)texture]->GetTexture());
-    EXPECT_EQ(Drawn(Draw_TextureSized, {I(texture), D(1), D(2), D(3), D(4)}),
+    EXPECT_EQ(Drawn(FindNative(DrawNativeList(), "TextureSized"), {I(texture), D(1), D(2), D(3), D(4)}),
               Calls{"DrawTexture " + textureID + " 0 0 8 4 1 2 3 4"});
 
     // A view is drawn from its target, position first, then the source.
@@ -332,11 +335,13 @@ TEST_F(DrawNativesTest, ImagesTexturesAndViewsDrawTheirRectangles) {
     view.Width = 64;
     view.Height = 32;
     std::string target = ID(view.DrawTarget);
-    Calls drawn = Drawn(Draw_ViewPart, {I(1), D(100), D(50), D(16), D(0), D(16), D(16)});
+    Calls drawn = Drawn(FindNative(DrawNativeList(), "ViewPart"), {I(1), D(100), D(50), D(16), D(0), D(16), D(16)});
     ASSERT_FALSE(drawn.empty());
     EXPECT_EQ(drawn.back(), "DrawTexture " + target + " 16 0 16 16 100 50 16 16");
-    EXPECT_EQ(Drawn(Draw_ViewPartSized, {I(1), D(1), D(2), D(3), D(4), D(5), D(6), D(7), D(8)}).back(),
-              "DrawTexture " + target + " 3 4 5 6 1 2 7 8");
+    EXPECT_EQ(
+        Drawn(FindNative(DrawNativeList(), "ViewPartSized"), {I(1), D(1), D(2), D(3), D(4), D(5), D(6), D(7), D(8)})
+            .back(),
+        "DrawTexture " + target + " 3 4 5 6 1 2 7 8");
     Graphics::DisposeTexture(view.DrawTarget);
     view.DrawTarget = nullptr;
     view.UseDrawTarget = false;
@@ -359,7 +364,7 @@ TEST_F(DrawNativesTest, DrawingAViewKeepsTheOuterView) {
     Call(Draw_Save, {});
     uint32_t depth = Graphics::MatrixStackID;
 
-    Calls drawn = Drawn(Draw_View, {I(2), D(4), D(5)});
+    Calls drawn = Drawn(FindNative(DrawNativeList(), "View"), {I(2), D(4), D(5)});
     // Only the inner view's own target is cleared.
     std::string target;
     for (const std::string& call : drawn) {
@@ -378,13 +383,13 @@ TEST_F(DrawNativesTest, DrawingAViewKeepsTheOuterView) {
     EXPECT_TRUE(Graphics::StateStack.empty());
 
     // The view being drawn cannot be drawn into itself.
-    EXPECT_EQ(Drawn(Draw_View, {I(0), D(0), D(0)}), Calls{});
+    EXPECT_EQ(Drawn(FindNative(DrawNativeList(), "View"), {I(0), D(0), D(0)}), Calls{});
     EXPECT_EQ(Count(NewLog(), "Cannot draw current view!"), 1);
 
     // With the stacks full the view is refused instead of ending the process.
     while (Graphics::MatrixStackID < GRAPHICS_STACK_SIZE)
         Graphics::Save();
-    EXPECT_EQ(Drawn(Draw_View, {I(2), D(0), D(0)}), Calls{});
+    EXPECT_EQ(Drawn(FindNative(DrawNativeList(), "View"), {I(2), D(0), D(0)}), Calls{});
     EXPECT_EQ(Count(NewLog(), "Draw.Save stack too big!"), 1);
 
     Graphics::CurrentView = nullptr;
@@ -484,10 +489,10 @@ TEST_F(DrawNativesTest, SpriteNativesReadAnimationsFramesAndHitboxes) {
     EXPECT_EQ(AsInteger(Call(Sprite_GetAnimationIndexByName, {I(sprite), Text("walk")})), -1);
     EXPECT_EQ(PrintedValue(Call(Sprite_GetAnimationName, {I(sprite), I(1)})), "\"Walk\"");
     EXPECT_EQ(AsInteger(Call(Sprite_GetFrameCount, {I(sprite), I(0)})), 3);
-    EXPECT_EQ(AsInteger(Call(Sprite_GetFrameLoopIndex, {I(sprite), I(0)})), 1);
-    EXPECT_EQ(AsInteger(Call(Sprite_GetFrameSpeed, {I(sprite), I(0)})), 3);
-    EXPECT_EQ(AsInteger(Call(Sprite_GetFrameID, {I(sprite), I(1), I(0)})), 7);
-    EXPECT_EQ(AsInteger(Call(Sprite_GetFrameOffsetY, {I(sprite), I(0), I(2)})), -16);
+    EXPECT_EQ(AsInteger(Call(FindNative(SpriteNativeList(), "GetFrameLoopIndex"), {I(sprite), I(0)})), 1);
+    EXPECT_EQ(AsInteger(Call(FindNative(SpriteNativeList(), "GetFrameSpeed"), {I(sprite), I(0)})), 3);
+    EXPECT_EQ(AsInteger(Call(FindNative(SpriteNativeList(), "GetFrameID"), {I(sprite), I(1), I(0)})), 7);
+    EXPECT_EQ(AsInteger(Call(FindNative(SpriteNativeList(), "GetFrameOffsetY"), {I(sprite), I(0), I(2)})), -16);
     EXPECT_EQ(PrintedValue(Call(Sprite_GetFrameHitbox, {I(sprite), I(0), I(1), I(0)})),
               "[-16.000000,-8.000000,8.000000,0.000000]");
     EXPECT_EQ(PrintedValue(Call(Sprite_GetFrameHitbox, {I(sprite), I(0), I(1), I(1)})),
@@ -495,9 +500,9 @@ TEST_F(DrawNativesTest, SpriteNativesReadAnimationsFramesAndHitboxes) {
     EXPECT_EQ(PrintedValue(Call(Sprite_GetFrameHitbox, {I(sprite), I(5), I(9), I(0)})),
               "[0.000000,0.000000,0.000000,0.000000]");
     NewLog();
-    EXPECT_EQ(PrintedValue(Call(Sprite_GetFrameWidth, {I(sprite), I(2), I(0)})), "null");
+    EXPECT_EQ(PrintedValue(Call(FindNative(SpriteNativeList(), "GetFrameWidth"), {I(sprite), I(2), I(0)})), "null");
     EXPECT_EQ(Count(NewLog(), "Animation index 2 out of range. (0 - 1)"), 1);
-    EXPECT_EQ(PrintedValue(Call(Sprite_GetFrameWidth, {I(sprite), I(1), I(1)})), "null");
+    EXPECT_EQ(PrintedValue(Call(FindNative(SpriteNativeList(), "GetFrameWidth"), {I(sprite), I(1), I(1)})), "null");
     EXPECT_EQ(Count(NewLog(), "Frame index 1 out of range. (0 - 0)"), 1);
     // An empty slot answers quietly.
     Scene::SpriteList.push_back(nullptr);

@@ -12,6 +12,7 @@
 #include "stdlib/ControllerNatives.h"
 #include "stdlib/InputBindNatives.h"
 #include "stdlib/InputNatives.h"
+#include "support/NativeLookup.h"
 #include "support/SyntheticInput.h"
 
 namespace {
@@ -97,33 +98,37 @@ TEST_F(InputNativesTest, KeysMouseAndNames) {
     SyntheticKeyboard::SetKey(Key_Z, true);
     InputManager::Poll();
     InputManager::MouseDown = 1 << 2;
-    EXPECT_NATIVE(Input_IsKeyDown, {IntegerVal(Key_Z)}, "1");
-    EXPECT_NATIVE(Input_IsKeyPressed, {IntegerVal(Key_Z)}, "1");
-    EXPECT_NATIVE(Input_IsKeyReleased, {IntegerVal(Key_Z)}, "0");
-    EXPECT_NATIVE(Input_IsKeyDown, {IntegerVal(Key_X)}, "0");
-    EXPECT_NATIVE(Input_IsMouseButtonDown, {IntegerVal(2)}, "1");
-    EXPECT_NATIVE(Input_IsMouseButtonDown, {IntegerVal(34)}, "1");
-    EXPECT_NATIVE(Input_IsMouseButtonDown, {IntegerVal(10)}, "0");
+    EXPECT_NATIVE(FindNative(InputNativeList(), "IsKeyDown"), {IntegerVal(Key_Z)}, "1");
+    EXPECT_NATIVE(FindNative(InputNativeList(), "IsKeyPressed"), {IntegerVal(Key_Z)}, "1");
+    EXPECT_NATIVE(FindNative(InputNativeList(), "IsKeyReleased"), {IntegerVal(Key_Z)}, "0");
+    EXPECT_NATIVE(FindNative(InputNativeList(), "IsKeyDown"), {IntegerVal(Key_X)}, "0");
+    EXPECT_NATIVE(FindNative(InputNativeList(), "IsMouseButtonDown"), {IntegerVal(2)}, "1");
+    EXPECT_NATIVE(FindNative(InputNativeList(), "IsMouseButtonDown"), {IntegerVal(34)}, "1");
+    EXPECT_NATIVE(FindNative(InputNativeList(), "IsMouseButtonDown"), {IntegerVal(10)}, "0");
 
     const char* name = InputManager::GetKeyName(Key_A);
     ASSERT_NE(name, nullptr);
     EXPECT_NATIVE(Input_GetKeyName, {IntegerVal(Key_A)}, "\"" + std::string(name) + "\"");
-    EXPECT_NATIVE(Input_ParseKeyName, {Text(name)}, std::to_string(Key_A));
+    EXPECT_NATIVE(FindNative(InputNativeList(), "ParseKeyName"), {Text(name)}, std::to_string(Key_A));
     std::string lower = name;
     for (char& c : lower)
         c = (char)tolower(c);
-    EXPECT_NATIVE(Input_ParseKeyName, {Text(lower.c_str())}, "null");
-    EXPECT_NATIVE(Input_ParseButtonName, {Text(InputManager::GetButtonName(Button_B))}, std::to_string(Button_B));
-    EXPECT_NATIVE(Input_ParseAxisName, {Text(InputManager::GetAxisName(Axis_LEFTY))}, std::to_string(Axis_LEFTY));
-    EXPECT_NATIVE(Input_ParseAxisName, {Text("no such axis")}, "null");
+    EXPECT_NATIVE(FindNative(InputNativeList(), "ParseKeyName"), {Text(lower.c_str())}, "null");
+    EXPECT_NATIVE(FindNative(InputNativeList(), "ParseButtonName"), {Text(InputManager::GetButtonName(Button_B))},
+                  std::to_string(Button_B));
+    EXPECT_NATIVE(FindNative(InputNativeList(), "ParseAxisName"), {Text(InputManager::GetAxisName(Axis_LEFTY))},
+                  std::to_string(Axis_LEFTY));
+    EXPECT_NATIVE(FindNative(InputNativeList(), "ParseAxisName"), {Text("no such axis")}, "null");
 
-    EXPECT_NATIVE_ERROR(Input_IsKeyDown, {IntegerVal(103)}, "Keyboard key 103 out of range. (0 - 102)");
-    EXPECT_NATIVE_ERROR(Input_IsKeyPressed, {IntegerVal(-1)}, "Keyboard key -1 out of range. (0 - 102)");
+    EXPECT_NATIVE_ERROR(FindNative(InputNativeList(), "IsKeyDown"), {IntegerVal(103)},
+                        "Keyboard key 103 out of range. (0 - 102)");
+    EXPECT_NATIVE_ERROR(FindNative(InputNativeList(), "IsKeyPressed"), {IntegerVal(-1)},
+                        "Keyboard key -1 out of range. (0 - 102)");
     EXPECT_NATIVE_ERROR(Input_GetKeyName, {IntegerVal(200)}, "Keyboard key 200 out of range. (0 - 102)");
     EXPECT_NATIVE_ERROR(Input_GetButtonName, {IntegerVal(23)}, "Controller button 23 out of range. (0 - 22)");
     EXPECT_NATIVE_ERROR(Input_GetAxisName, {IntegerVal(-2)}, "Controller axis -2 out of range. (0 - 5)");
     EXPECT_NATIVE_ERROR(Input_GetMouseX, {IntegerVal(1)}, "Expected 0 arguments but got 1.");
-    EXPECT_NATIVE_ERROR(Input_ParseKeyName, {IntegerVal(1)},
+    EXPECT_NATIVE_ERROR(FindNative(InputNativeList(), "ParseKeyName"), {IntegerVal(1)},
                         "Expected argument 1 to be of type String instead of Integer.");
     NewLog();
     EXPECT_TRUE(IsDecimal(Call(Input_GetMouseY, {})));
@@ -164,7 +169,8 @@ TEST_F(InputNativesTest, ActionsAnswerPerDeviceAfterTheirChecks) {
                         "Player index 1 out of range. (0 - 0)");
     // A bad player and an unknown action: the player is named first, except by GetAnalogActionInput.
     EXPECT_NATIVE_ERROR(Input_IsActionHeld, {IntegerVal(3), Text("duck")}, "Player index 3 out of range. (0 - 0)");
-    EXPECT_NATIVE_ERROR(Input_GetAnalogActionInput, {IntegerVal(3), Text("duck")}, "Invalid input action \"duck\"!");
+    EXPECT_NATIVE_ERROR(Input_GetAnalogActionInput, {IntegerVal(3), Text("duck")},
+                        "Invalid input action \"duck\"!");
     EXPECT_NATIVE_ERROR(Input_IsActionReleased, {IntegerVal(0)}, "Expected at least 2 arguments but got 1.");
 }
 
@@ -183,30 +189,33 @@ TEST_F(InputNativesTest, PlayerControllerIndexesStoreNoneAsMinusOne) {
 TEST_F(InputNativesTest, BindsCrossAsMapsInBothDirections) {
     AddPlayerAndActions();
     VMValue fire = Text("fire");
-    EXPECT_NATIVE(Input_AddActionBind, {IntegerVal(0), fire, IntegerVal(InputBind_Keyboard), IntegerVal(Key_C)}, "0");
+    EXPECT_NATIVE(Input_AddActionBind, {IntegerVal(0), fire, IntegerVal(InputBind_Keyboard), IntegerVal(Key_C)},
+                  "0");
     EXPECT_EQ(MapEntries(Call(Input_GetActionBind, {IntegerVal(0), fire, IntegerVal(0)})),
               "key=" + std::to_string(Key_C) + ",modifiers=0,type=\"key\"");
 
     VMValue axis = Map({{"axis", IntegerVal(1)}, {"axis_deadzone", DecimalVal(0.25f)}});
     EXPECT_NATIVE(Input_AddActionBind, {IntegerVal(0), fire, IntegerVal(InputBind_ControllerAxis), axis}, "1");
-    EXPECT_EQ(MapEntries(Call(Input_GetActionBind, {IntegerVal(0), fire, IntegerVal(1)})),
-              "axis=1,axis_deadzone=0.250000,axis_digital_threshold=0.500000,axis_negative=0,type=\"controller_axis\"");
+    EXPECT_EQ(
+        MapEntries(Call(Input_GetActionBind, {IntegerVal(0), fire, IntegerVal(1)})),
+        "axis=1,axis_deadzone=0.250000,axis_digital_threshold=0.500000,axis_negative=0,type=\"controller_axis\"");
 
     // Errors in a map are reported and the bind is still added with the field unset.
-    EXPECT_NATIVE_ERROR(Input_AddActionBind,
-                        {IntegerVal(0), fire, IntegerVal(InputBind_ControllerAxis),
-                         Map({{"axis_deadzone", IntegerVal(0)}})},
-                        "Expected \"axis_deadzone\" to be of type Decimal instead of Integer.", "2");
-    EXPECT_NATIVE_ERROR(Input_AddActionBind,
-                        {IntegerVal(0), fire, IntegerVal(InputBind_ControllerButton),
-                         Map({{"button", IntegerVal(30)}})},
-                        "Controller button 30 out of range. (0 - 22)", "3");
+    EXPECT_NATIVE_ERROR(
+        Input_AddActionBind,
+        {IntegerVal(0), fire, IntegerVal(InputBind_ControllerAxis), Map({{"axis_deadzone", IntegerVal(0)}})},
+        "Expected \"axis_deadzone\" to be of type Decimal instead of Integer.", "2");
+    EXPECT_NATIVE_ERROR(
+        Input_AddActionBind,
+        {IntegerVal(0), fire, IntegerVal(InputBind_ControllerButton), Map({{"button", IntegerVal(30)}})},
+        "Controller button 30 out of range. (0 - 22)", "3");
     EXPECT_NATIVE(Input_GetBoundActionCount, {IntegerVal(0), fire}, "4");
     EXPECT_EQ(MapEntries(Call(Input_GetActionBind, {IntegerVal(0), fire, IntegerVal(3)})),
               "button=null,type=\"controller_button\"");
     // A keyboard map given as a button bind: its keys are skipped.
     EXPECT_NATIVE(Input_AddActionBind,
-                  {IntegerVal(0), fire, IntegerVal(InputBind_ControllerButton), Map({{"key", IntegerVal(4)}})}, "4");
+                  {IntegerVal(0), fire, IntegerVal(InputBind_ControllerButton), Map({{"key", IntegerVal(4)}})},
+                  "4");
     EXPECT_EQ(MapEntries(Call(Input_GetActionBind, {IntegerVal(0), fire, IntegerVal(4)})),
               "button=null,type=\"controller_button\"");
     EXPECT_NATIVE(Input_GetActionBind, {IntegerVal(0), fire, IntegerVal(9)}, "null");
@@ -225,7 +234,8 @@ TEST_F(InputNativesTest, BindsCrossAsMapsInBothDirections) {
                         "Keyboard key 103 out of range. (0 - 102)");
     EXPECT_NATIVE_ERROR(Input_AddActionBind, {IntegerVal(0), fire, IntegerVal(InputBind_Keyboard), Text("Z")},
                         "Expected argument 4 to be of type Map instead of String.");
-    EXPECT_NATIVE_ERROR(Input_AddActionBind, {IntegerVal(0), fire, IntegerVal(0)}, "Expected 4 arguments but got 3.");
+    EXPECT_NATIVE_ERROR(Input_AddActionBind, {IntegerVal(0), fire, IntegerVal(0)},
+                        "Expected 4 arguments but got 3.");
     EXPECT_NATIVE(Input_GetBoundActionCount, {IntegerVal(0), fire}, "6");
 }
 
@@ -269,10 +279,11 @@ TEST_F(InputNativesTest, ControllerNativesCheckIndexesButtonsAndRumble) {
     RunInputFrame();
     ASSERT_EQ(InputManager::NumControllers, 1);
     EXPECT_NATIVE(Controller_IsConnected, {IntegerVal(0)}, "1");
-    EXPECT_NATIVE(Controller_IsButtonHeld, {IntegerVal(0), IntegerVal(Button_A)}, "1");
-    EXPECT_NATIVE(Controller_GetButton, {IntegerVal(0), IntegerVal(Button_B)}, "0");
+    EXPECT_NATIVE(FindNative(ControllerNativeList(), "IsButtonHeld"), {IntegerVal(0), IntegerVal(Button_A)}, "1");
+    EXPECT_NATIVE(FindNative(ControllerNativeList(), "GetButton"), {IntegerVal(0), IntegerVal(Button_B)}, "0");
     EXPECT_NATIVE(Controller_GetAxis, {IntegerVal(0), IntegerVal(Axis_LEFTX)}, "0.000000");
-    EXPECT_NATIVE_ERROR(Controller_IsButtonHeld, {IntegerVal(0), IntegerVal(23)}, "Controller button 23 out of range.");
+    EXPECT_NATIVE_ERROR(FindNative(ControllerNativeList(), "IsButtonHeld"), {IntegerVal(0), IntegerVal(23)},
+                        "Controller button 23 out of range.");
     EXPECT_NATIVE_ERROR(Controller_GetAxis, {IntegerVal(0), IntegerVal(6)}, "Controller axis 6 out of range.");
     EXPECT_NATIVE_ERROR(Controller_GetName, {IntegerVal(1)}, "Controller index 1 out of range. (0 - 0)");
 
@@ -283,16 +294,17 @@ TEST_F(InputNativesTest, ControllerNativesCheckIndexesButtonsAndRumble) {
     EXPECT_NATIVE_ERROR(Controller_Rumble, {IntegerVal(0), DecimalVal(0.5f), IntegerVal(-1)},
                         "Rumble duration -1 out of range.");
     EXPECT_NATIVE_ERROR(Controller_Rumble, {IntegerVal(0), DecimalVal(0.5f)}, "Expected 3 arguments but got 2.");
-    EXPECT_NATIVE_ERROR(Controller_Rumble, {IntegerVal(0), IntegerVal(0), IntegerVal(0), IntegerVal(0), IntegerVal(0)},
+    EXPECT_NATIVE_ERROR(Controller_Rumble,
+                        {IntegerVal(0), IntegerVal(0), IntegerVal(0), IntegerVal(0), IntegerVal(0)},
                         "Expected 4 arguments but got 5.");
     EXPECT_NATIVE_ERROR(Controller_SetLargeMotorFrequency, {IntegerVal(0), DecimalVal(2.0f)},
                         "Large motor frequency 2.000000 out of range. (0.0 - 1.0)");
-    EXPECT_NATIVE(Controller_IsRumbleActive, {IntegerVal(0)}, "0");
+    EXPECT_NATIVE(FindNative(ControllerNativeList(), "IsRumbleActive"), {IntegerVal(0)}, "0");
 
     EXPECT_NATIVE(Controller_Rumble, {IntegerVal(0), DecimalVal(0.5f), IntegerVal(0)}, "null");
-    EXPECT_NATIVE(Controller_IsRumbleActive, {IntegerVal(0)}, "1");
+    EXPECT_NATIVE(FindNative(ControllerNativeList(), "IsRumbleActive"), {IntegerVal(0)}, "1");
     EXPECT_NATIVE(Controller_StopRumble, {IntegerVal(0)}, "null");
-    EXPECT_NATIVE(Controller_IsRumbleActive, {IntegerVal(0)}, "0");
+    EXPECT_NATIVE(FindNative(ControllerNativeList(), "IsRumbleActive"), {IntegerVal(0)}, "0");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "script/support/ScriptFixture.h"
 #include "stdlib/SceneCollisionNatives.h"
 #include "stdlib/StandardLibrary.h"
+#include "support/NativeLookup.h"
 #include "support/TileShapes.h"
 
 namespace {
@@ -115,8 +116,8 @@ TEST_F(SceneCollisionNatives, BoxPairsAllAroundAndMirrored) {
                 Integer(Call(Scene_CheckObjectCollisionTouch, {ObjectVal(a), pair[0], ObjectVal(b), pair[1]})),
                 c.Touch);
             Scene::DebugHitboxCount = 0;
-            VMValue hit =
-                Call(Scene_CheckObjectCollisionBox, {ObjectVal(a), pair[0], ObjectVal(b), pair[1], IntegerVal(1)});
+            VMValue hit = Call(FindNative(SceneCollisionNativeList(), "CheckObjectCollisionBox"),
+                               {ObjectVal(a), pair[0], ObjectVal(b), pair[1], IntegerVal(1)});
             EXPECT_EQ(Integer(hit), c.Side == '-' ? 0 : 1);
             EXPECT_EQ(second.X, c.ToX);
             EXPECT_EQ(second.Y, c.ToY);
@@ -133,14 +134,14 @@ TEST_F(SceneCollisionNatives, PlatformsAndCircles) {
     VMValue platform = Box(-16, -4, 16, 4), body = Box(-5.0f, -10.0f, 5.0f, 10.0f);
     second.X = 100, second.Y = 87, second.VelocityY = 3, second.VelocityX = 2;
     second.TileCollisions = TILECOLLISION_DOWN;
-    EXPECT_EQ(Integer(Call(Scene_CheckObjectCollisionPlatform,
+    EXPECT_EQ(Integer(Call(FindNative(SceneCollisionNativeList(), "CheckObjectCollisionPlatform"),
                            {ObjectVal(a), platform, ObjectVal(b), body, IntegerVal(1)})),
               1);
     EXPECT_EQ(second.Y, 86);
     EXPECT_EQ(second.OnGround, 1);
     EXPECT_EQ(second.GroundVel, 2);
     second.VelocityY = -1, second.Y = 90;
-    EXPECT_EQ(Integer(Call(Scene_CheckObjectCollisionPlatform,
+    EXPECT_EQ(Integer(Call(FindNative(SceneCollisionNativeList(), "CheckObjectCollisionPlatform"),
                            {ObjectVal(a), platform, ObjectVal(b), body, IntegerVal(0)})),
               0);
     EXPECT_EQ(second.Y, 90);
@@ -182,8 +183,10 @@ TEST_F(SceneCollisionNatives, ArgumentsThatAreNotEntitiesOrBoxesAreRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Message);
         std::vector<VMValue> args = c.Args;
-        EXPECT_TRUE(IsNull(Scene_CheckObjectCollisionBox((int)args.size(), args.data(), 0)));
-        EXPECT_TRUE(IsNull(Scene_CheckObjectCollisionPlatform((int)args.size(), args.data(), 0)));
+        EXPECT_TRUE(IsNull(
+            FindNative(SceneCollisionNativeList(), "CheckObjectCollisionBox")((int)args.size(), args.data(), 0)));
+        EXPECT_TRUE(IsNull(FindNative(SceneCollisionNativeList(), "CheckObjectCollisionPlatform")((int)args.size(),
+                                                                                                  args.data(), 0)));
         EXPECT_EQ(Count(NewLog(), c.Message), 2);
         EXPECT_EQ(second.X, 100);
         EXPECT_EQ(second.Y, 100);

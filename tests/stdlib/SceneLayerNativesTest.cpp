@@ -14,6 +14,7 @@
 #include "scene/support/SceneReaderFixture.h"
 #include "scene/TiledMapReader.h"
 #include "stdlib/SceneLayerNatives.h"
+#include "support/NativeLookup.h"
 #include "support/PythonTool.h"
 
 namespace {
@@ -22,6 +23,11 @@ const std::string Fixtures = QUERN_BINARY_DIR "/fixtures/tiled";
 
 VMValue Call(NativeFn native, std::vector<VMValue> args) {
     return native((int)args.size(), args.data(), 0);
+}
+
+// The natives made from a family's table have no function of their own.
+VMValue Call(const char* name, std::vector<VMValue> args) {
+    return Call(FindNative(SceneLayerNativeList(), name), args);
 }
 
 VMValue Text(const char* text) {
@@ -62,7 +68,7 @@ TEST_F(SceneLayerNativesTest, LayersAreFoundByIndexAndName) {
 
     EXPECT_EQ(AsInteger(Call(Scene_GetLayerExists, {IntegerVal(2)})), 1);
     EXPECT_TRUE(IsNull(Call(Scene_GetLayerExists, {IntegerVal(3)})));
-    EXPECT_TRUE(IsNull(Call(Scene_GetLayerWidth, {IntegerVal(-1)})));
+    EXPECT_TRUE(IsNull(Call("GetLayerWidth", {IntegerVal(-1)})));
     std::string log = NewLog();
     EXPECT_NE(log.find("Layer index 3 out of range. (0 - 2)"), std::string::npos);
     EXPECT_NE(log.find("Layer index -1 out of range. (0 - 2)"), std::string::npos);
@@ -87,16 +93,16 @@ TEST_F(SceneLayerNativesTest, DrawingStateFlagsAndOffsets) {
     } groups[] = {{33, 1}, {31, 31}, {-33, -1}};
     for (const auto& group : groups) {
         Call(Scene_SetLayerDrawGroup, {IntegerVal(1), IntegerVal(group.Group)});
-        EXPECT_EQ(AsInteger(Call(Scene_GetLayerDrawGroup, {IntegerVal(1)})), group.Expected) << group.Group;
+        EXPECT_EQ(AsInteger(Call("GetLayerDrawGroup", {IntegerVal(1)})), group.Expected) << group.Group;
     }
 
-    Call(Scene_SetLayerRepeat, {IntegerVal(1), IntegerVal(1)});
-    EXPECT_EQ(AsInteger(Call(Scene_GetLayerHorizontalRepeat, {IntegerVal(1)})), 1);
-    EXPECT_EQ(AsInteger(Call(Scene_GetLayerVerticalRepeat, {IntegerVal(1)})), 1);
-    Call(Scene_SetLayerHorizontalRepeat, {IntegerVal(1), IntegerVal(0)});
-    EXPECT_EQ(AsInteger(Call(Scene_GetLayerHorizontalRepeat, {IntegerVal(1)})), 0);
-    EXPECT_EQ(AsInteger(Call(Scene_GetLayerVerticalRepeat, {IntegerVal(1)})), 1);
-    Call(Scene_SetLayerCollidable, {IntegerVal(1), IntegerVal(5)});
+    Call("SetLayerRepeat", {IntegerVal(1), IntegerVal(1)});
+    EXPECT_EQ(AsInteger(Call("GetLayerHorizontalRepeat", {IntegerVal(1)})), 1);
+    EXPECT_EQ(AsInteger(Call("GetLayerVerticalRepeat", {IntegerVal(1)})), 1);
+    Call("SetLayerHorizontalRepeat", {IntegerVal(1), IntegerVal(0)});
+    EXPECT_EQ(AsInteger(Call("GetLayerHorizontalRepeat", {IntegerVal(1)})), 0);
+    EXPECT_EQ(AsInteger(Call("GetLayerVerticalRepeat", {IntegerVal(1)})), 1);
+    Call("SetLayerCollidable", {IntegerVal(1), IntegerVal(5)});
     EXPECT_EQ(layer.Flags, 5);
 
     Call(Scene_SetLayerBlend, {IntegerVal(1), IntegerVal(1), IntegerVal(0x103)});
@@ -104,11 +110,11 @@ TEST_F(SceneLayerNativesTest, DrawingStateFlagsAndOffsets) {
     EXPECT_EQ(layer.BlendMode, 3);
     Call(Scene_SetLayerBlend, {IntegerVal(1), IntegerVal(0)});
     EXPECT_EQ(layer.BlendMode, 0);
-    Call(Scene_SetLayerVisible, {IntegerVal(1), IntegerVal(0)});
-    EXPECT_EQ(AsInteger(Call(Scene_GetLayerVisible, {IntegerVal(1)})), 0);
+    Call("SetLayerVisible", {IntegerVal(1), IntegerVal(0)});
+    EXPECT_EQ(AsInteger(Call("GetLayerVisible", {IntegerVal(1)})), 0);
     Call(Scene_SetLayerOffsetPosition, {IntegerVal(1), DecimalVal(-2.7f), DecimalVal(3.9f)});
-    EXPECT_EQ(AsInteger(Call(Scene_GetLayerOffsetX, {IntegerVal(1)})), -2);
-    EXPECT_EQ(AsInteger(Call(Scene_GetLayerOffsetY, {IntegerVal(1)})), 3);
+    EXPECT_EQ(AsInteger(Call("GetLayerOffsetX", {IntegerVal(1)})), -2);
+    EXPECT_EQ(AsInteger(Call("GetLayerOffsetY", {IntegerVal(1)})), 3);
     EXPECT_EQ(Scene::Layers[0].OffsetX, 0);
 }
 
@@ -218,8 +224,8 @@ TEST_F(SceneLayerNativesTest, TiledMapsReadBackAsTheFileHoldsThem) {
                 std::getline(fields, cells, '\t');
             VMValue index = Call(Scene_GetLayerIndex, {Text(name.c_str())});
             ASSERT_GE(AsInteger(index), 0) << name;
-            ASSERT_EQ(AsInteger(Call(Scene_GetLayerWidth, {index})), std::stoi(width));
-            ASSERT_EQ(AsInteger(Call(Scene_GetLayerHeight, {index})), std::stoi(height));
+            ASSERT_EQ(AsInteger(Call("GetLayerWidth", {index})), std::stoi(width));
+            ASSERT_EQ(AsInteger(Call("GetLayerHeight", {index})), std::stoi(height));
             std::istringstream gids(cells);
             int at = 0;
             for (std::string gid; std::getline(gids, gid, ','); at++) {

@@ -10,11 +10,17 @@
 #include "scene/Scene.h"
 #include "scene/support/SceneReaderFixture.h"
 #include "stdlib/SceneScrollNatives.h"
+#include "support/NativeLookup.h"
 
 namespace {
 
 VMValue Call(NativeFn native, std::vector<VMValue> args) {
     return native((int)args.size(), args.data(), 0);
+}
+
+// The natives made from a family's table have no function of their own.
+VMValue Call(const char* name, std::vector<VMValue> args) {
+    return Call(FindNative(SceneScrollNativeList(), name), args);
 }
 
 class SceneScrollNativesTest : public SceneReaderTest {
@@ -58,11 +64,11 @@ TEST_F(SceneScrollNativesTest, ParallaxAndDeformFields) {
     EXPECT_EQ(layer.DeformTableA[1023], 9);
 
     Call(Scene_SetLayerTileDeformOffsets, {IntegerVal(1), IntegerVal(5), IntegerVal(6)});
-    Call(Scene_SetLayerDeformOffsetB, {IntegerVal(1), DecimalVal(-7.5f)});
-    EXPECT_EQ(AsInteger(Call(Scene_GetLayerDeformOffsetA, {IntegerVal(1)})), 5);
-    EXPECT_EQ(AsInteger(Call(Scene_GetLayerDeformOffsetB, {IntegerVal(1)})), -7);
-    Call(Scene_SetLayerTileDeformSplitLine, {IntegerVal(1), DecimalVal(100.9f)});
-    EXPECT_EQ(AsInteger(Call(Scene_GetLayerDeformSplitLine, {IntegerVal(1)})), 100);
+    Call("SetLayerDeformOffsetB", {IntegerVal(1), DecimalVal(-7.5f)});
+    EXPECT_EQ(AsInteger(Call("GetLayerDeformOffsetA", {IntegerVal(1)})), 5);
+    EXPECT_EQ(AsInteger(Call("GetLayerDeformOffsetB", {IntegerVal(1)})), -7);
+    Call("SetLayerTileDeformSplitLine", {IntegerVal(1), DecimalVal(100.9f)});
+    EXPECT_EQ(AsInteger(Call("GetLayerDeformSplitLine", {IntegerVal(1)})), 100);
     EXPECT_EQ(Scene::Layers[0].DeformOffsetB, 0);
     EXPECT_EQ(NewLog().find("ERROR"), std::string::npos);
 }

@@ -12,6 +12,7 @@
 #include "stdlib/MathNatives.h"
 #include "stdlib/NumberNatives.h"
 #include "stdlib/StandardLibrary.h"
+#include "support/NativeLookup.h"
 
 namespace {
 
@@ -172,7 +173,8 @@ TEST_F(StandardLibraryTest, LinkRegistersTheClassesAndTheRSDKNamespace) {
     ASSERT_TRUE(IsClass(rsdkMath));
     EXPECT_NE(AsObject(math), AsObject(rsdkMath));
     EXPECT_EQ(AsClass(rsdkMath)->Hash, AsClass(math)->Hash);
-    EXPECT_EQ(AsNative(AsClass(rsdkMath)->Methods->Get("Sin256"))->Function, Math_Sin256);
+    EXPECT_EQ(AsNative(AsClass(rsdkMath)->Methods->Get("Sin256"))->Function,
+              FindNative(RSDKMathNativeList(), "Sin256"));
     EXPECT_FALSE(AsClass(math)->Methods->Exists("Sin256"));
 
     VMValue number = ScriptManager::Constants->Get("Number");

@@ -16,6 +16,7 @@
 #include "scene/TiledMapReader.h"
 #include "stdlib/TilesetNatives.h"
 #include "support/ImageMagick.h"
+#include "support/NativeLookup.h"
 #include "support/PythonTool.h"
 
 namespace {
@@ -94,12 +95,16 @@ TEST_F(TilesetNativesTest, AnimationsReadBackAsTheTilesetFileNamesThem) {
             text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
             return text + "]";
         };
-        EXPECT_EQ(ValueText(Scene_GetTileAnimSequence(1, args, 0)), compact(frames)) << tile;
-        EXPECT_EQ(ValueText(Scene_GetTileAnimSequenceDurations(1, args, 0)), compact(durations)) << tile;
+        EXPECT_EQ(ValueText(FindNative(TilesetNativeList(), "GetTileAnimSequence")(1, args, 0)), compact(frames))
+            << tile;
+        EXPECT_EQ(ValueText(FindNative(TilesetNativeList(), "GetTileAnimSequenceDurations")(1, args, 0)),
+                  compact(durations))
+            << tile;
     }
     EXPECT_EQ(animated, 2);
-    EXPECT_TRUE(IsNull(Call(Scene_GetTileAnimSequence, {IntegerVal(2)}))) << "not animated";
-    EXPECT_TRUE(IsNull(Call(Scene_GetTileAnimSequence, {IntegerVal(-1)})));
+    EXPECT_TRUE(IsNull(Call(FindNative(TilesetNativeList(), "GetTileAnimSequence"), {IntegerVal(2)})))
+        << "not animated";
+    EXPECT_TRUE(IsNull(Call(FindNative(TilesetNativeList(), "GetTileAnimSequence"), {IntegerVal(-1)})));
 }
 
 // Sequences name global tile indexes, as the layers hold them.
@@ -125,8 +130,11 @@ TEST_F(TilesetNativesTest, SequencesSetFromScriptsReadBack) {
         std::vector<VMValue> args = {IntegerVal(38)};
         args.insert(args.end(), sequence.Args.begin(), sequence.Args.end());
         Call(Scene_SetTileAnimSequence, args);
-        EXPECT_EQ(ValueText(Call(Scene_GetTileAnimSequence, {IntegerVal(38)})), sequence.Tiles);
-        EXPECT_EQ(ValueText(Call(Scene_GetTileAnimSequenceDurations, {IntegerVal(38)})), sequence.Durations);
+        EXPECT_EQ(ValueText(Call(FindNative(TilesetNativeList(), "GetTileAnimSequence"), {IntegerVal(38)})),
+                  sequence.Tiles);
+        EXPECT_EQ(
+            ValueText(Call(FindNative(TilesetNativeList(), "GetTileAnimSequenceDurations"), {IntegerVal(38)})),
+            sequence.Durations);
     }
     std::string log = NewLog();
     EXPECT_NE(log.find("Expected array index 1 (argument 2) to be of type Integer instead of String."),
@@ -135,7 +143,7 @@ TEST_F(TilesetNativesTest, SequencesSetFromScriptsReadBack) {
               std::string::npos);
 
     Call(Scene_SetTileAnimSequence, {IntegerVal(38), NullVal()});
-    EXPECT_TRUE(IsNull(Call(Scene_GetTileAnimSequence, {IntegerVal(38)})));
+    EXPECT_TRUE(IsNull(Call(FindNative(TilesetNativeList(), "GetTileAnimSequence"), {IntegerVal(38)})));
     Call(Scene_SetTileAnimSequence, {IntegerVal(38), Array({})});
     EXPECT_TRUE(IsNull(Call(Scene_GetTileAnimSequenceFrame, {IntegerVal(38)})));
 }
@@ -162,12 +170,12 @@ TEST_F(TilesetNativesTest, AnimatorsArePausedSpedAndRestarted) {
     // A list of no tile that exists: a tile animated before keeps its
     // animator over the emptied animation; a new one names no animation.
     Call(Scene_SetTileAnimSequence, {IntegerVal(5), Array({IntegerVal(5000)})});
-    EXPECT_EQ(ValueText(Call(Scene_GetTileAnimSequence, {IntegerVal(5)})), "[]");
+    EXPECT_EQ(ValueText(Call(FindNative(TilesetNativeList(), "GetTileAnimSequence"), {IntegerVal(5)})), "[]");
     Call(Scene_SetTileAnimSequence, {IntegerVal(6), Array({IntegerVal(5000)})});
     ASSERT_NE(Scene::GetTileAnimator(6), nullptr);
     EXPECT_EQ(Scene::GetTileAnimator(6)->AnimationIndex, -1);
-    EXPECT_TRUE(IsNull(Call(Scene_GetTileAnimSequence, {IntegerVal(6)})));
-    EXPECT_TRUE(IsNull(Call(Scene_GetTileAnimSequenceDurations, {IntegerVal(6)})));
+    EXPECT_TRUE(IsNull(Call(FindNative(TilesetNativeList(), "GetTileAnimSequence"), {IntegerVal(6)})));
+    EXPECT_TRUE(IsNull(Call(FindNative(TilesetNativeList(), "GetTileAnimSequenceDurations"), {IntegerVal(6)})));
     Call(Scene_SetTileAnimSequenceFrame, {IntegerVal(6), IntegerVal(0)});
     EXPECT_EQ(AsInteger(Call(Scene_GetTileAnimSequenceFrame, {IntegerVal(6)})), -1);
     Call(Scene_SetTileAnimSequenceFromSprite, {IntegerVal(6), NullVal(), IntegerVal(0)});
@@ -219,7 +227,8 @@ TEST_F(TileAnimationTimingTest, ScriptSequencesAdvanceAsTiledShowsThem) {
     Call(Scene_SetTileAnimSequence, {IntegerVal(1), Array({IntegerVal(2), IntegerVal(3), IntegerVal(4)}),
                                      Array({IntegerVal(3), IntegerVal(2), IntegerVal(4)})});
     const uint32_t colors[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
-    ArrayValues sequence = *AsArray(Call(Scene_GetTileAnimSequence, {IntegerVal(1)}))->Values;
+    ArrayValues sequence =
+        *AsArray(Call(FindNative(TilesetNativeList(), "GetTileAnimSequence"), {IntegerVal(1)}))->Values;
     std::vector<int> shown;
     for (int k = 0; k < updates; k++) {
         std::vector<uint32_t> tiled = MagickPixels(dir.File("") + "tiled" + std::to_string(k) + ".png");

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/PlatformProcess.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -17,29 +17,7 @@ namespace fs = std::filesystem;
 const std::string Script = std::string(QUERN_SOURCE_DIR) + "/scripts/make-reference.py";
 const std::string Reference = std::string(QUERN_SOURCE_DIR) + "/docs/reference";
 
-struct ToolRun {
-    // The exit status, or -1 when the program could not be run or was killed.
-    int Status = -1;
-    std::string Output;
-};
-
-ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args, const TempDir& folder) {
-    std::string out = folder.File("run.stdout");
-    Platform::ProcessSetup setup;
-    setup.WorkingDirectory = folder.Path();
-    setup.OutputFile = out;
-    setup.ErrorFile = out;
-    Platform::Process process;
-    ToolRun run;
-    if (Platform::StartProcess(program, args, setup, &process) && Platform::WaitProcess(&process, -1) &&
-        !process.Signal)
-        run.Status = process.ExitCode;
-    run.Output = ReadWholeFile(out);
-    fs::remove(out);
-    return run;
-}
-
-ToolRun Check(const std::vector<std::string>& args, const TempDir& folder) {
+ProgramRun Check(const std::vector<std::string>& args, const TempDir& folder) {
     std::vector<std::string> all = {Script, "--check"};
     all.insert(all.end(), args.begin(), args.end());
     return RunProgram("/usr/bin/python3", all, folder);
@@ -51,14 +29,14 @@ class LibraryReferenceCheck : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::copy(Reference, copy(), fs::copy_options::recursive);
-        ToolRun dump = RunProgram(QUERN_LIBDUMP_TOOL, {}, folder);
+        ProgramRun dump = RunProgram(QUERN_LIBDUMP_TOOL, {}, folder);
         ASSERT_EQ(dump.Status, 0);
         WriteWholeFile(folder.File("library.txt"), dump.Output);
     }
 
     std::string copy() const { return folder.File("reference"); }
 
-    ToolRun CheckCopy() {
+    ProgramRun CheckCopy() {
         return Check({"--dump", folder.File("library.txt"), "--sources", copy() + "/src", "--pages", copy()},
                      folder);
     }
@@ -70,7 +48,7 @@ protected:
 
 TEST(LibraryReferenceTest, PagesAgreeWithTheLibrary) {
     TempDir folder(false);
-    ToolRun run = Check({"--libdump", QUERN_LIBDUMP_TOOL}, folder);
+    ProgramRun run = Check({"--libdump", QUERN_LIBDUMP_TOOL}, folder);
     EXPECT_EQ(run.Status, 0) << run.Output;
 }
 
@@ -117,11 +95,11 @@ TEST_F(LibraryReferenceCheck, CheckNamesEachDisagreement) {
         size_t at = original.find(spoil.From);
         ASSERT_NE(at, std::string::npos) << spoil.File << ": " << spoil.From;
         WriteWholeFile(path, std::string(original).replace(at, spoil.From.size(), spoil.To));
-        ToolRun run = CheckCopy();
+        ProgramRun run = CheckCopy();
         WriteWholeFile(path, original);
         EXPECT_EQ(run.Status, 1) << spoil.Problem;
         EXPECT_NE(run.Output.find(spoil.Problem), std::string::npos) << run.Output;
     }
-    ToolRun untouched = CheckCopy();
+    ProgramRun untouched = CheckCopy();
     EXPECT_EQ(untouched.Status, 0) << untouched.Output;
 }

@@ -4,9 +4,10 @@
 
 #include <cstdlib>
 
+#include "core/Host.h"
 #include "core/Log.h"
 
 void ChainedHashMapAllocationFailed() {
     Log::Print(LOG_ERROR, "Could not allocate memory for ChainedHashMap data!");
-    exit(-1);
+    Host::FatalExitNow();
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "core/Host.h"
 #include "core/Log.h"
 
 namespace {
@@ -17,5 +18,5 @@ uint64_t HashMapGenerations::TakeBlock() {
 
 void HashMapAllocationFailed() {
     Log::Print(LOG_ERROR, "Could not allocate memory for HashMap data!");
-    exit(-1);
+    Host::FatalExitNow();
 }

@@ -9,11 +9,11 @@
 //     <player id="2"><default copy="button" id="1"/></player>
 //   </controls>
 //
-// Above core, this file uses only the host's Application::GameConfig, the
-// parsed GameConfig.xml that holds the element.
+// The element is read from Host::GameConfig, the host's parsed
+// GameConfig.xml.
 #include "Prelude.h"
 
-#include "app/Application.h"
+#include "core/Host.h"
 #include "core/input/InputBind.h"
 #include "core/input/InputManager.h"
 #include "core/Log.h"
@@ -138,7 +138,7 @@ void CopyPlayerBinds(InputPlayer& player, XMLNode* element) {
 }  // namespace
 
 void InputManager::InitPlayerControls() {
-    XMLNode* top = FirstElement(Application::GameConfig);
+    XMLNode* top = FirstElement(Host::GameConfig);
     XMLNode* controls = top ? XMLParser::SearchNode(top, "controls") : nullptr;
     if (!controls)
         return;

@@ -157,7 +157,7 @@ public:
 
     // ---- controls configuration --------------------------------------------
     // Makes the players, actions and default binds of the controls element
-    // of Application::GameConfig; without one, no player and no action.
+    // of Host::GameConfig; without one, no player and no action.
     static void InitPlayerControls();
     // Applies the default elements of one player element.
     static void ParsePlayerControls(InputPlayer& player, XMLNode* node);

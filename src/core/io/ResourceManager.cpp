@@ -1,5 +1,5 @@
-// Above core, this file uses only the host's settings: the modpack that
-// Application::Settings names in [game] "modpacks".
+// The modpack is the one the host's settings (Host::Settings) name in
+// [game] "modpacks".
 #include "Prelude.h"
 
 #include "core/io/ResourceManager.h"
@@ -9,9 +9,9 @@
 #include <mutex>
 #include <SDL2/SDL.h>
 
-#include "app/Application.h"
 #include "core/hash/CRC32.h"
 #include "core/hash/HashMap.h"
+#include "core/Host.h"
 #include "core/io/File.h"
 #include "core/io/PackScrambler.h"
 #include "core/io/SDLStream.h"
@@ -266,7 +266,7 @@ bool ResourceManager::Init(const char* dataFile) {
     }
 
     char modpack[1024];
-    if (Application::Settings && Application::Settings->GetString("game", "modpacks", modpack, sizeof modpack) &&
+    if (Host::Settings && Host::Settings->GetString("game", "modpacks", modpack, sizeof modpack) &&
         File::Exists(modpack)) {
         UsingModPack = true;
         Log::Print(LOG_IMPORTANT, "Using \"%s\"", modpack);

@@ -7,6 +7,7 @@
 
 #include "core/hash/HashMap.h"
 #include "core/hash/Murmur.h"
+#include "core/Host.h"
 #include "core/io/MemoryStream.h"
 #include "core/io/ResourceStream.h"
 #include "core/Log.h"
@@ -191,7 +192,7 @@ void SyntaxError(const char* message) {
     if (!s_Parser.Recoverable) {
         Log::Print(LOG_ERROR, "%s\n\n%d\n\n%s\n", message, (int)(s_Scanner.Current - s_Scanner.SourceStart),
                    s_Scanner.SourceStart);
-        exit(-1);
+        Host::FatalExitNow();
     }
     if (s_Parser.HadError)
         return;

@@ -23,7 +23,7 @@
 #include "render/gl/GLShader.h"
 #include "render/Graphics.h"
 #include "render/Texture.h"
-#include "scene/View.h"
+#include "render/View.h"
 
 namespace {
 

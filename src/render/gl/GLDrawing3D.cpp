@@ -18,7 +18,7 @@
 #include "render/SceneLighting.h"
 #include "render/Texture.h"
 #include "render/VertexBuffer.h"
-#include "scene/View.h"
+#include "render/View.h"
 
 namespace {
 

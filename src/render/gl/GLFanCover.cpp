@@ -30,7 +30,7 @@
 #include "render/gl/GLRenderer.h"
 #include "render/gl/GLRendererInternal.h"
 #include "render/Graphics.h"
-#include "scene/View.h"
+#include "render/View.h"
 
 namespace {
 

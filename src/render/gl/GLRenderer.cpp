@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "app/Application.h"
+#include "core/Host.h"
 #include "core/Log.h"
 #include "platform/PlatformMemory.h"
 #include "render/gl/GLRendererInternal.h"
@@ -58,7 +58,7 @@ void SetContextAttributes() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SetMultisampleAttributes();
-    if (Application::Platform == Platform_iOS)
+    if (Host::Platform == Platform_iOS)
         SDL_GL_SetAttribute(SDL_GL_RETAINED_BACKING, 0);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
@@ -66,10 +66,10 @@ void SetContextAttributes() {
 
 // The context and GLEW are the renderer's only fatal failures.
 void CreateContext() {
-    GLRenderer::Context = SDL_GL_CreateContext(Application::Window);
+    GLRenderer::Context = SDL_GL_CreateContext(Host::Window);
     if (!GLRenderer::Context) {
         Log::Print(LOG_ERROR, "Could not create OpenGL context: %s", SDL_GetError());
-        exit(-1);
+        Host::FatalExitNow();
     }
     glewExperimental = GL_TRUE;
     GLenum result = glewInit();
@@ -77,7 +77,7 @@ void CreateContext() {
     // point; the context works.
     if (result != GLEW_OK && result != GLEW_MissingGLXDisplay) {
         Log::Print(LOG_ERROR, "Could not create GLEW context: %s", glewGetErrorString(result));
-        exit(-1);
+        Host::FatalExitNow();
     }
 }
 
@@ -87,8 +87,8 @@ void ReadLimitsAndScale() {
     Graphics::MaxTextureWidth = Graphics::MaxTextureHeight = maxTextureSize;
 
     int drawableWidth = 0, drawableHeight = 0, windowWidth = 0, windowHeight = 0;
-    SDL_GL_GetDrawableSize(Application::Window, &drawableWidth, &drawableHeight);
-    SDL_GetWindowSize(Application::Window, &windowWidth, &windowHeight);
+    SDL_GL_GetDrawableSize(Host::Window, &drawableWidth, &drawableHeight);
+    SDL_GetWindowSize(Host::Window, &windowWidth, &windowHeight);
     GLRenderer::RetinaScale = 1.0f;
     if (windowHeight > 0 && drawableHeight > windowHeight)
         GLRenderer::RetinaScale = (float)(drawableHeight / windowHeight);
@@ -100,7 +100,7 @@ void ReadLimitsAndScale() {
 }
 
 void SetDefaultState() {
-    if (Application::Platform == Platform_Android || Application::Platform == Platform_iOS)
+    if (Host::Platform == Platform_Android || Host::Platform == Platform_iOS)
         GLRenderer::UseDepthTesting = false;
     glEnable(GL_BLEND);
     if (GLRenderer::UseDepthTesting) {
@@ -232,7 +232,7 @@ void GL_Clear() {
 
 void GL_Present() {
     GL_FlushBatch();
-    SDL_GL_SwapWindow(Application::Window);
+    SDL_GL_SwapWindow(Host::Window);
 }
 
 void GL_UpdateWindowSize(int, int) {

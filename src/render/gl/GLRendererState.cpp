@@ -6,15 +6,15 @@
 
 #include <SDL2/SDL.h>
 
-#include "app/Application.h"
+#include "core/Host.h"
 #include "core/math/Matrix4x4.h"
 #include "render/gl/GLRenderer.h"
 #include "render/gl/GLRendererInternal.h"
 #include "render/gl/GLShader.h"
 #include "render/Graphics.h"
 #include "render/Texture.h"
+#include "render/View.h"
 #include "scene/Scene.h"
-#include "scene/View.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ GLint Scaled(float value, float scale) {
 
 int WindowHeight() {
     int width = 0, height = 0;
-    SDL_GetWindowSize(Application::Window, &width, &height);
+    SDL_GetWindowSize(Host::Window, &width, &height);
     return height;
 }
 
@@ -47,7 +47,7 @@ void SetScissor(const ClipArea& clip, const Viewport& viewport, float scale) {
         return;
     }
     int width = 0, height = 0;
-    SDL_GetWindowSize(Application::Window, &width, &height);
+    SDL_GetWindowSize(Host::Window, &width, &height);
     // Outside a scene view the clip is in window pixels.
     float viewWidth = Graphics::CurrentView ? Graphics::CurrentView->Width : (float)width;
     float viewHeight = Graphics::CurrentView ? Graphics::CurrentView->Height : (float)height;

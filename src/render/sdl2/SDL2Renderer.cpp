@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "app/Application.h"
+#include "core/Host.h"
 #include "core/Log.h"
 #include "core/math/Matrix4x4.h"
 #include "media/ISprite.h"
@@ -27,7 +27,7 @@ void TakeRenderScale() {
         return;
     int outputWidth = 0, outputHeight = 0, windowWidth = 0, windowHeight = 0;
     SDL_GetRendererOutputSize(SDL2Renderer::Renderer, &outputWidth, &outputHeight);
-    SDL_GetWindowSize(Application::Window, &windowWidth, &windowHeight);
+    SDL_GetWindowSize(Host::Window, &windowWidth, &windowHeight);
     SDL2Renderer::RenderScale = 1.0f;
     if (windowHeight > 0 && outputHeight > windowHeight)
         SDL2Renderer::RenderScale = (float)(outputHeight / windowHeight);
@@ -38,10 +38,10 @@ void TakeRenderScale() {
 void SDL2_Init() {
     Log::Print(LOG_INFO, "Renderer: SDL2");
     uint32_t flags = SDL_RENDERER_ACCELERATED | (Graphics::VsyncEnabled ? SDL_RENDERER_PRESENTVSYNC : 0);
-    SDL2Renderer::Renderer = SDL_CreateRenderer(Application::Window, -1, flags);
+    SDL2Renderer::Renderer = SDL_CreateRenderer(Host::Window, -1, flags);
     if (!SDL2Renderer::Renderer) {
         Log::Print(LOG_ERROR, "Could not create SDL2 renderer: %s", SDL_GetError());
-        exit(-1);
+        Host::FatalExitNow();
     }
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(SDL2Renderer::Renderer, &info) == 0) {

@@ -5,7 +5,7 @@
 #include "render/Graphics.h"
 #include "render/sdl2/SDL2Renderer.h"
 #include "render/sdl2/SDL2RendererInternal.h"
-#include "scene/View.h"
+#include "render/View.h"
 
 namespace {
 

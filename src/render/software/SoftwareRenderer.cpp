@@ -16,7 +16,7 @@
 #include "render/software/PolygonRasterizer.h"
 #include "render/software/SoftwareRendererInternal.h"
 #include "render/Texture.h"
-#include "scene/View.h"
+#include "render/View.h"
 #include "script/Types.h"
 
 GraphicsFunctions SoftwareRenderer::BackendFunctions;

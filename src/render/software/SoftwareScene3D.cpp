@@ -13,7 +13,7 @@
 #include "render/software/PolygonRasterizer.h"
 #include "render/software/SoftwareRenderer.h"
 #include "render/software/SoftwareRendererInternal.h"
-#include "scene/View.h"
+#include "render/View.h"
 
 namespace {
 

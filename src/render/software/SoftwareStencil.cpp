@@ -5,8 +5,8 @@
 
 #include "render/Graphics.h"
 #include "render/software/SoftwareRendererInternal.h"
+#include "render/View.h"
 #include "scene/Scene.h"
-#include "scene/View.h"
 
 bool SW_UseStencil = false;
 

@@ -11,11 +11,11 @@
 #include "render/Graphics.h"
 #include "render/software/SoftwareRendererInternal.h"
 #include "render/Texture.h"
+#include "render/View.h"
 #include "scene/Scene.h"
 #include "scene/SceneLayer.h"
 #include "scene/TileConfig.h"
 #include "scene/Tileset.h"
-#include "scene/View.h"
 
 namespace {
 
@@ -66,17 +66,13 @@ std::vector<TileSource> s_HorizontalSources;
 std::vector<TileSource> s_CustomSources;
 
 const Texture* TileSheet(const TileSpriteInfo& info, const AnimFrame** frame) {
-    ISprite* sprite = info.Sprite;
-    if (!sprite || info.AnimationIndex < 0 || (size_t)info.AnimationIndex >= sprite->Animations.size())
+    *frame = Graphics::GetTileFrame(info);
+    if (!*frame)
         return nullptr;
-    const Animation& animation = sprite->Animations[(size_t)info.AnimationIndex];
-    if (info.FrameIndex < 0 || (size_t)info.FrameIndex >= animation.Frames.size())
-        return nullptr;
-    *frame = &animation.Frames[(size_t)info.FrameIndex];
     int sheet = (*frame)->SheetNumber;
-    if (sheet < 0 || (size_t)sheet >= sprite->Spritesheets.size())
+    if (sheet < 0 || (size_t)sheet >= info.Sprite->Spritesheets.size())
         return nullptr;
-    return sprite->Spritesheets[(size_t)sheet];
+    return info.Sprite->Spritesheets[(size_t)sheet];
 }
 
 TileSource MakeTileSource(const TileSpriteInfo& info) {

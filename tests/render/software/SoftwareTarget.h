@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "render/software/SoftwareRenderer.h"
-#include "scene/View.h"
+#include "render/View.h"
 #include "support/LogFixture.h"
 
 struct Texture;

@@ -15,6 +15,7 @@
 #include "scene/TileConfig.h"
 #include "scene/Tileset.h"
 #include "stdlib/SceneScrollNatives.h"
+#include "support/NativeLookup.h"
 
 namespace {
 
@@ -220,7 +221,7 @@ TEST_F(SoftwareTileLayersTest, DeformationSetByScriptsShowsInTheNextFrame) {
         call(Scene_SetLayerTileDeforms, {IntegerVal(0), IntegerVal(i + SCENE_LAYER_DEFORM_LINES),
                                          DecimalVal((float)(i % 5) + 0.9f), IntegerVal(-(i % 7))});
     call(Scene_SetLayerTileDeformOffsets, {IntegerVal(0), IntegerVal(3), IntegerVal(500)});
-    call(Scene_SetLayerTileDeformSplitLine, {IntegerVal(0), DecimalVal(20.5f)});
+    call(FindNative(SceneScrollNativeList(), "SetLayerTileDeformSplitLine"), {IntegerVal(0), DecimalVal(20.5f)});
     layer = Scene::Layers[0];
     Scene::Layers.clear();
     TestView.X = 16;

@@ -15,11 +15,11 @@
 #include "render/Graphics.h"
 #include "render/software/SoftwareRenderer.h"
 #include "render/Texture.h"
+#include "render/View.h"
 #include "scene/Scene.h"
 #include "scene/SceneLayer.h"
 #include "scene/support/SceneReaderFixture.h"
 #include "scene/TiledMapReader.h"
-#include "scene/View.h"
 #include "support/TmxRasterizer.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "Prelude.h"
 
-#include "scene/View.h"
+#include "render/View.h"
 
 #include <SDL2/SDL.h>
 #include <string.h>

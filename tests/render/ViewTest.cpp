@@ -3,7 +3,7 @@
 
 #include "core/Memory.h"
 #include "render/Texture.h"
-#include "scene/View.h"
+#include "render/View.h"
 
 namespace {
 

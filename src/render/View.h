@@ -1,6 +1,6 @@
 // A camera of the scene and the timing of its last drawing.
-#ifndef QUERN_SCENE_VIEW_H
-#define QUERN_SCENE_VIEW_H
+#ifndef QUERN_RENDER_VIEW_H
+#define QUERN_RENDER_VIEW_H
 
 #include "Prelude.h"
 
