@@ -11,6 +11,14 @@ TESTS="$ROOT/build-test/tests"
 # Tests that need a process of their own, with the reason for each:
 #   Renderers.*, DemoPlayUnderX.*  run under an X server by CTest.
 SEPARATE="Renderers/*:DemoPlayUnderX.*"
+# Tests whose leftovers are not reset yet, each to leave this list once its
+# component resets:
+#   DemoPlay, GuideGameTest, *DrawingFrame, *TiledGameFrame, SceneProcess
+#       start the whole game (window, GL or SDL renderer) in the process;
+#       the renderers' back-end state outlives it and SDL_Quit frees it twice.
+#   SoftwareStencilTest  a view's stencil outlives the test that made it.
+SEPARATE="$SEPARATE:DemoPlay.*:GuideGameTest.*:*DrawingFrame.*:*TiledGameFrame.*:SceneProcess.*"
+SEPARATE="$SEPARATE:SoftwareStencilTest.*"
 
 SEED=${QUERN_TEST_SEED:-$(od -An -N2 -tu2 /dev/urandom | tr -d ' ')}
 SEED=$((SEED % 99999 + 1))

@@ -14,13 +14,21 @@
 
 #include <SDL2/SDL.h>
 
+#include "app/Application.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/math/Math.h"
+#include "core/math/Random.h"
 #include "media/AudioManager.h"
 #include "render/Graphics.h"
 #include "render/software/SoftwareRenderer.h"
+#include "scene/RSDKSceneReader.h"
+#include "scene/Scene.h"
 #include "scene/SceneInfo.h"
+#include "script/Compiler.h"
+#include "script/GarbageCollector.h"
+#include "script/ScriptManager.h"
+#include "script/VMThread.h"
 #include "support/RecordingRenderer.h"
 
 extern char** environ;
@@ -66,10 +74,18 @@ void ResetEveryComponent() {
     Log::LogLevel = -1;
     Memory::ResetState();
     Math::ResetState();
+    Random::SetSeed(0);
     Graphics::ResetState();
     SoftwareRenderer::ResetState();
     AudioManager::ResetState();
     SceneInfo::ResetState();
+    Application::ResetState();
+    Scene::ResetState();
+    RSDKSceneReader::ResetState();
+    ScriptManager::ResetState();
+    GarbageCollector::ResetState();
+    Compiler::ResetState();
+    VMThread::ResetState();
     RecordingRenderer::Reset();
 }
 
