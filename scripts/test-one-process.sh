@@ -17,8 +17,9 @@ SEPARATE="Renderers/*:DemoPlayUnderX.*"
 #       start the whole game (window, GL or SDL renderer) in the process;
 #       the renderers' back-end state outlives it and SDL_Quit frees it twice.
 #   SoftwareStencilTest  a view's stencil outlives the test that made it.
+#   MusicStackTest  the audio manager's music state outlives a test.
 SEPARATE="$SEPARATE:DemoPlay.*:GuideGameTest.*:*DrawingFrame.*:*TiledGameFrame.*:SceneProcess.*"
-SEPARATE="$SEPARATE:SoftwareStencilTest.*"
+SEPARATE="$SEPARATE:SoftwareStencilTest.*:MusicStackTest.*"
 
 SEED=${QUERN_TEST_SEED:-$(od -An -N2 -tu2 /dev/urandom | tr -d ' ')}
 SEED=$((SEED % 99999 + 1))
