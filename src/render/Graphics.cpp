@@ -122,6 +122,56 @@ void Graphics::Reset() {
     StencilOpFail = StencilOp_Keep;
 }
 
+void Graphics::ResetState() {
+    Internal = GraphicsFunctions();
+    GfxFunctions = &Internal;
+    Renderer = "default";
+    VsyncEnabled = true;
+    MultisamplingEnabled = 0;
+    MaxTextureWidth = MaxTextureHeight = 1;
+    SupportsBatching = false;
+    PixelOffset = 0.0f;
+    UseSoftwareRenderer = false;
+    CurrentFrame = 0;
+    CurrentShader = nullptr;
+    CurrentShaderKind = ShaderKind_ScriptArray;
+    CurrentView = nullptr;
+
+    for (int i = 0; i < 4; i++)
+        BlendColors[i] = TintColors[i] = 1.0f;
+    BlendMode = BlendMode_NORMAL;
+    TintMode = TintMode_SRC_NORMAL;
+    UseTinting = TextureBlend = UseDepthTesting = false;
+    SmoothFill = SmoothStroke = false;
+    CurrentViewport = BackupViewport = Viewport();
+    CurrentClip = BackupClip = ClipArea();
+    for (Matrix4x4& matrix : MatrixStack)
+        matrix = Matrix4x4();
+    MatrixStackID = 1;
+    ModelViewMatrix = &MatrixStack[0];
+    StateStack.clear();
+    StencilTest = StencilTest_Always;
+    StencilOpPass = StencilOpFail = StencilOp_Keep;
+
+    TextureHead = nullptr;
+    TextureMap = nullptr;
+    PreferredPixelFormat = SDL_PIXELFORMAT_ARGB8888;
+    NoInternalTextures = TextureInterpolate = false;
+    memset(PaletteColors, 0, sizeof PaletteColors);
+    memset(PaletteIndexLines, 0, sizeof PaletteIndexLines);
+    UsePalettes = UsePaletteIndexLines = PaletteUpdated = false;
+    PaletteTexture = nullptr;
+    CurrentRenderTarget = nullptr;
+    FramebufferPixels = nullptr;
+    FramebufferSize = 0;
+
+    for (Scene3D& scene : Scene3Ds)
+        scene = Scene3D();
+    VertexBuffers.clear();
+    CurrentScene3D = CurrentVertexBuffer = -1;
+    SpriteSheetTextureMap.clear();
+}
+
 void Graphics::Dispose() {
     DisposeScene3DData();
     DeleteSpriteSheetMap();

@@ -126,6 +126,9 @@ public:
     static void Reset();
     // Releases every texture and the renderer.
     static void Dispose();
+    // Every member back to a fresh process's value. Frees nothing: what an
+    // earlier run left belongs to whoever still holds it.
+    static void ResetState();
     static void SetVSync(bool enabled);
     static void Resize(int width, int height);
     static void Clear();

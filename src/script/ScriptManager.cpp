@@ -87,6 +87,21 @@ void ScriptManager::Init() {
     MaterialImpl::Init();
 }
 
+void ScriptManager::ResetState() {
+    Globals = Constants = nullptr;
+    Sources = nullptr;
+    Classes = nullptr;
+    Tokens = nullptr;
+    ModuleList.clear();
+    ClassImplList.clear();
+    AllNamespaces.clear();
+    FreedGlobals.clear();
+    LoadAllClasses = false;
+    GlobalLock = nullptr;
+    ResetThreads();
+    ResetMethodClasses();
+}
+
 void ScriptManager::ResetStack() {
     Threads[0].ResetStack();
 }

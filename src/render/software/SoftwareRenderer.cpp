@@ -13,6 +13,7 @@
 #include "core/ColorUtils.h"
 #include "core/math/Math.h"
 #include "render/Graphics.h"
+#include "render/software/PolygonRasterizer.h"
 #include "render/software/SoftwareRendererInternal.h"
 #include "render/Texture.h"
 #include "render/View.h"
@@ -214,6 +215,28 @@ void SoftwareRenderer::Init() {
     UseSpriteDeform = false;
     SoftwareRenderer::DotMaskH = SoftwareRenderer::DotMaskV = 0;
     SoftwareRenderer::DotMaskOffsetH = SoftwareRenderer::DotMaskOffsetV = 0;
+}
+
+void SoftwareRenderer::ResetState() {
+    BackendFunctions = GraphicsFunctions();
+    CompareColor = 0xFF000000u;
+    Init();
+    SW_CurrentBlendState = {255, BlendMode_NORMAL, false, 0, 0, TintMode_SRC_NORMAL, nullptr};
+    SW_ColRGB = 0;
+    SW_ColR = SW_ColG = SW_ColB = 0;
+    SW_CurrentPixelFunction = SW_PixelNoFiltSetOpaque;
+    SW_CurrentTintFunction = nullptr;
+    SW_TargetPixels = nullptr;
+    SW_TargetWidth = 1;
+    SW_StencilBytes = nullptr;
+    memset(FilterCurrent, 0, sizeof FilterCurrent);
+    PolygonRasterizer::UseFog = false;
+    PolygonRasterizer::UseDepthBuffer = false;
+    PolygonRasterizer::DepthBuffer = nullptr;
+    PolygonRasterizer::DepthBufferSize = 0;
+    PolygonRasterizer::FogColor = 0;
+    PolygonRasterizer::FogStart = 0.0f;
+    PolygonRasterizer::FogEnd = PolygonRasterizer::FogDensity = 1.0f;
 }
 
 void SoftwareRenderer::RenderStart() {
