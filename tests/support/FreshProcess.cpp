@@ -14,11 +14,19 @@
 
 #include <SDL2/SDL.h>
 
+#include "core/Clock.h"
+#include "core/input/InputManager.h"
+#include "core/io/ResourceManager.h"
 #include "core/Log.h"
 #include "core/Memory.h"
+#include "core/net/WebSocketClient.h"
 #include "core/math/Math.h"
+#include "core/math/Random.h"
 #include "media/AudioManager.h"
+#include "media/ModelImportTrial.h"
+#include "render/gl/GLRenderer.h"
 #include "render/Graphics.h"
+#include "render/sdl2/SDL2Renderer.h"
 #include "render/software/SoftwareRenderer.h"
 #include "scene/SceneInfo.h"
 #include "support/RecordingRenderer.h"
@@ -60,10 +68,7 @@ private:
 
 // Every component with state a test can change, in one list.
 void ResetEveryComponent() {
-    Log::Close();
-    Log::Initialized = false;
-    Log::WriteToFile = false;
-    Log::LogLevel = -1;
+    Log::ResetState();
     Memory::ResetState();
     Math::ResetState();
     Graphics::ResetState();
@@ -71,6 +76,15 @@ void ResetEveryComponent() {
     AudioManager::ResetState();
     SceneInfo::ResetState();
     RecordingRenderer::Reset();
+
+    Clock::ResetState();
+    Random::SetSeed(Random::DefaultSeed);
+    InputManager::ResetState();
+    ResourceManager::Dispose();
+    WebSocketClient::ResetState();
+    ModelImportTrial::ResetState();
+    GLRenderer::ResetState();
+    SDL2Renderer::ResetState();
 }
 
 class FreshProcess : public testing::EmptyTestEventListener {

@@ -5,6 +5,7 @@
 #include "render/gl/GLRenderer.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "core/Host.h"
 #include "core/Log.h"
@@ -250,6 +251,22 @@ void GL_BindVertexBuffer(uint32_t) {}
 void GL_UnbindVertexBuffer() {}
 
 }  // namespace
+
+void GLRenderer::ResetState() {
+    Context = nullptr;
+    for (GLShaderContainer** container :
+         {&ShaderShape, &ShaderShape3D, &ShaderFogLinear, &ShaderFogExp, &ShaderYUV, &ShaderBatch})
+        *container = nullptr;
+    DefaultFramebuffer = DefaultRenderbuffer = 0;
+    RetinaScale = 1.0f;
+    UseDepthTesting = true;
+    ResetStateCaches();
+    memset(GL_Viewport, 0, sizeof GL_Viewport);
+    GL_VertexIndexBufferFormat = GL_UNSIGNED_SHORT;
+    GL_VertexIndexBufferMaxElements = 0xFFFF;
+    GL_VertexIndexBufferStride = 2;
+    GL_ForgetBatchBuffers();
+}
 
 void GLRenderer::SetGraphicsFunctions() {
     Graphics::Renderer = "opengl";

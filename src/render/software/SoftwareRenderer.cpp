@@ -275,6 +275,7 @@ void SoftwareRenderer::ResetState() {
     SW_TargetPixels = nullptr;
     SW_TargetWidth = 1;
     SW_StencilBytes = nullptr;
+    SW_ResetStencil();
     PolygonRasterizer::UseFog = false;
     PolygonRasterizer::UseDepthBuffer = false;
     PolygonRasterizer::DepthBuffer = nullptr;
