@@ -15,12 +15,19 @@
 #include <SDL2/SDL.h>
 
 #include "app/Application.h"
+#include "core/Clock.h"
+#include "core/input/InputManager.h"
+#include "core/io/ResourceManager.h"
 #include "core/Log.h"
 #include "core/Memory.h"
+#include "core/net/WebSocketClient.h"
 #include "core/math/Math.h"
 #include "core/math/Random.h"
 #include "media/AudioManager.h"
+#include "media/ModelImportTrial.h"
+#include "render/gl/GLRenderer.h"
 #include "render/Graphics.h"
+#include "render/sdl2/SDL2Renderer.h"
 #include "render/software/SoftwareRenderer.h"
 #include "scene/RSDKSceneReader.h"
 #include "scene/Scene.h"
@@ -68,13 +75,9 @@ private:
 
 // Every component with state a test can change, in one list.
 void ResetEveryComponent() {
-    Log::Close();
-    Log::Initialized = false;
-    Log::WriteToFile = false;
-    Log::LogLevel = -1;
+    Log::ResetState();
     Memory::ResetState();
     Math::ResetState();
-    Random::SetSeed(0);
     Graphics::ResetState();
     SoftwareRenderer::ResetState();
     AudioManager::ResetState();
@@ -87,6 +90,15 @@ void ResetEveryComponent() {
     Compiler::ResetState();
     VMThread::ResetState();
     RecordingRenderer::Reset();
+
+    Clock::ResetState();
+    Random::SetSeed(Random::DefaultSeed);
+    InputManager::ResetState();
+    ResourceManager::Dispose();
+    WebSocketClient::ResetState();
+    ModelImportTrial::ResetState();
+    GLRenderer::ResetState();
+    SDL2Renderer::ResetState();
 }
 
 class FreshProcess : public testing::EmptyTestEventListener {

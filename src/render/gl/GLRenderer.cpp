@@ -5,6 +5,7 @@
 #include "render/gl/GLRenderer.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "core/Host.h"
 #include "core/Log.h"
@@ -240,6 +241,22 @@ void GL_UpdateWindowSize(int, int) {
 }
 
 }  // namespace
+
+void GLRenderer::ResetState() {
+    Context = nullptr;
+    for (GLShaderContainer** container :
+         {&ShaderShape, &ShaderShape3D, &ShaderFogLinear, &ShaderFogExp, &ShaderYUV, &ShaderBatch})
+        *container = nullptr;
+    DefaultFramebuffer = DefaultRenderbuffer = 0;
+    RetinaScale = 1.0f;
+    UseDepthTesting = true;
+    ResetStateCaches();
+    memset(GL_Viewport, 0, sizeof GL_Viewport);
+    GL_VertexIndexBufferFormat = GL_UNSIGNED_SHORT;
+    GL_VertexIndexBufferMaxElements = 0xFFFF;
+    GL_VertexIndexBufferStride = 2;
+    GL_ForgetBatchBuffers();
+}
 
 void GLRenderer::SetGraphicsFunctions() {
     Graphics::Renderer = "opengl";

@@ -114,6 +114,9 @@ struct GL_BatchState {
 void GL_FlushBatch();
 void GL_MakeBatchBuffers();
 void GL_DeleteBatchBuffers();
+// Drops the batch and its buffer names without deleting them: the context
+// they lived in is gone.
+void GL_ForgetBatchBuffers();
 // Room for vertexCount vertices and indexCount indices drawn in the given
 // state, flushing what the batch holds first when it was drawn in another
 // state or leaves no room. The indices count from *first.

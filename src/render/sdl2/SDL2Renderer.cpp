@@ -138,6 +138,12 @@ void FillDrawingSlots(GraphicsFunctions& gfx) {
 
 }  // namespace
 
+void SDL2Renderer::ResetState() {
+    Renderer = nullptr;
+    TextureList.clear();
+    RenderScale = 1.0f;
+}
+
 void SDL2Renderer::SetGraphicsFunctions() {
     Graphics::Renderer = "sdl2";
     Graphics::PixelOffset = 0.0f;

@@ -230,6 +230,7 @@ void SoftwareRenderer::ResetState() {
     SW_TargetWidth = 1;
     SW_StencilBytes = nullptr;
     memset(FilterCurrent, 0, sizeof FilterCurrent);
+    SW_ResetStencil();
     PolygonRasterizer::UseFog = false;
     PolygonRasterizer::UseDepthBuffer = false;
     PolygonRasterizer::DepthBuffer = nullptr;
