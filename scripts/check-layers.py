@@ -24,8 +24,8 @@ import sys
 LAYERS = [
     ("platform", "The operating system; the only user of POSIX."),
     ("core", "Log, memory, clock, strings, streams, hashes, text, math, input, the host interface."),
+    ("media", "Images, sprites, models, sounds, the mixer and music: what the renderers draw and play."),
     ("render", "The Graphics front end, views and, private to it, the renderers in gl/, sdl2/, software/."),
-    ("media", "Images, sprites, models, sounds, the mixer and music."),
     ("script", "Values, compiler, bytecode, interpreter, collector, script manager."),
     ("scene", "Scene, entities, layers, tilesets, tile collision, scene-file readers."),
     ("stdlib", "The script library's native classes."),
@@ -66,36 +66,27 @@ ALLOWED = {
 }
 
 # Includes against the layers that are still to be moved below their
-# includer. Each entry is debt: shrink this list, never grow it.
+# includer. Each entry is debt: shrink this list, never grow it. Media lies
+# below render because the renderers' function table draws its sprites and
+# models; the image and sprite loaders' texture uploads (media -> render) are
+# the debt that order leaves, to go through render as it makes textures of
+# what media decodes.
 TO_MOVE = {
     ("media/IModel.cpp", "script/Types.h"),
+    ("media/ISprite.cpp", "render/Graphics.h"),
+    ("media/ISprite.cpp", "render/Texture.h"),
+    ("media/ISprite.cpp", "render/TextureReference.h"),
+    ("media/Image.cpp", "render/Graphics.h"),
+    ("media/ImageLoader.cpp", "render/Graphics.h"),
     ("media/Material.cpp", "scene/ResourceType.h"),
     ("media/Material.cpp", "scene/Scene.h"),
     ("media/Material.cpp", "script/Types.h"),
-    ("render/FaceInfo.cpp", "media/Image.h"),
-    ("render/FaceInfo.cpp", "media/Material.h"),
-    ("render/GraphicsSprites.cpp", "media/ISprite.h"),
-    ("render/GraphicsTextures.cpp", "render/software/SoftwareRenderer.h"),
-    ("render/GraphicsTileLayers.cpp", "media/ISprite.h"),
-    ("render/GraphicsTileLayers.cpp", "render/software/SoftwareRenderer.h"),
     ("render/GraphicsTileLayers.cpp", "scene/Scene.h"),
     ("render/GraphicsTileLayers.cpp", "scene/SceneLayer.h"),
     ("render/GraphicsTileLayers.cpp", "scene/TileConfig.h"),
-    ("render/ModelRenderer.cpp", "media/Armature.h"),
-    ("render/ModelRenderer.cpp", "media/IModel.h"),
-    ("render/ModelRenderer.cpp", "media/Mesh.h"),
-    ("render/ModelRenderer.cpp", "media/ModelAnim.h"),
-    ("render/ModelRenderer.cpp", "media/ModelNode.h"),
-    ("render/PolygonRenderer.cpp", "media/IModel.h"),
-    ("render/PolygonRenderer.cpp", "media/ISprite.h"),
     ("render/PolygonRenderer.cpp", "scene/Scene.h"),
     ("render/PolygonRenderer.cpp", "scene/SceneLayer.h"),
-    ("render/SpriteQuad.cpp", "media/ISprite.h"),
-    ("render/gl/GLDrawing2D.cpp", "media/ISprite.h"),
-    ("render/sdl2/SDL2Renderer.cpp", "media/ISprite.h"),
     ("render/software/SoftwareRenderer.cpp", "script/Types.h"),
-    ("render/software/SoftwareSprites.cpp", "media/ISprite.h"),
-    ("render/software/SoftwareTileLayers.cpp", "media/ISprite.h"),
     ("render/software/SoftwareTileLayers.cpp", "scene/Scene.h"),
     ("render/software/SoftwareTileLayers.cpp", "scene/SceneLayer.h"),
     ("render/software/SoftwareTileLayers.cpp", "scene/TileConfig.h"),

@@ -508,6 +508,33 @@ void Application::Cleanup() {
     SDL_Quit();
 }
 
+void Application::ResetState() {
+    Host::ResetState();
+    Running = false;
+    DefaultMonitor = 0;
+    WindowTitle[0] = EngineVersion[0] = '\0';
+    TargetFPS = 60;
+    FrameTimeDesired = 1000.0 / 60.0;
+    FrameTimeStart = 0.0;
+    CurrentFPS = 60.0f;
+    CmdLineArgs.clear();
+    AllowCmdLineSceneLoad = false;
+    StartingScene[0] = '\0';
+    MetricEventTime = MetricAfterSceneTime = MetricPollTime = MetricUpdateTime = 0.0;
+    MetricClearTime = MetricRenderTime = MetricPresentTime = MetricFrameTime = 0.0;
+    AutomaticPerformanceSnapshots = false;
+    AutomaticPerformanceSnapshotFrameTimeThreshold = 20.0;
+    AutomaticPerformanceSnapshotMinInterval = 5000.0;
+    AutomaticPerformanceSnapshotLastTime = 0.0;
+    s_BenchmarkFrameCount = 0;
+    s_BenchmarkTickStart = 0.0;
+    s_MainThread = std::thread::id();
+    s_ExitRequested = false;
+    s_LoopPasses = 0;
+    s_StallTimer = 0;
+    ResetSettingsState();
+}
+
 void Application::ExitGame() {
     if (std::this_thread::get_id() == s_MainThread)
         ExitFromMainThread();

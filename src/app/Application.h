@@ -92,6 +92,10 @@ public:
     static void PollEvents();
     static void DelayFrame();
     static void Cleanup();
+    // Every member back to a fresh process's value, the host's included.
+    // Frees nothing: what an earlier run left belongs to whoever still
+    // holds it.
+    static void ResetState();
     static int HandleAppEvents(void* userdata, SDL_Event* event);
     static void MakeEngineVersion();
     static void UpdateWindowTitle();
@@ -131,6 +135,7 @@ public:
     static void LoadAudioSettings();
     static void LoadKeyBinds();
     static void DisposeGameConfig();
+    static void ResetSettingsState();
 
     static void SetTargetFrameRate(int fps);
     static void SetMasterVolume(int volume);

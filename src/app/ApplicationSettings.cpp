@@ -43,6 +43,14 @@ bool IsSlot(int slot) {
 
 }  // namespace
 
+void Application::ResetSettingsState() {
+    SettingsFile[0] = '\0';
+    GameTitle[0] = GameTitleShort[0] = GameVersion[0] = GameDescription[0] = '\0';
+    MasterVolume = MusicVolume = SoundVolume = 100;
+    memset(s_KeyBinds, 0, sizeof s_KeyBinds);
+    memset(s_KeyBindsSDL, 0, sizeof s_KeyBindsSDL);
+}
+
 // ---- settings file ----------------------------------------------------------
 
 void Application::InitSettings(const char* filename) {

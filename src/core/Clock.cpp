@@ -15,16 +15,22 @@ const ClockSource PlatformSource = {
     Platform::SleepNanoseconds,
 };
 
-const ClockSource* s_Source = &PlatformSource;
+// Everything the clock keeps, in one place: ResetState puts it back to a
+// fresh process's.
+struct ClockState {
+    const ClockSource* Source = &PlatformSource;
+    bool CounterEnabled = false;
+    double CountsPerMillisecond = 0.0;
+    uint64_t CounterStart = 0;
+    std::vector<double> CounterStack;
+    // Without a high-resolution counter the standard steady clock serves.
+    std::chrono::steady_clock::time_point SteadyStart;
+    std::vector<std::chrono::steady_clock::time_point> SteadyStack;
 
-bool s_CounterEnabled = false;
-double s_CountsPerMillisecond = 0.0;
-uint64_t s_CounterStart = 0;
-std::vector<double> s_CounterStack;
+    void Reset() { *this = ClockState(); }
+};
 
-// Without a high-resolution counter the standard steady clock serves.
-std::chrono::steady_clock::time_point s_SteadyStart;
-std::vector<std::chrono::steady_clock::time_point> s_SteadyStack;
+ClockState s_Clock;
 
 double SteadyMilliseconds(std::chrono::steady_clock::duration span) {
     return (double)std::chrono::duration_cast<std::chrono::nanoseconds>(span).count() * 1e-6;
@@ -33,54 +39,54 @@ double SteadyMilliseconds(std::chrono::steady_clock::duration span) {
 }  // namespace
 
 void Clock::SetSource(const ClockSource* source) {
-    s_Source = source ? source : &PlatformSource;
+    s_Clock.Source = source ? source : &PlatformSource;
 }
 
 void Clock::Init() {
     uint64_t frequency = 0;
-    s_CounterEnabled = s_Source->QueryFrequency(&frequency) && frequency != 0;
-    if (s_CounterEnabled) {
-        s_CountsPerMillisecond = (double)frequency * 0.001;
-        if (!s_Source->QueryCounter(&s_CounterStart))
-            s_CounterStart = 0;
+    s_Clock.CounterEnabled = s_Clock.Source->QueryFrequency(&frequency) && frequency != 0;
+    if (s_Clock.CounterEnabled) {
+        s_Clock.CountsPerMillisecond = (double)frequency * 0.001;
+        if (!s_Clock.Source->QueryCounter(&s_Clock.CounterStart))
+            s_Clock.CounterStart = 0;
     }
     else {
-        s_SteadyStart = std::chrono::steady_clock::now();
+        s_Clock.SteadyStart = std::chrono::steady_clock::now();
     }
-    s_CounterStack.clear();
-    s_SteadyStack.clear();
+    s_Clock.CounterStack.clear();
+    s_Clock.SteadyStack.clear();
 }
 
 double Clock::GetTicks() {
-    if (!s_CounterEnabled)
-        return SteadyMilliseconds(std::chrono::steady_clock::now() - s_SteadyStart);
+    if (!s_Clock.CounterEnabled)
+        return SteadyMilliseconds(std::chrono::steady_clock::now() - s_Clock.SteadyStart);
     uint64_t counter;
-    if (!s_Source->QueryCounter(&counter))
+    if (!s_Clock.Source->QueryCounter(&counter))
         return 0.0;
     // Signed difference: a counter read before Init gives a negative time
     // rather than an enormous one.
-    return (double)(int64_t)(counter - s_CounterStart) / s_CountsPerMillisecond;
+    return (double)(int64_t)(counter - s_Clock.CounterStart) / s_Clock.CountsPerMillisecond;
 }
 
 void Clock::Start() {
-    if (s_CounterEnabled)
-        s_CounterStack.push_back(GetTicks());
+    if (s_Clock.CounterEnabled)
+        s_Clock.CounterStack.push_back(GetTicks());
     else
-        s_SteadyStack.push_back(std::chrono::steady_clock::now());
+        s_Clock.SteadyStack.push_back(std::chrono::steady_clock::now());
 }
 
 double Clock::End() {
-    if (s_CounterEnabled) {
-        if (s_CounterStack.empty())
+    if (s_Clock.CounterEnabled) {
+        if (s_Clock.CounterStack.empty())
             return 0.0;
-        double start = s_CounterStack.back();
-        s_CounterStack.pop_back();
+        double start = s_Clock.CounterStack.back();
+        s_Clock.CounterStack.pop_back();
         return GetTicks() - start;
     }
-    if (s_SteadyStack.empty())
+    if (s_Clock.SteadyStack.empty())
         return 0.0;
-    auto start = s_SteadyStack.back();
-    s_SteadyStack.pop_back();
+    auto start = s_Clock.SteadyStack.back();
+    s_Clock.SteadyStack.pop_back();
     return SteadyMilliseconds(std::chrono::steady_clock::now() - start);
 }
 
@@ -90,7 +96,11 @@ void Clock::Delay(double milliseconds) {
     // Whole milliseconds with the counter, as a millisecond sleep would;
     // nanoseconds in 64 bits otherwise, so long delays do not wrap.
     uint64_t nanoseconds =
-        s_CounterEnabled ? (uint64_t)milliseconds * 1000000ull : (uint64_t)(milliseconds * 1000000.0);
+        s_Clock.CounterEnabled ? (uint64_t)milliseconds * 1000000ull : (uint64_t)(milliseconds * 1000000.0);
     if (nanoseconds > 0)
-        s_Source->SleepNanoseconds(nanoseconds);
+        s_Clock.Source->SleepNanoseconds(nanoseconds);
+}
+
+void Clock::ResetState() {
+    s_Clock.Reset();
 }

@@ -25,6 +25,8 @@ public:
 
     // Replaces the time source (null restores the platform's); call Init after.
     static void SetSource(const ClockSource* source);
+    // Back to a fresh process's clock: the platform's source, not started.
+    static void ResetState();
 };
 
 #endif

@@ -20,6 +20,20 @@ bool s_InFatalHook = false;
 
 }  // namespace
 
+void Host::ResetState() {
+    Window = nullptr;
+    Platform = Platform_Linux;
+    WindowWidth = 848;
+    WindowHeight = 480;
+    Settings = nullptr;
+    GameConfig = nullptr;
+    DevConvertModels = false;
+    FirstFrame = true;
+    GameStart = false;
+    s_FatalHook = nullptr;
+    s_InFatalHook = false;
+}
+
 void Host::SetFatalHook(FatalHook hook) {
     s_FatalHook = hook;
 }

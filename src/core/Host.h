@@ -49,6 +49,8 @@ public:
     // Installs the host's shutdown, run by FatalExit before the process ends;
     // null (the default) runs nothing.
     static void SetFatalHook(FatalHook hook);
+    // Every member back to a fresh process's value, the hook removed.
+    static void ResetState();
     // Ends the process with status -1 after a fatal error has been reported,
     // running the fatal hook first: for errors after which the engine is
     // still whole enough to shut down (a syntax error, the user choosing to

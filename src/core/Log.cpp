@@ -7,7 +7,13 @@
 
 #include "platform/PlatformConsole.h"
 
-const char* Log::LogFilename = "PelioMorrow.log";
+namespace {
+
+const char* const DefaultLogFilename = "PelioMorrow.log";
+
+}  // namespace
+
+const char* Log::LogFilename = DefaultLogFilename;
 int Log::LogLevel = -1;
 bool Log::Initialized = false;
 bool Log::WriteToFile = false;
@@ -160,4 +166,16 @@ void Log::Close() {
         fclose(File);
         File = nullptr;
     }
+}
+
+void Log::ResetState() {
+    std::lock_guard<std::recursive_mutex> lock(s_LogMutex);
+    Close();
+    LogFilename = DefaultLogFilename;
+    LogLevel = -1;
+    Initialized = false;
+    WriteToFile = false;
+    free(s_Buffer);
+    s_Buffer = nullptr;
+    s_BufferSize = 0;
 }

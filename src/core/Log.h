@@ -40,6 +40,8 @@ public:
     // them.
     static void Flush();
     static void Close();
+    // Closes the file and puts every setting back to a fresh process's.
+    static void ResetState();
 };
 
 #endif

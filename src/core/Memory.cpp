@@ -190,6 +190,15 @@ void Memory::PrintLeak() {
     Log::Print(LOG_VERBOSE, "Total: %u bytes (%.3f MB)", (unsigned)total, (double)(total / 1024) / 1024.0);
 }
 
+void Memory::ResetState() {
+    std::lock_guard<std::recursive_mutex> lock(s_TrackMutex);
+    IsTracking = false;
+    MemoryUsage = 0;
+    TrackedMemory.clear();
+    TrackedSizes.clear();
+    TrackedMemoryNames.clear();
+}
+
 void Memory::ClearTrackedMemory() {
     std::lock_guard<std::recursive_mutex> lock(s_TrackMutex);
     std::vector<void*> blocks;

@@ -34,6 +34,9 @@ public:
     static void PrintLeak();
     // Frees every tracked block.
     static void ClearTrackedMemory();
+    // Tracking off and the tables empty, as in a fresh process. Frees
+    // nothing: the blocks still belong to whoever holds them.
+    static void ResetState();
 };
 
 #endif

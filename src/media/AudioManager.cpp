@@ -178,6 +178,22 @@ void AudioManager::Init() {
         SDL_PauseAudioDevice(Device, 0);
 }
 
+void AudioManager::ResetState() {
+    MasterVolume = MusicVolume = SoundVolume = 1.0f;
+    SoundArrayLength = 512;
+    SoundArray = nullptr;
+    MusicStack.clear();
+    Device = 0;
+    memset(&DeviceFormat, 0, sizeof DeviceFormat);
+    BytesPerSample = 0;
+    AudioEnabled = false;
+    MixBuffer = nullptr;
+    MixBufferSize = 0;
+    AudioQueue = nullptr;
+    AudioQueueSize = AudioQueueMaxSize = 0;
+    LowPassFilter = 0.0f;
+}
+
 void AudioManager::Dispose() {
     // The callback must be stopped before the memory it reads is freed.
     if (AudioEnabled) {

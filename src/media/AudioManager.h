@@ -44,6 +44,9 @@ public:
     // engine runs silent with every operation still working on the channels.
     static void Init();
     static void Dispose();
+    // Back to a fresh process's values, device closed. Frees nothing: a
+    // device still open is SDL's to close.
+    static void ResetState();
     static void Lock();
     static void Unlock();
 

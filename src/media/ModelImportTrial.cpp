@@ -16,9 +16,9 @@
 #include "media/ResourceIOSystem.h"
 #include "platform/PlatformProcess.h"
 
-unsigned ModelImportTrial::BaseDeadlineMs = 10000;
-
 namespace {
+
+const unsigned DefaultBaseDeadlineMs = 10000;
 
 typedef std::chrono::steady_clock Clock;
 
@@ -93,6 +93,14 @@ bool AwaitTrial(Platform::Process* copy, const char* path, size_t length) {
 }
 
 }  // namespace
+
+unsigned ModelImportTrial::BaseDeadlineMs = DefaultBaseDeadlineMs;
+
+void ModelImportTrial::ResetState() {
+    std::lock_guard<std::mutex> guard(s_RefusedLock);
+    BaseDeadlineMs = DefaultBaseDeadlineMs;
+    s_Refused.clear();
+}
 
 bool ModelImportTrial::Passes(const AssimpFunctions& ai, ResourceIOSystem& files, const char* path, size_t length,
                               unsigned flags) {

@@ -22,6 +22,9 @@ public:
     // for a trial blocked without working.
     static unsigned BaseDeadlineMs;
 
+    // The default deadline again, and no model refused yet.
+    static void ResetState();
+
     // Whether the model, known as path and read through files, may be
     // imported with the flags; false with the reason logged.
     static bool Passes(const AssimpFunctions& ai, ResourceIOSystem& files, const char* path, size_t length,

@@ -58,7 +58,7 @@ void Graphics::ChooseBackend() {
 }
 
 uint32_t Graphics::GetWindowFlags() {
-    return GfxFunctions->GetWindowFlags ? GfxFunctions->GetWindowFlags() : 0;
+    return GfxFunctions->GetWindowFlags();
 }
 
 // ==== start-up, reset and shutdown ===========================================
@@ -97,8 +97,7 @@ void Graphics::Init() {
     CurrentViewport = {0.0f, 0.0f, (float)width, (float)height};
     BackupViewport = CurrentViewport;
 
-    if (Internal.Init)
-        Internal.Init();
+    Internal.Init();
     LogStartUp(width, height);
 }
 
@@ -123,6 +122,56 @@ void Graphics::Reset() {
     StencilOpFail = StencilOp_Keep;
 }
 
+void Graphics::ResetState() {
+    Internal = GraphicsFunctions();
+    GfxFunctions = &Internal;
+    Renderer = "default";
+    VsyncEnabled = true;
+    MultisamplingEnabled = 0;
+    MaxTextureWidth = MaxTextureHeight = 1;
+    SupportsBatching = false;
+    PixelOffset = 0.0f;
+    UseSoftwareRenderer = false;
+    CurrentFrame = 0;
+    CurrentShader = nullptr;
+    CurrentShaderKind = ShaderKind_ScriptArray;
+    CurrentView = nullptr;
+
+    for (int i = 0; i < 4; i++)
+        BlendColors[i] = TintColors[i] = 1.0f;
+    BlendMode = BlendMode_NORMAL;
+    TintMode = TintMode_SRC_NORMAL;
+    UseTinting = TextureBlend = UseDepthTesting = false;
+    SmoothFill = SmoothStroke = false;
+    CurrentViewport = BackupViewport = Viewport();
+    CurrentClip = BackupClip = ClipArea();
+    for (Matrix4x4& matrix : MatrixStack)
+        matrix = Matrix4x4();
+    MatrixStackID = 1;
+    ModelViewMatrix = &MatrixStack[0];
+    StateStack.clear();
+    StencilTest = StencilTest_Always;
+    StencilOpPass = StencilOpFail = StencilOp_Keep;
+
+    TextureHead = nullptr;
+    TextureMap = nullptr;
+    PreferredPixelFormat = SDL_PIXELFORMAT_ARGB8888;
+    NoInternalTextures = TextureInterpolate = false;
+    memset(PaletteColors, 0, sizeof PaletteColors);
+    memset(PaletteIndexLines, 0, sizeof PaletteIndexLines);
+    UsePalettes = UsePaletteIndexLines = PaletteUpdated = false;
+    PaletteTexture = nullptr;
+    CurrentRenderTarget = nullptr;
+    FramebufferPixels = nullptr;
+    FramebufferSize = 0;
+
+    for (Scene3D& scene : Scene3Ds)
+        scene = Scene3D();
+    VertexBuffers.clear();
+    CurrentScene3D = CurrentVertexBuffer = -1;
+    SpriteSheetTextureMap.clear();
+}
+
 void Graphics::Dispose() {
     DisposeScene3DData();
     DeleteSpriteSheetMap();
@@ -130,8 +179,7 @@ void Graphics::Dispose() {
         DisposeTexture(TextureHead);
     PaletteTexture = nullptr;
 
-    if (GfxFunctions->Dispose)
-        GfxFunctions->Dispose();
+    GfxFunctions->Dispose();
 
     delete TextureMap;
     TextureMap = nullptr;
@@ -143,23 +191,19 @@ void Graphics::Dispose() {
 // ==== per-frame forwarders ===================================================
 
 void Graphics::SetVSync(bool enabled) {
-    if (GfxFunctions->SetVSync)
-        GfxFunctions->SetVSync(enabled);
+    GfxFunctions->SetVSync(enabled);
 }
 
 void Graphics::Resize(int width, int height) {
-    if (GfxFunctions->UpdateWindowSize)
-        GfxFunctions->UpdateWindowSize(width, height);
+    GfxFunctions->UpdateWindowSize(width, height);
 }
 
 void Graphics::Clear() {
-    if (GfxFunctions->Clear)
-        GfxFunctions->Clear();
+    GfxFunctions->Clear();
 }
 
 void Graphics::Present() {
-    if (GfxFunctions->Present)
-        GfxFunctions->Present();
+    GfxFunctions->Present();
     CurrentFrame++;
 }
 
@@ -170,8 +214,7 @@ void Graphics::UseShader(void* shader) {
 void Graphics::UseShader(void* shader, int kind) {
     CurrentShader = shader;
     CurrentShaderKind = kind;
-    if (GfxFunctions->UseShader)
-        GfxFunctions->UseShader(shader, kind);
+    GfxFunctions->UseShader(shader, kind);
 }
 
 void Graphics::SetTextureInterpolation(bool interpolate) {
@@ -179,21 +222,18 @@ void Graphics::SetTextureInterpolation(bool interpolate) {
 }
 
 void Graphics::SetLineWidth(float width) {
-    if (GfxFunctions->SetLineWidth)
-        GfxFunctions->SetLineWidth(width);
+    GfxFunctions->SetLineWidth(width);
 }
 
 // A sprite made while a view is drawn in software would otherwise get the
 // software renderer's empty handle, and the hardware renderer would later
 // draw it from data it never built.
 void Graphics::MakeFrameBufferID(ISprite* sprite) {
-    if (Internal.MakeFrameBufferID)
-        Internal.MakeFrameBufferID(sprite);
+    Internal.MakeFrameBufferID(sprite);
 }
 
 void Graphics::DeleteFrameBufferID(ISprite* sprite) {
-    if (Internal.DeleteFrameBufferID)
-        Internal.DeleteFrameBufferID(sprite);
+    Internal.DeleteFrameBufferID(sprite);
 }
 
 // ==== software layering ======================================================
@@ -207,11 +247,15 @@ void Graphics::SoftwareEnd() {
     SoftwareRenderer::RenderEnd();
     GfxFunctions = &Internal;
     Texture* target = CurrentRenderTarget;
-    if (NoInternalTextures || !target || !Internal.UpdateTexture)
+    if (NoInternalTextures || !target)
         return;
     Internal.UpdateTexture(target, nullptr, target->Pixels, (int)(target->Width * 4));
 }
 
 bool Graphics::IsSoftwareActive() {
     return GfxFunctions == &SoftwareRenderer::BackendFunctions;
+}
+
+void Graphics::SoftwareDrawSceneLayer(SceneLayer* layer, View* view, int index, bool useCustomFunctions) {
+    SoftwareRenderer::DrawSceneLayer(layer, view, index, useCustomFunctions);
 }

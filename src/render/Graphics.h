@@ -3,8 +3,8 @@
 // hardware renderer chosen at start-up) or, while a scene view is drawn in
 // software, SoftwareRenderer::BackendFunctions.
 //
-// A slot the active record leaves null is skipped (or gives the result
-// noted at the operation), so a renderer that offers only part of the table
+// A slot the active record leaves unfilled keeps its default (see
+// GraphicsFunctions.h), so a renderer that offers only part of the table
 // cannot bring the front end down.
 #ifndef QUERN_RENDER_GRAPHICS_H
 #define QUERN_RENDER_GRAPHICS_H
@@ -126,6 +126,9 @@ public:
     static void Reset();
     // Releases every texture and the renderer.
     static void Dispose();
+    // Every member back to a fresh process's value. Frees nothing: what an
+    // earlier run left belongs to whoever still holds it.
+    static void ResetState();
     static void SetVSync(bool enabled);
     static void Resize(int width, int height);
     static void Clear();
@@ -147,6 +150,9 @@ public:
     static void SoftwareEnd();
     // Whether the software record is the active one.
     static bool IsSoftwareActive();
+    // One tile layer of a software-drawn view, by the software renderer's
+    // own tile walkers.
+    static void SoftwareDrawSceneLayer(SceneLayer* layer, View* view, int index, bool useCustomFunctions);
 
     // ---- draw state (GraphicsDrawState.cpp) --------------------------------
     static void SetBlendMode(int mode);

@@ -43,13 +43,11 @@ void StoreClamped(float* colors, float r, float g, float b, float a) {
 }
 
 void UpdateViewport() {
-    if (Graphics::GfxFunctions->UpdateViewport)
-        Graphics::GfxFunctions->UpdateViewport();
+    Graphics::GfxFunctions->UpdateViewport();
 }
 
 void UpdateClipRect() {
-    if (Graphics::GfxFunctions->UpdateClipRect)
-        Graphics::GfxFunctions->UpdateClipRect();
+    Graphics::GfxFunctions->UpdateClipRect();
 }
 
 // The render target's size, or the window's when the screen is the target.
@@ -98,34 +96,29 @@ void Graphics::SetBlendMode(int mode) {
 }
 
 void Graphics::SetBlendMode(int srcColor, int dstColor, int srcAlpha, int dstAlpha) {
-    if (GfxFunctions->SetBlendMode)
-        GfxFunctions->SetBlendMode(srcColor, dstColor, srcAlpha, dstAlpha);
+    GfxFunctions->SetBlendMode(srcColor, dstColor, srcAlpha, dstAlpha);
 }
 
 void Graphics::SetBlendColor(float r, float g, float b, float a) {
     StoreClamped(BlendColors, r, g, b, a);
     // The renderers get the clamped colour: the software renderer keeps the
     // low 8 bits of each channel, so 2.0 would come out darker than 1.0.
-    if (GfxFunctions->SetBlendColor)
-        GfxFunctions->SetBlendColor(BlendColors[0], BlendColors[1], BlendColors[2], BlendColors[3]);
+    GfxFunctions->SetBlendColor(BlendColors[0], BlendColors[1], BlendColors[2], BlendColors[3]);
 }
 
 void Graphics::SetTintColor(float r, float g, float b, float a) {
     StoreClamped(TintColors, r, g, b, a);
-    if (GfxFunctions->SetTintColor)
-        GfxFunctions->SetTintColor(r, g, b, a);
+    GfxFunctions->SetTintColor(r, g, b, a);
 }
 
 void Graphics::SetTintMode(int mode) {
     TintMode = mode;
-    if (GfxFunctions->SetTintMode)
-        GfxFunctions->SetTintMode(mode);
+    GfxFunctions->SetTintMode(mode);
 }
 
 void Graphics::SetTintEnabled(bool enabled) {
     UseTinting = enabled;
-    if (GfxFunctions->SetTintEnabled)
-        GfxFunctions->SetTintEnabled(enabled);
+    GfxFunctions->SetTintEnabled(enabled);
 }
 
 BlendState Graphics::GetBlendState() {
@@ -251,13 +244,11 @@ void Graphics::ClearClip() {
 // ==== projection =============================================================
 
 void Graphics::UpdateOrtho(float width, float height) {
-    if (GfxFunctions->UpdateOrtho)
-        GfxFunctions->UpdateOrtho(0.0f, 0.0f, width, height);
+    GfxFunctions->UpdateOrtho(0.0f, 0.0f, width, height);
 }
 
 void Graphics::UpdateOrthoFlipped(float width, float height) {
-    if (GfxFunctions->UpdateOrtho)
-        GfxFunctions->UpdateOrtho(0.0f, height, width, 0.0f);
+    GfxFunctions->UpdateOrtho(0.0f, height, width, 0.0f);
 }
 
 View* Graphics::ProjectionView() {
@@ -276,18 +267,15 @@ void Graphics::SetViewOrtho(float left, float top, float right, float bottom) {
 }
 
 void Graphics::UpdatePerspective(float fov, float aspect, float nearPlane, float farPlane) {
-    if (GfxFunctions->UpdatePerspective)
-        GfxFunctions->UpdatePerspective(fov, aspect, nearPlane, farPlane);
+    GfxFunctions->UpdatePerspective(fov, aspect, nearPlane, farPlane);
 }
 
 void Graphics::UpdateProjectionMatrix() {
-    if (GfxFunctions->UpdateProjectionMatrix)
-        GfxFunctions->UpdateProjectionMatrix();
+    GfxFunctions->UpdateProjectionMatrix();
 }
 
 void Graphics::MakePerspectiveMatrix(Matrix4x4* out, float fov, float nearPlane, float farPlane, float aspect) {
-    if (GfxFunctions->MakePerspectiveMatrix)
-        GfxFunctions->MakePerspectiveMatrix(out, fov, nearPlane, farPlane, aspect);
+    GfxFunctions->MakePerspectiveMatrix(out, fov, nearPlane, farPlane, aspect);
 }
 
 void Graphics::CalculateMVPMatrix(Matrix4x4* out, Matrix4x4* model, Matrix4x4* view, Matrix4x4* projection) {
@@ -319,54 +307,46 @@ void Graphics::ProjectToScreen(float x, float y, float z, float* out) {
 // ==== depth and stencil ======================================================
 
 void Graphics::SetDepthTesting(bool enabled) {
-    if (GfxFunctions->SetDepthTesting)
-        GfxFunctions->SetDepthTesting(enabled);
+    GfxFunctions->SetDepthTesting(enabled);
 }
 
 void Graphics::SetStencilEnabled(bool enabled) {
-    if (GfxFunctions->SetStencilEnabled)
-        GfxFunctions->SetStencilEnabled(enabled);
+    GfxFunctions->SetStencilEnabled(enabled);
 }
 
 bool Graphics::GetStencilEnabled() {
-    return GfxFunctions->IsStencilEnabled ? GfxFunctions->IsStencilEnabled() : false;
+    return GfxFunctions->IsStencilEnabled();
 }
 
 void Graphics::SetStencilTestFunc(int test) {
     if (test < StencilTest_Never || test > StencilTest_GEqual)
         return;
     StencilTest = test;
-    if (GfxFunctions->SetStencilTestFunc)
-        GfxFunctions->SetStencilTestFunc(test);
+    GfxFunctions->SetStencilTestFunc(test);
 }
 
 void Graphics::SetStencilPassFunc(int op) {
     if (op < StencilOp_Keep || op > StencilOp_DecrWrap)
         return;
     StencilOpPass = op;
-    if (GfxFunctions->SetStencilPassFunc)
-        GfxFunctions->SetStencilPassFunc(op);
+    GfxFunctions->SetStencilPassFunc(op);
 }
 
 void Graphics::SetStencilFailFunc(int op) {
     if (op < StencilOp_Keep || op > StencilOp_DecrWrap)
         return;
     StencilOpFail = op;
-    if (GfxFunctions->SetStencilFailFunc)
-        GfxFunctions->SetStencilFailFunc(op);
+    GfxFunctions->SetStencilFailFunc(op);
 }
 
 void Graphics::SetStencilValue(int value) {
-    if (GfxFunctions->SetStencilValue)
-        GfxFunctions->SetStencilValue(value < 0 ? 0 : value > 255 ? 255 : value);
+    GfxFunctions->SetStencilValue(value < 0 ? 0 : value > 255 ? 255 : value);
 }
 
 void Graphics::SetStencilMask(int mask) {
-    if (GfxFunctions->SetStencilMask)
-        GfxFunctions->SetStencilMask(mask < 0 ? 0 : mask > 255 ? 255 : mask);
+    GfxFunctions->SetStencilMask(mask < 0 ? 0 : mask > 255 ? 255 : mask);
 }
 
 void Graphics::ClearStencil() {
-    if (GfxFunctions->ClearStencil)
-        GfxFunctions->ClearStencil();
+    GfxFunctions->ClearStencil();
 }

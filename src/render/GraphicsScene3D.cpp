@@ -19,18 +19,12 @@ namespace {
 // Buffers go through the hardware renderer, which may keep its own record
 // with them, whichever renderer is active.
 VertexBuffer* MakeBuffer(uint32_t capacity) {
-    if (Graphics::Internal.CreateVertexBuffer)
-        return Graphics::Internal.CreateVertexBuffer(capacity);
-    return new VertexBuffer(capacity);
+    return Graphics::Internal.CreateVertexBuffer(capacity);
 }
 
 void FreeBuffer(VertexBuffer* buffer) {
-    if (!buffer)
-        return;
-    if (Graphics::Internal.DeleteVertexBuffer)
+    if (buffer)
         Graphics::Internal.DeleteVertexBuffer(buffer);
-    else
-        delete buffer;
 }
 
 void FreeScene(Scene3D* scene) {
@@ -87,30 +81,36 @@ void Graphics::ClearScene3D(uint32_t index) {
         return;
     if (scene->Buffer)
         scene->Buffer->Clear();
-    if (GfxFunctions->ClearScene3D)
-        GfxFunctions->ClearScene3D(index);
+    GfxFunctions->ClearScene3D(index);
 }
 
 void Graphics::BindScene3D(uint32_t index) {
     if (index >= MAX_3D_SCENES)
         return;
     Scene3D* scene = &Scene3Ds[index];
-    if (!scene->UseCustomProjection && CurrentView && GfxFunctions->MakePerspectiveMatrix) {
+    if (!scene->UseCustomProjection && CurrentView) {
         GfxFunctions->MakePerspectiveMatrix(&scene->ProjectionMatrix, scene->FOV * 0.017453292519943295,
                                             scene->NearClippingPlane, scene->FarClippingPlane,
                                             CurrentView->Width / CurrentView->Height);
     }
-    if (GfxFunctions->BindScene3D)
-        GfxFunctions->BindScene3D(index);
+    GfxFunctions->BindScene3D(index);
     CurrentScene3D = (int)index;
 }
 
 void Graphics::DrawScene3D(uint32_t index, uint32_t drawMode) {
-    if (index < MAX_3D_SCENES && GfxFunctions->DrawScene3D)
+    if (index < MAX_3D_SCENES)
         GfxFunctions->DrawScene3D(index, drawMode);
 }
 
 // ==== vertex buffers =========================================================
+
+VertexBuffer* GraphicsCreatePlainVertexBuffer(uint32_t maxVertices) {
+    return new VertexBuffer(maxVertices);
+}
+
+void GraphicsDeletePlainVertexBuffer(void* vertexBuffer) {
+    delete (VertexBuffer*)vertexBuffer;
+}
 
 int Graphics::CreateVertexBuffer(uint32_t capacity, int unloadPolicy) {
     size_t index = 0;
@@ -141,14 +141,12 @@ void Graphics::BindVertexBuffer(uint32_t index) {
         UnbindVertexBuffer();
         return;
     }
-    if (GfxFunctions->BindVertexBuffer)
-        GfxFunctions->BindVertexBuffer(index);
+    GfxFunctions->BindVertexBuffer(index);
     CurrentVertexBuffer = (int)index;
 }
 
 void Graphics::UnbindVertexBuffer() {
-    if (GfxFunctions->UnbindVertexBuffer)
-        GfxFunctions->UnbindVertexBuffer();
+    GfxFunctions->UnbindVertexBuffer();
     CurrentVertexBuffer = -1;
 }
 
@@ -156,31 +154,26 @@ void Graphics::UnbindVertexBuffer() {
 
 void Graphics::DrawPolygon3D(void* data, int vertexCount, int vertexFlags, Texture* texture,
                              Matrix4x4* modelMatrix, Matrix4x4* normalMatrix) {
-    if (GfxFunctions->DrawPolygon3D)
-        GfxFunctions->DrawPolygon3D(data, vertexCount, vertexFlags, texture, modelMatrix, normalMatrix);
+    GfxFunctions->DrawPolygon3D(data, vertexCount, vertexFlags, texture, modelMatrix, normalMatrix);
 }
 
 void Graphics::DrawSceneLayer3D(SceneLayer* layer, int startX, int startY, int endX, int endY,
                                 Matrix4x4* modelMatrix, Matrix4x4* normalMatrix) {
-    if (GfxFunctions->DrawSceneLayer3D)
-        GfxFunctions->DrawSceneLayer3D(layer, startX, startY, endX, endY, modelMatrix, normalMatrix);
+    GfxFunctions->DrawSceneLayer3D(layer, startX, startY, endX, endY, modelMatrix, normalMatrix);
 }
 
 void Graphics::DrawModel(IModel* model, uint16_t animation, uint32_t frame, Matrix4x4* modelMatrix,
                          Matrix4x4* normalMatrix) {
-    if (GfxFunctions->DrawModel)
-        GfxFunctions->DrawModel(model, animation, frame, modelMatrix, normalMatrix);
+    GfxFunctions->DrawModel(model, animation, frame, modelMatrix, normalMatrix);
 }
 
 void Graphics::DrawModelSkinned(IModel* model, uint16_t armature, Matrix4x4* modelMatrix,
                                 Matrix4x4* normalMatrix) {
-    if (GfxFunctions->DrawModelSkinned)
-        GfxFunctions->DrawModelSkinned(model, armature, modelMatrix, normalMatrix);
+    GfxFunctions->DrawModelSkinned(model, armature, modelMatrix, normalMatrix);
 }
 
 void Graphics::DrawVertexBuffer(uint32_t index, Matrix4x4* modelMatrix, Matrix4x4* normalMatrix) {
-    if (GfxFunctions->DrawVertexBuffer)
-        GfxFunctions->DrawVertexBuffer(index, modelMatrix, normalMatrix);
+    GfxFunctions->DrawVertexBuffer(index, modelMatrix, normalMatrix);
 }
 
 // ==== unloading ==============================================================

@@ -54,16 +54,14 @@ void Graphics::DeleteSpriteSheetMap() {
 
 void Graphics::DrawSprite(ISprite* sprite, int animation, int frame, int x, int y, bool flipX, bool flipY,
                           float scaleX, float scaleY, float rotation, uint32_t paletteID) {
-    if (GfxFunctions->DrawSprite)
-        GfxFunctions->DrawSprite(sprite, animation, frame, x, y, flipX, flipY, scaleX, scaleY, rotation, paletteID);
+    GfxFunctions->DrawSprite(sprite, animation, frame, x, y, flipX, flipY, scaleX, scaleY, rotation, paletteID);
 }
 
 void Graphics::DrawSpritePart(ISprite* sprite, int animation, int frame, int sx, int sy, int sw, int sh, int x,
                               int y, bool flipX, bool flipY, float scaleX, float scaleY, float rotation,
                               uint32_t paletteID) {
-    if (GfxFunctions->DrawSpritePart)
-        GfxFunctions->DrawSpritePart(sprite, animation, frame, sx, sy, sw, sh, x, y, flipX, flipY, scaleX, scaleY,
-                                     rotation, paletteID);
+    GfxFunctions->DrawSpritePart(sprite, animation, frame, sx, sy, sw, sh, x, y, flipX, flipY, scaleX, scaleY,
+                                 rotation, paletteID);
 }
 
 namespace {
@@ -105,23 +103,19 @@ bool Graphics::SpriteRangeCheck(ISprite* sprite, int animation, int frame) {
 // ==== 2D primitives ==========================================================
 
 void Graphics::StrokeLine(float x1, float y1, float x2, float y2) {
-    if (GfxFunctions->StrokeLine)
-        GfxFunctions->StrokeLine(x1, y1, x2, y2);
+    GfxFunctions->StrokeLine(x1, y1, x2, y2);
 }
 
 void Graphics::StrokeCircle(float x, float y, float radius, float thickness) {
-    if (GfxFunctions->StrokeCircle)
-        GfxFunctions->StrokeCircle(x, y, radius, thickness);
+    GfxFunctions->StrokeCircle(x, y, radius, thickness);
 }
 
 void Graphics::StrokeEllipse(float x, float y, float width, float height) {
-    if (GfxFunctions->StrokeEllipse)
-        GfxFunctions->StrokeEllipse(x, y, width, height);
+    GfxFunctions->StrokeEllipse(x, y, width, height);
 }
 
 void Graphics::StrokeRectangle(float x, float y, float width, float height) {
-    if (GfxFunctions->StrokeRectangle)
-        GfxFunctions->StrokeRectangle(x, y, width, height);
+    GfxFunctions->StrokeRectangle(x, y, width, height);
 }
 
 void Graphics::StrokeTriangle(float x1, float y1, float x2, float y2, float x3, float y3) {
@@ -131,27 +125,22 @@ void Graphics::StrokeTriangle(float x1, float y1, float x2, float y2, float x3, 
 }
 
 void Graphics::FillCircle(float x, float y, float radius) {
-    if (GfxFunctions->FillCircle)
-        GfxFunctions->FillCircle(x, y, radius);
+    GfxFunctions->FillCircle(x, y, radius);
 }
 
 void Graphics::FillEllipse(float x, float y, float width, float height) {
-    if (GfxFunctions->FillEllipse)
-        GfxFunctions->FillEllipse(x, y, width, height);
+    GfxFunctions->FillEllipse(x, y, width, height);
 }
 
 void Graphics::FillTriangle(float x1, float y1, float x2, float y2, float x3, float y3) {
-    if (GfxFunctions->FillTriangle)
-        GfxFunctions->FillTriangle(x1, y1, x2, y2, x3, y3);
+    GfxFunctions->FillTriangle(x1, y1, x2, y2, x3, y3);
 }
 
 void Graphics::FillRectangle(float x, float y, float width, float height) {
-    if (GfxFunctions->FillRectangle)
-        GfxFunctions->FillRectangle(x, y, width, height);
+    GfxFunctions->FillRectangle(x, y, width, height);
 }
 
 void Graphics::DrawTexture(Texture* texture, float sx, float sy, float sw, float sh, float x, float y, float w,
                            float h) {
-    if (GfxFunctions->DrawTexture)
-        GfxFunctions->DrawTexture(texture, sx, sy, sw, sh, x, y, w, h);
+    GfxFunctions->DrawTexture(texture, sx, sy, sw, sh, x, y, w, h);
 }

@@ -9,7 +9,6 @@
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "render/Graphics.h"
-#include "render/software/SoftwareRenderer.h"
 #include "render/Texture.h"
 
 Texture* Graphics::TextureHead = nullptr;
@@ -36,8 +35,6 @@ size_t PixelBytes(const Texture* texture) {
 // Uploads the whole texture from its own pixels, whose rows are Width
 // pixels long; true when the renderer reports success (0).
 bool UploadWhole(Texture* texture) {
-    if (!Graphics::GfxFunctions->UpdateTexture)
-        return false;
     return Graphics::GfxFunctions->UpdateTexture(texture, nullptr, texture->Pixels, (int)(texture->Width * 4)) == 0;
 }
 
@@ -104,7 +101,7 @@ Texture* Graphics::CreateTexture(uint32_t format, uint32_t access, uint32_t widt
     Texture* texture = nullptr;
     if (IsMemoryOnly())
         texture = Texture::New(format, access, width, height);
-    else if (GfxFunctions->CreateTexture)
+    else
         texture = GfxFunctions->CreateTexture(format, access, width, height);
     if (texture)
         LinkTexture(texture);
@@ -125,7 +122,7 @@ Texture* Graphics::CreateTextureFromSurface(SDL_Surface* surface) {
         return nullptr;
     Texture* texture =
         CreateTexture(surface->format->format, TEXTURE_ACCESS_STATIC, (uint32_t)surface->w, (uint32_t)surface->h);
-    if (texture && !IsMemoryOnly() && GfxFunctions->UpdateTexture)
+    if (texture && !IsMemoryOnly())
         GfxFunctions->UpdateTexture(texture, nullptr, surface->pixels, surface->pitch);
     return texture;
 }
@@ -149,7 +146,7 @@ void Graphics::DisposeTexture(Texture* texture) {
 int Graphics::LockTexture(Texture* texture, void** pixels, int* pitch) {
     if (IsMemoryOnly())
         return 1;
-    return GfxFunctions->LockTexture ? GfxFunctions->LockTexture(texture, pixels, pitch) : 0;
+    return GfxFunctions->LockTexture(texture, pixels, pitch);
 }
 
 int Graphics::UpdateTexture(Texture* texture, SDL_Rect* rect, void* pixels, int pitch) {
@@ -172,8 +169,6 @@ int Graphics::UpdateTexture(Texture* texture, SDL_Rect* rect, void* pixels, int 
         CopyRows(texture, region, source, pitch);
     if (IsMemoryOnly())
         return 1;
-    if (!GfxFunctions->UpdateTexture)
-        return 0;
     return GfxFunctions->UpdateTexture(texture, rect ? &region : nullptr, (void*)source, pitch);
 }
 
@@ -187,15 +182,14 @@ int Graphics::UpdateYUVTexture(Texture* texture, SDL_Rect* rect, void* y, int yP
 }
 
 void Graphics::UnlockTexture(Texture* texture) {
-    if (GfxFunctions->UnlockTexture)
-        GfxFunctions->UnlockTexture(texture);
+    GfxFunctions->UnlockTexture(texture);
 }
 
 // ==== palettes ===============================================================
 
 bool Graphics::SetTexturePalette(Texture* texture, void* colors, uint32_t count) {
     texture->SetPalette((uint32_t*)colors, count);
-    if (IsMemoryOnly() || !GfxFunctions->SetTexturePalette)
+    if (IsMemoryOnly())
         return true;
     return GfxFunctions->SetTexturePalette(texture, colors, count) != 0;
 }
@@ -221,9 +215,7 @@ bool Graphics::ConvertTextureToPalette(Texture* texture, uint32_t paletteIndex) 
         return true;
     if (!UploadWhole(texture))
         return false;
-    if (GfxFunctions->SetTexturePalette)
-        return GfxFunctions->SetTexturePalette(texture, colors, GRAPHICS_PALETTE_SIZE) != 0;
-    return true;
+    return GfxFunctions->SetTexturePalette(texture, colors, GRAPHICS_PALETTE_SIZE) != 0;
 }
 
 void Graphics::ConvertFromARGBtoNative(uint32_t* colors, int count) {
@@ -248,7 +240,7 @@ void Graphics::UpdateGlobalPalette() {
         }
     }
     memcpy(PaletteTexture->Pixels, PaletteColors, sizeof PaletteColors);
-    if (!IsMemoryOnly() && GfxFunctions->UpdateTexture)
+    if (!IsMemoryOnly())
         GfxFunctions->UpdateTexture(PaletteTexture, nullptr, PaletteTexture->Pixels, GRAPHICS_PALETTE_SIZE * 4);
     GfxFunctions->UpdateGlobalPalette();
 }
@@ -258,7 +250,7 @@ void Graphics::UpdateGlobalPalette() {
 void Graphics::SetRenderTarget(Texture* target) {
     if (target) {
         // A refused target leaves everything as it was.
-        if (GfxFunctions->SetRenderTarget && !GfxFunctions->SetRenderTarget(target))
+        if (!GfxFunctions->SetRenderTarget(target))
             return;
         if (!CurrentRenderTarget) {
             BackupViewport = CurrentViewport;
@@ -269,15 +261,12 @@ void Graphics::SetRenderTarget(Texture* target) {
     }
     else {
         CurrentRenderTarget = nullptr;
-        if (GfxFunctions->SetRenderTarget)
-            GfxFunctions->SetRenderTarget(nullptr);
+        GfxFunctions->SetRenderTarget(nullptr);
         CurrentViewport = BackupViewport;
         CurrentClip = BackupClip;
     }
-    if (GfxFunctions->UpdateViewport)
-        GfxFunctions->UpdateViewport();
-    if (GfxFunctions->UpdateClipRect)
-        GfxFunctions->UpdateClipRect();
+    GfxFunctions->UpdateViewport();
+    GfxFunctions->UpdateClipRect();
 }
 
 namespace {

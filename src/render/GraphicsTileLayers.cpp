@@ -14,7 +14,6 @@
 #include "core/math/Math.h"
 #include "media/ISprite.h"
 #include "render/Graphics.h"
-#include "render/software/SoftwareRenderer.h"
 #include "render/TileLayer.h"
 #include "render/View.h"
 #include "scene/Scene.h"
@@ -277,7 +276,7 @@ void Graphics::DrawSceneLayer(SceneLayer* layer, View* view, int index, bool use
     // Software views draw their layers with the software renderer's own
     // tile walkers, into the view's pixels.
     if (IsSoftwareActive()) {
-        SoftwareRenderer::DrawSceneLayer(layer, view, index, useCustomFunctions);
+        SoftwareDrawSceneLayer(layer, view, index, useCustomFunctions);
         return;
     }
     if (useCustomFunctions && layer->HasCustomRenderFunction) {

@@ -97,3 +97,10 @@ void RSDKSceneReader::Dispose() {
     HACK_PlayerNameHash = 0;
     Initialized = false;
 }
+
+void RSDKSceneReader::ResetState() {
+    ObjectHashes = PropertyHashes = nullptr;
+    ObjectNames = PropertyNames = nullptr;
+    HACK_PlayerNameHash = 0;
+    Initialized = false;
+}

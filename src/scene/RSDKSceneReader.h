@@ -59,6 +59,8 @@ public:
     static void LoadPropertyList();
     // Frees both tables; the next scene read loads them again.
     static void Dispose();
+    // Every member back to a fresh process's value. Frees nothing.
+    static void ResetState();
 
     // ---- the folder's other files (RSDKStageFiles.cpp) ----
     // Cuts "16x16Tiles.gif" of the folder into the scene's tiles and takes

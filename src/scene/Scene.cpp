@@ -113,6 +113,83 @@ std::vector<ResourceType*> Scene::MediaList;
 std::vector<GameTexture*> Scene::TextureList;
 std::vector<Animator*> Scene::AnimatorList;
 
+// The values above, once more, for a run that starts over in the same
+// process.
+void Scene::ResetState() {
+    StaticObjectFirst = StaticObjectLast = nullptr;
+    StaticObjectCount = 0;
+    DynamicObjectFirst = DynamicObjectLast = nullptr;
+    DynamicObjectCount = 0;
+    ObjectFirst = ObjectLast = nullptr;
+    ObjectCount = 0;
+    ObjectLists = StaticObjectLists = nullptr;
+    ObjectRegistries = nullptr;
+    ResetPriorityListState();
+    ResetObjectListState();
+    PriorityPerLayer = 0;
+    BasePriorityPerLayer = 32;
+    CurrentDrawGroup = -1;
+    NoPersistency = false;
+
+    Frame = 0;
+    Paused = Loaded = DoRestart = false;
+    Properties = nullptr;
+    TimeEnabled = TimeCounter = Minutes = Seconds = Milliseconds = 0;
+    Filter = 0xFF;
+    DebugMode = 0;
+
+    Layers.clear();
+    AnyLayerTileChange = false;
+    TileCount = BaseTileCount = BaseTilesetCount = 0;
+    EmptyTile = 0;
+    TileWidth = TileHeight = 16;
+    TileAnimationEnabled = 1;
+    Tilesets.clear();
+    TileSpriteInfos.clear();
+    TileCfg.clear();
+    TileCfgLoaded = false;
+    for (CollisionSensor& sensor : Sensors)
+        sensor = CollisionSensor();
+    CollisionEntity = nullptr;
+    CollisionInner = CollisionOuter = CollisionBox();
+    CollisionMaskAir = 0.0f;
+    UseCollisionOffset = false;
+    CollisionTolerance = 0.0f;
+    FloorAngleTolerance = WallAngleTolerance = RoofAngleTolerance = 32;
+    HighCollisionTolerance = 14.0f;
+    LowCollisionTolerance = 8.0f;
+    CollisionMinimumDistance = 14.0f;
+    for (DebugHitbox& hitbox : DebugHitboxList)
+        hitbox = DebugHitbox();
+    DebugHitboxCount = 0;
+    ShowHitboxes = false;
+
+    for (View& view : Views)
+        view = View();
+    ViewsActive = 1;
+    ViewCurrent = 0;
+    for (int& index : ViewRenderList)
+        index = 0;
+    for (ViewRenderPerf& perf : PERF_ViewRender)
+        perf = ViewRenderPerf();
+    ObjectViewRenderFlag = TileViewRenderFlag = 0;
+    ShowTileCollisionFlag = ShowObjectRegions = 0;
+    DEV_NoTiles = DEV_NoObjectRender = false;
+
+    CurrentScene[0] = NextScene[0] = CurrentID[0] = CurrentCategory[0] = '\0';
+    CurrentFolder[0] = CurrentResourceFolder[0] = '\0';
+    ActiveCategory = CurrentSceneInList = 0;
+
+    SpriteList.clear();
+    ImageList.clear();
+    SoundList.clear();
+    MusicList.clear();
+    ModelList.clear();
+    MediaList.clear();
+    TextureList.clear();
+    AnimatorList.clear();
+}
+
 // ==== application frame ===========================================================================
 
 namespace {

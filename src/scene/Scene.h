@@ -166,6 +166,9 @@ public:
     static void Update();
     static void Render();
     static void Dispose();
+    // Every member back to a fresh process's value. Frees nothing: what an
+    // earlier run left belongs to whoever still holds it.
+    static void ResetState();
     static void OnEvent(unsigned type);
     // Copies the id, category name, folder and resource folder of the entry
     // at (ActiveCategory, CurrentSceneInList) when that position is valid.
@@ -289,12 +292,14 @@ public:
     static void SetPriorityPerLayer(int count);
     static void ClearPriorityLists();
     static void FreePriorityLists();
+    static void ResetPriorityListState();
     // The draw group of a script's group number taken modulo the count;
     // null for a negative number and while there are no groups.
     static DrawGroupList* GetDrawGroup(int group);
 
     // ==== class lists, registries, static classes (SceneObjectLists.cpp) ====
     static void InitObjectListsAndRegistries();
+    static void ResetObjectListState();
     // The list of a class, made on first use (running its load function
     // when callLoad is set).
     static ObjectList* GetObjectList(const char* name, bool callLoad);

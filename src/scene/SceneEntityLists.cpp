@@ -224,3 +224,8 @@ void Scene::FreePriorityLists() {
     s_PriorityCapacity = 0;
     PriorityPerLayer = 0;
 }
+
+void Scene::ResetPriorityListState() {
+    PriorityLists = nullptr;
+    s_PriorityCapacity = 0;
+}

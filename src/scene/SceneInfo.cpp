@@ -191,6 +191,11 @@ int SceneInfo::InitGlobalCategory() {
     return (int)Categories.size() - 1;
 }
 
+void SceneInfo::ResetState() {
+    Categories.clear();
+    NumTotalScenes = 0;
+}
+
 void SceneInfo::Dispose() {
     for (SceneListCategory& category : Categories) {
         for (SceneListEntry& entry : category.Entries)

@@ -73,6 +73,8 @@ public:
     static bool HasCategoryProperty(int category, const char* key);
 
     static void Dispose();
+    // No list, as in a fresh process.
+    static void ResetState();
 };
 
 #endif

@@ -109,6 +109,13 @@ ObjectList* Scene::GetStaticObjectList(const char* name) {
 // hold, far beyond what a level places.
 uint32_t Scene::MaxFileEntities = 65535;
 
+void Scene::ResetObjectListState() {
+    s_StaticObjectList = nullptr;
+    s_StaticObject = nullptr;
+    s_FileEntities = 0;
+    MaxFileEntities = 65535;
+}
+
 Entity* Scene::SpawnFileEntity(ObjectList* list) {
     if (!list->SpawnFunction)
         return nullptr;

@@ -370,11 +370,12 @@ void Scene::RenderView(int index, bool measure) {
         perf->RecreatedDrawTarget = false;
         perf->ObjectRenderTime = 0.0;
     }
-    Texture* target = view.DrawTarget;
+    bool hadTarget = view.DrawTarget != nullptr;
+    bool recreated = false;
     // A view that draws into a target is drawn even while hidden, so its
     // target is made before the test: on its first drawing it has none yet.
     if (HasArea(view) && view.UseDrawTarget)
-        view.PrepareDrawTarget();
+        recreated = view.PrepareDrawTarget();
     if (!HasArea(view) || (!DrawsIntoTarget(view) && !view.Visible)) {
         if (perf)
             perf->RenderSetupTime = Since(start);
@@ -384,7 +385,8 @@ void Scene::RenderView(int index, bool measure) {
     bool intoTarget = DrawsIntoTarget(view);
     if (perf) {
         perf->RenderSetupTime = Since(start);
-        perf->RecreatedDrawTarget = target && view.DrawTarget != target;
+        // Told by the remaking itself: a new target may reuse the old address.
+        perf->RecreatedDrawTarget = hadTarget && recreated;
     }
 
     ViewContext context;

@@ -286,6 +286,9 @@ public:
     static void FreeFunctionChunks();
     static void FinishCompiling();
     static void Dispose();
+    // Every member back to a fresh process's value. Frees nothing: what an
+    // earlier run left belongs to whoever still holds it.
+    static void ResetState();
 
     static void ReportError(int line, int position, bool isError, const char* format, ...) QUERN_PRINTF(4, 5);
     static void ErrorAt(Token* token, const char* message, bool isError);

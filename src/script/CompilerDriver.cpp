@@ -82,6 +82,27 @@ void Compiler::FinishCompiling() {
     TokenMap = nullptr;
 }
 
+void Compiler::ResetState() {
+    DoLogging = ShowWarnings = WriteDebugInfo = WriteSourceFilename = false;
+    DoOptimizations = true;
+    ReportErrorsToConsole = false;
+    StandardConstants = nullptr;
+    TokenMap = nullptr;
+    Functions.clear();
+    ClearModuleNames();
+    BreakJumpListStack.clear();
+    BreakScopeStack.clear();
+    ContinueJumpListStack.clear();
+    ContinueScopeStack.clear();
+    SwitchJumpListStack.clear();
+    SwitchScopeStack.clear();
+    InstanceToken = Token();
+    PendingStepOperator = PendingStepLevel = ExpressionLevel = 0;
+    NestingDepth = 0;
+    scanner = Scanner();
+    parser = Parser();
+}
+
 void Compiler::Dispose() {
     delete StandardConstants;
     StandardConstants = nullptr;

@@ -26,112 +26,105 @@ enum { FUSED_ARITHMETIC_COUNT = 5 };
 static_assert(FUSED_ADD == 0 && FUSED_SUBTRACT == 1 && FUSED_MULTIPLY == 2 && FUSED_DIVIDE == 3 && FUSED_MODULO == 4,
               "arithmetic leads the operators");
 
-// Fused instruction sequences, numbered after the opcodes. Each runs the
-// whole sequence when its fast conditions hold; otherwise its first
-// instruction runs alone and the rest are dispatched one by one. Families
-// marked "per comparison" or "per operator" are one kind for each entry
-// of the lists above, in their order.
+// The steps of a fused sequence's pattern: an opcode, or one of these
+// classes of instructions (numbered past the opcodes). An operator or
+// comparison class step picks the kind of its family that the sequence
+// runs as.
+enum FusionStep : uint16_t {
+    PATTERN_END = OP_ERROR,    // no sequence holds it
+    MATCH_LITERAL = 256,       // INTEGER k, TRUE or FALSE (the compiler's 1 and 0)
+    MATCH_SMALL_LITERAL,       // TRUE or FALSE: shorter, for speed
+    MATCH_COMPARISON,          // one of QUERN_FUSED_COMPARISONS
+    MATCH_OPERATOR,            // one of QUERN_FUSED_OPERATORS
+    MATCH_ARITHMETIC,          // one of QUERN_ARITHMETIC_OPERATORS
+    MATCH_STEP,                // INCREMENT or DECREMENT
+    MATCH_ANY_JUMP,            // JUMP or JUMP_BACK
+    MATCH_CONDITION_END,       // POP after JUMP_IF_FALSE, or the JUMP over the right operand of an `||`
+    MATCH_COPY_TOP,            // COPY 1
+    MATCH_SET_SAME_LOCAL,      // SET_LOCAL of the local the sequence starts with
+    MATCH_BACK_TO_LOCALS_TEST, // JUMP_BACK landing on the COMPARE_LOCALS_JUMP testing that local
+    MATCH_BACK_TO_LITERAL_TEST // the same with a COMPARE_LOCAL_INTEGER_JUMP or COMPARE_LOCAL_SMALL_JUMP
+};
+
+// Fused instruction sequences, each declared once below with its pattern
+// and numbered from the last opcode on. Each runs the whole sequence when
+// its fast conditions hold; otherwise its first instruction runs alone and
+// the rest are dispatched one by one. A family is one kind, or one kind
+// per entry of one of the lists above, in their order, so that a fused
+// sequence needs no second dispatch on its operator. The kinds, the
+// matcher's table, the dispatch loop's label table and the names of its
+// cases (L_<family> and L_<family>_<op>) are all made from these lists;
+// each entry is X(family, arg, pattern). Where several patterns match at
+// an instruction, the one that runs the most instructions wins (a jump
+// back to a loop's test runs the test as well).
+#define QUERN_STEP_PATTERN OP_GET_LOCAL, MATCH_COPY_TOP, OP_SAVE_VALUE, MATCH_STEP, MATCH_SET_SAME_LOCAL, OP_POP, \
+                           OP_LOAD_VALUE, OP_POP
+#define QUERN_SINGLE_FUSIONS(X, arg)                                                                      \
+    X(STEP_LOCAL, arg, (QUERN_STEP_PATTERN))                       /* `s++;`, `s--;` */                   \
+    X(STEP_LOCAL_LOOP, arg, (QUERN_STEP_PATTERN, OP_JUMP_BACK))    /* a for loop's increment */           \
+    X(SET_LOCAL_POP, arg, (OP_SET_LOCAL, OP_POP))                  /* an assignment statement */          \
+    X(GET_LOCALS, arg, (OP_GET_LOCAL, OP_GET_LOCAL))                                                      \
+    X(GET_LOCAL_PROPERTY, arg, (OP_GET_LOCAL, OP_GET_PROPERTY))    /* a field of `this` */                \
+    X(LOCALS_ELEMENT, arg, (OP_GET_LOCAL, OP_GET_LOCAL, OP_GET_ELEMENT)) /* `a[i]` */                     \
+    X(LOCAL_ELEMENT, arg, (OP_GET_LOCAL, OP_GET_ELEMENT))                /* `...[i]` */                   \
+    X(LOCAL_LOCALS_ELEMENT, arg, (OP_GET_LOCAL, OP_GET_LOCAL, OP_GET_LOCAL, OP_GET_ELEMENT)) /* `x + a[i]` */ \
+    X(LOCALS_LOCALS_ELEMENT, arg, (OP_GET_LOCAL, OP_GET_LOCAL, OP_GET_LOCAL, OP_GET_LOCAL, OP_GET_ELEMENT)) \
+    X(SET_ELEMENT_POP, arg, (OP_SET_ELEMENT, OP_POP))              /* an element assignment statement */  \
+    X(POP_JUMP, arg, (OP_POP, MATCH_ANY_JUMP))                     /* the end of a block or loop body */  \
+    X(JUMP_IF_FALSE_POP, arg, (OP_JUMP_IF_FALSE, OP_POP))          /* a condition computed on the stack */ \
+    X(SET_PROPERTY_POP, arg, (OP_SET_PROPERTY, OP_POP))            /* a field assignment statement */     \
+    X(GET_LOCAL_COPY_PROPERTY, arg, (OP_GET_LOCAL, MATCH_COPY_TOP, OP_GET_PROPERTY)) /* `s.h += ...;` */  \
+    X(MOVE_LOCAL, arg, (OP_GET_LOCAL, OP_SET_LOCAL, OP_POP))       /* `b = a;` */                         \
+    X(RETURN_LOCAL, arg, (OP_GET_LOCAL, OP_RETURN))                /* `return s;` */                      \
+    X(RETURN_NULL, arg, (OP_NULL, OP_RETURN))                      /* the end of a function without `return` */
+
+// Per comparison: a loop or if condition.
+#define QUERN_CONDITION OP_JUMP_IF_FALSE, MATCH_CONDITION_END
+#define QUERN_COMPARISON_FUSIONS(X, arg)                                                                  \
+    X(COMPARE_LOCALS_JUMP, arg, (OP_GET_LOCAL, OP_GET_LOCAL, MATCH_COMPARISON, QUERN_CONDITION))          \
+    X(COMPARE_LOCAL_INTEGER_JUMP, arg, (OP_GET_LOCAL, OP_INTEGER, MATCH_COMPARISON, QUERN_CONDITION))     \
+    X(COMPARE_LOCAL_SMALL_JUMP, arg, (OP_GET_LOCAL, MATCH_SMALL_LITERAL, MATCH_COMPARISON, QUERN_CONDITION)) \
+    X(COMPARE_LOCAL_DECIMAL_JUMP, arg, (OP_GET_LOCAL, OP_DECIMAL, MATCH_COMPARISON, QUERN_CONDITION))     \
+    X(COMPARE_JUMP, arg, (MATCH_COMPARISON, QUERN_CONDITION))      /* both operands already on the stack */ \
+    X(COMPARE_INTEGER_JUMP, arg, (OP_INTEGER, MATCH_COMPARISON, QUERN_CONDITION))                         \
+    X(COMPARE_SMALL_JUMP, arg, (MATCH_SMALL_LITERAL, MATCH_COMPARISON, QUERN_CONDITION))                  \
+    X(COMPARE_DECIMAL_JUMP, arg, (OP_DECIMAL, MATCH_COMPARISON, QUERN_CONDITION))                         \
+    /* a for loop's step and condition */                                                                 \
+    X(STEP_COMPARE_LOCALS, arg, (QUERN_STEP_PATTERN, MATCH_BACK_TO_LOCALS_TEST))                          \
+    X(STEP_COMPARE_LITERAL, arg, (QUERN_STEP_PATTERN, MATCH_BACK_TO_LITERAL_TEST))
+
+// Per integer operator.
+#define QUERN_OPERATOR_FUSIONS(X, arg)                                                                    \
+    X(INTEGER_OPERATOR, arg, (OP_INTEGER, MATCH_OPERATOR))                                                \
+    X(SMALL_INTEGER_OPERATOR, arg, (MATCH_SMALL_LITERAL, MATCH_OPERATOR))                                 \
+    X(LOCALS_OPERATOR, arg, (OP_GET_LOCAL, OP_GET_LOCAL, MATCH_OPERATOR))         /* `a * b` */           \
+    X(LOCAL_OPERATOR, arg, (OP_GET_LOCAL, MATCH_OPERATOR))                        /* `... + b` */         \
+    X(LOCAL_INTEGER_OPERATOR, arg, (OP_GET_LOCAL, MATCH_LITERAL, MATCH_OPERATOR)) /* `a - 1` */           \
+    X(LOCAL_LOCAL_INTEGER_OPERATOR, arg, (OP_GET_LOCAL, OP_GET_LOCAL, MATCH_LITERAL, MATCH_OPERATOR)) /* `a == b - 1` */ \
+    X(LOCAL_LOCALS_OPERATOR, arg, (OP_GET_LOCAL, OP_GET_LOCAL, OP_GET_LOCAL, MATCH_OPERATOR)) /* `a + b * c` */
+
+// Per arithmetic operator.
+#define QUERN_ARITHMETIC_FUSIONS(X, arg)                                                                  \
+    X(DECIMAL_OPERATOR, arg, (OP_DECIMAL, MATCH_ARITHMETIC))                                              \
+    X(ASSIGN_INTEGER, arg, (OP_GET_LOCAL, MATCH_LITERAL, MATCH_ARITHMETIC, MATCH_SET_SAME_LOCAL, OP_POP)) /* `s += k;` */ \
+    X(ASSIGN_DECIMAL, arg, (OP_GET_LOCAL, OP_DECIMAL, MATCH_ARITHMETIC, MATCH_SET_SAME_LOCAL, OP_POP))    \
+    X(OPERATE_SET_LOCAL, arg, (MATCH_ARITHMETIC, OP_SET_LOCAL, OP_POP))           /* `s = a + b;` */      \
+    X(OPERATE_SET_PROPERTY, arg, (MATCH_ARITHMETIC, OP_SET_PROPERTY, OP_POP))     /* `o.h = a + b;` */    \
+    X(OPERATE_RETURN, arg, (MATCH_ARITHMETIC, OP_RETURN))                         /* `return a + b;` */
+
+#define QUERN_KIND_ONE(family, unused, pattern) KIND_##family,
+#define QUERN_KIND_PER(family, count, pattern) KIND_##family, KIND_##family##_LAST = KIND_##family + (count) - 1,
 enum DispatchKind {
-    // GET_LOCAL s, COPY 1, SAVE_VALUE, INCREMENT|DECREMENT, SET_LOCAL s,
-    // POP, LOAD_VALUE, POP: `s++;` and `s--;`.
-    KIND_STEP_LOCAL = 128,
-    // The same followed by JUMP_BACK: a for loop's increment clause.
-    KIND_STEP_LOCAL_LOOP,
-    // SET_LOCAL s, POP: an assignment statement.
-    KIND_SET_LOCAL_POP,
-    // GET_LOCAL a, GET_LOCAL b | literal k | DECIMAL k, comparison,
-    // JUMP_IF_FALSE, POP: a loop or if condition. Per comparison. A
-    // literal is INTEGER k, TRUE or FALSE (the compiler's 1 and 0). In
-    // these families the POP may also be the JUMP that follows the left
-    // operand of an `||`.
-    KIND_COMPARE_LOCALS_JUMP,
-    KIND_COMPARE_LOCAL_INTEGER_JUMP = KIND_COMPARE_LOCALS_JUMP + FUSED_COMPARISON_COUNT,
-    KIND_COMPARE_LOCAL_DECIMAL_JUMP = KIND_COMPARE_LOCAL_INTEGER_JUMP + FUSED_COMPARISON_COUNT,
-    // The literal TRUE or FALSE apart, for speed: the same sequence is
-    // shorter.
-    KIND_COMPARE_LOCAL_SMALL_JUMP = KIND_COMPARE_LOCAL_DECIMAL_JUMP + FUSED_COMPARISON_COUNT,
-    // The same with the left operand computed on the stack: comparison,
-    // JUMP_IF_FALSE, POP with the right operand on the stack too, or
-    // pushed by a literal or DECIMAL k first. Per comparison.
-    KIND_COMPARE_JUMP = KIND_COMPARE_LOCAL_SMALL_JUMP + FUSED_COMPARISON_COUNT,
-    KIND_COMPARE_INTEGER_JUMP = KIND_COMPARE_JUMP + FUSED_COMPARISON_COUNT,
-    KIND_COMPARE_SMALL_JUMP = KIND_COMPARE_INTEGER_JUMP + FUSED_COMPARISON_COUNT,
-    KIND_COMPARE_DECIMAL_JUMP = KIND_COMPARE_SMALL_JUMP + FUSED_COMPARISON_COUNT,
-    // GET_LOCAL a, GET_LOCAL b.
-    KIND_GET_LOCALS = KIND_COMPARE_DECIMAL_JUMP + FUSED_COMPARISON_COUNT,
-    // INTEGER k, TRUE or FALSE, then an integer operator. Per operator.
-    KIND_INTEGER_OPERATOR,
-    KIND_SMALL_INTEGER_OPERATOR = KIND_INTEGER_OPERATOR + FUSED_OPERATOR_COUNT,
-    // DECIMAL k, then an arithmetic operator. Per arithmetic operator.
-    KIND_DECIMAL_OPERATOR = KIND_SMALL_INTEGER_OPERATOR + FUSED_OPERATOR_COUNT,
-    // GET_LOCAL s, GET_PROPERTY h: a field of `this` or of a local.
-    KIND_GET_LOCAL_PROPERTY = KIND_DECIMAL_OPERATOR + FUSED_ARITHMETIC_COUNT,
-    // GET_LOCAL s, literal k | DECIMAL k, an arithmetic operator,
-    // SET_LOCAL s, POP: `s += k;` and its kin. Per arithmetic operator.
-    KIND_ASSIGN_INTEGER,
-    KIND_ASSIGN_DECIMAL = KIND_ASSIGN_INTEGER + FUSED_ARITHMETIC_COUNT,
-    // GET_LOCAL a, GET_LOCAL b, then an integer operator: `a * b`. Per
-    // operator.
-    KIND_LOCALS_OPERATOR = KIND_ASSIGN_DECIMAL + FUSED_ARITHMETIC_COUNT,
-    // GET_LOCAL b, then an integer operator: `... + b`. Per operator.
-    KIND_LOCAL_OPERATOR = KIND_LOCALS_OPERATOR + FUSED_OPERATOR_COUNT,
-    // GET_LOCAL a, a literal, then an integer operator: `a - 1`. Per
-    // operator.
-    KIND_LOCAL_INTEGER_OPERATOR = KIND_LOCAL_OPERATOR + FUSED_OPERATOR_COUNT,
-    // GET_LOCAL a, GET_LOCAL i, GET_ELEMENT: `a[i]`.
-    KIND_LOCALS_ELEMENT = KIND_LOCAL_INTEGER_OPERATOR + FUSED_OPERATOR_COUNT,
-    // GET_LOCAL i, GET_ELEMENT: `...[i]`.
-    KIND_LOCAL_ELEMENT,
-    // SET_ELEMENT, POP: an element assignment statement.
-    KIND_SET_ELEMENT_POP,
-    // POP, then JUMP or JUMP_BACK: the end of a block or loop body.
-    KIND_POP_JUMP,
-    // JUMP_IF_FALSE, POP: a condition computed on the stack.
-    KIND_JUMP_IF_FALSE_POP,
-    // SET_PROPERTY h, POP: a field assignment statement.
-    KIND_SET_PROPERTY_POP,
-    // GET_LOCAL s, COPY 1, GET_PROPERTY h: the start of `s.h += ...;`.
-    KIND_GET_LOCAL_COPY_PROPERTY,
-    // GET_LOCAL a, SET_LOCAL b, POP: `b = a;`.
-    KIND_MOVE_LOCAL,
-    // GET_LOCAL s, RETURN: `return s;`.
-    KIND_RETURN_LOCAL,
-    // NULL, RETURN: the end of a function without a `return`.
-    KIND_RETURN_NULL,
+    KIND_BEFORE_FUSED = OPCODE_COUNT - 1,
+    QUERN_SINGLE_FUSIONS(QUERN_KIND_ONE, )
+    QUERN_COMPARISON_FUSIONS(QUERN_KIND_PER, FUSED_COMPARISON_COUNT)
+    QUERN_OPERATOR_FUSIONS(QUERN_KIND_PER, FUSED_OPERATOR_COUNT)
+    QUERN_ARITHMETIC_FUSIONS(QUERN_KIND_PER, FUSED_ARITHMETIC_COUNT)
     KIND_END,
 };
+#undef QUERN_KIND_ONE
+#undef QUERN_KIND_PER
 static_assert(KIND_END <= 256, "dispatch kinds are bytes");
-
-// More fused sequences, numbered in the bytes between the last opcode and
-// the kinds above.
-enum LowDispatchKind {
-    // The `s++;` or `s--;` of KIND_STEP_LOCAL_LOOP whose jump back lands
-    // on a loop condition of KIND_COMPARE_LOCALS_JUMP comparing s: a for
-    // loop's increment and its condition. Per comparison.
-    KIND_STEP_COMPARE_LOCALS = OPCODE_COUNT,
-    // The same with a condition of KIND_COMPARE_LOCAL_INTEGER_JUMP or
-    // KIND_COMPARE_LOCAL_SMALL_JUMP. Per comparison.
-    KIND_STEP_COMPARE_LITERAL = KIND_STEP_COMPARE_LOCALS + FUSED_COMPARISON_COUNT,
-    // An arithmetic operator on the stack, SET_LOCAL s, POP: `s = a + b;`
-    // where the operands were computed. Per arithmetic operator.
-    KIND_OPERATE_SET_LOCAL = KIND_STEP_COMPARE_LITERAL + FUSED_COMPARISON_COUNT,
-    // The same operator, then SET_PROPERTY h, POP: `o.h = a + b;`. Per
-    // arithmetic operator.
-    KIND_OPERATE_SET_PROPERTY = KIND_OPERATE_SET_LOCAL + FUSED_ARITHMETIC_COUNT,
-    // The same operator, then RETURN: `return a + b;`. Per arithmetic
-    // operator.
-    KIND_OPERATE_RETURN = KIND_OPERATE_SET_PROPERTY + FUSED_ARITHMETIC_COUNT,
-    // GET_LOCAL a, then the sequence of KIND_LOCAL_INTEGER_OPERATOR or
-    // KIND_LOCALS_OPERATOR: `a == b - 1`, `a + b * c`. Per operator.
-    KIND_LOCAL_LOCAL_INTEGER_OPERATOR = KIND_OPERATE_RETURN + FUSED_ARITHMETIC_COUNT,
-    KIND_LOCAL_LOCALS_OPERATOR = KIND_LOCAL_LOCAL_INTEGER_OPERATOR + FUSED_OPERATOR_COUNT,
-    // One and then two GET_LOCALs before the sequence of
-    // KIND_LOCALS_ELEMENT: `x + a[i]`, `a[i] = a[i] + x;`.
-    KIND_LOCAL_LOCALS_ELEMENT = KIND_LOCAL_LOCALS_OPERATOR + FUSED_OPERATOR_COUNT,
-    KIND_LOCALS_LOCALS_ELEMENT,
-    KIND_LOW_END,
-};
-static_assert((int)KIND_LOW_END <= (int)KIND_STEP_LOCAL, "the low kinds end below the others");
 
 // Length of the `s++;` sequence of KIND_STEP_LOCAL.
 const int StepLocalLength = 11;

@@ -54,6 +54,13 @@ uint32_t GarbageCollector::GarbageSize = 0;
 uint32_t GarbageCollector::NextGC = CollectionStep;
 std::vector<Obj*> GarbageCollector::GrayList;
 
+void GarbageCollector::ResetState() {
+    RootObject = nullptr;
+    GarbageSize = 0;
+    NextGC = CollectionStep;
+    GrayList.clear();
+}
+
 void GarbageCollector::Init() {
     RootObject = nullptr;
     NextGC = CollectionStep;

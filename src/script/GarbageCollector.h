@@ -37,6 +37,9 @@ public:
 
     // Forgets the object list without releasing anything.
     static void Init();
+    // Every member back to a fresh process's value. Frees nothing: what an
+    // earlier run left belongs to whoever still holds it.
+    static void ResetState();
     // One full collection; then NextGC is the surviving size plus 1 MiB.
     static void Collect();
 

@@ -119,6 +119,21 @@ void ScriptManager::Init() {
     Graphics::RunCustomSceneLayerFunction = RunLayerFunction;
 }
 
+void ScriptManager::ResetState() {
+    Globals = Constants = nullptr;
+    Sources = nullptr;
+    Classes = nullptr;
+    Tokens = nullptr;
+    ModuleList.clear();
+    ClassImplList.clear();
+    AllNamespaces.clear();
+    FreedGlobals.clear();
+    LoadAllClasses = false;
+    GlobalLock = nullptr;
+    ResetThreads();
+    ResetMethodClasses();
+}
+
 void ScriptManager::ResetStack() {
     Threads[0].ResetStack();
 }

@@ -50,6 +50,9 @@ public:
     static void Init();
     // Releases every table, module and script object the runtime made.
     static void Dispose();
+    // Every member back to a fresh process's value. Frees nothing: what an
+    // earlier run left belongs to whoever still holds it.
+    static void ResetState();
     static void ResetStack();
 
     // ---- threads and the global lock ------------------------------------------------

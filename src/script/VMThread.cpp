@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "core/Host.h"
@@ -135,6 +136,15 @@ int VMThread::RunOpcodeFunc(CallFrame* frame) {
     frame->IP++;
     OpcodeFunc handler = *frame->CurrentOpcodeFunc++;
     return handler(this, frame);
+}
+
+void VMThread::ResetState() {
+    std::lock_guard<std::mutex> guard(s_ReportLock);
+    s_LastReport.clear();
+    s_Repeats = 0;
+    s_RepeatsCounted = 0;
+    PollQuit = nullptr;
+    memset(InstructionIgnoreMap, 0, sizeof InstructionIgnoreMap);
 }
 
 void VMThread::ForgetReports() {

@@ -250,6 +250,9 @@ public:
     // Writes out the count of repeats not yet written and starts afresh, as
     // if no report had come before.
     static void ForgetReports();
+    // Every static member back to a fresh process's value. Frees nothing: what an
+    // earlier run left belongs to whoever still holds it.
+    static void ResetState();
     void ReturnFromNative() {}
     void MakeErrorMessage(PrintBuffer* buffer, const char* message);
     void PrintStackTrace(PrintBuffer* buffer, const char* message);

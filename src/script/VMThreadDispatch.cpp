@@ -17,6 +17,7 @@
 #include "core/Log.h"
 #include "script/DispatchKinds.h"
 #include "script/LinkedFields.h"
+#include "script/Operators.h"
 #include "script/ScriptManager.h"
 #include "script/VMThread.h"
 
@@ -82,10 +83,6 @@ QUERN_ALWAYS_INLINE bool StepLocal(VMValue* local, uint8_t op, VMValue* saved) {
         return true;
     }
     return false;
-}
-
-inline bool BothIntegers(const VMValue* top) {
-    return top[-2].Type == VAL_INTEGER && top[-1].Type == VAL_INTEGER;
 }
 
 // Plain integers or decimals, at least one decimal (no linked values).
@@ -274,18 +271,6 @@ QUERN_ALWAYS_INLINE void CopyDelinked(VMValue* to, const VMValue* from) {
         CopyValue(to, from);
 }
 
-template <typename T>
-QUERN_ALWAYS_INLINE bool CompareWith(uint8_t op, T a, T b) {
-    switch (op) {
-    case OP_LESS: return a < b;
-    case OP_LESS_EQUAL: return a <= b;
-    case OP_GREATER: return a > b;
-    case OP_GREATER_EQUAL: return a >= b;
-    case OP_EQUAL: return a == b;
-    default: return a != b;
-    }
-}
-
 // A comparison of two plain numbers as the interpreter's operators make
 // it; false when either is no plain number.
 QUERN_ALWAYS_INLINE bool CompareDecimals(uint8_t op, float x, float y) {
@@ -426,44 +411,6 @@ QUERN_ALWAYS_INLINE bool Falsey(VMValue condition, bool* falsey) {
     }
 }
 
-// An integer operator as the interpreter's operators make it; false for a
-// division or remainder by 0 (an error) or by -1 (the wrap), which the
-// operator's handler makes.
-QUERN_ALWAYS_INLINE bool IntegerOperation(uint8_t op, uint32_t a, uint32_t b, int32_t* result) {
-    switch (op) {
-    case OP_ADD: *result = (int32_t)(a + b); return true;
-    case OP_SUBTRACT: *result = (int32_t)(a - b); return true;
-    case OP_MULTIPLY: *result = (int32_t)(a * b); return true;
-    case OP_DIVIDE:
-    case OP_MODULO:
-        if (b + 1u <= 1u)
-            return false;
-        *result = op == OP_DIVIDE ? (int32_t)a / (int32_t)b : (int32_t)a % (int32_t)b;
-        return true;
-    case OP_BW_AND: *result = (int32_t)(a & b); return true;
-    case OP_BW_OR: *result = (int32_t)(a | b); return true;
-    case OP_BW_XOR: *result = (int32_t)(a ^ b); return true;
-    case OP_BITSHIFT_LEFT: *result = (int32_t)(a << (b & 31)); return true;
-    default: *result = (int32_t)a >> (b & 31); return true;
-    }
-}
-
-// An arithmetic operator on decimals; false for a division by 0.0 or NaN,
-// which the operator's handler reports.
-QUERN_ALWAYS_INLINE bool DecimalOperation(uint8_t op, float x, float y, float* result) {
-    switch (op) {
-    case OP_ADD: *result = x + y; return true;
-    case OP_SUBTRACT: *result = x - y; return true;
-    case OP_MULTIPLY: *result = x * y; return true;
-    case OP_DIVIDE:
-        if (y == 0.0f || std::isnan(y))
-            return false;
-        *result = x / y;
-        return true;
-    default: *result = fmodf(x, y); return true;
-    }
-}
-
 // An integer operator on two plain numbers as the interpreter's operators
 // make it: any of them on integers, and the arithmetic ones on decimals
 // too; false for other operands and for the results the handler makes.
@@ -497,6 +444,18 @@ QUERN_ALWAYS_INLINE bool OperateOn(uint8_t op, VMValue a, VMValue b, VMValue* re
 }
 
 }  // namespace
+
+// The opcodes with a case of their own in the loop below; the others run
+// through their handlers alone.
+#define INLINE_OPCODES(X)                                                                        \
+    X(NULL) X(TRUE) X(FALSE) X(INTEGER) X(DECIMAL) X(CONSTANT)                                   \
+    X(POP) X(POPN) X(COPY) X(GET_LOCAL) X(SET_LOCAL) X(SAVE_VALUE) X(LOAD_VALUE)                 \
+    X(ADD) X(SUBTRACT) X(MULTIPLY) X(DIVIDE) X(MODULO)                                           \
+    X(BITSHIFT_LEFT) X(BITSHIFT_RIGHT) X(BW_AND) X(BW_OR) X(BW_XOR)                              \
+    X(LESS) X(LESS_EQUAL) X(GREATER) X(GREATER_EQUAL) X(EQUAL) X(EQUAL_NOT)                      \
+    X(INCREMENT) X(DECREMENT) X(NEGATE) X(JUMP) X(JUMP_BACK) X(JUMP_IF_FALSE)                    \
+    X(CALL) X(INVOKE) X(RETURN)                                                                  \
+    X(GET_GLOBAL) X(SET_GLOBAL) X(GET_PROPERTY) X(SET_PROPERTY) X(GET_ELEMENT) X(SET_ELEMENT)
 
 // The label addresses kept between runs are only this function's own while
 // it is neither inlined nor cloned.
@@ -545,30 +504,46 @@ void VMThread::RunInstructionSet() {
 #define STARTS_WITH_POP(at) (kinds[(at) - code] == OP_POP || kinds[(at) - code] == KIND_POP_JUMP)
 // Two operands of a binary operator are on the stack.
 #define HAS_TWO() (sp >= Stack + 2)
-#define BINARY_INTEGER(expression)                  \
-    if (HAS_TWO() && BothIntegers(sp)) {              \
-        uint32_t a = (uint32_t)sp[-2].as.Integer;     \
-        uint32_t b = (uint32_t)sp[-1].as.Integer;     \
-        (void)a;                                      \
-        (void)b;                                      \
-        sp[-2] = IntegerVal((int32_t)(expression));   \
-        sp--;                                         \
-        ip++;                                         \
-        NEXT();                                       \
+// An operator on two plain numbers: integers, or for the arithmetic
+// operators integers and decimals with at least one decimal.
+#define BINARY_OPERATOR(op)                                                     \
+    if (HAS_TWO() && sp[-2].Type == VAL_INTEGER && sp[-1].Type == VAL_INTEGER) { \
+        int32_t result;                                                         \
+        if (!IntegerOperation(op, (uint32_t)sp[-2].as.Integer, (uint32_t)sp[-1].as.Integer, &result)) \
+            goto slow;                                                          \
+        sp[-2] = IntegerVal(result);                                            \
+        sp--;                                                                   \
+        ip++;                                                                   \
+        NEXT();                                                                 \
+    }                                                                           \
+    if (IsArithmetic(op) && HAS_TWO() && DecimalOperands(sp)) {                 \
+        float result;                                                           \
+        bool both = sp[-2].Type == sp[-1].Type;                                 \
+        float a = both ? sp[-2].as.Decimal : DecimalOf(sp[-2]);                 \
+        float b = both ? sp[-1].as.Decimal : DecimalOf(sp[-1]);                 \
+        if (!DecimalOperation(op, a, b, &result))                               \
+            goto slow;                                                          \
+        sp[-2] = DecimalVal(result);                                            \
+        sp--;                                                                   \
+        ip++;                                                                   \
+        NEXT();                                                                 \
     }
-#define BINARY_DECIMAL(expression)                   \
-    if (HAS_TWO() && DecimalOperands(sp)) {           \
-        bool both = sp[-2].Type == sp[-1].Type;       \
-        float a = both ? sp[-2].as.Decimal : DecimalOf(sp[-2]); \
-        float b = both ? sp[-1].as.Decimal : DecimalOf(sp[-1]); \
-        sp[-2] = expression;                          \
-        sp--;                                         \
-        ip++;                                         \
-        NEXT();                                       \
+#define ORDERING(op)                                                            \
+    if (HAS_TWO() && sp[-2].Type == VAL_INTEGER && sp[-1].Type == VAL_INTEGER) { \
+        sp[-2] = IntegerVal(CompareWith(op, sp[-2].as.Integer, sp[-1].as.Integer) ? 1 : 0); \
+        sp--;                                                                   \
+        ip++;                                                                   \
+        NEXT();                                                                 \
+    }                                                                           \
+    if (HAS_TWO() && DecimalOperands(sp)) {                                     \
+        bool both = sp[-2].Type == sp[-1].Type;                                 \
+        float a = both ? sp[-2].as.Decimal : DecimalOf(sp[-2]);                 \
+        float b = both ? sp[-1].as.Decimal : DecimalOf(sp[-1]);                 \
+        sp[-2] = IntegerVal(CompareWith(op, a, b) ? 1 : 0);                     \
+        sp--;                                                                   \
+        ip++;                                                                   \
+        NEXT();                                                                 \
     }
-#define COMPARISON(op)                                                                  \
-    BINARY_INTEGER(((int32_t)a op (int32_t)b) ? 1 : 0)                                  \
-    BINARY_DECIMAL(IntegerVal((a op b) ? 1 : 0))
 
 #if QUERN_COMPUTED_GOTO
     // One indirect jump per instruction, at the end of each: the branch
@@ -580,106 +555,28 @@ void VMThread::RunInstructionSet() {
     if (QUERN_UNLIKELY(!DispatchLabelsFilled)) {
         for (int i = 0; i < 256; i++)
             DispatchLabels[i] = &&slow;
-#define DISPATCH_LABEL(kind) DispatchLabels[kind] = &&L_##kind
-        DISPATCH_LABEL(OP_NULL);
-        DISPATCH_LABEL(OP_TRUE);
-        DISPATCH_LABEL(OP_FALSE);
-        DISPATCH_LABEL(OP_INTEGER);
-        DISPATCH_LABEL(OP_DECIMAL);
-        DISPATCH_LABEL(OP_CONSTANT);
-        DISPATCH_LABEL(OP_POP);
-        DISPATCH_LABEL(OP_POPN);
-        DISPATCH_LABEL(OP_COPY);
-        DISPATCH_LABEL(OP_GET_LOCAL);
-        DISPATCH_LABEL(OP_SET_LOCAL);
-        DISPATCH_LABEL(OP_SAVE_VALUE);
-        DISPATCH_LABEL(OP_LOAD_VALUE);
-        DISPATCH_LABEL(OP_ADD);
-        DISPATCH_LABEL(OP_SUBTRACT);
-        DISPATCH_LABEL(OP_MULTIPLY);
-        DISPATCH_LABEL(OP_DIVIDE);
-        DISPATCH_LABEL(OP_MODULO);
-        DISPATCH_LABEL(OP_BITSHIFT_LEFT);
-        DISPATCH_LABEL(OP_BITSHIFT_RIGHT);
-        DISPATCH_LABEL(OP_BW_AND);
-        DISPATCH_LABEL(OP_BW_OR);
-        DISPATCH_LABEL(OP_BW_XOR);
-        DISPATCH_LABEL(OP_LESS);
-        DISPATCH_LABEL(OP_LESS_EQUAL);
-        DISPATCH_LABEL(OP_GREATER);
-        DISPATCH_LABEL(OP_GREATER_EQUAL);
-        DISPATCH_LABEL(OP_EQUAL);
-        DISPATCH_LABEL(OP_EQUAL_NOT);
-        DISPATCH_LABEL(OP_INCREMENT);
-        DISPATCH_LABEL(OP_DECREMENT);
-        DISPATCH_LABEL(OP_NEGATE);
-        DISPATCH_LABEL(OP_JUMP);
-        DISPATCH_LABEL(OP_JUMP_BACK);
-        DISPATCH_LABEL(OP_JUMP_IF_FALSE);
-        DISPATCH_LABEL(OP_CALL);
-        DISPATCH_LABEL(OP_INVOKE);
-        DISPATCH_LABEL(OP_RETURN);
-        DISPATCH_LABEL(OP_GET_GLOBAL);
-        DISPATCH_LABEL(OP_SET_GLOBAL);
-        DISPATCH_LABEL(OP_GET_PROPERTY);
-        DISPATCH_LABEL(OP_SET_PROPERTY);
-        DISPATCH_LABEL(OP_GET_ELEMENT);
-        DISPATCH_LABEL(OP_SET_ELEMENT);
-        DISPATCH_LABEL(KIND_STEP_LOCAL);
-        DISPATCH_LABEL(KIND_STEP_LOCAL_LOOP);
-        DISPATCH_LABEL(KIND_SET_LOCAL_POP);
-        DISPATCH_LABEL(KIND_GET_LOCALS);
-        DISPATCH_LABEL(KIND_GET_LOCAL_PROPERTY);
-        DISPATCH_LABEL(KIND_LOCALS_ELEMENT);
-        DISPATCH_LABEL(KIND_LOCAL_ELEMENT);
-        DISPATCH_LABEL(KIND_LOCAL_LOCALS_ELEMENT);
-        DISPATCH_LABEL(KIND_LOCALS_LOCALS_ELEMENT);
-        DISPATCH_LABEL(KIND_SET_ELEMENT_POP);
-        DISPATCH_LABEL(KIND_POP_JUMP);
-        DISPATCH_LABEL(KIND_JUMP_IF_FALSE_POP);
-        DISPATCH_LABEL(KIND_SET_PROPERTY_POP);
-        DISPATCH_LABEL(KIND_GET_LOCAL_COPY_PROPERTY);
-        DISPATCH_LABEL(KIND_MOVE_LOCAL);
-        DISPATCH_LABEL(KIND_RETURN_LOCAL);
-        DISPATCH_LABEL(KIND_RETURN_NULL);
-#define OPERATOR_LABELS(op)                                                                            \
-        DispatchLabels[KIND_INTEGER_OPERATOR + FUSED_##op] = &&L_INTEGER_##op;                         \
-        DispatchLabels[KIND_SMALL_INTEGER_OPERATOR + FUSED_##op] = &&L_SMALL_INTEGER_##op;             \
-        DispatchLabels[KIND_LOCAL_INTEGER_OPERATOR + FUSED_##op] = &&L_LOCAL_INTEGER_##op;             \
-        DispatchLabels[KIND_LOCALS_OPERATOR + FUSED_##op] = &&L_LOCALS_##op;                           \
-        DispatchLabels[KIND_LOCAL_OPERATOR + FUSED_##op] = &&L_LOCAL_##op;                             \
-        DispatchLabels[KIND_LOCAL_LOCAL_INTEGER_OPERATOR + FUSED_##op] = &&L_LOCAL_LOCAL_INTEGER_##op; \
-        DispatchLabels[KIND_LOCAL_LOCALS_OPERATOR + FUSED_##op] = &&L_LOCAL_LOCALS_##op;
-        QUERN_FUSED_OPERATORS(OPERATOR_LABELS)
-#define COMPARISON_LABELS(op)                                                                    \
-        DispatchLabels[KIND_COMPARE_LOCALS_JUMP + FUSED_##op] = &&L_COMPARE_LOCALS_##op;         \
-        DispatchLabels[KIND_COMPARE_LOCAL_INTEGER_JUMP + FUSED_##op] = &&L_COMPARE_INTEGER_##op; \
-        DispatchLabels[KIND_COMPARE_LOCAL_DECIMAL_JUMP + FUSED_##op] = &&L_COMPARE_DECIMAL_##op; \
-        DispatchLabels[KIND_COMPARE_LOCAL_SMALL_JUMP + FUSED_##op] = &&L_COMPARE_SMALL_##op;     \
-        DispatchLabels[KIND_COMPARE_JUMP + FUSED_##op] = &&L_COMPARE_STACK_##op;                 \
-        DispatchLabels[KIND_COMPARE_INTEGER_JUMP + FUSED_##op] = &&L_COMPARE_STACK_INTEGER_##op; \
-        DispatchLabels[KIND_COMPARE_SMALL_JUMP + FUSED_##op] = &&L_COMPARE_STACK_SMALL_##op;     \
-        DispatchLabels[KIND_COMPARE_DECIMAL_JUMP + FUSED_##op] = &&L_COMPARE_STACK_DECIMAL_##op; \
-        DispatchLabels[KIND_STEP_COMPARE_LOCALS + FUSED_##op] = &&L_STEP_COMPARE_LOCALS_##op;    \
-        DispatchLabels[KIND_STEP_COMPARE_LITERAL + FUSED_##op] = &&L_STEP_COMPARE_LITERAL_##op;
+#define OPCODE_LABEL(op) DispatchLabels[OP_##op] = &&L_OP_##op;
+#define SINGLE_LABEL(family, unused, pattern) DispatchLabels[KIND_##family] = &&L_KIND_##family;
+#define FUSED_LABEL(family, op, pattern) DispatchLabels[KIND_##family + FUSED_##op] = &&L_##family##_##op;
+#define COMPARISON_LABELS(op) QUERN_COMPARISON_FUSIONS(FUSED_LABEL, op)
+#define OPERATOR_LABELS(op) QUERN_OPERATOR_FUSIONS(FUSED_LABEL, op)
+#define ARITHMETIC_LABELS(op) QUERN_ARITHMETIC_FUSIONS(FUSED_LABEL, op)
+        INLINE_OPCODES(OPCODE_LABEL)
+        QUERN_SINGLE_FUSIONS(SINGLE_LABEL, )
         QUERN_FUSED_COMPARISONS(COMPARISON_LABELS)
-#define ASSIGN_LABELS(op)                                                                       \
-        DispatchLabels[KIND_ASSIGN_INTEGER + FUSED_##op] = &&L_ASSIGN_INTEGER_##op;             \
-        DispatchLabels[KIND_ASSIGN_DECIMAL + FUSED_##op] = &&L_ASSIGN_DECIMAL_##op;             \
-        DispatchLabels[KIND_DECIMAL_OPERATOR + FUSED_##op] = &&L_DECIMAL_##op;                  \
-        DispatchLabels[KIND_OPERATE_SET_LOCAL + FUSED_##op] = &&L_OPERATE_SET_LOCAL_##op;       \
-        DispatchLabels[KIND_OPERATE_SET_PROPERTY + FUSED_##op] = &&L_OPERATE_SET_PROPERTY_##op; \
-        DispatchLabels[KIND_OPERATE_RETURN + FUSED_##op] = &&L_OPERATE_RETURN_##op;
-        QUERN_ARITHMETIC_OPERATORS(ASSIGN_LABELS)
-#undef ASSIGN_LABELS
-#undef OPERATOR_LABELS
+        QUERN_FUSED_OPERATORS(OPERATOR_LABELS)
+        QUERN_ARITHMETIC_OPERATORS(ARITHMETIC_LABELS)
+#undef OPCODE_LABEL
+#undef SINGLE_LABEL
+#undef FUSED_LABEL
 #undef COMPARISON_LABELS
-#undef DISPATCH_LABEL
+#undef OPERATOR_LABELS
+#undef ARITHMETIC_LABELS
         DispatchLabelsFilled = true;
     }
 #define DISPATCH_SWITCH goto* DispatchLabels[kind];
 #define CASE(kind) L_##kind
-#define CASE_AT(name, kind) L_##name
+#define FUSED_CASE(family, op) L_##family##_##op
 #define NEXT()                      \
     do {                            \
         kind = kinds[ip - code];    \
@@ -688,7 +585,7 @@ void VMThread::RunInstructionSet() {
 #else
 #define DISPATCH_SWITCH switch (kind)
 #define CASE(kind) case kind
-#define CASE_AT(name, kind) case kind
+#define FUSED_CASE(family, op) case KIND_##family + FUSED_##op
 #define NEXT() continue
 #endif
 
@@ -788,8 +685,7 @@ void VMThread::RunInstructionSet() {
 
         // ---- arithmetic -------------------------------------------------------------
         CASE(OP_ADD):
-            BINARY_INTEGER(a + b)
-            BINARY_DECIMAL(DecimalVal(a + b))
+            BINARY_OPERATOR(OP_ADD)
             if (HAS_TWO() && ScriptManager::ThreadCount == 1 && (IsString(sp[-2]) || IsString(sp[-1]))) {
                 VMValue joined;
                 if (JoinPlainValues(sp[-2], sp[-1], &joined)) {
@@ -800,68 +696,29 @@ void VMThread::RunInstructionSet() {
                 }
             }
             goto slow;
-        CASE(OP_SUBTRACT):
-            BINARY_INTEGER(a - b)
-            BINARY_DECIMAL(DecimalVal(a - b))
-            goto slow;
-        CASE(OP_MULTIPLY):
-            BINARY_INTEGER(a * b)
-            BINARY_DECIMAL(DecimalVal(a * b))
-            goto slow;
-        CASE(OP_DIVIDE):
-            // Zero and -1 divisors take the handler: an error, or the wrap.
-            if (HAS_TWO() && BothIntegers(sp) && sp[-1].as.Integer != 0 && sp[-1].as.Integer != -1) {
-                sp[-2] = IntegerVal(sp[-2].as.Integer / sp[-1].as.Integer);
-                sp--;
-                ip++;
-                NEXT();
-            }
-            if (HAS_TWO() && DecimalOperands(sp)) {
-                float b = DecimalOf(sp[-1]);
-                if (b == 0.0f || std::isnan(b))
-                    goto slow;
-                sp[-2] = DecimalVal(DecimalOf(sp[-2]) / b);
-                sp--;
-                ip++;
-                NEXT();
-            }
-            goto slow;
-        CASE(OP_MODULO):
-            if (HAS_TWO() && BothIntegers(sp) && sp[-1].as.Integer != 0 && sp[-1].as.Integer != -1) {
-                sp[-2] = IntegerVal(sp[-2].as.Integer % sp[-1].as.Integer);
-                sp--;
-                ip++;
-                NEXT();
-            }
-            BINARY_DECIMAL(DecimalVal(fmodf(a, b)))
-            goto slow;
-        CASE(OP_BITSHIFT_LEFT):
-            BINARY_INTEGER(a << (b & 31))
-            goto slow;
-        CASE(OP_BITSHIFT_RIGHT):
-            BINARY_INTEGER((int32_t)a >> (b & 31))
-            goto slow;
-        CASE(OP_BW_AND):
-            BINARY_INTEGER(a & b)
-            goto slow;
-        CASE(OP_BW_OR):
-            BINARY_INTEGER(a | b)
-            goto slow;
-        CASE(OP_BW_XOR):
-            BINARY_INTEGER(a ^ b)
-            goto slow;
-        CASE(OP_LESS):
-            COMPARISON(<)
-            goto slow;
-        CASE(OP_LESS_EQUAL):
-            COMPARISON(<=)
-            goto slow;
-        CASE(OP_GREATER):
-            COMPARISON(>)
-            goto slow;
-        CASE(OP_GREATER_EQUAL):
-            COMPARISON(>=)
-            goto slow;
+#define OPERATOR_CASE(op)      \
+    CASE(OP_##op):             \
+        BINARY_OPERATOR(OP_##op) \
+        goto slow;
+        OPERATOR_CASE(SUBTRACT)
+        OPERATOR_CASE(MULTIPLY)
+        OPERATOR_CASE(DIVIDE)
+        OPERATOR_CASE(MODULO)
+        OPERATOR_CASE(BITSHIFT_LEFT)
+        OPERATOR_CASE(BITSHIFT_RIGHT)
+        OPERATOR_CASE(BW_AND)
+        OPERATOR_CASE(BW_OR)
+        OPERATOR_CASE(BW_XOR)
+#undef OPERATOR_CASE
+#define ORDERING_CASE(op)      \
+    CASE(OP_##op):             \
+        ORDERING(OP_##op)      \
+        goto slow;
+        ORDERING_CASE(LESS)
+        ORDERING_CASE(LESS_EQUAL)
+        ORDERING_CASE(GREATER)
+        ORDERING_CASE(GREATER_EQUAL)
+#undef ORDERING_CASE
         CASE(OP_EQUAL):
         CASE(OP_EQUAL_NOT): {
             bool equal;
@@ -1005,7 +862,7 @@ void VMThread::RunInstructionSet() {
             RETURN_VALUE(&null, ip + 1)
         }
 #define OPERATE_RETURN_CASES(op)                                                           \
-    CASE_AT(OPERATE_RETURN_##op, KIND_OPERATE_RETURN + FUSED_##op) : {                     \
+    FUSED_CASE(OPERATE_RETURN, op): {                     \
         VMValue result;                                                                    \
         if (!HAS_TWO() || !OperateOn(OP_##op, sp[-2], sp[-1], &result))                   \
             goto plain;                                                                    \
@@ -1196,52 +1053,52 @@ void VMThread::RunInstructionSet() {
         NEXT();                                                 \
     }
 #define COMPARISON_CASES(op)                                                                   \
-    CASE_AT(COMPARE_LOCALS_##op, KIND_COMPARE_LOCALS_JUMP + FUSED_##op) : {                    \
+    FUSED_CASE(COMPARE_LOCALS_JUMP, op): {                    \
         VMValue* a = slots + ip[1];                                                            \
         VMValue* b = slots + ip[3];                                                            \
         if (a >= sp || b >= sp || stackEnd - sp < 2)                                           \
             goto plain;                                                                        \
         COMPARE_AND_BRANCH(op, *a, *b, ip + 5, 0)                                              \
     }                                                                                          \
-    CASE_AT(COMPARE_INTEGER_##op, KIND_COMPARE_LOCAL_INTEGER_JUMP + FUSED_##op) : {            \
+    FUSED_CASE(COMPARE_LOCAL_INTEGER_JUMP, op): {            \
         VMValue* a = slots + ip[1];                                                            \
         if (a >= sp || stackEnd - sp < 2)                                                      \
             goto plain;                                                                        \
         COMPARE_AND_BRANCH(op, *a, IntegerVal((int32_t)U32At(ip + 3)), ip + 8, 0)              \
     }                                                                                          \
-    CASE_AT(COMPARE_SMALL_##op, KIND_COMPARE_LOCAL_SMALL_JUMP + FUSED_##op) : {                \
+    FUSED_CASE(COMPARE_LOCAL_SMALL_JUMP, op): {                \
         VMValue* a = slots + ip[1];                                                            \
         if (a >= sp || stackEnd - sp < 2)                                                      \
             goto plain;                                                                        \
         COMPARE_AND_BRANCH(op, *a, IntegerVal(ip[2] == OP_TRUE ? 1 : 0), ip + 4, 0)            \
     }                                                                                          \
-    CASE_AT(COMPARE_DECIMAL_##op, KIND_COMPARE_LOCAL_DECIMAL_JUMP + FUSED_##op) : {            \
+    FUSED_CASE(COMPARE_LOCAL_DECIMAL_JUMP, op): {            \
         VMValue* a = slots + ip[1];                                                            \
         if (a >= sp || stackEnd - sp < 2)                                                      \
             goto plain;                                                                        \
         COMPARE_AND_BRANCH(op, *a, DecimalVal(F32At(ip + 3)), ip + 8, 0)                       \
     }                                                                                          \
-    CASE_AT(COMPARE_STACK_##op, KIND_COMPARE_JUMP + FUSED_##op) : {                            \
+    FUSED_CASE(COMPARE_JUMP, op): {                            \
         if (!HAS_TWO())                                                                        \
             goto plain;                                                                        \
         COMPARE_AND_BRANCH(op, sp[-2], sp[-1], ip + 1, 2)                                      \
     }                                                                                          \
-    CASE_AT(COMPARE_STACK_INTEGER_##op, KIND_COMPARE_INTEGER_JUMP + FUSED_##op) : {            \
+    FUSED_CASE(COMPARE_INTEGER_JUMP, op): {            \
         if (sp <= Stack || sp >= stackEnd)                                                     \
             goto plain;                                                                        \
         COMPARE_AND_BRANCH(op, sp[-1], IntegerVal((int32_t)U32At(ip + 1)), ip + 6, 1)          \
     }                                                                                          \
-    CASE_AT(COMPARE_STACK_SMALL_##op, KIND_COMPARE_SMALL_JUMP + FUSED_##op) : {                \
+    FUSED_CASE(COMPARE_SMALL_JUMP, op): {                \
         if (sp <= Stack || sp >= stackEnd)                                                     \
             goto plain;                                                                        \
         COMPARE_AND_BRANCH(op, sp[-1], IntegerVal(*ip == OP_TRUE ? 1 : 0), ip + 2, 1)          \
     }                                                                                          \
-    CASE_AT(COMPARE_STACK_DECIMAL_##op, KIND_COMPARE_DECIMAL_JUMP + FUSED_##op) : {            \
+    FUSED_CASE(COMPARE_DECIMAL_JUMP, op): {            \
         if (sp <= Stack || sp >= stackEnd)                                                     \
             goto plain;                                                                        \
         COMPARE_AND_BRANCH(op, sp[-1], DecimalVal(F32At(ip + 1)), ip + 6, 1)                   \
     }                                                                                          \
-    CASE_AT(STEP_COMPARE_LOCALS_##op, KIND_STEP_COMPARE_LOCALS + FUSED_##op) : {               \
+    FUSED_CASE(STEP_COMPARE_LOCALS, op): {               \
         VMValue* local = slots + ip[1];                                                        \
         uint8_t* test = STEP_CONDITION(ip);                                                    \
         VMValue* limit = slots + test[3];                                                      \
@@ -1251,7 +1108,7 @@ void VMThread::RunInstructionSet() {
         ip = test;                                                                             \
         COMPARE_AND_BRANCH(op, *local, *limit, test + 5, 0)                                    \
     }                                                                                          \
-    CASE_AT(STEP_COMPARE_LITERAL_##op, KIND_STEP_COMPARE_LITERAL + FUSED_##op) : {             \
+    FUSED_CASE(STEP_COMPARE_LITERAL, op): {             \
         VMValue* local = slots + ip[1];                                                        \
         uint8_t* test = STEP_CONDITION(ip);                                                    \
         if (local >= sp || stackEnd - sp < 2 || INTERRUPTED() ||                               \
@@ -1333,7 +1190,7 @@ void VMThread::RunInstructionSet() {
         // Compound assignments of a constant to a local. A loop's
         // increment clause is followed by the jump back to its condition.
 #define ASSIGN_CASES(op)                                                                              \
-    CASE_AT(ASSIGN_INTEGER_##op, KIND_ASSIGN_INTEGER + FUSED_##op) : {                                \
+    FUSED_CASE(ASSIGN_INTEGER, op): {                                \
         VMValue* local = slots + ip[1];                                                               \
         int length;                                                                                   \
         if (local >= sp || stackEnd - sp < 2 || !OperateOn(OP_##op, *local, LiteralAt(ip + 2, &length), local)) \
@@ -1342,7 +1199,7 @@ void VMThread::RunInstructionSet() {
         FOLLOW_JUMP_BACK();                                                                           \
         NEXT();                                                                                       \
     }                                                                                                 \
-    CASE_AT(ASSIGN_DECIMAL_##op, KIND_ASSIGN_DECIMAL + FUSED_##op) : {                                \
+    FUSED_CASE(ASSIGN_DECIMAL, op): {                                \
         VMValue* local = slots + ip[1];                                                               \
         if (local >= sp || stackEnd - sp < 2 || !OperateOn(OP_##op, *local, DecimalVal(F32At(ip + 3)), local)) \
             goto plain;                                                                               \
@@ -1350,7 +1207,7 @@ void VMThread::RunInstructionSet() {
         FOLLOW_JUMP_BACK();                                                                           \
         NEXT();                                                                                       \
     }                                                                                                 \
-    CASE_AT(OPERATE_SET_LOCAL_##op, KIND_OPERATE_SET_LOCAL + FUSED_##op) : {                          \
+    FUSED_CASE(OPERATE_SET_LOCAL, op): {                          \
         /* The local lies below the result, as SET_LOCAL's must. */                                   \
         VMValue* local = slots + ip[2];                                                               \
         if (!HAS_TWO() || local >= sp - 1 || !OperateOn(OP_##op, sp[-2], sp[-1], local))              \
@@ -1360,7 +1217,7 @@ void VMThread::RunInstructionSet() {
         FOLLOW_JUMP_BACK();                                                                           \
         NEXT();                                                                                       \
     }                                                                                                 \
-    CASE_AT(OPERATE_SET_PROPERTY_##op, KIND_OPERATE_SET_PROPERTY + FUSED_##op) : {                    \
+    FUSED_CASE(OPERATE_SET_PROPERTY, op): {                    \
         VMValue result;                                                                               \
         if (sp - Stack < 3 || !OperateOn(OP_##op, sp[-2], sp[-1], &result) ||                         \
             !StoreField(sp[-3], U32At(ip + 2), FIELD_CACHE(ip + 1), &result))                         \
@@ -1376,17 +1233,17 @@ void VMThread::RunInstructionSet() {
         // operator's fast path does not take from locals (strings to join,
         // say) are pushed for the operator to run on its own.
 #define OPERATOR_CASES(op)                                                                             \
-    CASE_AT(INTEGER_##op, KIND_INTEGER_OPERATOR + FUSED_##op) :                                        \
+    FUSED_CASE(INTEGER_OPERATOR, op):                                        \
         if (sp <= Stack || sp >= stackEnd || !OperateOn(OP_##op, sp[-1], IntegerVal((int32_t)U32At(ip + 1)), sp - 1)) \
             goto plain;                                                                                \
         ip += 6;                                                                                       \
         NEXT();                                                                                        \
-    CASE_AT(SMALL_INTEGER_##op, KIND_SMALL_INTEGER_OPERATOR + FUSED_##op) :                            \
+    FUSED_CASE(SMALL_INTEGER_OPERATOR, op):                            \
         if (sp <= Stack || sp >= stackEnd || !OperateOn(OP_##op, sp[-1], IntegerVal(*ip == OP_TRUE ? 1 : 0), sp - 1)) \
             goto plain;                                                                                \
         ip += 2;                                                                                       \
         NEXT();                                                                                        \
-    CASE_AT(LOCAL_INTEGER_##op, KIND_LOCAL_INTEGER_OPERATOR + FUSED_##op) : {                          \
+    FUSED_CASE(LOCAL_INTEGER_OPERATOR, op): {                          \
         VMValue* a = slots + ip[1];                                                                    \
         int length;                                                                                    \
         if (a >= sp || stackEnd - sp < 2 || !OperateOn(OP_##op, *a, LiteralAt(ip + 2, &length), sp))    \
@@ -1395,7 +1252,7 @@ void VMThread::RunInstructionSet() {
         ip += 3 + length;                                                                              \
         NEXT();                                                                                        \
     }                                                                                                  \
-    CASE_AT(LOCALS_##op, KIND_LOCALS_OPERATOR + FUSED_##op) : {                                        \
+    FUSED_CASE(LOCALS_OPERATOR, op): {                                        \
         VMValue* a = slots + ip[1];                                                                    \
         VMValue* b = slots + ip[3];                                                                    \
         if (a >= sp || b >= sp || stackEnd - sp < 2)                                                   \
@@ -1411,7 +1268,7 @@ void VMThread::RunInstructionSet() {
         ip += 4;                                                                                       \
         NEXT();                                                                                        \
     }                                                                                                  \
-    CASE_AT(LOCAL_##op, KIND_LOCAL_OPERATOR + FUSED_##op) : {                                          \
+    FUSED_CASE(LOCAL_OPERATOR, op): {                                          \
         VMValue* b = slots + ip[1];                                                                    \
         if (b >= sp || sp >= stackEnd)                                                                 \
             goto plain;                                                                                \
@@ -1423,7 +1280,7 @@ void VMThread::RunInstructionSet() {
         ip += 2;                                                                                       \
         NEXT();                                                                                        \
     }                                                                                                  \
-    CASE_AT(LOCAL_LOCAL_INTEGER_##op, KIND_LOCAL_LOCAL_INTEGER_OPERATOR + FUSED_##op) : {              \
+    FUSED_CASE(LOCAL_LOCAL_INTEGER_OPERATOR, op): {              \
         VMValue* a = slots + ip[1];                                                                    \
         VMValue* b = slots + ip[3];                                                                    \
         int length;                                                                                    \
@@ -1436,7 +1293,7 @@ void VMThread::RunInstructionSet() {
         ip += 5 + length;                                                                              \
         NEXT();                                                                                        \
     }                                                                                                  \
-    CASE_AT(LOCAL_LOCALS_##op, KIND_LOCAL_LOCALS_OPERATOR + FUSED_##op) : {                            \
+    FUSED_CASE(LOCAL_LOCALS_OPERATOR, op): {                            \
         VMValue* a = slots + ip[1];                                                                    \
         VMValue* b = slots + ip[3];                                                                    \
         VMValue* c = slots + ip[5];                                                                    \
@@ -1452,7 +1309,7 @@ void VMThread::RunInstructionSet() {
         QUERN_FUSED_OPERATORS(OPERATOR_CASES)
 #undef OPERATOR_CASES
 #define DECIMAL_OPERATOR_CASES(op)                                                                       \
-    CASE_AT(DECIMAL_##op, KIND_DECIMAL_OPERATOR + FUSED_##op) :                                          \
+    FUSED_CASE(DECIMAL_OPERATOR, op):                                          \
         if (sp <= Stack || sp >= stackEnd || !OperateOn(OP_##op, sp[-1], DecimalVal(F32At(ip + 1)), sp - 1)) \
             goto plain;                                                                                  \
         ip += 6;                                                                                         \
@@ -1503,7 +1360,8 @@ void VMThread::RunInstructionSet() {
 #undef LOAD_FRAME
 #undef DISPATCH_SWITCH
 #undef CASE
-#undef CASE_AT
+#undef FUSED_CASE
+#undef INLINE_OPCODES
 #undef NEXT
 #undef HAS_TWO
 #undef FIELD_CACHE
@@ -1511,7 +1369,6 @@ void VMThread::RunInstructionSet() {
 #undef FOLLOW_JUMP_BACK
 #undef INTERRUPTED
 #undef STARTS_WITH_POP
-#undef BINARY_INTEGER
-#undef BINARY_DECIMAL
-#undef COMPARISON
+#undef BINARY_OPERATOR
+#undef ORDERING
 }

@@ -4,11 +4,11 @@
 // operator's stand-in value, so every operator yields a result.
 #include "Prelude.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "core/StringUtils.h"
+#include "script/Operators.h"
 #include "script/ScriptManager.h"
 #include "script/VMThread.h"
 
@@ -41,38 +41,17 @@ float ToDecimal(VMValue value) {
     return AsDecimal(ScriptManager::CastValueAsDecimal(value));
 }
 
-
-int32_t Wrap(uint32_t value) {
-    return (int32_t)value;
-}
+// The opcode of each operation, for the shared operator rules.
+const uint8_t OperationOpcodes[] = {
+    OP_ADD,    OP_SUBTRACT, OP_MULTIPLY, OP_DIVIDE,     OP_MODULO,         OP_BITSHIFT_LEFT, OP_BITSHIFT_RIGHT,
+    OP_BW_AND, OP_BW_XOR,   OP_BW_OR,    OP_LESS,       OP_GREATER,        OP_LESS_EQUAL,    OP_GREATER_EQUAL,
+};
 
 int32_t ShiftOrBitwise(int op, int32_t a, int32_t b) {
-    switch (op) {
-    case OPERATION_SHIFT_LEFT:
-        return Wrap((uint32_t)a << ((uint32_t)b & 31));
-    case OPERATION_SHIFT_RIGHT:
-        return a >> ((uint32_t)b & 31);
-    case OPERATION_AND:
-        return a & b;
-    case OPERATION_XOR:
-        return a ^ b;
-    default:
-        return a | b;
-    }
-}
-
-template <typename T>
-bool Compare(int op, T a, T b) {
-    switch (op) {
-    case OPERATION_LESS:
-        return a < b;
-    case OPERATION_GREATER:
-        return a > b;
-    case OPERATION_LESS_EQUAL:
-        return a <= b;
-    default:
-        return a >= b;
-    }
+    // Shifts and bitwise operators take every operand.
+    int32_t result = 0;
+    IntegerOperation(OperationOpcodes[op], (uint32_t)a, (uint32_t)b, &result);
+    return result;
 }
 
 }  // namespace
@@ -104,45 +83,27 @@ VMValue VMThread::ArithmeticOperation(int op) {
     if (IsDecimalLike(left) || IsDecimalLike(right)) {
         float a = ToDecimal(left);
         float b = ToDecimal(right);
-        switch (op) {
-        case OPERATION_ADD:
-            return DecimalVal(a + b);
-        case OPERATION_SUBTRACT:
-            return DecimalVal(a - b);
-        case OPERATION_MULTIPLY:
-            return DecimalVal(a * b);
-        case OPERATION_DIVIDE:
-            if (b == 0.0f || std::isnan(b)) {
-                ThrowRuntimeError(false, "Cannot divide decimal by zero.");
-                return DecimalVal(0.0f);
-            }
-            return DecimalVal(a / b);
-        default:
-            return DecimalVal(fmodf(a, b));
+        float result;
+        if (!DecimalOperation(OperationOpcodes[op], a, b, &result)) {
+            ThrowRuntimeError(false, "Cannot divide decimal by zero.");
+            return DecimalVal(0.0f);
         }
+        return DecimalVal(result);
     }
 
     int32_t a = AsIntegerLike(left);
     int32_t b = AsIntegerLike(right);
-    switch (op) {
-    case OPERATION_ADD:
-        return IntegerVal(Wrap((uint32_t)a + (uint32_t)b));
-    case OPERATION_SUBTRACT:
-        return IntegerVal(Wrap((uint32_t)a - (uint32_t)b));
-    case OPERATION_MULTIPLY:
-        return IntegerVal(Wrap((uint32_t)a * (uint32_t)b));
-    default:
-        break;
-    }
-    // Division and remainder: zero divisors are reported, and the one
-    // overflowing quotient (-2147483648 / -1) wraps instead of trapping.
+    int32_t result;
+    if (IntegerOperation(OperationOpcodes[op], (uint32_t)a, (uint32_t)b, &result))
+        return IntegerVal(result);
+    // Division and remainder by 0 or -1: zero divisors are reported, and
+    // the one overflowing quotient (-2147483648 / -1) wraps instead of
+    // trapping.
     if (b == 0) {
         ThrowRuntimeError(false, "Cannot divide integer by zero.");
         return IntegerVal(0);
     }
-    if (b == -1)
-        return IntegerVal(op == OPERATION_DIVIDE ? Wrap(0u - (uint32_t)a) : 0);
-    return IntegerVal(op == OPERATION_DIVIDE ? a / b : a % b);
+    return IntegerVal(op == OPERATION_DIVIDE ? (int32_t)(0u - (uint32_t)a) : 0);
 }
 
 // << >> & ^ |
@@ -165,9 +126,9 @@ VMValue VMThread::ComparisonOperation(int op) {
     CheckNumberOperands(OperationWords[op], &left, &right, IntegerVal(0));
     bool result;
     if (IsDecimalLike(left) || IsDecimalLike(right))
-        result = Compare(op, ToDecimal(left), ToDecimal(right));
+        result = CompareWith(OperationOpcodes[op], ToDecimal(left), ToDecimal(right));
     else
-        result = Compare(op, AsIntegerLike(left), AsIntegerLike(right));
+        result = CompareWith(OperationOpcodes[op], AsIntegerLike(left), AsIntegerLike(right));
     return IntegerVal(result ? 1 : 0);
 }
 

@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 
 #include "app/Application.h"
+#include "core/Host.h"
 #include "core/input/InputTypes.h"
 #include "core/StringUtils.h"
 #include "render/Graphics.h"
@@ -50,28 +51,12 @@ VMValue Application_GetCommandLineArguments(int argCount, VMValue*, uint32_t thr
     return ObjectVal((Obj*)array);
 }
 
-VMValue Application_GetEngineVersionMajor(int argCount, VMValue*, uint32_t threadID) {
-    return NoArguments(argCount, threadID, IntegerVal(1));
-}
-
-VMValue Application_GetEngineVersionMinor(int argCount, VMValue*, uint32_t threadID) {
-    return NoArguments(argCount, threadID, IntegerVal(3));
-}
-
-VMValue Application_GetEngineVersionPatch(int argCount, VMValue*, uint32_t threadID) {
-    return NoArguments(argCount, threadID, IntegerVal(0));
-}
-
 VMValue Application_GetEngineVersionCodename(int argCount, VMValue*, uint32_t threadID) {
     return NoArguments(argCount, threadID, NullVal());
 }
 
 VMValue Application_GetEngineVersionPrerelease(int argCount, VMValue* args, uint32_t threadID) {
     return Text(argCount, args, threadID, "indev");
-}
-
-VMValue Application_GetTargetFrameRate(int argCount, VMValue*, uint32_t threadID) {
-    return NoArguments(argCount, threadID, IntegerVal(Application::TargetFPS));
 }
 
 VMValue Application_SetTargetFrameRate(int argCount, VMValue* args, uint32_t threadID) {
@@ -198,7 +183,7 @@ VMValue Window_SetTitle(int argCount, VMValue* args, uint32_t threadID) {
     return NullVal();
 }
 
-VMValue WindowSize(int argCount, uint32_t threadID, bool height) {
+VMValue WindowSize(int argCount, VMValue*, uint32_t threadID, bool height) {
     if (!LOCAL::CheckArgCount(argCount, 0, threadID))
         return NullVal();
     int size[2] = {0, 0};
@@ -207,26 +192,10 @@ VMValue WindowSize(int argCount, uint32_t threadID, bool height) {
     return IntegerVal(size[height ? 1 : 0]);
 }
 
-VMValue Window_GetWidth(int argCount, VMValue*, uint32_t threadID) {
-    return WindowSize(argCount, threadID, false);
-}
-
-VMValue Window_GetHeight(int argCount, VMValue*, uint32_t threadID) {
-    return WindowSize(argCount, threadID, true);
-}
-
-VMValue Window_GetFullscreen(int argCount, VMValue*, uint32_t threadID) {
-    return NoArguments(argCount, threadID, IntegerVal(Application::GetWindowFullscreen() ? 1 : 0));
-}
-
-VMValue Window_IsResizeable(int argCount, VMValue*, uint32_t threadID) {
-    return NoArguments(argCount, threadID, IntegerVal(Application::IsWindowResizeable() ? 1 : 0));
-}
-
 // ---- Display and Device ---------------------------------------------------------------------------
 
 // A display SDL cannot describe measures 0.
-VMValue DisplaySize(int argCount, uint32_t threadID, bool height) {
+VMValue DisplaySize(int argCount, VMValue*, uint32_t threadID, bool height) {
     if (!LOCAL::CheckArgCount(argCount, 0, threadID))
         return NullVal();
     SDL_DisplayMode mode;
@@ -235,35 +204,15 @@ VMValue DisplaySize(int argCount, uint32_t threadID, bool height) {
     return IntegerVal(height ? mode.h : mode.w);
 }
 
-VMValue Display_GetWidth(int argCount, VMValue*, uint32_t threadID) {
-    return DisplaySize(argCount, threadID, false);
-}
-
-VMValue Display_GetHeight(int argCount, VMValue*, uint32_t threadID) {
-    return DisplaySize(argCount, threadID, true);
-}
-
-VMValue Device_GetPlatform(int argCount, VMValue*, uint32_t threadID) {
-    return NoArguments(argCount, threadID, IntegerVal(Application::Platform));
-}
-
-VMValue Device_IsPC(int argCount, VMValue*, uint32_t threadID) {
-    return NoArguments(argCount, threadID, IntegerVal(Application::IsPC() ? 1 : 0));
-}
-
-VMValue Device_IsMobile(int argCount, VMValue*, uint32_t threadID) {
-    return NoArguments(argCount, threadID, IntegerVal(Application::IsMobile() ? 1 : 0));
-}
-
 const NativeEntry ApplicationNatives[] = {
     {"GetCommandLineArguments", Application_GetCommandLineArguments},
     {"GetEngineVersionString", FamilyNative<Text, Application::EngineVersion>},
-    {"GetEngineVersionMajor", Application_GetEngineVersionMajor},
-    {"GetEngineVersionMinor", Application_GetEngineVersionMinor},
-    {"GetEngineVersionPatch", Application_GetEngineVersionPatch},
+    {"GetEngineVersionMajor", FamilyNative<LOCAL::NoArgumentConstant, 1>},
+    {"GetEngineVersionMinor", FamilyNative<LOCAL::NoArgumentConstant, 3>},
+    {"GetEngineVersionPatch", FamilyNative<LOCAL::NoArgumentConstant, 0>},
     {"GetEngineVersionPrerelease", Application_GetEngineVersionPrerelease},
     {"GetEngineVersionCodename", Application_GetEngineVersionCodename},
-    {"GetTargetFrameRate", Application_GetTargetFrameRate},
+    {"GetTargetFrameRate", FamilyNative<LOCAL::NoArgumentInteger, &Application::TargetFPS>},
     {"SetTargetFrameRate", Application_SetTargetFrameRate},
     {"GetFPS", Application_GetFPS},
     {"GetKeyBind", Application_GetKeyBind},
@@ -289,21 +238,21 @@ const NativeEntry WindowNatives[] = {
     {"SetPosition", Window_SetPosition},
     {"SetPositionCentered", Window_SetPositionCentered},
     {"SetTitle", Window_SetTitle},
-    {"GetWidth", Window_GetWidth},
-    {"GetHeight", Window_GetHeight},
-    {"GetFullscreen", Window_GetFullscreen},
-    {"IsResizeable", Window_IsResizeable},
+    {"GetWidth", FamilyNative<WindowSize, false>},
+    {"GetHeight", FamilyNative<WindowSize, true>},
+    {"GetFullscreen", FamilyNative<LOCAL::NoArgumentFlag, Application::GetWindowFullscreen>},
+    {"IsResizeable", FamilyNative<LOCAL::NoArgumentFlag, Application::IsWindowResizeable>},
 };
 
 const NativeEntry DisplayNatives[] = {
-    {"GetWidth", Display_GetWidth},
-    {"GetHeight", Display_GetHeight},
+    {"GetWidth", FamilyNative<DisplaySize, false>},
+    {"GetHeight", FamilyNative<DisplaySize, true>},
 };
 
 const NativeEntry DeviceNatives[] = {
-    {"GetPlatform", Device_GetPlatform},
-    {"IsPC", Device_IsPC},
-    {"IsMobile", Device_IsMobile},
+    {"GetPlatform", FamilyNative<LOCAL::NoArgumentInteger, &Host::Platform>},
+    {"IsPC", FamilyNative<LOCAL::NoArgumentFlag, Application::IsPC>},
+    {"IsMobile", FamilyNative<LOCAL::NoArgumentFlag, Application::IsMobile>},
 };
 
 }  // namespace

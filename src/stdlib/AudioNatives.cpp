@@ -37,34 +37,29 @@ PlayParameters ReadParameters(int argCount, VMValue* args, int index, uint32_t t
 
 // ---- Sound ----------------------------------------------------------------------------------------
 
-VMValue PlaySound(int argCount, VMValue* args, uint32_t threadID, bool loop, bool stopOthers) {
+// How a sound is played: looped or once, alone or beside its other copies.
+struct SoundForm {
+    bool Loop;
+    bool StopOthers;
+};
+
+constexpr SoundForm Once{false, true};
+constexpr SoundForm Looped{true, true};
+constexpr SoundForm OnceBeside{false, false};
+constexpr SoundForm LoopedBeside{true, false};
+
+VMValue PlaySound(int argCount, VMValue* args, uint32_t threadID, const SoundForm* form) {
     if (!LOCAL::CheckAtLeastArgCount(argCount, 1, threadID))
         return NullVal();
     ISound* sound = LOCAL::GetSound(args, 0, threadID);
-    PlayParameters parameters = ReadParameters(argCount, args, 1, threadID, loop, false);
+    PlayParameters parameters = ReadParameters(argCount, args, 1, threadID, form->Loop, false);
     if (!AudioManager::IsPlayable(sound))
         return IntegerVal(-1);
-    if (stopOthers)
+    if (form->StopOthers)
         AudioManager::AudioStop(sound);
-    int channel = AudioManager::PlaySound(sound, loop, parameters.LoopPoint, parameters.Pan, parameters.Speed,
+    int channel = AudioManager::PlaySound(sound, form->Loop, parameters.LoopPoint, parameters.Pan, parameters.Speed,
                                           parameters.Volume, nullptr);
     return IntegerVal(channel);
-}
-
-VMValue Sound_Play(int argCount, VMValue* args, uint32_t threadID) {
-    return PlaySound(argCount, args, threadID, false, true);
-}
-
-VMValue Sound_Loop(int argCount, VMValue* args, uint32_t threadID) {
-    return PlaySound(argCount, args, threadID, true, true);
-}
-
-VMValue Sound_PlayMultiple(int argCount, VMValue* args, uint32_t threadID) {
-    return PlaySound(argCount, args, threadID, false, false);
-}
-
-VMValue Sound_LoopMultiple(int argCount, VMValue* args, uint32_t threadID) {
-    return PlaySound(argCount, args, threadID, true, false);
 }
 
 // A channel argument taken modulo the channel count; -1 after the report
@@ -96,12 +91,6 @@ VMValue BySound(int argCount, VMValue* args, uint32_t threadID, void (*action)(I
     ISound* sound = LOCAL::GetSound(args, 0, threadID);
     if (sound)
         action(sound);
-    return NullVal();
-}
-
-VMValue AllChannels(int argCount, VMValue*, uint32_t threadID, void (*action)()) {
-    if (LOCAL::CheckArgCount(argCount, 0, threadID))
-        action();
     return NullVal();
 }
 
@@ -161,13 +150,28 @@ VMValue Sound_IsChannelFree(int argCount, VMValue* args, uint32_t threadID) {
 
 // ---- Music ----------------------------------------------------------------------------------------
 
-// Pushes the track of argument 0. startIndex is the argument holding the
-// start time (0 for none); loopIndex the one holding the loop point (0 for
-// no loop); the optional parameters follow.
-VMValue PushMusic(int argCount, VMValue* args, uint32_t threadID, int minimum, int startIndex, int loopIndex) {
-    if (!LOCAL::CheckAtLeastArgCount(argCount, minimum, threadID))
+// Where a way of pushing a track finds its arguments after the track's
+// handle: StartIndex is the argument holding the start time (0 for none),
+// LoopIndex the one holding the loop point (0 for no loop); the optional
+// parameters follow.
+struct MusicForm {
+    int Minimum;
+    int StartIndex;
+    int LoopIndex;
+};
+
+constexpr MusicForm Play{1, 0, 0};
+constexpr MusicForm PlayAtTime{2, 1, 0};
+// The second argument is not read: the loop point is the third.
+constexpr MusicForm Loop{3, 0, 2};
+constexpr MusicForm LoopAtTime{4, 1, 3};
+
+VMValue PushMusic(int argCount, VMValue* args, uint32_t threadID, const MusicForm* form) {
+    if (!LOCAL::CheckAtLeastArgCount(argCount, form->Minimum, threadID))
         return NullVal();
     ISound* music = LOCAL::GetMusic(args, 0, threadID);
+    int startIndex = form->StartIndex;
+    int loopIndex = form->LoopIndex;
     double start = startIndex ? LOCAL::GetDecimal(args, startIndex, threadID) : 0.0;
     int loopPoint = loopIndex ? LOCAL::GetInteger(args, loopIndex, threadID) : 0;
     int first = loopIndex ? loopIndex + 1 : (startIndex ? startIndex + 1 : 1);
@@ -178,23 +182,6 @@ VMValue PushMusic(int argCount, VMValue* args, uint32_t threadID, int minimum, i
     return NullVal();
 }
 
-VMValue Music_Play(int argCount, VMValue* args, uint32_t threadID) {
-    return PushMusic(argCount, args, threadID, 1, 0, 0);
-}
-
-VMValue Music_PlayAtTime(int argCount, VMValue* args, uint32_t threadID) {
-    return PushMusic(argCount, args, threadID, 2, 1, 0);
-}
-
-// The second argument is not read: the loop point is the third.
-VMValue Music_Loop(int argCount, VMValue* args, uint32_t threadID) {
-    return PushMusic(argCount, args, threadID, 3, 0, 2);
-}
-
-VMValue Music_LoopAtTime(int argCount, VMValue* args, uint32_t threadID) {
-    return PushMusic(argCount, args, threadID, 4, 1, 3);
-}
-
 VMValue Music_StopWithFadeOut(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
@@ -203,7 +190,7 @@ VMValue Music_StopWithFadeOut(int argCount, VMValue* args, uint32_t threadID) {
     return NullVal();
 }
 
-VMValue PauseMusic(int argCount, uint32_t threadID, bool paused) {
+VMValue PauseMusic(int argCount, VMValue*, uint32_t threadID, bool paused) {
     if (!LOCAL::CheckArgCount(argCount, 0, threadID))
         return NullVal();
     AudioManager::Lock();
@@ -211,14 +198,6 @@ VMValue PauseMusic(int argCount, uint32_t threadID, bool paused) {
         AudioManager::MusicStack.front()->Paused = paused;
     AudioManager::Unlock();
     return NullVal();
-}
-
-VMValue Music_Pause(int argCount, VMValue*, uint32_t threadID) {
-    return PauseMusic(argCount, threadID, true);
-}
-
-VMValue Music_Resume(int argCount, VMValue*, uint32_t threadID) {
-    return PauseMusic(argCount, threadID, false);
 }
 
 VMValue Music_IsPlaying(int argCount, VMValue* args, uint32_t threadID) {
@@ -247,10 +226,6 @@ VMValue Music_Alter(int argCount, VMValue* args, uint32_t threadID) {
 
 // ---- Audio ----------------------------------------------------------------------------------------
 
-VMValue GetVolume(int argCount, uint32_t threadID, int volume) {
-    return LOCAL::CheckArgCount(argCount, 0, threadID) ? IntegerVal(volume) : NullVal();
-}
-
 VMValue SetVolume(int argCount, VMValue* args, uint32_t threadID, void (*set)(int)) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
@@ -264,54 +239,42 @@ VMValue SetVolume(int argCount, VMValue* args, uint32_t threadID, void (*set)(in
     return NullVal();
 }
 
-VMValue Audio_GetMasterVolume(int argCount, VMValue*, uint32_t threadID) {
-    return GetVolume(argCount, threadID, Application::MasterVolume);
-}
-
-VMValue Audio_GetMusicVolume(int argCount, VMValue*, uint32_t threadID) {
-    return GetVolume(argCount, threadID, Application::MusicVolume);
-}
-
-VMValue Audio_GetSoundVolume(int argCount, VMValue*, uint32_t threadID) {
-    return GetVolume(argCount, threadID, Application::SoundVolume);
-}
-
 const NativeEntry AudioNatives[] = {
-    {"GetMasterVolume", Audio_GetMasterVolume},
-    {"GetMusicVolume", Audio_GetMusicVolume},
-    {"GetSoundVolume", Audio_GetSoundVolume},
+    {"GetMasterVolume", FamilyNative<LOCAL::NoArgumentInteger, &Application::MasterVolume>},
+    {"GetMusicVolume", FamilyNative<LOCAL::NoArgumentInteger, &Application::MusicVolume>},
+    {"GetSoundVolume", FamilyNative<LOCAL::NoArgumentInteger, &Application::SoundVolume>},
     {"SetMasterVolume", FamilyNative<SetVolume, Application::SetMasterVolume>},
     {"SetMusicVolume", FamilyNative<SetVolume, Application::SetMusicVolume>},
     {"SetSoundVolume", FamilyNative<SetVolume, Application::SetSoundVolume>},
 };
 
 const NativeEntry MusicNatives[] = {
-    {"Play", Music_Play},
-    {"PlayAtTime", Music_PlayAtTime},
+    {"Play", FamilyNative<PushMusic, &Play>},
+    {"PlayAtTime", FamilyNative<PushMusic, &PlayAtTime>},
     {"Stop", FamilyNative<BySound, AudioManager::RemoveMusic>},
     {"StopWithFadeOut", Music_StopWithFadeOut},
-    {"Pause", Music_Pause},
-    {"Resume", Music_Resume},
-    {"Clear", FamilyNative<AllChannels, AudioManager::ClearMusic>},
-    {"Loop", Music_Loop},
-    {"LoopAtTime", Music_LoopAtTime},
+    {"Pause", FamilyNative<PauseMusic, true>},
+    {"Resume", FamilyNative<PauseMusic, false>},
+    {"Clear", FamilyNative<LOCAL::NoArgumentAction, AudioManager::ClearMusic>},
+    {"Loop", FamilyNative<PushMusic, &Loop>},
+    {"LoopAtTime", FamilyNative<PushMusic, &LoopAtTime>},
     {"IsPlaying", Music_IsPlaying},
     {"GetPosition", Music_GetPosition},
     {"Alter", Music_Alter},
 };
 
 const NativeEntry SoundNatives[] = {
-    {"Play", Sound_Play},
-    {"Loop", Sound_Loop},
+    {"Play", FamilyNative<PlaySound, &Once>},
+    {"Loop", FamilyNative<PlaySound, &Looped>},
     {"Stop", FamilyNative<BySound, AudioManager::AudioStop>},
     {"Pause", FamilyNative<BySound, AudioManager::AudioPause>},
     {"Resume", FamilyNative<BySound, AudioManager::AudioUnpause>},
-    {"StopAll", FamilyNative<AllChannels, AudioManager::AudioStopAll>},
-    {"PauseAll", FamilyNative<AllChannels, AudioManager::AudioPauseAll>},
-    {"ResumeAll", FamilyNative<AllChannels, AudioManager::AudioUnpauseAll>},
+    {"StopAll", FamilyNative<LOCAL::NoArgumentAction, AudioManager::AudioStopAll>},
+    {"PauseAll", FamilyNative<LOCAL::NoArgumentAction, AudioManager::AudioPauseAll>},
+    {"ResumeAll", FamilyNative<LOCAL::NoArgumentAction, AudioManager::AudioUnpauseAll>},
     {"IsPlaying", Sound_IsPlaying},
-    {"PlayMultiple", Sound_PlayMultiple},
-    {"LoopMultiple", Sound_LoopMultiple},
+    {"PlayMultiple", FamilyNative<PlaySound, &OnceBeside>},
+    {"LoopMultiple", FamilyNative<PlaySound, &LoopedBeside>},
     {"PlayAtChannel", FamilyNative<PlayAtChannel, false>},
     {"LoopAtChannel", FamilyNative<PlayAtChannel, true>},
     {"StopChannel", FamilyNative<ByChannel, AudioManager::AudioStop>},

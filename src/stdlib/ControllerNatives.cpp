@@ -78,15 +78,17 @@ int TouchIndex(int argCount, VMValue* args, uint32_t threadID) {
     return argCount > 0 ? LOCAL::GetInteger(args, 0, threadID) : 0;
 }
 
+VMValue TouchDecimal(int argCount, VMValue* args, uint32_t threadID, float (*read)(int)) {
+    return DecimalVal(read(TouchIndex(argCount, args, threadID)));
+}
+
+VMValue TouchFlag(int argCount, VMValue* args, uint32_t threadID, bool (*query)(int)) {
+    return IntegerVal(query(TouchIndex(argCount, args, threadID)) ? 1 : 0);
+}
+
 }  // namespace
 
 // ==== Controller ===================================================================================
-
-VMValue Controller_GetCount(int argCount, VMValue*, uint32_t threadID) {
-    if (!LOCAL::CheckArgCount(argCount, 0, threadID))
-        return NullVal();
-    return IntegerVal(InputManager::NumControllers);
-}
 
 VMValue Controller_IsConnected(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
@@ -193,33 +195,11 @@ VMValue Controller_SetSmallMotorFrequency(int argCount, VMValue* args, uint32_t 
                           InputManager::ControllerSetSmallMotorFrequency);
 }
 
-// ==== Touch ========================================================================================
-
-VMValue Touch_GetX(int argCount, VMValue* args, uint32_t threadID) {
-    return DecimalVal(InputManager::TouchGetX(TouchIndex(argCount, args, threadID)));
-}
-
-VMValue Touch_GetY(int argCount, VMValue* args, uint32_t threadID) {
-    return DecimalVal(InputManager::TouchGetY(TouchIndex(argCount, args, threadID)));
-}
-
-VMValue Touch_IsDown(int argCount, VMValue* args, uint32_t threadID) {
-    return IntegerVal(InputManager::TouchIsDown(TouchIndex(argCount, args, threadID)) ? 1 : 0);
-}
-
-VMValue Touch_IsPressed(int argCount, VMValue* args, uint32_t threadID) {
-    return IntegerVal(InputManager::TouchIsPressed(TouchIndex(argCount, args, threadID)) ? 1 : 0);
-}
-
-VMValue Touch_IsReleased(int argCount, VMValue* args, uint32_t threadID) {
-    return IntegerVal(InputManager::TouchIsReleased(TouchIndex(argCount, args, threadID)) ? 1 : 0);
-}
-
 // ==== lists ========================================================================================
 
 NativeList ControllerNativeList() {
     static const NativeEntry natives[] = {
-        {"GetCount", Controller_GetCount},
+        {"GetCount", FamilyNative<LOCAL::NoArgumentInteger, &InputManager::NumControllers>},
         {"IsConnected", Controller_IsConnected},
         {"IsXbox", FamilyNative<Query, InputManager::ControllerIsXbox>},
         {"IsPlayStation", FamilyNative<Query, InputManager::ControllerIsPlayStation>},
@@ -248,12 +228,13 @@ NativeList ControllerNativeList() {
 }
 
 NativeList TouchNativeList() {
+    // (optional touch index = 0).
     static const NativeEntry natives[] = {
-        {"GetX", Touch_GetX},
-        {"GetY", Touch_GetY},
-        {"IsDown", Touch_IsDown},
-        {"IsPressed", Touch_IsPressed},
-        {"IsReleased", Touch_IsReleased},
+        {"GetX", FamilyNative<TouchDecimal, InputManager::TouchGetX>},
+        {"GetY", FamilyNative<TouchDecimal, InputManager::TouchGetY>},
+        {"IsDown", FamilyNative<TouchFlag, InputManager::TouchIsDown>},
+        {"IsPressed", FamilyNative<TouchFlag, InputManager::TouchIsPressed>},
+        {"IsReleased", FamilyNative<TouchFlag, InputManager::TouchIsReleased>},
     };
     return MakeNativeList(natives);
 }

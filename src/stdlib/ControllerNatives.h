@@ -14,7 +14,6 @@
 #include "script/Types.h"
 #include "stdlib/NativeArguments.h"
 
-VMValue Controller_GetCount(int argCount, VMValue* args, uint32_t threadID);
 // (index): only a negative index is an error; one past the slots answers 0.
 VMValue Controller_IsConnected(int argCount, VMValue* args, uint32_t threadID);
 // (index, axis): the raw value over 32767.
@@ -30,13 +29,6 @@ VMValue Controller_SetRumblePaused(int argCount, VMValue* args, uint32_t threadI
 // (index, strength 0.0-1.0).
 VMValue Controller_SetLargeMotorFrequency(int argCount, VMValue* args, uint32_t threadID);
 VMValue Controller_SetSmallMotorFrequency(int argCount, VMValue* args, uint32_t threadID);
-
-// (touch index).
-VMValue Touch_GetX(int argCount, VMValue* args, uint32_t threadID);
-VMValue Touch_GetY(int argCount, VMValue* args, uint32_t threadID);
-VMValue Touch_IsDown(int argCount, VMValue* args, uint32_t threadID);
-VMValue Touch_IsPressed(int argCount, VMValue* args, uint32_t threadID);
-VMValue Touch_IsReleased(int argCount, VMValue* args, uint32_t threadID);
 
 NativeList ControllerNativeList();
 NativeList TouchNativeList();

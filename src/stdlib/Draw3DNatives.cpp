@@ -89,7 +89,13 @@ struct PolygonForm {
     int Minimum;
 };
 
-VMValue DrawPolygon(int argCount, VMValue* args, uint32_t threadID, PolygonForm form) {
+constexpr PolygonForm Triangle{3, false, 9};
+constexpr PolygonForm Quad{4, false, 12};
+constexpr PolygonForm TriangleTextured{3, true, 10};
+constexpr PolygonForm QuadTextured{4, true, 13};
+
+VMValue DrawPolygon(int argCount, VMValue* args, uint32_t threadID, const PolygonForm* polygon) {
+    const PolygonForm& form = *polygon;
     if (!LOCAL::CheckAtLeastArgCount(argCount, form.Minimum, threadID))
         return NullVal();
     int n = form.Vertices, at = form.Textured ? 1 : 0;
@@ -115,22 +121,6 @@ VMValue DrawPolygon(int argCount, VMValue* args, uint32_t threadID, PolygonForm 
     int flags = VertexFlag_Colors | (form.Textured ? VertexFlag_UVs : 0);
     Graphics::DrawPolygon3D(vertices, n, flags, texture, matrices.Model, matrices.Normal);
     return NullVal();
-}
-
-VMValue Draw3D_Triangle(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawPolygon(argCount, args, threadID, {3, false, 9});
-}
-
-VMValue Draw3D_Quad(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawPolygon(argCount, args, threadID, {4, false, 12});
-}
-
-VMValue Draw3D_TriangleTextured(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawPolygon(argCount, args, threadID, {3, true, 10});
-}
-
-VMValue Draw3D_QuadTextured(int argCount, VMValue* args, uint32_t threadID) {
-    return DrawPolygon(argCount, args, threadID, {4, true, 13});
 }
 
 // ==== images, sprites and tiles ====================================================================
@@ -414,12 +404,6 @@ VMValue Draw3D_BindVertexBuffer(int argCount, VMValue* args, uint32_t threadID) 
     return NullVal();
 }
 
-VMValue Draw3D_UnbindVertexBuffer(int argCount, VMValue*, uint32_t threadID) {
-    if (LOCAL::CheckArgCount(argCount, 0, threadID))
-        Graphics::UnbindVertexBuffer();
-    return NullVal();
-}
-
 VMValue Draw3D_RenderScene(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckAtLeastArgCount(argCount, 1, threadID))
         return NullVal();
@@ -457,20 +441,20 @@ bool LOCAL::GetMatrixArgument(int argCount, VMValue* args, int index, uint32_t t
 NativeList Draw3DNativeList() {
     static const NativeEntry natives[] = {
         {"BindVertexBuffer", Draw3D_BindVertexBuffer},
-        {"UnbindVertexBuffer", Draw3D_UnbindVertexBuffer},
+        {"UnbindVertexBuffer", FamilyNative<LOCAL::NoArgumentAction, Graphics::UnbindVertexBuffer>},
         {"BindScene", Draw3D_BindScene},
         {"Model", Draw3D_Model},
         {"ModelSkinned", Draw3D_ModelSkinned},
         {"ModelSimple", Draw3D_ModelSimple},
-        {"Triangle", Draw3D_Triangle},
-        {"Quad", Draw3D_Quad},
+        {"Triangle", FamilyNative<DrawPolygon, &Triangle>},
+        {"Quad", FamilyNative<DrawPolygon, &Quad>},
         {"Sprite", FamilyNative<DrawSprite, false>},
         {"SpritePart", FamilyNative<DrawSprite, true>},
         {"Image", FamilyNative<DrawImage, false>},
         {"ImagePart", FamilyNative<DrawImage, true>},
         {"Tile", Draw3D_Tile},
-        {"TriangleTextured", Draw3D_TriangleTextured},
-        {"QuadTextured", Draw3D_QuadTextured},
+        {"TriangleTextured", FamilyNative<DrawPolygon, &TriangleTextured>},
+        {"QuadTextured", FamilyNative<DrawPolygon, &QuadTextured>},
         {"SpritePoints", Draw3D_SpritePoints},
         {"TilePoints", Draw3D_TilePoints},
         {"SceneLayer", Draw3D_SceneLayer},

@@ -12,7 +12,6 @@
 #include "scene/Animator.h"
 #include "scene/Scene.h"
 #include "scene/ScriptEntity.h"
-#include "stdlib/DrawStateNatives.h"
 #include "stdlib/DrawTextNatives.h"
 
 namespace {
@@ -564,12 +563,6 @@ VMValue Draw_CopyScreen(int argCount, VMValue* args, uint32_t threadID) {
     return NullVal();
 }
 
-VMValue Draw_Clear(int argCount, VMValue*, uint32_t threadID) {
-    if (LOCAL::CheckArgCount(argCount, 0, threadID))
-        Graphics::Clear();
-    return NullVal();
-}
-
 // ==== registration =================================================================================
 
 NativeList DrawNativeList() {
@@ -596,7 +589,6 @@ NativeList DrawNativeList() {
         {"Texture", FamilyNative<DrawGameTexture, WHOLE>},
         {"TextureSized", FamilyNative<DrawGameTexture, SIZED>},
         {"TexturePart", FamilyNative<DrawGameTexture, PART>},
-        {"SetFont", Draw_SetFont},
         {"SetTextAlign", Draw_SetTextAlign},
         {"SetTextBaseline", Draw_SetTextBaseline},
         {"SetTextAdvance", Draw_SetTextAdvance},
@@ -606,28 +598,6 @@ NativeList DrawNativeList() {
         {"Text", Draw_Text},
         {"TextWrapped", Draw_TextWrapped},
         {"TextEllipsis", Draw_TextEllipsis},
-        {"SetBlendColor", Draw_SetBlendColor},
-        {"SetTextureBlend", Draw_SetTextureBlend},
-        {"SetBlendMode", Draw_SetBlendMode},
-        {"SetBlendFactor", Draw_SetBlendFactor},
-        {"SetBlendFactorExtended", Draw_SetBlendFactorExtended},
-        {"SetCompareColor", Draw_SetCompareColor},
-        {"SetTintColor", Draw_SetTintColor},
-        {"SetTintMode", Draw_SetTintMode},
-        {"UseTinting", Draw_UseTinting},
-        {"SetFilter", Draw_SetFilter},
-        {"UseStencil", Draw_UseStencil},
-        {"SetStencilTestFunction", Draw_SetStencilTestFunction},
-        {"SetStencilPassOperation", Draw_SetStencilPassOperation},
-        {"SetStencilFailOperation", Draw_SetStencilFailOperation},
-        {"SetStencilValue", Draw_SetStencilValue},
-        {"SetStencilMask", Draw_SetStencilMask},
-        {"ClearStencil", Draw_ClearStencil},
-        {"SetDotMask", Draw_SetDotMask},
-        {"SetHorizontalDotMask", Draw_SetHorizontalDotMask},
-        {"SetVerticalDotMask", Draw_SetVerticalDotMask},
-        {"SetHorizontalDotMaskOffset", Draw_SetHorizontalDotMaskOffset},
-        {"SetVerticalDotMaskOffset", Draw_SetVerticalDotMaskOffset},
         {"Line", FamilyNative<DrawFourValueShape, Graphics::StrokeLine>},
         {"Circle", Draw_Circle},
         {"Ellipse", FamilyNative<DrawFourValueShape, Graphics::FillEllipse>},
@@ -642,22 +612,7 @@ NativeList DrawNativeList() {
         {"EllipseStroke", FamilyNative<DrawFourValueShape, Graphics::StrokeEllipse>},
         {"TriangleStroke", FamilyNative<DrawSixValueShape, Graphics::StrokeTriangle>},
         {"RectangleStroke", FamilyNative<DrawFourValueShape, Graphics::StrokeRectangle>},
-        {"UseFillSmoothing", Draw_UseFillSmoothing},
-        {"UseStrokeSmoothing", Draw_UseStrokeSmoothing},
-        {"SetClip", Draw_SetClip},
-        {"ClearClip", Draw_ClearClip},
-        {"Save", Draw_Save},
-        {"Scale", Draw_Scale},
-        {"Rotate", Draw_Rotate},
-        {"Restore", Draw_Restore},
-        {"Translate", Draw_Translate},
-        {"SetTextureTarget", Draw_SetTextureTarget},
-        {"Clear", Draw_Clear},
-        {"ResetTextureTarget", Draw_ResetTextureTarget},
-        {"UseSpriteDeform", Draw_UseSpriteDeform},
-        {"SetSpriteDeformLine", Draw_SetSpriteDeformLine},
-        {"UseDepthTesting", Draw_UseDepthTesting},
-        {"GetCurrentDrawGroup", Draw_GetCurrentDrawGroup},
+        {"Clear", FamilyNative<LOCAL::NoArgumentAction, Graphics::Clear>},
         {"CopyScreen", Draw_CopyScreen},
     };
     return MakeNativeList(natives);

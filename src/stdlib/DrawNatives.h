@@ -2,8 +2,8 @@
 // scene views, tile layers, single tiles, sprite frames and animators, with
 // the draw state the state natives set. Each checks and converts its
 // arguments and calls Graphics (or the software renderer for the shapes only
-// it draws); all return null. DrawNativeList gives the whole class, the
-// text and state natives included.
+// it draws); all return null. DrawNativeList gives the class with the text
+// natives; the state natives are a line of the class of their own.
 #ifndef QUERN_STDLIB_DRAW_NATIVES_H
 #define QUERN_STDLIB_DRAW_NATIVES_H
 
@@ -32,7 +32,6 @@ VMValue Draw_AnimatorBasic(int argCount, VMValue* args, uint32_t threadID);
 VMValue Draw_Tile(int argCount, VMValue* args, uint32_t threadID);
 VMValue Draw_Layer(int argCount, VMValue* args, uint32_t threadID);
 VMValue Draw_CopyScreen(int argCount, VMValue* args, uint32_t threadID);
-VMValue Draw_Clear(int argCount, VMValue* args, uint32_t threadID);
 
 // A rotation in 512ths of a turn, snapped as an animation's flags say, in
 // radians.

@@ -36,13 +36,27 @@ VMValue SetColor(int argCount, VMValue* args, uint32_t threadID, void (*set)(flo
     return NullVal();
 }
 
-// One integer in 0..upper, reported with what when outside.
-VMValue SetRanged(int argCount, VMValue* args, uint32_t threadID, int upper, const char* what, void (*set)(int)) {
+// A setting of one integer in 0..Upper; a value outside is reported as
+// "<What> %d out of range. (0 - Upper)" and left unset.
+struct RangedSetting {
+    int Upper;
+    const char* What;
+    void (*Set)(int);
+};
+
+constexpr RangedSetting BlendModes{BlendMode_MATCH_NOT_EQUAL, "Blend mode", Graphics::SetBlendMode};
+constexpr RangedSetting TintModes{TintMode_DST_BLEND, "Tint mode", Graphics::SetTintMode};
+constexpr RangedSetting Filters{2, "Filter", SoftwareRenderer::SetFilter};
+constexpr RangedSetting StencilTests{StencilTest_GEqual, "Stencil test function", Graphics::SetStencilTestFunc};
+constexpr RangedSetting StencilPasses{StencilOp_DecrWrap, "Stencil operation", Graphics::SetStencilPassFunc};
+constexpr RangedSetting StencilFails{StencilOp_DecrWrap, "Stencil operation", Graphics::SetStencilFailFunc};
+
+VMValue SetRanged(int argCount, VMValue* args, uint32_t threadID, const RangedSetting* setting) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
     int value = LOCAL::GetInteger(args, 0, threadID);
-    if (LOCAL::CheckRange(value, 0, upper, what, threadID))
-        set(value);
+    if (LOCAL::CheckRange(value, 0, setting->Upper, setting->What, threadID))
+        setting->Set(value);
     return NullVal();
 }
 
@@ -65,32 +79,15 @@ VMValue StoreSwitch(int argCount, VMValue* args, uint32_t threadID, bool* target
     return NullVal();
 }
 
-VMValue Call(int argCount, uint32_t threadID, void (*action)()) {
-    if (LOCAL::CheckArgCount(argCount, 0, threadID))
-        action();
+VMValue SetSwitch(int argCount, VMValue* args, uint32_t threadID, void (*set)(bool)) {
+    if (LOCAL::CheckArgCount(argCount, 1, threadID))
+        set(GetSwitch(args, 0, threadID));
     return NullVal();
 }
 
-}  // namespace
+// ==== blending ======================================================================================
 
-// ==== colours, blending and tinting ================================================================
-
-VMValue Draw_SetBlendColor(int argCount, VMValue* args, uint32_t threadID) {
-    return SetColor(argCount, args, threadID, Graphics::SetBlendColor);
-}
-
-VMValue Draw_SetTintColor(int argCount, VMValue* args, uint32_t threadID) {
-    return SetColor(argCount, args, threadID, Graphics::SetTintColor);
-}
-
-VMValue Draw_SetTextureBlend(int argCount, VMValue* args, uint32_t threadID) {
-    return StoreSwitch(argCount, args, threadID, &Graphics::TextureBlend);
-}
-
-VMValue Draw_SetBlendMode(int argCount, VMValue* args, uint32_t threadID) {
-    return SetRanged(argCount, args, threadID, BlendMode_MATCH_NOT_EQUAL, "Blend mode", Graphics::SetBlendMode);
-}
-
+// (source, destination): the alpha factors equal the colour factors.
 VMValue Draw_SetBlendFactor(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 2, threadID))
         return NullVal();
@@ -117,81 +114,9 @@ VMValue Draw_SetCompareColor(int argCount, VMValue* args, uint32_t threadID) {
     return NullVal();
 }
 
-VMValue Draw_SetTintMode(int argCount, VMValue* args, uint32_t threadID) {
-    return SetRanged(argCount, args, threadID, TintMode_DST_BLEND, "Tint mode", Graphics::SetTintMode);
-}
+// ==== software effects and depth ===================================================================
 
-VMValue Draw_UseTinting(int argCount, VMValue* args, uint32_t threadID) {
-    if (LOCAL::CheckArgCount(argCount, 1, threadID))
-        Graphics::SetTintEnabled(GetSwitch(args, 0, threadID));
-    return NullVal();
-}
-
-VMValue Draw_SetFilter(int argCount, VMValue* args, uint32_t threadID) {
-    return SetRanged(argCount, args, threadID, 2, "Filter", SoftwareRenderer::SetFilter);
-}
-
-// ==== stencil ======================================================================================
-
-VMValue Draw_UseStencil(int argCount, VMValue* args, uint32_t threadID) {
-    if (LOCAL::CheckArgCount(argCount, 1, threadID))
-        Graphics::SetStencilEnabled(GetSwitch(args, 0, threadID));
-    return NullVal();
-}
-
-VMValue Draw_SetStencilTestFunction(int argCount, VMValue* args, uint32_t threadID) {
-    return SetRanged(argCount, args, threadID, StencilTest_GEqual, "Stencil test function",
-                     Graphics::SetStencilTestFunc);
-}
-
-VMValue Draw_SetStencilPassOperation(int argCount, VMValue* args, uint32_t threadID) {
-    return SetRanged(argCount, args, threadID, StencilOp_DecrWrap, "Stencil operation",
-                     Graphics::SetStencilPassFunc);
-}
-
-VMValue Draw_SetStencilFailOperation(int argCount, VMValue* args, uint32_t threadID) {
-    return SetRanged(argCount, args, threadID, StencilOp_DecrWrap, "Stencil operation",
-                     Graphics::SetStencilFailFunc);
-}
-
-VMValue Draw_SetStencilValue(int argCount, VMValue* args, uint32_t threadID) {
-    return SetInteger(argCount, args, threadID, Graphics::SetStencilValue);
-}
-
-VMValue Draw_SetStencilMask(int argCount, VMValue* args, uint32_t threadID) {
-    return SetInteger(argCount, args, threadID, Graphics::SetStencilMask);
-}
-
-VMValue Draw_ClearStencil(int argCount, VMValue*, uint32_t threadID) {
-    return Call(argCount, threadID, Graphics::ClearStencil);
-}
-
-// ==== software effects =============================================================================
-
-VMValue Draw_SetDotMask(int argCount, VMValue* args, uint32_t threadID) {
-    return SetDotMaskValue(argCount, args, threadID, SoftwareRenderer::SetDotMask);
-}
-
-VMValue Draw_SetHorizontalDotMask(int argCount, VMValue* args, uint32_t threadID) {
-    return SetDotMaskValue(argCount, args, threadID, SoftwareRenderer::SetDotMaskH);
-}
-
-VMValue Draw_SetVerticalDotMask(int argCount, VMValue* args, uint32_t threadID) {
-    return SetDotMaskValue(argCount, args, threadID, SoftwareRenderer::SetDotMaskV);
-}
-
-VMValue Draw_SetHorizontalDotMaskOffset(int argCount, VMValue* args, uint32_t threadID) {
-    return SetDotMaskValue(argCount, args, threadID, SoftwareRenderer::SetDotMaskOffsetH);
-}
-
-VMValue Draw_SetVerticalDotMaskOffset(int argCount, VMValue* args, uint32_t threadID) {
-    return SetDotMaskValue(argCount, args, threadID, SoftwareRenderer::SetDotMaskOffsetV);
-}
-
-VMValue Draw_UseSpriteDeform(int argCount, VMValue* args, uint32_t threadID) {
-    return StoreSwitch(argCount, args, threadID, &SoftwareRenderer::UseSpriteDeform);
-}
-
+// (line 0..4095, offset); other lines are ignored.
 VMValue Draw_SetSpriteDeformLine(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 2, threadID))
         return NullVal();
@@ -200,16 +125,6 @@ VMValue Draw_SetSpriteDeformLine(int argCount, VMValue* args, uint32_t threadID)
     if (line >= 0 && line < SOFTWARE_DEFORM_LINES)
         SoftwareRenderer::SpriteDeformBuffer[line] = Math::ToInt32(offset);
     return NullVal();
-}
-
-// ==== smoothing and depth ==========================================================================
-
-VMValue Draw_UseFillSmoothing(int argCount, VMValue* args, uint32_t threadID) {
-    return StoreSwitch(argCount, args, threadID, &Graphics::SmoothFill);
-}
-
-VMValue Draw_UseStrokeSmoothing(int argCount, VMValue* args, uint32_t threadID) {
-    return StoreSwitch(argCount, args, threadID, &Graphics::SmoothStroke);
 }
 
 VMValue Draw_UseDepthTesting(int argCount, VMValue* args, uint32_t threadID) {
@@ -222,6 +137,7 @@ VMValue Draw_UseDepthTesting(int argCount, VMValue* args, uint32_t threadID) {
 
 // ==== clip and transforms ==========================================================================
 
+// (x, y, width, height), truncated toward zero.
 VMValue Draw_SetClip(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 4, threadID))
         return NullVal();
@@ -233,11 +149,8 @@ VMValue Draw_SetClip(int argCount, VMValue* args, uint32_t threadID) {
     return NullVal();
 }
 
-VMValue Draw_ClearClip(int argCount, VMValue*, uint32_t threadID) {
-    return Call(argCount, threadID, Graphics::ClearClip);
-}
-
-// The stack's last level is refused here: Graphics would end the process.
+// Pushes a copy of the model-view matrix. The stack's last level is refused
+// here with a script error: Graphics would end the process.
 VMValue Draw_Save(int argCount, VMValue*, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 0, threadID))
         return NullVal();
@@ -246,10 +159,6 @@ VMValue Draw_Save(int argCount, VMValue*, uint32_t threadID) {
     else
         Graphics::Save();
     return NullVal();
-}
-
-VMValue Draw_Restore(int argCount, VMValue*, uint32_t threadID) {
-    return Call(argCount, threadID, Graphics::Restore);
 }
 
 VMValue Draw_Translate(int argCount, VMValue* args, uint32_t threadID) {
@@ -288,6 +197,7 @@ VMValue Draw_Rotate(int argCount, VMValue* args, uint32_t threadID) {
 
 // ==== render target ================================================================================
 
+// (texture handle).
 VMValue Draw_SetTextureTarget(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
@@ -309,12 +219,55 @@ VMValue Draw_ResetTextureTarget(int argCount, VMValue*, uint32_t threadID) {
     return NullVal();
 }
 
-VMValue Draw_GetCurrentDrawGroup(int argCount, VMValue*, uint32_t threadID) {
-    if (!LOCAL::CheckArgCount(argCount, 0, threadID))
-        return NullVal();
-    return IntegerVal(Scene::CurrentDrawGroup);
-}
-
+// Does nothing, whatever it is given.
 VMValue Draw_SetFont(int, VMValue*, uint32_t) {
     return NullVal();
+}
+
+// A colour is (0xRRGGBB, alpha) or (red, green, blue, alpha), each 0..1.
+const NativeEntry DrawStateNatives[] = {
+    {"SetFont", Draw_SetFont},
+    {"SetBlendColor", FamilyNative<SetColor, Graphics::SetBlendColor>},
+    {"SetTextureBlend", FamilyNative<StoreSwitch, &Graphics::TextureBlend>},
+    {"SetBlendMode", FamilyNative<SetRanged, &BlendModes>},
+    {"SetBlendFactor", Draw_SetBlendFactor},
+    {"SetBlendFactorExtended", Draw_SetBlendFactorExtended},
+    {"SetCompareColor", Draw_SetCompareColor},
+    {"SetTintColor", FamilyNative<SetColor, Graphics::SetTintColor>},
+    {"SetTintMode", FamilyNative<SetRanged, &TintModes>},
+    {"UseTinting", FamilyNative<SetSwitch, Graphics::SetTintEnabled>},
+    {"SetFilter", FamilyNative<SetRanged, &Filters>},
+    {"UseStencil", FamilyNative<SetSwitch, Graphics::SetStencilEnabled>},
+    {"SetStencilTestFunction", FamilyNative<SetRanged, &StencilTests>},
+    {"SetStencilPassOperation", FamilyNative<SetRanged, &StencilPasses>},
+    {"SetStencilFailOperation", FamilyNative<SetRanged, &StencilFails>},
+    {"SetStencilValue", FamilyNative<SetInteger, Graphics::SetStencilValue>},
+    {"SetStencilMask", FamilyNative<SetInteger, Graphics::SetStencilMask>},
+    {"ClearStencil", FamilyNative<LOCAL::NoArgumentAction, Graphics::ClearStencil>},
+    {"SetDotMask", FamilyNative<SetDotMaskValue, SoftwareRenderer::SetDotMask>},
+    {"SetHorizontalDotMask", FamilyNative<SetDotMaskValue, SoftwareRenderer::SetDotMaskH>},
+    {"SetVerticalDotMask", FamilyNative<SetDotMaskValue, SoftwareRenderer::SetDotMaskV>},
+    {"SetHorizontalDotMaskOffset", FamilyNative<SetDotMaskValue, SoftwareRenderer::SetDotMaskOffsetH>},
+    {"SetVerticalDotMaskOffset", FamilyNative<SetDotMaskValue, SoftwareRenderer::SetDotMaskOffsetV>},
+    {"UseFillSmoothing", FamilyNative<StoreSwitch, &Graphics::SmoothFill>},
+    {"UseStrokeSmoothing", FamilyNative<StoreSwitch, &Graphics::SmoothStroke>},
+    {"SetClip", Draw_SetClip},
+    {"ClearClip", FamilyNative<LOCAL::NoArgumentAction, Graphics::ClearClip>},
+    {"Save", Draw_Save},
+    {"Scale", Draw_Scale},
+    {"Rotate", Draw_Rotate},
+    {"Restore", FamilyNative<LOCAL::NoArgumentAction, Graphics::Restore>},
+    {"Translate", Draw_Translate},
+    {"SetTextureTarget", Draw_SetTextureTarget},
+    {"ResetTextureTarget", Draw_ResetTextureTarget},
+    {"UseSpriteDeform", FamilyNative<StoreSwitch, &SoftwareRenderer::UseSpriteDeform>},
+    {"SetSpriteDeformLine", Draw_SetSpriteDeformLine},
+    {"UseDepthTesting", Draw_UseDepthTesting},
+    {"GetCurrentDrawGroup", FamilyNative<LOCAL::NoArgumentInteger, &Scene::CurrentDrawGroup>},
+};
+
+}  // namespace
+
+NativeList DrawStateNativeList() {
+    return MakeNativeList(DrawStateNatives);
 }

@@ -59,7 +59,7 @@ VMValue CreateInputActionMap(const InputBind* bind) {
 }
 
 // The bind maps of one action. The caller holds the script lock.
-ObjArray* GetBoundActionList(int player, int action, bool isDefault) {
+ObjArray* BindMapsOf(int player, int action, bool isDefault) {
     ObjArray* array = NewArray();
     int count = InputManager::GetPlayerInputBindCount(player, action, isDefault);
     for (int i = 0; i < count; i++)
@@ -129,9 +129,12 @@ void GetControllerAxisActionBind(ControllerAxisBind* bind, const char* key, VMVa
 
 InputBind* NewBind(int type) {
     switch (type) {
-    case InputBind_Keyboard: return new KeyboardBind();
-    case InputBind_ControllerButton: return new ControllerButtonBind();
-    default: return new ControllerAxisBind();
+    case InputBind_Keyboard:
+        return new KeyboardBind();
+    case InputBind_ControllerButton:
+        return new ControllerButtonBind();
+    default:
+        return new ControllerAxisBind();
     }
 }
 
@@ -277,7 +280,7 @@ VMValue GetBoundActionList(int argCount, VMValue* args, uint32_t threadID, bool 
     ScriptLock lock;
     if (!lock.Held())
         return NullVal();
-    return ObjectVal(GetBoundActionList(player, action, isDefault));
+    return ObjectVal(BindMapsOf(player, action, isDefault));
 }
 
 VMValue GetBoundActionCount(int argCount, VMValue* args, uint32_t threadID, bool isDefault) {
@@ -303,70 +306,11 @@ VMValue GetBoundActionMap(int argCount, VMValue* args, uint32_t threadID, bool i
     ObjMap* map = NewMap();
     for (const InputAction& action : InputManager::Actions)
         LOCAL::PutMapValue(map, action.Name.c_str(), action.Name.size(),
-                           ObjectVal(GetBoundActionList(player, (int)action.ID, isDefault)));
+                           ObjectVal(BindMapsOf(player, (int)action.ID, isDefault)));
     return ObjectVal(map);
 }
 
-}  // namespace
-
-// ==== natives ======================================================================================
-
-VMValue Input_GetActionBind(int argCount, VMValue* args, uint32_t threadID) {
-    return GetActionBind(argCount, args, threadID, false);
-}
-
-VMValue Input_GetDefaultActionBind(int argCount, VMValue* args, uint32_t threadID) {
-    return GetActionBind(argCount, args, threadID, true);
-}
-
-VMValue Input_SetActionBind(int argCount, VMValue* args, uint32_t threadID) {
-    return SetActionBind(argCount, args, threadID, false);
-}
-
-VMValue Input_SetDefaultActionBind(int argCount, VMValue* args, uint32_t threadID) {
-    return SetActionBind(argCount, args, threadID, true);
-}
-
-VMValue Input_AddActionBind(int argCount, VMValue* args, uint32_t threadID) {
-    return AddActionBind(argCount, args, threadID, false);
-}
-
-VMValue Input_AddDefaultActionBind(int argCount, VMValue* args, uint32_t threadID) {
-    return AddActionBind(argCount, args, threadID, true);
-}
-
-VMValue Input_RemoveActionBind(int argCount, VMValue* args, uint32_t threadID) {
-    return RemoveActionBind(argCount, args, threadID, false);
-}
-
-VMValue Input_RemoveDefaultActionBind(int argCount, VMValue* args, uint32_t threadID) {
-    return RemoveActionBind(argCount, args, threadID, true);
-}
-
-VMValue Input_GetBoundActionList(int argCount, VMValue* args, uint32_t threadID) {
-    return GetBoundActionList(argCount, args, threadID, false);
-}
-
-VMValue Input_GetDefaultBoundActionList(int argCount, VMValue* args, uint32_t threadID) {
-    return GetBoundActionList(argCount, args, threadID, true);
-}
-
-VMValue Input_GetBoundActionCount(int argCount, VMValue* args, uint32_t threadID) {
-    return GetBoundActionCount(argCount, args, threadID, false);
-}
-
-VMValue Input_GetDefaultBoundActionCount(int argCount, VMValue* args, uint32_t threadID) {
-    return GetBoundActionCount(argCount, args, threadID, true);
-}
-
-VMValue Input_GetBoundActionMap(int argCount, VMValue* args, uint32_t threadID) {
-    return GetBoundActionMap(argCount, args, threadID, false);
-}
-
-VMValue Input_GetDefaultBoundActionMap(int argCount, VMValue* args, uint32_t threadID) {
-    return GetBoundActionMap(argCount, args, threadID, true);
-}
-
+// (player): the current binds become copies of the defaults.
 VMValue Input_ResetActionBindsToDefaults(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
@@ -375,4 +319,35 @@ VMValue Input_ResetActionBindsToDefaults(int argCount, VMValue* args, uint32_t t
         return NullVal();
     InputManager::ResetPlayerBinds(player);
     return NullVal();
+}
+
+// Each pair: the current binds, then the defaults.
+const NativeEntry InputBindNatives[] = {
+    // (player, action, optional bind index = 0): the bind map, or null when there is no such bind.
+    {"GetActionBind", FamilyNative<GetActionBind, false>},
+    {"GetDefaultActionBind", FamilyNative<GetActionBind, true>},
+    // (player, action, bind type, description, optional bind index).
+    {"SetActionBind", FamilyNative<SetActionBind, false>},
+    {"SetDefaultActionBind", FamilyNative<SetActionBind, true>},
+    // (player, action, bind type, description): the new bind's index.
+    {"AddActionBind", FamilyNative<AddActionBind, false>},
+    {"AddDefaultActionBind", FamilyNative<AddActionBind, true>},
+    // (player, action, optional bind index): without an index every bind of the action goes.
+    {"RemoveActionBind", FamilyNative<RemoveActionBind, false>},
+    {"RemoveDefaultActionBind", FamilyNative<RemoveActionBind, true>},
+    // (player, action): the bind maps in list order.
+    {"GetBoundActionList", FamilyNative<GetBoundActionList, false>},
+    {"GetDefaultBoundActionList", FamilyNative<GetBoundActionList, true>},
+    {"GetBoundActionCount", FamilyNative<GetBoundActionCount, false>},
+    {"GetDefaultBoundActionCount", FamilyNative<GetBoundActionCount, true>},
+    // (player): every action name to the array of its bind maps; null without actions.
+    {"GetBoundActionMap", FamilyNative<GetBoundActionMap, false>},
+    {"GetDefaultBoundActionMap", FamilyNative<GetBoundActionMap, true>},
+    {"ResetActionBindsToDefaults", Input_ResetActionBindsToDefaults},
+};
+
+}  // namespace
+
+NativeList InputBindNativeList() {
+    return MakeNativeList(InputBindNatives);
 }

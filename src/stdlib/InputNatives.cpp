@@ -7,7 +7,6 @@
 #include "core/input/InputManager.h"
 #include "script/ScriptLock.h"
 #include "script/ScriptManager.h"
-#include "stdlib/InputBindNatives.h"
 
 using namespace InputArguments;
 
@@ -49,23 +48,36 @@ VMValue MouseBit(int argCount, VMValue* args, uint32_t threadID, const int& mask
     return IntegerVal(((unsigned)mask >> button) & 1);
 }
 
+// The ids of one kind, 0..Count - 1, and the names they have.
+struct IdNames {
+    int Count;
+    // The range report, as CheckRange takes it.
+    const char* Format;
+    const char* (*Name)(int);
+};
+
+constexpr IdNames KeyNames{NUM_KEYBOARD_KEYS, "Keyboard key %d out of range. (%d - %d)", InputManager::GetKeyName};
+constexpr IdNames ButtonNames{NUM_CONTROLLER_BUTTONS, "Controller button %d out of range. (%d - %d)",
+                              InputManager::GetButtonName};
+constexpr IdNames AxisNames{NUM_CONTROLLER_AXES, "Controller axis %d out of range. (%d - %d)",
+                            InputManager::GetAxisName};
+
 VMValue KeyState(int argCount, VMValue* args, uint32_t threadID, bool (*test)(int)) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
     int key = LOCAL::GetInteger(args, 0, threadID);
-    if (!CheckRange(key, NUM_KEYBOARD_KEYS, "Keyboard key %d out of range. (%d - %d)", threadID))
+    if (!CheckRange(key, KeyNames.Count, KeyNames.Format, threadID))
         return NullVal();
     return IntegerVal(test(key) ? 1 : 0);
 }
 
-VMValue IdName(int argCount, VMValue* args, uint32_t threadID, int count, const char* format,
-               const char* (*name)(int)) {
+VMValue IdName(int argCount, VMValue* args, uint32_t threadID, const IdNames* names) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
     int id = LOCAL::GetInteger(args, 0, threadID);
-    if (!CheckRange(id, count, format, threadID))
+    if (!CheckRange(id, names->Count, names->Format, threadID))
         return NullVal();
-    return LOCAL::ReturnString(name(id));
+    return LOCAL::ReturnString(names->Name(id));
 }
 
 VMValue ParseName(int argCount, VMValue* args, uint32_t threadID, int (*parse)(const char*)) {
@@ -78,10 +90,17 @@ VMValue ParseName(int argCount, VMValue* args, uint32_t threadID, int (*parse)(c
     return id < 0 ? NullVal() : IntegerVal(id);
 }
 
-typedef bool (*ActionTest)(unsigned player, unsigned action);
-typedef bool (*ActionDeviceTest)(unsigned player, unsigned action, unsigned device);
+// One state of an action, on any device and on one.
+struct ActionTests {
+    bool (*Test)(unsigned player, unsigned action);
+    bool (*DeviceTest)(unsigned player, unsigned action, unsigned device);
+};
 
-VMValue ActionState(int argCount, VMValue* args, uint32_t threadID, ActionTest test, ActionDeviceTest deviceTest) {
+constexpr ActionTests Held{InputManager::IsActionHeld, InputManager::IsActionHeld};
+constexpr ActionTests Pressed{InputManager::IsActionPressed, InputManager::IsActionPressed};
+constexpr ActionTests Released{InputManager::IsActionReleased, InputManager::IsActionReleased};
+
+VMValue ActionState(int argCount, VMValue* args, uint32_t threadID, const ActionTests* tests) {
     if (!LOCAL::CheckAtLeastArgCount(argCount, 2, threadID))
         return NullVal();
     int player = LOCAL::GetInteger(args, 0, threadID);
@@ -90,31 +109,38 @@ VMValue ActionState(int argCount, VMValue* args, uint32_t threadID, ActionTest t
     if (!CheckPlayer(player, threadID) || CheckAction(action, name, threadID) < 0)
         return NullVal();
     if (argCount == 2)
-        return IntegerVal(test(player, action) ? 1 : 0);
+        return IntegerVal(tests->Test(player, action) ? 1 : 0);
     int device = LOCAL::GetInteger(args, 2, threadID);
     if (!CheckDevice(device, threadID))
         return NullVal();
-    return IntegerVal(deviceTest(player, action, device) ? 1 : 0);
+    return IntegerVal(tests->DeviceTest(player, action, device) ? 1 : 0);
 }
 
-typedef bool (*AnyTest)(unsigned player);
-typedef bool (*AnyDeviceTest)(unsigned player, unsigned device);
+// One state of any action, on any device and on one.
+struct AnyActionTests {
+    bool (*Test)(unsigned player);
+    bool (*DeviceTest)(unsigned player, unsigned device);
+};
 
-VMValue AnyActionState(int argCount, VMValue* args, uint32_t threadID, AnyTest test, AnyDeviceTest deviceTest) {
+constexpr AnyActionTests AnyHeld{InputManager::IsAnyActionHeld, InputManager::IsAnyActionHeld};
+constexpr AnyActionTests AnyPressed{InputManager::IsAnyActionPressed, InputManager::IsAnyActionPressed};
+constexpr AnyActionTests AnyReleased{InputManager::IsAnyActionReleased, InputManager::IsAnyActionReleased};
+
+VMValue AnyActionState(int argCount, VMValue* args, uint32_t threadID, const AnyActionTests* tests) {
     if (!LOCAL::CheckAtLeastArgCount(argCount, 1, threadID))
         return NullVal();
     int player = LOCAL::GetInteger(args, 0, threadID);
     if (!CheckPlayer(player, threadID))
         return NullVal();
     if (argCount == 1)
-        return IntegerVal(test(player) ? 1 : 0);
+        return IntegerVal(tests->Test(player) ? 1 : 0);
     int device = LOCAL::GetInteger(args, 1, threadID);
     if (!CheckDevice(device, threadID))
         return NullVal();
-    return IntegerVal(deviceTest(player, device) ? 1 : 0);
+    return IntegerVal(tests->DeviceTest(player, device) ? 1 : 0);
 }
 
-VMValue MousePosition(int argCount, uint32_t threadID, bool vertical) {
+VMValue MousePosition(int argCount, VMValue*, uint32_t threadID, bool vertical) {
     if (!LOCAL::CheckArgCount(argCount, 0, threadID))
         return NullVal();
     int x = 0, y = 0;
@@ -123,31 +149,6 @@ VMValue MousePosition(int argCount, uint32_t threadID, bool vertical) {
 }
 
 }  // namespace
-
-// ==== keyboard, mouse and names ====================================================================
-
-VMValue Input_GetMouseX(int argCount, VMValue*, uint32_t threadID) {
-    return MousePosition(argCount, threadID, false);
-}
-
-VMValue Input_GetMouseY(int argCount, VMValue*, uint32_t threadID) {
-    return MousePosition(argCount, threadID, true);
-}
-
-VMValue Input_GetKeyName(int argCount, VMValue* args, uint32_t threadID) {
-    return IdName(argCount, args, threadID, NUM_KEYBOARD_KEYS, "Keyboard key %d out of range. (%d - %d)",
-                  InputManager::GetKeyName);
-}
-
-VMValue Input_GetButtonName(int argCount, VMValue* args, uint32_t threadID) {
-    return IdName(argCount, args, threadID, NUM_CONTROLLER_BUTTONS, "Controller button %d out of range. (%d - %d)",
-                  InputManager::GetButtonName);
-}
-
-VMValue Input_GetAxisName(int argCount, VMValue* args, uint32_t threadID) {
-    return IdName(argCount, args, threadID, NUM_CONTROLLER_AXES, "Controller axis %d out of range. (%d - %d)",
-                  InputManager::GetAxisName);
-}
 
 // ==== players and actions ==========================================================================
 
@@ -172,32 +173,6 @@ VMValue Input_ActionExists(int argCount, VMValue* args, uint32_t threadID) {
     if (!name)
         return NullVal();
     return IntegerVal(FindAction(name) >= 0 ? 1 : 0);
-}
-
-VMValue Input_IsActionHeld(int argCount, VMValue* args, uint32_t threadID) {
-    return ActionState(argCount, args, threadID, InputManager::IsActionHeld, InputManager::IsActionHeld);
-}
-
-VMValue Input_IsActionPressed(int argCount, VMValue* args, uint32_t threadID) {
-    return ActionState(argCount, args, threadID, InputManager::IsActionPressed, InputManager::IsActionPressed);
-}
-
-VMValue Input_IsActionReleased(int argCount, VMValue* args, uint32_t threadID) {
-    return ActionState(argCount, args, threadID, InputManager::IsActionReleased, InputManager::IsActionReleased);
-}
-
-VMValue Input_IsAnyActionHeld(int argCount, VMValue* args, uint32_t threadID) {
-    return AnyActionState(argCount, args, threadID, InputManager::IsAnyActionHeld, InputManager::IsAnyActionHeld);
-}
-
-VMValue Input_IsAnyActionPressed(int argCount, VMValue* args, uint32_t threadID) {
-    return AnyActionState(argCount, args, threadID, InputManager::IsAnyActionPressed,
-                          InputManager::IsAnyActionPressed);
-}
-
-VMValue Input_IsAnyActionReleased(int argCount, VMValue* args, uint32_t threadID) {
-    return AnyActionState(argCount, args, threadID, InputManager::IsAnyActionReleased,
-                          InputManager::IsAnyActionReleased);
 }
 
 // Reports an unknown action before it looks at the player.
@@ -246,8 +221,8 @@ VMValue Input_SetPlayerControllerIndex(int argCount, VMValue* args, uint32_t thr
 
 NativeList InputNativeList() {
     static const NativeEntry natives[] = {
-        {"GetMouseX", Input_GetMouseX},
-        {"GetMouseY", Input_GetMouseY},
+        {"GetMouseX", FamilyNative<MousePosition, false>},
+        {"GetMouseY", FamilyNative<MousePosition, true>},
         // (button): bit (button modulo 32) of the polled mouse masks.
         {"IsMouseButtonDown", FamilyNative<MouseBit, InputManager::MouseDown>},
         {"IsMouseButtonPressed", FamilyNative<MouseBit, InputManager::MousePressed>},
@@ -255,37 +230,25 @@ NativeList InputNativeList() {
         {"IsKeyDown", FamilyNative<KeyState, InputManager::IsKeyDown>},
         {"IsKeyPressed", FamilyNative<KeyState, InputManager::IsKeyPressed>},
         {"IsKeyReleased", FamilyNative<KeyState, InputManager::IsKeyReleased>},
-        {"GetKeyName", Input_GetKeyName},
-        {"GetButtonName", Input_GetButtonName},
-        {"GetAxisName", Input_GetAxisName},
+        // (id): its name.
+        {"GetKeyName", FamilyNative<IdName, &KeyNames>},
+        {"GetButtonName", FamilyNative<IdName, &ButtonNames>},
+        {"GetAxisName", FamilyNative<IdName, &AxisNames>},
         // (name): the id whose name matches exactly, or null.
         {"ParseKeyName", FamilyNative<ParseName, InputManager::ParseKeyName>},
         {"ParseButtonName", FamilyNative<ParseName, InputManager::ParseButtonName>},
         {"ParseAxisName", FamilyNative<ParseName, InputManager::ParseAxisName>},
         {"GetActionList", Input_GetActionList},
         {"ActionExists", Input_ActionExists},
-        {"IsActionHeld", Input_IsActionHeld},
-        {"IsActionPressed", Input_IsActionPressed},
-        {"IsActionReleased", Input_IsActionReleased},
-        {"IsAnyActionHeld", Input_IsAnyActionHeld},
-        {"IsAnyActionPressed", Input_IsAnyActionPressed},
-        {"IsAnyActionReleased", Input_IsAnyActionReleased},
+        // (player, action, optional device).
+        {"IsActionHeld", FamilyNative<ActionState, &Held>},
+        {"IsActionPressed", FamilyNative<ActionState, &Pressed>},
+        {"IsActionReleased", FamilyNative<ActionState, &Released>},
+        // (player, optional device).
+        {"IsAnyActionHeld", FamilyNative<AnyActionState, &AnyHeld>},
+        {"IsAnyActionPressed", FamilyNative<AnyActionState, &AnyPressed>},
+        {"IsAnyActionReleased", FamilyNative<AnyActionState, &AnyReleased>},
         {"GetAnalogActionInput", Input_GetAnalogActionInput},
-        {"GetActionBind", Input_GetActionBind},
-        {"SetActionBind", Input_SetActionBind},
-        {"AddActionBind", Input_AddActionBind},
-        {"RemoveActionBind", Input_RemoveActionBind},
-        {"GetBoundActionList", Input_GetBoundActionList},
-        {"GetBoundActionCount", Input_GetBoundActionCount},
-        {"GetBoundActionMap", Input_GetBoundActionMap},
-        {"GetDefaultActionBind", Input_GetDefaultActionBind},
-        {"SetDefaultActionBind", Input_SetDefaultActionBind},
-        {"AddDefaultActionBind", Input_AddDefaultActionBind},
-        {"RemoveDefaultActionBind", Input_RemoveDefaultActionBind},
-        {"GetDefaultBoundActionList", Input_GetDefaultBoundActionList},
-        {"GetDefaultBoundActionCount", Input_GetDefaultBoundActionCount},
-        {"GetDefaultBoundActionMap", Input_GetDefaultBoundActionMap},
-        {"ResetActionBindsToDefaults", Input_ResetActionBindsToDefaults},
         {"IsPlayerUsingDevice", Input_IsPlayerUsingDevice},
         {"GetPlayerControllerIndex", Input_GetPlayerControllerIndex},
         {"SetPlayerControllerIndex", Input_SetPlayerControllerIndex},

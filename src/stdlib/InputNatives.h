@@ -26,25 +26,10 @@ int FindAction(const char* name);
 bool CheckRange(int value, int count, const char* format, uint32_t threadID);
 }  // namespace InputArguments
 
-// ---- keyboard, mouse and names -----------------------------------------------------------------
-VMValue Input_GetMouseX(int argCount, VMValue* args, uint32_t threadID);
-VMValue Input_GetMouseY(int argCount, VMValue* args, uint32_t threadID);
-VMValue Input_GetKeyName(int argCount, VMValue* args, uint32_t threadID);
-VMValue Input_GetButtonName(int argCount, VMValue* args, uint32_t threadID);
-VMValue Input_GetAxisName(int argCount, VMValue* args, uint32_t threadID);
-
 // ---- players and actions ------------------------------------------------------------------------
 // (): the action names in id order; null when there are none.
 VMValue Input_GetActionList(int argCount, VMValue* args, uint32_t threadID);
 VMValue Input_ActionExists(int argCount, VMValue* args, uint32_t threadID);
-// (player, action, optional device).
-VMValue Input_IsActionHeld(int argCount, VMValue* args, uint32_t threadID);
-VMValue Input_IsActionPressed(int argCount, VMValue* args, uint32_t threadID);
-VMValue Input_IsActionReleased(int argCount, VMValue* args, uint32_t threadID);
-// (player, optional device).
-VMValue Input_IsAnyActionHeld(int argCount, VMValue* args, uint32_t threadID);
-VMValue Input_IsAnyActionPressed(int argCount, VMValue* args, uint32_t threadID);
-VMValue Input_IsAnyActionReleased(int argCount, VMValue* args, uint32_t threadID);
 // (player, action): the first answering controller bind's value, else 1.0 or 0.0.
 VMValue Input_GetAnalogActionInput(int argCount, VMValue* args, uint32_t threadID);
 // (player, device).
@@ -53,7 +38,7 @@ VMValue Input_GetPlayerControllerIndex(int argCount, VMValue* args, uint32_t thr
 // (player, controller index or null): null and negative indexes store -1.
 VMValue Input_SetPlayerControllerIndex(int argCount, VMValue* args, uint32_t threadID);
 
-// Every native of the class, binds included, in registration order.
+// The natives of the class but the binds, in registration order.
 NativeList InputNativeList();
 
 #endif

@@ -151,22 +151,6 @@ VMValue Math_Pow(int argCount, VMValue* args, uint32_t threadID) {
 
 // ==== RSDK.Math ====================================================================================
 
-VMValue Math_ClearTrigLookupTables(int argCount, VMValue* args, uint32_t threadID) {
-    (void)args;
-    if (!LOCAL::CheckArgCount(argCount, 0, threadID))
-        return NullVal();
-    Math::ClearTrigLookupTables();
-    return NullVal();
-}
-
-VMValue Math_CalculateTrigAngles(int argCount, VMValue* args, uint32_t threadID) {
-    (void)args;
-    if (!LOCAL::CheckArgCount(argCount, 0, threadID))
-        return NullVal();
-    Math::CalculateTrigAngles();
-    return NullVal();
-}
-
 VMValue Math_RadianToInteger(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
@@ -223,13 +207,6 @@ VMValue Random_SetSeed(int argCount, VMValue* args, uint32_t threadID) {
     return NullVal();
 }
 
-VMValue Random_GetSeed(int argCount, VMValue* args, uint32_t threadID) {
-    (void)args;
-    if (!LOCAL::CheckArgCount(argCount, 0, threadID))
-        return NullVal();
-    return IntegerVal(Random::Seed);
-}
-
 VMValue Random_Range(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 2, threadID))
         return NullVal();
@@ -271,8 +248,8 @@ NativeList MathNativeList() {
 
 NativeList RSDKMathNativeList() {
     static const NativeEntry natives[] = {
-        {"ClearTrigLookupTables", Math_ClearTrigLookupTables},
-        {"CalculateTrigAngles", Math_CalculateTrigAngles},
+        {"ClearTrigLookupTables", FamilyNative<LOCAL::NoArgumentAction, Math::ClearTrigLookupTables>},
+        {"CalculateTrigAngles", FamilyNative<LOCAL::NoArgumentAction, Math::CalculateTrigAngles>},
         {"Sin1024", FamilyNative<IntegerFunction, Math::Sin1024>},
         {"Cos1024", FamilyNative<IntegerFunction, Math::Cos1024>},
         {"Tan1024", FamilyNative<IntegerFunction, Math::Tan1024>},
@@ -301,7 +278,7 @@ NativeList RSDKMathNativeList() {
 NativeList RandomNativeList() {
     static const NativeEntry natives[] = {
         {"SetSeed", Random_SetSeed},
-        {"GetSeed", Random_GetSeed},
+        {"GetSeed", FamilyNative<LOCAL::NoArgumentInteger, &Random::Seed>},
         {"Max", FamilyNative<DecimalFunction, Random::Max>},
         {"Range", Random_Range},
     };

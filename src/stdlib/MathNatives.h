@@ -28,8 +28,6 @@ VMValue Math_RandomRange(int argCount, VMValue* args, uint32_t threadID);
 VMValue Math_Pow(int argCount, VMValue* args, uint32_t threadID);
 
 // ---- RSDK.Math ------------------------------------------------------------------------------
-VMValue Math_ClearTrigLookupTables(int argCount, VMValue* args, uint32_t threadID);
-VMValue Math_CalculateTrigAngles(int argCount, VMValue* args, uint32_t threadID);
 // 256 steps per half turn.
 VMValue Math_RadianToInteger(int argCount, VMValue* args, uint32_t threadID);
 VMValue Math_IntegerToRadian(int argCount, VMValue* args, uint32_t threadID);
@@ -41,7 +39,6 @@ VMValue Math_RandomIntegerSeeded(int argCount, VMValue* args, uint32_t threadID)
 
 // ---- Random ---------------------------------------------------------------------------------
 VMValue Random_SetSeed(int argCount, VMValue* args, uint32_t threadID);
-VMValue Random_GetSeed(int argCount, VMValue* args, uint32_t threadID);
 VMValue Random_Range(int argCount, VMValue* args, uint32_t threadID);
 
 NativeList MathNativeList();

@@ -58,6 +58,14 @@ Matrix4x4 Diagonal(float x, float y, float z, float w) {
     return m;
 }
 
+Matrix4x4 Unit() {
+    return Diagonal(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+Matrix4x4 Unit256() {
+    return Diagonal(256.0f, 256.0f, 256.0f, 256.0f);
+}
+
 // The rotation of Matrix.Rotate from the sines and cosines of the three
 // angles, each product of two divided by scale and of three by scale squared.
 Matrix4x4 Rotation(float sx, float cx, float sy, float cy, float sz, float cz, float scale) {
@@ -103,7 +111,21 @@ VMValue SetMatrix(ObjArray* array, const Matrix4x4& m) {
     return NullVal();
 }
 
-VMValue MultiplyScaled(int argCount, VMValue* args, uint32_t threadID, float scale) {
+// (): a new matrix.
+VMValue CreateMatrix(int argCount, VMValue*, uint32_t threadID, Matrix4x4 (*make)()) {
+    if (!LOCAL::CheckArgCount(argCount, 0, threadID))
+        return NullVal();
+    return NewMatrixArray(make());
+}
+
+// (m): m becomes the matrix made.
+VMValue ResetMatrix(int argCount, VMValue* args, uint32_t threadID, Matrix4x4 (*make)()) {
+    return SetMatrix(GetTarget(argCount, args, threadID, 1), make());
+}
+
+// (out, a, b): out may be a or b; the product is divided by divisor.
+VMValue MultiplyScaled(int argCount, VMValue* args, uint32_t threadID, int divisor) {
+    float scale = 1.0f / (float)divisor;
     ObjArray* out = GetTarget(argCount, args, threadID, 3);
     if (!out)
         return NullVal();
@@ -120,6 +142,33 @@ VMValue MultiplyScaled(int argCount, VMValue* args, uint32_t threadID, float sca
     return SetMatrix(out, product);
 }
 
+// A turn about one axis in 1024ths of a turn, scaled by 256: the axis
+// keeps 256 on the diagonal and the other two take the cosine; two entries
+// take the sine, one of them negated.
+struct AxisTurn {
+    int Axis;
+    int Negated;
+    int Plain;
+};
+
+constexpr AxisTurn TurnX{0, 6, 9};
+constexpr AxisTurn TurnY{1, 2, 8};
+constexpr AxisTurn TurnZ{2, 4, 1};
+
+// (m, angle).
+VMValue RotateAxis256(int argCount, VMValue* args, uint32_t threadID, const AxisTurn* turn) {
+    ObjArray* array = GetTarget(argCount, args, threadID, 2);
+    if (!array)
+        return NullVal();
+    int angle = Truncate(LOCAL::GetDecimal(args, 1, threadID));
+    float sn = Sin256(angle), cs = Cos256(angle);
+    Matrix4x4 m = Diagonal(turn->Axis == 0 ? 256.0f : cs, turn->Axis == 1 ? 256.0f : cs,
+                           turn->Axis == 2 ? 256.0f : cs, 256.0f);
+    m.Values[turn->Negated] = -sn;
+    m.Values[turn->Plain] = sn;
+    return SetMatrix(array, m);
+}
+
 // Reads the three numbers after the array.
 void GetVector(VMValue* args, uint32_t threadID, float* x, float* y, float* z) {
     *x = LOCAL::GetDecimal(args, 1, threadID);
@@ -130,16 +179,6 @@ void GetVector(VMValue* args, uint32_t threadID, float* x, float* y, float* z) {
 }  // namespace
 
 // ==== Matrix =======================================================================================
-
-VMValue Matrix_Create(int argCount, VMValue*, uint32_t threadID) {
-    if (!LOCAL::CheckArgCount(argCount, 0, threadID))
-        return NullVal();
-    return NewMatrixArray(Diagonal(1.0f, 1.0f, 1.0f, 1.0f));
-}
-
-VMValue Matrix_Identity(int argCount, VMValue* args, uint32_t threadID) {
-    return SetMatrix(GetTarget(argCount, args, threadID, 1), Diagonal(1.0f, 1.0f, 1.0f, 1.0f));
-}
 
 VMValue Matrix_Perspective(int argCount, VMValue* args, uint32_t threadID) {
     ObjArray* array = GetTarget(argCount, args, threadID, 5);
@@ -166,10 +205,6 @@ VMValue Matrix_Copy(int argCount, VMValue* args, uint32_t threadID) {
     for (size_t i = 0; i < 16; i++)
         (*destination->Values)[i] = i < source->Values->size() ? (*source->Values)[i] : DecimalVal(0.0f);
     return NullVal();
-}
-
-VMValue Matrix_Multiply(int argCount, VMValue* args, uint32_t threadID) {
-    return MultiplyScaled(argCount, args, threadID, 1.0f);
 }
 
 VMValue Matrix_Translate(int argCount, VMValue* args, uint32_t threadID) {
@@ -213,25 +248,12 @@ VMValue Matrix_Rotate(int argCount, VMValue* args, uint32_t threadID) {
         return NullVal();
     float x, y, z;
     GetVector(args, threadID, &x, &y, &z);
-    Matrix4x4 m = Rotation(Math::Sin(x), Math::Cos(x), Math::Sin(y), Math::Cos(y), Math::Sin(z), Math::Cos(z), 1.0f);
+    Matrix4x4 m =
+        Rotation(Math::Sin(x), Math::Cos(x), Math::Sin(y), Math::Cos(y), Math::Sin(z), Math::Cos(z), 1.0f);
     return SetMatrix(array, m);
 }
 
 // ==== RSDK.Matrix ==================================================================================
-
-VMValue Matrix_Create256(int argCount, VMValue*, uint32_t threadID) {
-    if (!LOCAL::CheckArgCount(argCount, 0, threadID))
-        return NullVal();
-    return NewMatrixArray(Zero());
-}
-
-VMValue Matrix_Identity256(int argCount, VMValue* args, uint32_t threadID) {
-    return SetMatrix(GetTarget(argCount, args, threadID, 1), Diagonal(256.0f, 256.0f, 256.0f, 256.0f));
-}
-
-VMValue Matrix_Multiply256(int argCount, VMValue* args, uint32_t threadID) {
-    return MultiplyScaled(argCount, args, threadID, 1.0f / 256.0f);
-}
 
 VMValue Matrix_Translate256(int argCount, VMValue* args, uint32_t threadID) {
     ObjArray* array = GetTarget(argCount, args, threadID, 5);
@@ -258,42 +280,6 @@ VMValue Matrix_Scale256(int argCount, VMValue* args, uint32_t threadID) {
     return SetMatrix(array, Diagonal((float)Truncate(x), (float)Truncate(y), (float)Truncate(z), 256.0f));
 }
 
-VMValue Matrix_RotateX256(int argCount, VMValue* args, uint32_t threadID) {
-    ObjArray* array = GetTarget(argCount, args, threadID, 2);
-    if (!array)
-        return NullVal();
-    int angle = Truncate(LOCAL::GetDecimal(args, 1, threadID));
-    float sn = Sin256(angle), cs = Cos256(angle);
-    Matrix4x4 m = Diagonal(256.0f, cs, cs, 256.0f);
-    m.Values[6] = -sn;
-    m.Values[9] = sn;
-    return SetMatrix(array, m);
-}
-
-VMValue Matrix_RotateY256(int argCount, VMValue* args, uint32_t threadID) {
-    ObjArray* array = GetTarget(argCount, args, threadID, 2);
-    if (!array)
-        return NullVal();
-    int angle = Truncate(LOCAL::GetDecimal(args, 1, threadID));
-    float sn = Sin256(angle), cs = Cos256(angle);
-    Matrix4x4 m = Diagonal(cs, 256.0f, cs, 256.0f);
-    m.Values[2] = -sn;
-    m.Values[8] = sn;
-    return SetMatrix(array, m);
-}
-
-VMValue Matrix_RotateZ256(int argCount, VMValue* args, uint32_t threadID) {
-    ObjArray* array = GetTarget(argCount, args, threadID, 2);
-    if (!array)
-        return NullVal();
-    int angle = Truncate(LOCAL::GetDecimal(args, 1, threadID));
-    float sn = Sin256(angle), cs = Cos256(angle);
-    Matrix4x4 m = Diagonal(cs, cs, 256.0f, 256.0f);
-    m.Values[1] = sn;
-    m.Values[4] = -sn;
-    return SetMatrix(array, m);
-}
-
 VMValue Matrix_Rotate256(int argCount, VMValue* args, uint32_t threadID) {
     ObjArray* array = GetTarget(argCount, args, threadID, 4);
     if (!array)
@@ -301,26 +287,37 @@ VMValue Matrix_Rotate256(int argCount, VMValue* args, uint32_t threadID) {
     float x, y, z;
     GetVector(args, threadID, &x, &y, &z);
     int ax = Truncate(x), ay = Truncate(y), az = Truncate(z);
-    return SetMatrix(array, Rotation(Sin256(ax), Cos256(ax), Sin256(ay), Cos256(ay), Sin256(az), Cos256(az), 256.0f));
+    return SetMatrix(array,
+                     Rotation(Sin256(ax), Cos256(ax), Sin256(ay), Cos256(ay), Sin256(az), Cos256(az), 256.0f));
 }
 
 // ==== lists ========================================================================================
 
+// Create makes a new identity, Create256 a new array of 16 zeroes.
 NativeList MatrixNativeList() {
     static const NativeEntry natives[] = {
-        {"Create", Matrix_Create},       {"Identity", Matrix_Identity},   {"Perspective", Matrix_Perspective},
-        {"Copy", Matrix_Copy},           {"Multiply", Matrix_Multiply},   {"Translate", Matrix_Translate},
-        {"Scale", Matrix_Scale},         {"Rotate", Matrix_Rotate},
+        {"Create", FamilyNative<CreateMatrix, Unit>},
+        {"Identity", FamilyNative<ResetMatrix, Unit>},
+        {"Perspective", Matrix_Perspective},
+        {"Copy", Matrix_Copy},
+        {"Multiply", FamilyNative<MultiplyScaled, 1>},
+        {"Translate", Matrix_Translate},
+        {"Scale", Matrix_Scale},
+        {"Rotate", Matrix_Rotate},
     };
     return MakeNativeList(natives);
 }
 
 NativeList RSDKMatrixNativeList() {
     static const NativeEntry natives[] = {
-        {"Create256", Matrix_Create256},       {"Identity256", Matrix_Identity256},
-        {"Multiply256", Matrix_Multiply256},   {"Translate256", Matrix_Translate256},
-        {"Scale256", Matrix_Scale256},         {"RotateX256", Matrix_RotateX256},
-        {"RotateY256", Matrix_RotateY256},     {"RotateZ256", Matrix_RotateZ256},
+        {"Create256", FamilyNative<CreateMatrix, Zero>},
+        {"Identity256", FamilyNative<ResetMatrix, Unit256>},
+        {"Multiply256", FamilyNative<MultiplyScaled, 256>},
+        {"Translate256", Matrix_Translate256},
+        {"Scale256", Matrix_Scale256},
+        {"RotateX256", FamilyNative<RotateAxis256, &TurnX>},
+        {"RotateY256", FamilyNative<RotateAxis256, &TurnY>},
+        {"RotateZ256", FamilyNative<RotateAxis256, &TurnZ>},
         {"Rotate256", Matrix_Rotate256},
     };
     return MakeNativeList(natives);

@@ -17,15 +17,10 @@
 #include "stdlib/NativeArguments.h"
 
 // ---- Matrix ------------------------------------------------------------------------------------
-// (): a new identity.
-VMValue Matrix_Create(int argCount, VMValue* args, uint32_t threadID);
-VMValue Matrix_Identity(int argCount, VMValue* args, uint32_t threadID);
 // (m, fov in degrees, aspect, near, far).
 VMValue Matrix_Perspective(int argCount, VMValue* args, uint32_t threadID);
 // (destination, source): the first 16 values as they are.
 VMValue Matrix_Copy(int argCount, VMValue* args, uint32_t threadID);
-// (out, a, b): out may be a or b.
-VMValue Matrix_Multiply(int argCount, VMValue* args, uint32_t threadID);
 // (m, x, y, z, optional reset, optional add): sets (or adds to) the translation.
 VMValue Matrix_Translate(int argCount, VMValue* args, uint32_t threadID);
 // (m, x, y, z): m becomes diag(x, y, z, 1).
@@ -34,16 +29,9 @@ VMValue Matrix_Scale(int argCount, VMValue* args, uint32_t threadID);
 VMValue Matrix_Rotate(int argCount, VMValue* args, uint32_t threadID);
 
 // ---- RSDK.Matrix ---------------------------------------------------------------------------------
-// (): a new array of 16 zeroes.
-VMValue Matrix_Create256(int argCount, VMValue* args, uint32_t threadID);
-VMValue Matrix_Identity256(int argCount, VMValue* args, uint32_t threadID);
-VMValue Matrix_Multiply256(int argCount, VMValue* args, uint32_t threadID);
 // (m, x, y, z, reset): the translation x/256, y/256, z/256 of truncated values.
 VMValue Matrix_Translate256(int argCount, VMValue* args, uint32_t threadID);
 VMValue Matrix_Scale256(int argCount, VMValue* args, uint32_t threadID);
-VMValue Matrix_RotateX256(int argCount, VMValue* args, uint32_t threadID);
-VMValue Matrix_RotateY256(int argCount, VMValue* args, uint32_t threadID);
-VMValue Matrix_RotateZ256(int argCount, VMValue* args, uint32_t threadID);
 VMValue Matrix_Rotate256(int argCount, VMValue* args, uint32_t threadID);
 
 NativeList MatrixNativeList();

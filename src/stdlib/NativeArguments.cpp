@@ -129,6 +129,24 @@ bool OnMainThread(uint32_t threadID, const char* name) {
     return false;
 }
 
+VMValue NoArgumentConstant(int argCount, VMValue*, uint32_t threadID, int value) {
+    return CheckArgCount(argCount, 0, threadID) ? IntegerVal(value) : NullVal();
+}
+
+VMValue NoArgumentInteger(int argCount, VMValue*, uint32_t threadID, const int* variable) {
+    return CheckArgCount(argCount, 0, threadID) ? IntegerVal(*variable) : NullVal();
+}
+
+VMValue NoArgumentFlag(int argCount, VMValue*, uint32_t threadID, bool (*query)()) {
+    return CheckArgCount(argCount, 0, threadID) ? IntegerVal(query() ? 1 : 0) : NullVal();
+}
+
+VMValue NoArgumentAction(int argCount, VMValue*, uint32_t threadID, void (*action)()) {
+    if (CheckArgCount(argCount, 0, threadID))
+        action();
+    return NullVal();
+}
+
 VMValue EntityValue(Entity* entity) {
     ObjInstance* instance = entity ? static_cast<ScriptEntity*>(entity)->Instance : nullptr;
     return instance ? ObjectVal((Obj*)instance) : NullVal();

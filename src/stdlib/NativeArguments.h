@@ -95,6 +95,17 @@ bool CheckRange(int value, int lower, int upper, const char* what, uint32_t thre
 // with its script name and answers false.
 bool OnMainThread(uint32_t threadID, const char* name);
 
+// ---- natives of no argument ---------------------------------------------------------------
+// Family helpers (see FamilyNative below) for natives that take nothing and
+// read one value or run one action. A stray argument is reported by the
+// count check, and the native then answers null.
+VMValue NoArgumentConstant(int argCount, VMValue* args, uint32_t threadID, int value);
+VMValue NoArgumentInteger(int argCount, VMValue* args, uint32_t threadID, const int* variable);
+// 1 when the query holds, else 0.
+VMValue NoArgumentFlag(int argCount, VMValue* args, uint32_t threadID, bool (*query)());
+// Answers null.
+VMValue NoArgumentAction(int argCount, VMValue* args, uint32_t threadID, void (*action)());
+
 // ---- results --------------------------------------------------------------------------------
 // A new string holding a copy of the text (or of length bytes of it); null
 // for null text or when the script lock cannot be taken.

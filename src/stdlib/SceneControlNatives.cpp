@@ -86,43 +86,26 @@ VMValue Scene_Restart(int argCount, VMValue*, uint32_t threadID) {
 
 // ---- scene-list position and the current entry ------------------------------------------------
 
-VMValue GetInt(int argCount, uint32_t threadID, int value) {
-    return LOCAL::CheckArgCount(argCount, 0, threadID) ? IntegerVal(value) : NullVal();
-}
+// A scene integer that only the main thread sets, and the script name it
+// reports the other threads under.
+struct MainThreadInteger {
+    int* Target;
+    const char* Name;
+};
 
-VMValue SetInt(int argCount, VMValue* args, uint32_t threadID, int* target, const char* name) {
-    if (!LOCAL::CheckArgCount(argCount, 1, threadID) || !LOCAL::OnMainThread(threadID, name))
+constexpr MainThreadInteger ListPosition{&Scene::CurrentSceneInList, "Scene.SetListPos"};
+constexpr MainThreadInteger ActiveCategory{&Scene::ActiveCategory, "Scene.SetActiveCategory"};
+constexpr MainThreadInteger DebugMode{&Scene::DebugMode, "Scene.SetDebugMode"};
+
+VMValue SetInt(int argCount, VMValue* args, uint32_t threadID, const MainThreadInteger* integer) {
+    if (!LOCAL::CheckArgCount(argCount, 1, threadID) || !LOCAL::OnMainThread(threadID, integer->Name))
         return NullVal();
-    *target = LOCAL::GetInteger(args, 0, threadID);
+    *integer->Target = LOCAL::GetInteger(args, 0, threadID);
     return NullVal();
 }
 
-VMValue Scene_GetListPos(int argCount, VMValue*, uint32_t threadID) {
-    return GetInt(argCount, threadID, Scene::CurrentSceneInList);
-}
-
-VMValue Scene_SetListPos(int argCount, VMValue* args, uint32_t threadID) {
-    return SetInt(argCount, args, threadID, &Scene::CurrentSceneInList, "Scene.SetListPos");
-}
-
-VMValue Scene_GetActiveCategory(int argCount, VMValue*, uint32_t threadID) {
-    return GetInt(argCount, threadID, Scene::ActiveCategory);
-}
-
-VMValue Scene_SetActiveCategory(int argCount, VMValue* args, uint32_t threadID) {
-    return SetInt(argCount, args, threadID, &Scene::ActiveCategory, "Scene.SetActiveCategory");
-}
-
 VMValue Scene_GetCategoryCount(int argCount, VMValue*, uint32_t threadID) {
-    return GetInt(argCount, threadID, (int)SceneInfo::Categories.size());
-}
-
-VMValue Scene_GetStageCount(int argCount, VMValue*, uint32_t threadID) {
-    return GetInt(argCount, threadID, SceneInfo::NumTotalScenes);
-}
-
-VMValue Scene_CheckValidScene(int argCount, VMValue*, uint32_t threadID) {
-    return GetInt(argCount, threadID, CurrentEntryValid() ? 1 : 0);
+    return LOCAL::CheckArgCount(argCount, 0, threadID) ? IntegerVal((int)SceneInfo::Categories.size()) : NullVal();
 }
 
 // Whether the text is not empty and equals the argument byte for byte.
@@ -172,19 +155,7 @@ VMValue Scene_SetPaused(int argCount, VMValue* args, uint32_t threadID) {
     return NullVal();
 }
 
-VMValue Scene_GetDebugMode(int argCount, VMValue*, uint32_t threadID) {
-    return GetInt(argCount, threadID, Scene::DebugMode);
-}
-
-VMValue Scene_SetDebugMode(int argCount, VMValue* args, uint32_t threadID) {
-    return SetInt(argCount, args, threadID, &Scene::DebugMode, "Scene.SetDebugMode");
-}
-
 // ---- draw groups ----------------------------------------------------------------------------------
-
-VMValue Scene_GetDrawGroupCount(int argCount, VMValue*, uint32_t threadID) {
-    return GetInt(argCount, threadID, Scene::PriorityPerLayer);
-}
 
 VMValue Scene_SetDrawGroupCount(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID) || !LOCAL::OnMainThread(threadID, "Scene.SetDrawGroupCount"))
@@ -234,18 +205,6 @@ VMValue Scene_SetDrawGroupEntityDepthSorting(int argCount, VMValue* args, uint32
 
 // ---- entities and per-view masks ----------------------------------------------------------------
 
-VMValue Scene_GetInstanceCount(int argCount, VMValue*, uint32_t threadID) {
-    return GetInt(argCount, threadID, Scene::ObjectCount);
-}
-
-VMValue Scene_GetStaticInstanceCount(int argCount, VMValue*, uint32_t threadID) {
-    return GetInt(argCount, threadID, Scene::StaticObjectCount);
-}
-
-VMValue Scene_GetDynamicInstanceCount(int argCount, VMValue*, uint32_t threadID) {
-    return GetInt(argCount, threadID, Scene::DynamicObjectCount);
-}
-
 VMValue Scene_GetFirstInstance(int argCount, VMValue*, uint32_t threadID) {
     return LOCAL::CheckArgCount(argCount, 0, threadID) ? LOCAL::EntityValue(Scene::ObjectFirst) : NullVal();
 }
@@ -276,33 +235,33 @@ const NativeEntry SceneNatives[] = {
     {"PropertyExists", Scene_PropertyExists},
     {"GetProperty", Scene_GetProperty},
     {"GetName", FamilyNative<GetText, Scene::CurrentScene>},
-    {"GetDrawGroupCount", Scene_GetDrawGroupCount},
+    {"GetDrawGroupCount", FamilyNative<LOCAL::NoArgumentInteger, &Scene::PriorityPerLayer>},
     {"GetDrawGroupEntityDepthSorting", Scene_GetDrawGroupEntityDepthSorting},
-    {"GetListPos", Scene_GetListPos},
+    {"GetListPos", FamilyNative<LOCAL::NoArgumentInteger, &Scene::CurrentSceneInList>},
     {"GetCurrentFolder", FamilyNative<GetText, Scene::CurrentFolder>},
     {"GetCurrentID", FamilyNative<GetText, Scene::CurrentID>},
     {"GetCurrentResourceFolder", FamilyNative<GetText, Scene::CurrentResourceFolder>},
     {"GetCurrentSpriteFolder", FamilyNative<GetText, Scene::CurrentResourceFolder>},
     {"GetCurrentCategory", FamilyNative<GetText, Scene::CurrentCategory>},
-    {"GetActiveCategory", Scene_GetActiveCategory},
+    {"GetActiveCategory", FamilyNative<LOCAL::NoArgumentInteger, &Scene::ActiveCategory>},
     {"GetCategoryCount", Scene_GetCategoryCount},
-    {"GetStageCount", Scene_GetStageCount},
-    {"GetDebugMode", Scene_GetDebugMode},
+    {"GetStageCount", FamilyNative<LOCAL::NoArgumentInteger, &SceneInfo::NumTotalScenes>},
+    {"GetDebugMode", FamilyNative<LOCAL::NoArgumentInteger, &Scene::DebugMode>},
     {"GetFirstInstance", Scene_GetFirstInstance},
     {"GetLastInstance", Scene_GetLastInstance},
-    {"GetInstanceCount", Scene_GetInstanceCount},
-    {"GetStaticInstanceCount", Scene_GetStaticInstanceCount},
-    {"GetDynamicInstanceCount", Scene_GetDynamicInstanceCount},
-    {"IsCurrentEntryValid", Scene_CheckValidScene},
+    {"GetInstanceCount", FamilyNative<LOCAL::NoArgumentInteger, &Scene::ObjectCount>},
+    {"GetStaticInstanceCount", FamilyNative<LOCAL::NoArgumentInteger, &Scene::StaticObjectCount>},
+    {"GetDynamicInstanceCount", FamilyNative<LOCAL::NoArgumentInteger, &Scene::DynamicObjectCount>},
+    {"IsCurrentEntryValid", FamilyNative<LOCAL::NoArgumentFlag, CurrentEntryValid>},
     {"IsUsingFolder", FamilyNative<MatchesCurrent, SceneInfo::GetFolder>},
     {"IsUsingID", FamilyNative<MatchesCurrent, SceneInfo::GetID>},
-    {"CheckValidScene", Scene_CheckValidScene},
+    {"CheckValidScene", FamilyNative<LOCAL::NoArgumentFlag, CurrentEntryValid>},
     {"CheckSceneFolder", FamilyNative<MatchesCurrent, SceneInfo::GetFolder>},
     {"CheckSceneID", FamilyNative<MatchesCurrent, SceneInfo::GetID>},
     {"IsPaused", Scene_IsPaused},
-    {"SetListPos", Scene_SetListPos},
-    {"SetActiveCategory", Scene_SetActiveCategory},
-    {"SetDebugMode", Scene_SetDebugMode},
+    {"SetListPos", FamilyNative<SetInt, &ListPosition>},
+    {"SetActiveCategory", FamilyNative<SetInt, &ActiveCategory>},
+    {"SetDebugMode", FamilyNative<SetInt, &DebugMode>},
     {"SetScene", Scene_Change},
     {"SetPaused", Scene_SetPaused},
     {"SetDrawGroupCount", Scene_SetDrawGroupCount},

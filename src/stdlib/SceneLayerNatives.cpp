@@ -68,11 +68,22 @@ uint32_t* GetCell(VMValue* args, uint32_t threadID) {
     return &layer->Tiles[x + (y << layer->WidthShift)];
 }
 
-VMValue CellBits(int argCount, VMValue* args, uint32_t threadID, uint32_t mask, int shift) {
+// A field of a tile cell: its bits, and the place of the lowest.
+struct CellField {
+    uint32_t Mask;
+    int Shift;
+};
+
+constexpr CellField TileID{TILE_IDENT_MASK, 0};
+constexpr CellField FlipX{TILE_FLIPX_MASK, 31};
+constexpr CellField FlipY{TILE_FLIPY_MASK, 30};
+
+// (layer, x, y).
+VMValue CellBits(int argCount, VMValue* args, uint32_t threadID, const CellField* field) {
     if (!LOCAL::CheckArgCount(argCount, 3, threadID))
         return NullVal();
     uint32_t* cell = GetCell(args, threadID);
-    return cell ? IntegerVal((int32_t)((*cell & mask) >> shift)) : NullVal();
+    return cell ? IntegerVal((int32_t)((*cell & field->Mask) >> field->Shift)) : NullVal();
 }
 
 // The collision bits Scene_SetTile writes: given in their places, and kept
@@ -249,26 +260,6 @@ VMValue Scene_LayerPropertyExists(int argCount, VMValue* args, uint32_t threadID
 
 // ==== tiles =======================================================================================
 
-VMValue Scene_GetTileWidth(int argCount, VMValue*, uint32_t threadID) {
-    return LOCAL::CheckArgCount(argCount, 0, threadID) ? IntegerVal(Scene::TileWidth) : NullVal();
-}
-
-VMValue Scene_GetTileHeight(int argCount, VMValue*, uint32_t threadID) {
-    return LOCAL::CheckArgCount(argCount, 0, threadID) ? IntegerVal(Scene::TileHeight) : NullVal();
-}
-
-VMValue Scene_GetTileID(int argCount, VMValue* args, uint32_t threadID) {
-    return CellBits(argCount, args, threadID, TILE_IDENT_MASK, 0);
-}
-
-VMValue Scene_GetTileFlipX(int argCount, VMValue* args, uint32_t threadID) {
-    return CellBits(argCount, args, threadID, TILE_FLIPX_MASK, 31);
-}
-
-VMValue Scene_GetTileFlipY(int argCount, VMValue* args, uint32_t threadID) {
-    return CellBits(argCount, args, threadID, TILE_FLIPY_MASK, 30);
-}
-
 VMValue Scene_SetTile(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckAtLeastArgCount(argCount, 6, threadID))
         return NullVal();
@@ -331,11 +322,11 @@ NativeList SceneLayerNativeList() {
         {"SetLayerOffsetPosition", Scene_SetLayerOffsetPosition},
         {"GetLayerProperty", Scene_GetLayerProperty},
         {"LayerPropertyExists", Scene_LayerPropertyExists},
-        {"GetTileWidth", Scene_GetTileWidth},
-        {"GetTileHeight", Scene_GetTileHeight},
-        {"GetTileID", Scene_GetTileID},
-        {"GetTileFlipX", Scene_GetTileFlipX},
-        {"GetTileFlipY", Scene_GetTileFlipY},
+        {"GetTileWidth", FamilyNative<LOCAL::NoArgumentInteger, &Scene::TileWidth>},
+        {"GetTileHeight", FamilyNative<LOCAL::NoArgumentInteger, &Scene::TileHeight>},
+        {"GetTileID", FamilyNative<CellBits, &TileID>},
+        {"GetTileFlipX", FamilyNative<CellBits, &FlipX>},
+        {"GetTileFlipY", FamilyNative<CellBits, &FlipY>},
         {"SetTile", Scene_SetTile},
         {"SetTileCollisionSides", Scene_SetTileCollisionSides},
     };

@@ -15,9 +15,11 @@
 #include "stdlib/DateNatives.h"
 #include "stdlib/Draw3DNatives.h"
 #include "stdlib/DrawNatives.h"
+#include "stdlib/DrawStateNatives.h"
 #include "stdlib/EaseNatives.h"
 #include "stdlib/FileNatives.h"
 #include "stdlib/GeometryNatives.h"
+#include "stdlib/InputBindNatives.h"
 #include "stdlib/InputNatives.h"
 #include "stdlib/InstanceNatives.h"
 #include "stdlib/JSONNatives.h"
@@ -114,6 +116,7 @@ const NativeClass Classes[] = {
     {"Directory", false, DirectoryNativeList, nullptr},
     {"Display", false, DisplayNativeList, nullptr},
     {"Draw", false, DrawNativeList, ScriptConstants::LinkDraw},
+    {"Draw", false, DrawStateNativeList, nullptr},
     {"Draw3D", false, Draw3DNativeList, nullptr},
     {"Ease", false, EaseNativeList, nullptr},
     {"File", false, FileNativeList, nullptr},
@@ -121,6 +124,7 @@ const NativeClass Classes[] = {
     {"HTTP", false, HTTPNativeList, nullptr},
     {"Image", false, ImageNativeList, nullptr},
     {"Input", false, InputNativeList, ScriptConstants::LinkInput},
+    {"Input", false, InputBindNativeList, nullptr},
     {"Instance", false, InstanceNativeList, ScriptConstants::LinkInstance},
     {"JSON", false, JSONNativeList, nullptr},
     {"Math", false, MathNativeList, nullptr},

@@ -64,15 +64,25 @@ VMValue WriteInteger(int argCount, VMValue* args, uint32_t threadID) {
     return NullVal();
 }
 
-template <void (Stream::*Move)(int64_t)>
-VMValue MoveStream(int argCount, VMValue* args, uint32_t threadID, const char* closedMessage) {
+// A move of the stream's position, and the report for a closed stream.
+struct StreamMove {
+    void (Stream::*Move)(int64_t);
+    const char* ClosedMessage;
+};
+
+constexpr StreamMove Seek{&Stream::Seek, "Cannot seek closed stream!"};
+constexpr StreamMove SeekEnd{&Stream::SeekEnd, "Cannot seek closed stream!"};
+constexpr StreamMove Skip{&Stream::Skip, "Cannot skip closed stream!"};
+
+// (stream, offset).
+VMValue MoveStream(int argCount, VMValue* args, uint32_t threadID, const StreamMove* move) {
     if (!LOCAL::CheckArgCount(argCount, 2, threadID))
         return NullVal();
-    ObjStream* stream = GetOpenStream(args, threadID, closedMessage);
+    ObjStream* stream = GetOpenStream(args, threadID, move->ClosedMessage);
     if (!stream)
         return NullVal();
     int offset = LOCAL::GetInteger(args, 1, threadID);
-    (stream->EngineStream->*Move)((int64_t)offset);
+    (stream->EngineStream->*move->Move)((int64_t)offset);
     return NullVal();
 }
 
@@ -142,18 +152,6 @@ VMValue Stream_Close(int argCount, VMValue* args, uint32_t threadID) {
     stream->EngineStream = nullptr;
     stream->Closed = true;
     return NullVal();
-}
-
-VMValue Stream_Seek(int argCount, VMValue* args, uint32_t threadID) {
-    return MoveStream<&Stream::Seek>(argCount, args, threadID, "Cannot seek closed stream!");
-}
-
-VMValue Stream_SeekEnd(int argCount, VMValue* args, uint32_t threadID) {
-    return MoveStream<&Stream::SeekEnd>(argCount, args, threadID, "Cannot seek closed stream!");
-}
-
-VMValue Stream_Skip(int argCount, VMValue* args, uint32_t threadID) {
-    return MoveStream<&Stream::Skip>(argCount, args, threadID, "Cannot skip closed stream!");
 }
 
 VMValue Stream_Position(int argCount, VMValue* args, uint32_t threadID) {
@@ -303,9 +301,9 @@ NativeList StreamNativeList() {
         {"FromResource", Stream_FromResource},
         {"FromFile", Stream_FromFile},
         {"Close", Stream_Close},
-        {"Seek", Stream_Seek},
-        {"SeekEnd", Stream_SeekEnd},
-        {"Skip", Stream_Skip},
+        {"Seek", FamilyNative<MoveStream, &Seek>},
+        {"SeekEnd", FamilyNative<MoveStream, &SeekEnd>},
+        {"Skip", FamilyNative<MoveStream, &Skip>},
         {"Position", Stream_Position},
         {"Length", Stream_Length},
         {"ReadByte", Stream_ReadByte},

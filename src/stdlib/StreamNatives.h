@@ -22,9 +22,6 @@ VMValue Stream_FromFile(int argCount, VMValue* args, uint32_t threadID);
 // (name): a game resource, read-only.
 VMValue Stream_FromResource(int argCount, VMValue* args, uint32_t threadID);
 VMValue Stream_Close(int argCount, VMValue* args, uint32_t threadID);
-VMValue Stream_Seek(int argCount, VMValue* args, uint32_t threadID);
-VMValue Stream_SeekEnd(int argCount, VMValue* args, uint32_t threadID);
-VMValue Stream_Skip(int argCount, VMValue* args, uint32_t threadID);
 VMValue Stream_Position(int argCount, VMValue* args, uint32_t threadID);
 VMValue Stream_Length(int argCount, VMValue* args, uint32_t threadID);
 

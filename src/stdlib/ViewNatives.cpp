@@ -62,18 +62,6 @@ VMValue SetFlag(int argCount, VMValue* args, uint32_t threadID, bool View::*fiel
 
 // ---- counts and current view ------------------------------------------------------------------
 
-VMValue View_GetCount(int argCount, VMValue*, uint32_t threadID) {
-    return LOCAL::CheckArgCount(argCount, 0, threadID) ? IntegerVal(MAX_SCENE_VIEWS) : NullVal();
-}
-
-VMValue View_GetActiveCount(int argCount, VMValue*, uint32_t threadID) {
-    return LOCAL::CheckArgCount(argCount, 0, threadID) ? IntegerVal(Scene::ViewsActive) : NullVal();
-}
-
-VMValue View_GetCurrent(int argCount, VMValue*, uint32_t threadID) {
-    return LOCAL::CheckArgCount(argCount, 0, threadID) ? IntegerVal(Scene::ViewCurrent) : NullVal();
-}
-
 // ---- getters -----------------------------------------------------------------------------------
 
 VMValue View_GetPriority(int argCount, VMValue* args, uint32_t threadID) {
@@ -241,9 +229,9 @@ const NativeEntry ViewNatives[] = {
     {"SetFieldOfView", FamilyNative<SetDecimal, &View::FOV>},
     {"SetPriority", View_SetPriority},
     {"GetPriority", View_GetPriority},
-    {"GetCurrent", View_GetCurrent},
-    {"GetCount", View_GetCount},
-    {"GetActiveCount", View_GetActiveCount},
+    {"GetCurrent", FamilyNative<LOCAL::NoArgumentInteger, &Scene::ViewCurrent>},
+    {"GetCount", FamilyNative<LOCAL::NoArgumentConstant, MAX_SCENE_VIEWS>},
+    {"GetActiveCount", FamilyNative<LOCAL::NoArgumentInteger, &Scene::ViewsActive>},
     {"CheckOnScreen", View_CheckOnScreen},
     {"CheckPosOnScreen", View_CheckPosOnScreen},
 };

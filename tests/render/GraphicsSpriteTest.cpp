@@ -118,7 +118,7 @@ TEST_F(GraphicsSpriteTest, DrawingCallsReachTheRendererUnchanged) {
                                          }));
 
     // A renderer without these slots is skipped quietly.
-    memset(&Graphics::Internal, 0, sizeof Graphics::Internal);
+    Graphics::Internal = GraphicsFunctions{};
     Graphics::StrokeTriangle(1, 2, 3, 4, 5, 6);
     Graphics::FillRectangle(1, 2, 3, 4);
     Graphics::DrawSprite(&sprite, 0, 0, 0, 0, false, false, 1, 1, 0);

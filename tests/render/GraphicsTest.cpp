@@ -52,7 +52,7 @@ TEST_F(GraphicsBackendTest, TheRendererSettingChoosesARendererAndWarnsAboutUnkno
         Application::Settings = INI::New("config.ini");
         if (c.value)
             Application::Settings->SetString("dev", "renderer", c.value);
-        memset(&Graphics::Internal, 0, sizeof Graphics::Internal);
+        Graphics::Internal = GraphicsFunctions{};
         CaptureOutput();
         Graphics::ChooseBackend();
         std::string log = CapturedOutput();
@@ -91,17 +91,17 @@ TEST_F(GraphicsTest, InitResetsTheDrawStateAndPalettes) {
     EXPECT_EQ(Graphics::PaletteColors[3][3], 0xFF000060u);
 }
 
-TEST_F(GraphicsTest, PresentCountsFramesAndNullSlotsAreSkipped) {
+TEST_F(GraphicsTest, PresentCountsFramesAndUnfilledSlotsDoNothing) {
     Graphics::Clear();
     Graphics::Present();
-    Graphics::Internal.Present = nullptr;
+    Graphics::Internal.Present = GraphicsFunctions{}.Present;
     Graphics::Present();
     EXPECT_EQ(Graphics::CurrentFrame, 2u);
     EXPECT_EQ(RecordingRenderer::Take(), (Calls{"Clear", "Present"}));
 
     Graphics::SetVSync(false);
     Graphics::SetDepthTesting(true);
-    Graphics::Internal.IsStencilEnabled = nullptr;
+    Graphics::Internal.IsStencilEnabled = GraphicsFunctions{}.IsStencilEnabled;
     EXPECT_FALSE(Graphics::GetStencilEnabled());
     EXPECT_EQ(RecordingRenderer::Take(), (Calls{"SetDepthTesting 1"}));
 }

@@ -5,13 +5,17 @@
 // compared with what sox made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "script/support/ScriptFixture.h"
+#include "stdlib/AudioNatives.h"
 #include "support/GameFolder.h"
+#include "support/NativeLookup.h"
 
 namespace {
 
@@ -231,6 +235,72 @@ TEST(AudioNatives, WhatScriptsPlayIsHeardAsSoxMadeIt) {
     EXPECT_GT(Seconds(pieces[3]), 0.25);
     EXPECT_NEAR(Frequency(heard.Left, pieces[3].first, pieces[3].first + Rate / 4), 880, 20);
     EXPECT_GT(heard.Size() - pieces[3].second, (size_t)Rate / 4);
+}
+
+class AudioNativesTest : public ScriptTest {
+protected:
+    // Calls the native and expects the report once and the result printed.
+    void ExpectReport(NativeList list, const char* name, std::vector<VMValue> args, const std::string& report,
+                      const char* printed = "null") {
+        NativeFn native = FindNative(list, name);
+        ASSERT_NE(native, nullptr) << name;
+        NewLog();
+        VMValue result = native((int)args.size(), args.data(), 0);
+        std::string log = NewLog();
+        EXPECT_EQ(Count(log, report), 1) << name << "\n" << log;
+        EXPECT_EQ(PrintedValue(result), printed) << name;
+    }
+};
+
+// The ways to play a sound or a track, rows of their tables: each counts
+// its arguments, reads the handle and then the loop point or the start
+// time where its form has one, and reports each alike.
+TEST_F(AudioNativesTest, EveryWayToPlayReadsItsFormsArguments) {
+    VMValue text = ObjectVal(CopyString("x"));
+    const struct {
+        const char* Name;
+        // The report for a string as argument 2: a loop point is an integer,
+        // a pan a decimal.
+        const char* Second;
+    } sounds[] = {
+        {"Play", "Decimal"},
+        {"Loop", "Integer"},
+        {"PlayMultiple", "Decimal"},
+        {"LoopMultiple", "Integer"},
+    };
+    for (const auto& row : sounds) {
+        ExpectReport(SoundNativeList(), row.Name, {}, "Expected at least 1 arguments but got 0.");
+        ExpectReport(SoundNativeList(), row.Name, {IntegerVal(0)}, "Sound index \"0\" outside bounds of list.",
+                     "-1");
+        ExpectReport(SoundNativeList(), row.Name, {IntegerVal(1), text},
+                     "Expected argument 2 to be of type " + std::string(row.Second) + " instead of String.", "-1");
+    }
+    const struct {
+        const char* Name;
+        int Minimum;
+        // The argument after the handle and its type: a start time is a
+        // decimal, a loop point an integer.
+        int Read;
+        const char* Type;
+    } tracks[] = {
+        {"Play", 1, 2, "Decimal"},
+        {"PlayAtTime", 2, 2, "Decimal"},
+        {"Loop", 3, 3, "Integer"},
+        {"LoopAtTime", 4, 2, "Decimal"},
+    };
+    for (const auto& row : tracks) {
+        std::vector<VMValue> args((size_t)row.Minimum - 1, IntegerVal(0));
+        ExpectReport(MusicNativeList(), row.Name, args,
+                     "Expected at least " + std::to_string(row.Minimum) + " arguments but got " +
+                         std::to_string(row.Minimum - 1) + ".");
+        args.resize((size_t)std::max(row.Minimum, row.Read), IntegerVal(0));
+        ExpectReport(MusicNativeList(), row.Name, args, "Music index \"0\" outside bounds of list.");
+        args[0] = IntegerVal(1);
+        args[(size_t)row.Read - 1] = text;
+        ExpectReport(
+            MusicNativeList(), row.Name, args,
+            "Expected argument " + std::to_string(row.Read) + " to be of type " + row.Type + " instead of String.");
+    }
 }
 
 }  // namespace

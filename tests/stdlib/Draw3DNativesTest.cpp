@@ -148,6 +148,46 @@ const SpriteNative SpriteNatives[] = {
      }},
 };
 
+// The polygons, rows of the Draw3D table: each counts the numbers its form
+// needs, the textured ones read their image handle first, and a plain one
+// adds its face to the scene.
+TEST_F(Draw3DNativesTest, EveryPolygonFormCountsAndReadsItsArguments) {
+    const struct {
+        const char* Name;
+        int Minimum;
+        bool Textured;
+    } natives[] = {
+        {"Triangle", 9, false},
+        {"Quad", 12, false},
+        {"TriangleTextured", 10, true},
+        {"QuadTextured", 13, true},
+    };
+    for (const auto& row : natives) {
+        NativeFn native = Native(row.Name);
+        ASSERT_NE(native, nullptr) << row.Name;
+        std::vector<VMValue> args((size_t)row.Minimum - 1, D(1.0f));
+        NewLog();
+        native((int)args.size(), args.data(), 0);
+        EXPECT_EQ(Count(NewLog(), "Expected at least " + std::to_string(row.Minimum) + " arguments but got " +
+                                      std::to_string(row.Minimum - 1) + "."),
+                  1)
+            << row.Name;
+        args.push_back(D(1.0f));
+        if (row.Textured)
+            args[0] = I(7);
+        uint32_t faces = Faces();
+        native((int)args.size(), args.data(), 0);
+        if (row.Textured) {
+            EXPECT_EQ(Count(NewLog(), "Image index \"7\" outside bounds of list."), 1) << row.Name;
+            EXPECT_EQ(Faces(), faces) << row.Name;
+        }
+        else {
+            EXPECT_EQ(NewLog().find("ERROR"), std::string::npos) << row.Name;
+            EXPECT_EQ(Faces(), faces + 1) << row.Name;
+        }
+    }
+}
+
 TEST_F(Draw3DNativesTest, AFrameOfTheSpriteIsDrawnAndOnePastItsAnimationsOrFramesRefused) {
     for (const SpriteNative& native : SpriteNatives) {
         NativeFn draw = Native(native.Name);

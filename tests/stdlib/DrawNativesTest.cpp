@@ -116,65 +116,139 @@ protected:
         return (int)Scene::TextureList.size() - 1;
     }
     static std::string ID(Texture* texture) { return std::to_string(texture->ID); }
+    static NativeFn State(const char* name) { return FindNative(DrawStateNativeList(), name); }
 };
 
 // ==== state ========================================================================================
 
 TEST_F(DrawNativesTest, StateNativesConvertAndPassTheirArguments) {
-    Call(Draw_SetBlendColor, {I(0xFF8000), D(0.5f)});
+    Call(State("SetBlendColor"), {I(0xFF8000), D(0.5f)});
     EXPECT_FLOAT_EQ(Graphics::BlendColors[0], 1.0f);
     EXPECT_NEAR(Graphics::BlendColors[1], 0.50196f, 1e-5);
     EXPECT_FLOAT_EQ(Graphics::BlendColors[2], 0.0f);
     EXPECT_FLOAT_EQ(Graphics::BlendColors[3], 0.5f);
-    Call(Draw_SetTintColor, {D(2.0f), D(-1.0f), D(0.5f), D(1.0f)});
+    Call(State("SetTintColor"), {D(2.0f), D(-1.0f), D(0.5f), D(1.0f)});
     EXPECT_FLOAT_EQ(Graphics::TintColors[0], 1.0f);
     EXPECT_FLOAT_EQ(Graphics::TintColors[1], 0.0f);
 
-    EXPECT_EQ(Drawn(Draw_SetBlendFactor, {I(4), I(1)}), Calls{"SetBlendMode 4 1 4 1"});
-    EXPECT_EQ(Drawn(Draw_SetBlendFactorExtended, {I(2), I(3), I(4), I(5)}), Calls{"SetBlendMode 2 3 4 5"});
-    EXPECT_EQ(Drawn(Draw_SetStencilTestFunction, {I(7)}), Calls{"SetStencilTestFunc 7"});
-    EXPECT_EQ(Drawn(Draw_SetStencilTestFunction, {I(8)}), Calls{});
+    EXPECT_EQ(Drawn(State("SetBlendFactor"), {I(4), I(1)}), Calls{"SetBlendMode 4 1 4 1"});
+    EXPECT_EQ(Drawn(State("SetBlendFactorExtended"), {I(2), I(3), I(4), I(5)}), Calls{"SetBlendMode 2 3 4 5"});
+    EXPECT_EQ(Drawn(State("SetStencilTestFunction"), {I(7)}), Calls{"SetStencilTestFunc 7"});
+    EXPECT_EQ(Drawn(State("SetStencilTestFunction"), {I(8)}), Calls{});
 
-    Call(Draw_SetClip, {D(10.9f), D(20.2f), D(100.5f), D(50.99f)});
+    Call(State("SetClip"), {D(10.9f), D(20.2f), D(100.5f), D(50.99f)});
     EXPECT_TRUE(Graphics::CurrentClip.Enabled);
     EXPECT_EQ(Graphics::CurrentClip.X, 10);
     EXPECT_EQ(Graphics::CurrentClip.Y, 20);
     EXPECT_EQ(Graphics::CurrentClip.Width, 100);
     EXPECT_EQ(Graphics::CurrentClip.Height, 50);
 
-    Call(Draw_SetCompareColor, {I(0x00FF00)});
+    Call(State("SetCompareColor"), {I(0x00FF00)});
     EXPECT_EQ(SoftwareRenderer::CompareColor, 0xFF00FF00u);
-    Call(Draw_SetDotMask, {I(300)});
+    Call(State("SetDotMask"), {I(300)});
     EXPECT_EQ(SoftwareRenderer::DotMaskH, 255);
     EXPECT_EQ(SoftwareRenderer::DotMaskV, 255);
-    Call(Draw_SetVerticalDotMask, {I(-4)});
+    Call(State("SetVerticalDotMask"), {I(-4)});
     EXPECT_EQ(SoftwareRenderer::DotMaskV, 0);
-    Call(Draw_SetSpriteDeformLine, {I(4095), D(-3.9f)});
+    Call(State("SetSpriteDeformLine"), {I(4095), D(-3.9f)});
     EXPECT_EQ(SoftwareRenderer::SpriteDeformBuffer[4095], -3);
-    Call(Draw_SetFilter, {I(2)});
+    Call(State("SetFilter"), {I(2)});
     ASSERT_NE(SoftwareRenderer::GetBlendState().FilterTable, nullptr);
     EXPECT_EQ(SoftwareRenderer::GetBlendState().FilterTable[0x7FFF], 0xFF070707u);
-    Call(Draw_UseDepthTesting, {I(1)});
+    Call(State("UseDepthTesting"), {I(1)});
     EXPECT_TRUE(Graphics::UseDepthTesting);
+}
+
+// The state setters of one form, each a row of the Draw table: a wrong
+// count, a wrong type and a value outside a setting's range are reported
+// alike by every member.
+struct StateSetter {
+    const char* Name;
+    int Count;
+    // The count the report names when given one argument too many (the
+    // colours then want their long form).
+    int Expected;
+    // The dot masks take at least their one argument.
+    bool AtLeast;
+    // The first value past the setting's range, with its report; none if 0.
+    int PastRange;
+    const char* RangeReport;
+};
+
+const StateSetter StateSetters[] = {
+    {"SetBlendColor", 2, 4, false, 0, nullptr},
+    {"SetTintColor", 2, 4, false, 0, nullptr},
+    {"SetTextureBlend", 1, 1, false, 0, nullptr},
+    {"UseTinting", 1, 1, false, 0, nullptr},
+    {"UseStencil", 1, 1, false, 0, nullptr},
+    {"UseSpriteDeform", 1, 1, false, 0, nullptr},
+    {"UseFillSmoothing", 1, 1, false, 0, nullptr},
+    {"UseStrokeSmoothing", 1, 1, false, 0, nullptr},
+    {"SetBlendMode", 1, 1, false, 6, "Blend mode 6 out of range. (0 - 5)"},
+    {"SetTintMode", 1, 1, false, 4, "Tint mode 4 out of range. (0 - 3)"},
+    {"SetFilter", 1, 1, false, 3, "Filter 3 out of range. (0 - 2)"},
+    {"SetStencilTestFunction", 1, 1, false, 8, "Stencil test function 8 out of range. (0 - 7)"},
+    {"SetStencilPassOperation", 1, 1, false, 8, "Stencil operation 8 out of range. (0 - 7)"},
+    {"SetStencilFailOperation", 1, 1, false, 8, "Stencil operation 8 out of range. (0 - 7)"},
+    {"SetStencilValue", 1, 1, false, 0, nullptr},
+    {"SetStencilMask", 1, 1, false, 0, nullptr},
+    {"SetDotMask", 1, 1, true, 0, nullptr},
+    {"SetHorizontalDotMask", 1, 1, true, 0, nullptr},
+    {"SetVerticalDotMask", 1, 1, true, 0, nullptr},
+    {"SetHorizontalDotMaskOffset", 1, 1, true, 0, nullptr},
+    {"SetVerticalDotMaskOffset", 1, 1, true, 0, nullptr},
+    {"ClearStencil", 0, 0, false, 0, nullptr},
+    {"ClearClip", 0, 0, false, 0, nullptr},
+    {"Restore", 0, 0, false, 0, nullptr},
+};
+
+TEST_F(DrawNativesTest, EveryStateSetterReportsCountTypeAndRangeAlike) {
+    for (const StateSetter& row : StateSetters) {
+        NativeFn native = State(row.Name);
+        ASSERT_NE(native, nullptr) << row.Name;
+        std::vector<VMValue> wrongCount((size_t)(row.AtLeast ? 0 : row.Count + 1), I(0));
+        std::string count = std::to_string(row.Expected);
+        std::string given = std::to_string(wrongCount.size());
+        Call(native, wrongCount);
+        std::string log = NewLog();
+        EXPECT_EQ(Count(log, row.AtLeast ? "Expected at least " + count + " arguments but got " + given + "."
+                                         : "Expected " + count + " arguments but got " + given + "."),
+                  1)
+            << row.Name << "\n"
+            << log;
+        if (row.Count == 0)
+            continue;
+        std::vector<VMValue> wrongType((size_t)row.Count, D(0.5f));
+        wrongType[0] = Text("on");
+        Call(native, wrongType);
+        log = NewLog();
+        EXPECT_EQ(Count(log, "Expected argument 1 to be of type Integer instead of String."), 1) << row.Name << "\n"
+                                                                                                 << log;
+        if (row.PastRange == 0)
+            continue;
+        Call(native, {I(row.PastRange)});
+        log = NewLog();
+        EXPECT_EQ(Count(log, row.RangeReport), 1) << row.Name << "\n" << log;
+    }
 }
 
 // The matrix stack's last level is refused with a script error, and the
 // process goes on.
 TEST_F(DrawNativesTest, SavingPastTheStackIsReportedNotFatal) {
     for (int i = 0; i < 300; i++)
-        Call(Draw_Save, {});
+        Call(State("Save"), {});
     EXPECT_EQ(Graphics::MatrixStackID, (uint32_t)GRAPHICS_STACK_SIZE);
     // 45 refusals: the first few reported, the rest counted.
     std::string log = NewLog();
     EXPECT_EQ(Count(log, "Draw.Save stack too big!"), 3);
     EXPECT_NE(log.find("The script error above was repeated"), std::string::npos);
 
-    Call(Draw_Translate, {D(3.0f), D(4.0f), D(5.0f), D(6.0f)});
+    Call(State("Translate"), {D(3.0f), D(4.0f), D(5.0f), D(6.0f)});
     EXPECT_FLOAT_EQ(Graphics::ModelViewMatrix->Values[12], 3.0f);
     EXPECT_FLOAT_EQ(Graphics::ModelViewMatrix->Values[13], 4.0f);
     EXPECT_FLOAT_EQ(Graphics::ModelViewMatrix->Values[14], 0.0f);
     for (int i = 0; i < 300; i++)
-        Call(Draw_Restore, {});
+        Call(State("Restore"), {});
     EXPECT_EQ(Graphics::MatrixStackID, 1u);
     EXPECT_FLOAT_EQ(Graphics::ModelViewMatrix->Values[12], 0.0f);
 }
@@ -361,7 +435,7 @@ TEST_F(DrawNativesTest, DrawingAViewKeepsTheOuterView) {
     Graphics::SetRenderTarget(outer.DrawTarget);
     Graphics::CurrentView = &outer;
     Scene::ViewCurrent = 0;
-    Call(Draw_Save, {});
+    Call(State("Save"), {});
     uint32_t depth = Graphics::MatrixStackID;
 
     Calls drawn = Drawn(FindNative(DrawNativeList(), "View"), {I(2), D(4), D(5)});

@@ -66,6 +66,8 @@ protected:
         ASSERT_EQ(InputManager::AddPlayerInputBind(0, 0, bind, false), 0);
     }
 
+    static NativeFn Bind(const char* name) { return FindNative(InputBindNativeList(), name); }
+
     static VMValue Call(NativeFn native, std::vector<VMValue> args) {
         return native((int)args.size(), args.data(), 0);
     }
@@ -108,7 +110,8 @@ TEST_F(InputNativesTest, KeysMouseAndNames) {
 
     const char* name = InputManager::GetKeyName(Key_A);
     ASSERT_NE(name, nullptr);
-    EXPECT_NATIVE(Input_GetKeyName, {IntegerVal(Key_A)}, "\"" + std::string(name) + "\"");
+    EXPECT_NATIVE(FindNative(InputNativeList(), "GetKeyName"), {IntegerVal(Key_A)},
+                  "\"" + std::string(name) + "\"");
     EXPECT_NATIVE(FindNative(InputNativeList(), "ParseKeyName"), {Text(name)}, std::to_string(Key_A));
     std::string lower = name;
     for (char& c : lower)
@@ -124,22 +127,27 @@ TEST_F(InputNativesTest, KeysMouseAndNames) {
                         "Keyboard key 103 out of range. (0 - 102)");
     EXPECT_NATIVE_ERROR(FindNative(InputNativeList(), "IsKeyPressed"), {IntegerVal(-1)},
                         "Keyboard key -1 out of range. (0 - 102)");
-    EXPECT_NATIVE_ERROR(Input_GetKeyName, {IntegerVal(200)}, "Keyboard key 200 out of range. (0 - 102)");
-    EXPECT_NATIVE_ERROR(Input_GetButtonName, {IntegerVal(23)}, "Controller button 23 out of range. (0 - 22)");
-    EXPECT_NATIVE_ERROR(Input_GetAxisName, {IntegerVal(-2)}, "Controller axis -2 out of range. (0 - 5)");
-    EXPECT_NATIVE_ERROR(Input_GetMouseX, {IntegerVal(1)}, "Expected 0 arguments but got 1.");
+    EXPECT_NATIVE_ERROR(FindNative(InputNativeList(), "GetKeyName"), {IntegerVal(200)},
+                        "Keyboard key 200 out of range. (0 - 102)");
+    EXPECT_NATIVE_ERROR(FindNative(InputNativeList(), "GetButtonName"), {IntegerVal(23)},
+                        "Controller button 23 out of range. (0 - 22)");
+    EXPECT_NATIVE_ERROR(FindNative(InputNativeList(), "GetAxisName"), {IntegerVal(-2)},
+                        "Controller axis -2 out of range. (0 - 5)");
+    EXPECT_NATIVE_ERROR(FindNative(InputNativeList(), "GetMouseX"), {IntegerVal(1)},
+                        "Expected 0 arguments but got 1.");
     EXPECT_NATIVE_ERROR(FindNative(InputNativeList(), "ParseKeyName"), {IntegerVal(1)},
                         "Expected argument 1 to be of type String instead of Integer.");
     NewLog();
-    EXPECT_TRUE(IsDecimal(Call(Input_GetMouseY, {})));
+    EXPECT_TRUE(IsDecimal(Call(FindNative(InputNativeList(), "GetMouseY"), {})));
 }
 
 TEST_F(InputNativesTest, WithoutActionsEveryActionQueryIsRefused) {
     ASSERT_EQ(InputManager::AddPlayer(), 0);
     EXPECT_NATIVE(Input_GetActionList, {}, "null");
-    EXPECT_NATIVE(Input_GetBoundActionMap, {IntegerVal(0)}, "null");
+    EXPECT_NATIVE(Bind("GetBoundActionMap"), {IntegerVal(0)}, "null");
     EXPECT_NATIVE(Input_ActionExists, {Text("jump")}, "0");
-    EXPECT_NATIVE_ERROR(Input_IsActionHeld, {IntegerVal(0), Text("jump")}, "Invalid input action \"jump\"!");
+    EXPECT_NATIVE_ERROR(FindNative(InputNativeList(), "IsActionHeld"), {IntegerVal(0), Text("jump")},
+                        "Invalid input action \"jump\"!");
     EXPECT_NATIVE_ERROR(Input_GetAnalogActionInput, {IntegerVal(0), Text("")}, "Invalid input action \"\"!");
 }
 
@@ -150,28 +158,64 @@ TEST_F(InputNativesTest, ActionsAnswerPerDeviceAfterTheirChecks) {
     EXPECT_NATIVE(Input_GetActionList, {}, "[\"jump\",\"fire\"]");
     EXPECT_NATIVE(Input_ActionExists, {Text("fire")}, "1");
     EXPECT_NATIVE(Input_ActionExists, {Text("Fire")}, "0");
-    EXPECT_NATIVE(Input_IsActionHeld, {IntegerVal(0), Text("jump")}, "1");
-    EXPECT_NATIVE(Input_IsActionPressed, {IntegerVal(0), Text("jump"), IntegerVal(InputDevice_Keyboard)}, "1");
-    EXPECT_NATIVE(Input_IsActionHeld, {IntegerVal(0), Text("jump"), IntegerVal(InputDevice_Controller)}, "0");
-    EXPECT_NATIVE(Input_IsActionHeld, {IntegerVal(0), Text("fire")}, "0");
-    EXPECT_NATIVE(Input_IsAnyActionPressed, {IntegerVal(0)}, "1");
+    EXPECT_NATIVE(FindNative(InputNativeList(), "IsActionHeld"), {IntegerVal(0), Text("jump")}, "1");
+    EXPECT_NATIVE(FindNative(InputNativeList(), "IsActionPressed"),
+                  {IntegerVal(0), Text("jump"), IntegerVal(InputDevice_Keyboard)}, "1");
+    EXPECT_NATIVE(FindNative(InputNativeList(), "IsActionHeld"),
+                  {IntegerVal(0), Text("jump"), IntegerVal(InputDevice_Controller)}, "0");
+    EXPECT_NATIVE(FindNative(InputNativeList(), "IsActionHeld"), {IntegerVal(0), Text("fire")}, "0");
+    EXPECT_NATIVE(FindNative(InputNativeList(), "IsAnyActionPressed"), {IntegerVal(0)}, "1");
     InputManager::Poll();  // from pressed to held
-    EXPECT_NATIVE(Input_IsAnyActionHeld, {IntegerVal(0)}, "1");
-    EXPECT_NATIVE(Input_IsAnyActionHeld, {IntegerVal(0), IntegerVal(InputDevice_Controller)}, "0");
+    EXPECT_NATIVE(FindNative(InputNativeList(), "IsAnyActionHeld"), {IntegerVal(0)}, "1");
+    EXPECT_NATIVE(FindNative(InputNativeList(), "IsAnyActionHeld"),
+                  {IntegerVal(0), IntegerVal(InputDevice_Controller)}, "0");
     EXPECT_NATIVE(Input_IsPlayerUsingDevice, {IntegerVal(0), IntegerVal(InputDevice_Keyboard)}, "1");
     EXPECT_NATIVE(Input_GetAnalogActionInput, {IntegerVal(0), Text("jump")}, "1.000000");
 
-    EXPECT_NATIVE_ERROR(Input_IsActionHeld, {IntegerVal(0), Text("jump"), IntegerVal(2)},
+    EXPECT_NATIVE_ERROR(FindNative(InputNativeList(), "IsActionHeld"), {IntegerVal(0), Text("jump"), IntegerVal(2)},
                         "Input device 2 out of range. (0 - 1)");
-    EXPECT_NATIVE_ERROR(Input_IsAnyActionReleased, {IntegerVal(0), IntegerVal(-1)},
+    EXPECT_NATIVE_ERROR(FindNative(InputNativeList(), "IsAnyActionReleased"), {IntegerVal(0), IntegerVal(-1)},
                         "Input device -1 out of range. (0 - 1)");
     EXPECT_NATIVE_ERROR(Input_IsPlayerUsingDevice, {IntegerVal(1), IntegerVal(9)},
                         "Player index 1 out of range. (0 - 0)");
     // A bad player and an unknown action: the player is named first, except by GetAnalogActionInput.
-    EXPECT_NATIVE_ERROR(Input_IsActionHeld, {IntegerVal(3), Text("duck")}, "Player index 3 out of range. (0 - 0)");
+    EXPECT_NATIVE_ERROR(FindNative(InputNativeList(), "IsActionHeld"), {IntegerVal(3), Text("duck")},
+                        "Player index 3 out of range. (0 - 0)");
     EXPECT_NATIVE_ERROR(Input_GetAnalogActionInput, {IntegerVal(3), Text("duck")},
                         "Invalid input action \"duck\"!");
-    EXPECT_NATIVE_ERROR(Input_IsActionReleased, {IntegerVal(0)}, "Expected at least 2 arguments but got 1.");
+    EXPECT_NATIVE_ERROR(FindNative(InputNativeList(), "IsActionReleased"), {IntegerVal(0)},
+                        "Expected at least 2 arguments but got 1.");
+}
+
+// The action states, rows of the Input table: each takes the player, the
+// action (but the "any" ones) and an optional device, and reports a short
+// count, a player, an action and a device alike.
+TEST_F(InputNativesTest, EveryActionStateReportsItsArgumentsAlike) {
+    const struct {
+        const char* Name;
+        bool OfAction;
+    } natives[] = {
+        {"IsActionHeld", true},     {"IsActionPressed", true},     {"IsActionReleased", true},
+        {"IsAnyActionHeld", false}, {"IsAnyActionPressed", false}, {"IsAnyActionReleased", false},
+    };
+    AddPlayerAndActions();
+    for (const auto& row : natives) {
+        NativeFn native = FindNative(InputNativeList(), row.Name);
+        ASSERT_NE(native, nullptr) << row.Name;
+        std::vector<VMValue> args = {IntegerVal(3)};
+        if (row.OfAction)
+            args.push_back(Text("jump"));
+        ExpectError(__LINE__, native, {},
+                    "Expected at least " + std::to_string(args.size()) + " arguments but got 0.");
+        ExpectError(__LINE__, native, args, "Player index 3 out of range. (0 - 0)");
+        args[0] = IntegerVal(0);
+        args.push_back(IntegerVal(2));
+        ExpectError(__LINE__, native, args, "Input device 2 out of range. (0 - 1)");
+        if (!row.OfAction)
+            continue;
+        args[1] = Text("duck");
+        ExpectError(__LINE__, native, args, "Invalid input action \"duck\"!");
+    }
 }
 
 TEST_F(InputNativesTest, PlayerControllerIndexesStoreNoneAsMinusOne) {
@@ -189,87 +233,156 @@ TEST_F(InputNativesTest, PlayerControllerIndexesStoreNoneAsMinusOne) {
 TEST_F(InputNativesTest, BindsCrossAsMapsInBothDirections) {
     AddPlayerAndActions();
     VMValue fire = Text("fire");
-    EXPECT_NATIVE(Input_AddActionBind, {IntegerVal(0), fire, IntegerVal(InputBind_Keyboard), IntegerVal(Key_C)},
+    EXPECT_NATIVE(Bind("AddActionBind"), {IntegerVal(0), fire, IntegerVal(InputBind_Keyboard), IntegerVal(Key_C)},
                   "0");
-    EXPECT_EQ(MapEntries(Call(Input_GetActionBind, {IntegerVal(0), fire, IntegerVal(0)})),
+    EXPECT_EQ(MapEntries(Call(Bind("GetActionBind"), {IntegerVal(0), fire, IntegerVal(0)})),
               "key=" + std::to_string(Key_C) + ",modifiers=0,type=\"key\"");
 
     VMValue axis = Map({{"axis", IntegerVal(1)}, {"axis_deadzone", DecimalVal(0.25f)}});
-    EXPECT_NATIVE(Input_AddActionBind, {IntegerVal(0), fire, IntegerVal(InputBind_ControllerAxis), axis}, "1");
+    EXPECT_NATIVE(Bind("AddActionBind"), {IntegerVal(0), fire, IntegerVal(InputBind_ControllerAxis), axis}, "1");
     EXPECT_EQ(
-        MapEntries(Call(Input_GetActionBind, {IntegerVal(0), fire, IntegerVal(1)})),
+        MapEntries(Call(Bind("GetActionBind"), {IntegerVal(0), fire, IntegerVal(1)})),
         "axis=1,axis_deadzone=0.250000,axis_digital_threshold=0.500000,axis_negative=0,type=\"controller_axis\"");
 
     // Errors in a map are reported and the bind is still added with the field unset.
     EXPECT_NATIVE_ERROR(
-        Input_AddActionBind,
+        Bind("AddActionBind"),
         {IntegerVal(0), fire, IntegerVal(InputBind_ControllerAxis), Map({{"axis_deadzone", IntegerVal(0)}})},
         "Expected \"axis_deadzone\" to be of type Decimal instead of Integer.", "2");
     EXPECT_NATIVE_ERROR(
-        Input_AddActionBind,
+        Bind("AddActionBind"),
         {IntegerVal(0), fire, IntegerVal(InputBind_ControllerButton), Map({{"button", IntegerVal(30)}})},
         "Controller button 30 out of range. (0 - 22)", "3");
-    EXPECT_NATIVE(Input_GetBoundActionCount, {IntegerVal(0), fire}, "4");
-    EXPECT_EQ(MapEntries(Call(Input_GetActionBind, {IntegerVal(0), fire, IntegerVal(3)})),
+    EXPECT_NATIVE(Bind("GetBoundActionCount"), {IntegerVal(0), fire}, "4");
+    EXPECT_EQ(MapEntries(Call(Bind("GetActionBind"), {IntegerVal(0), fire, IntegerVal(3)})),
               "button=null,type=\"controller_button\"");
     // A keyboard map given as a button bind: its keys are skipped.
-    EXPECT_NATIVE(Input_AddActionBind,
+    EXPECT_NATIVE(Bind("AddActionBind"),
                   {IntegerVal(0), fire, IntegerVal(InputBind_ControllerButton), Map({{"key", IntegerVal(4)}})},
                   "4");
-    EXPECT_EQ(MapEntries(Call(Input_GetActionBind, {IntegerVal(0), fire, IntegerVal(4)})),
+    EXPECT_EQ(MapEntries(Call(Bind("GetActionBind"), {IntegerVal(0), fire, IntegerVal(4)})),
               "button=null,type=\"controller_button\"");
-    EXPECT_NATIVE(Input_GetActionBind, {IntegerVal(0), fire, IntegerVal(9)}, "null");
+    EXPECT_NATIVE(Bind("GetActionBind"), {IntegerVal(0), fire, IntegerVal(9)}, "null");
 
     // Set replaces at its index (0 when none is given) or appends at a negative one.
-    EXPECT_NATIVE(Input_SetActionBind,
+    EXPECT_NATIVE(Bind("SetActionBind"),
                   {IntegerVal(0), fire, IntegerVal(InputBind_ControllerButton), IntegerVal(Button_X)}, "null");
-    EXPECT_EQ(MapEntries(Call(Input_GetActionBind, {IntegerVal(0), fire})),
+    EXPECT_EQ(MapEntries(Call(Bind("GetActionBind"), {IntegerVal(0), fire})),
               "button=" + std::to_string(Button_X) + ",type=\"controller_button\"");
-    EXPECT_NATIVE(Input_SetActionBind,
+    EXPECT_NATIVE(Bind("SetActionBind"),
                   {IntegerVal(0), fire, IntegerVal(InputBind_Keyboard), IntegerVal(Key_D), IntegerVal(-1)}, "5");
 
-    EXPECT_NATIVE_ERROR(Input_AddActionBind, {IntegerVal(0), fire, IntegerVal(3), IntegerVal(1)},
+    EXPECT_NATIVE_ERROR(Bind("AddActionBind"), {IntegerVal(0), fire, IntegerVal(3), IntegerVal(1)},
                         "Input bind type 3 out of range. (0 - 2)");
-    EXPECT_NATIVE_ERROR(Input_AddActionBind, {IntegerVal(0), fire, IntegerVal(InputBind_Keyboard), IntegerVal(103)},
+    EXPECT_NATIVE_ERROR(Bind("AddActionBind"),
+                        {IntegerVal(0), fire, IntegerVal(InputBind_Keyboard), IntegerVal(103)},
                         "Keyboard key 103 out of range. (0 - 102)");
-    EXPECT_NATIVE_ERROR(Input_AddActionBind, {IntegerVal(0), fire, IntegerVal(InputBind_Keyboard), Text("Z")},
+    EXPECT_NATIVE_ERROR(Bind("AddActionBind"), {IntegerVal(0), fire, IntegerVal(InputBind_Keyboard), Text("Z")},
                         "Expected argument 4 to be of type Map instead of String.");
-    EXPECT_NATIVE_ERROR(Input_AddActionBind, {IntegerVal(0), fire, IntegerVal(0)},
+    EXPECT_NATIVE_ERROR(Bind("AddActionBind"), {IntegerVal(0), fire, IntegerVal(0)},
                         "Expected 4 arguments but got 3.");
-    EXPECT_NATIVE(Input_GetBoundActionCount, {IntegerVal(0), fire}, "6");
+    EXPECT_NATIVE(Bind("GetBoundActionCount"), {IntegerVal(0), fire}, "6");
 }
 
 TEST_F(InputNativesTest, RemovingMappingAndResettingBinds) {
     AddPlayerAndActions();
     VMValue jump = Text("jump");
-    Call(Input_AddDefaultActionBind, {IntegerVal(0), jump, IntegerVal(InputBind_Keyboard), IntegerVal(Key_Q)});
-    Call(Input_AddActionBind, {IntegerVal(0), jump, IntegerVal(InputBind_Keyboard), IntegerVal(Key_W)});
-    EXPECT_NATIVE(Input_RemoveActionBind, {IntegerVal(0), jump, IntegerVal(5)}, "null");
-    EXPECT_NATIVE(Input_GetBoundActionCount, {IntegerVal(0), jump}, "2");
-    EXPECT_NATIVE(Input_RemoveActionBind, {IntegerVal(0), jump}, "null");
-    EXPECT_NATIVE(Input_GetBoundActionList, {IntegerVal(0), jump}, "[]");
+    Call(Bind("AddDefaultActionBind"), {IntegerVal(0), jump, IntegerVal(InputBind_Keyboard), IntegerVal(Key_Q)});
+    Call(Bind("AddActionBind"), {IntegerVal(0), jump, IntegerVal(InputBind_Keyboard), IntegerVal(Key_W)});
+    EXPECT_NATIVE(Bind("RemoveActionBind"), {IntegerVal(0), jump, IntegerVal(5)}, "null");
+    EXPECT_NATIVE(Bind("GetBoundActionCount"), {IntegerVal(0), jump}, "2");
+    EXPECT_NATIVE(Bind("RemoveActionBind"), {IntegerVal(0), jump}, "null");
+    EXPECT_NATIVE(Bind("GetBoundActionList"), {IntegerVal(0), jump}, "[]");
 
-    EXPECT_EQ(MapEntries(Call(Input_GetBoundActionMap, {IntegerVal(99)})), "jump=[],fire=[]");
-    EXPECT_NATIVE(Input_ResetActionBindsToDefaults, {IntegerVal(0)}, "null");
-    std::string defaults = PrintedValue(Call(Input_GetDefaultBoundActionMap, {IntegerVal(0)}));
-    EXPECT_EQ(PrintedValue(Call(Input_GetBoundActionMap, {IntegerVal(0)})), defaults);
-    VMValue jumpBinds = Call(Input_GetBoundActionList, {IntegerVal(0), jump});
+    EXPECT_EQ(MapEntries(Call(Bind("GetBoundActionMap"), {IntegerVal(99)})), "jump=[],fire=[]");
+    EXPECT_NATIVE(Bind("ResetActionBindsToDefaults"), {IntegerVal(0)}, "null");
+    std::string defaults = PrintedValue(Call(Bind("GetDefaultBoundActionMap"), {IntegerVal(0)}));
+    EXPECT_EQ(PrintedValue(Call(Bind("GetBoundActionMap"), {IntegerVal(0)})), defaults);
+    VMValue jumpBinds = Call(Bind("GetBoundActionList"), {IntegerVal(0), jump});
     ASSERT_TRUE(IsObjectType(jumpBinds, OBJ_ARRAY));
     ASSERT_EQ(AsArray(jumpBinds)->Values->size(), 1u);
     EXPECT_EQ(MapEntries((*AsArray(jumpBinds)->Values)[0]),
               "key=" + std::to_string(Key_Q) + ",modifiers=0,type=\"key\"");
-    EXPECT_NATIVE_ERROR(Input_ResetActionBindsToDefaults, {IntegerVal(1)}, "Player index 1 out of range. (0 - 0)");
-    EXPECT_NATIVE_ERROR(Input_GetBoundActionList, {IntegerVal(0), Text("duck")}, "Invalid input action \"duck\"!");
+    EXPECT_NATIVE_ERROR(Bind("ResetActionBindsToDefaults"), {IntegerVal(1)},
+                        "Player index 1 out of range. (0 - 0)");
+    EXPECT_NATIVE_ERROR(Bind("GetBoundActionList"), {IntegerVal(0), Text("duck")},
+                        "Invalid input action \"duck\"!");
+}
+
+// The bind natives come in pairs, one on the current binds and one on the
+// defaults, rows of the Input table that read their arguments alike: a
+// short count, a player outside the list and an unknown action are
+// reported the same by both.
+TEST_F(InputNativesTest, EveryBindPairReportsCountPlayerAndActionAlike) {
+    const struct {
+        const char* Name;
+        int Count;
+        bool AtLeast;
+        // Whether the player and the action are checked (the bind maps are
+        // made for any player).
+        bool ChecksPlayer;
+    } natives[] = {
+        {"GetActionBind", 2, true, true},       {"GetDefaultActionBind", 2, true, true},
+        {"SetActionBind", 4, true, true},       {"SetDefaultActionBind", 4, true, true},
+        {"AddActionBind", 4, false, true},      {"AddDefaultActionBind", 4, false, true},
+        {"RemoveActionBind", 2, true, true},    {"RemoveDefaultActionBind", 2, true, true},
+        {"GetBoundActionList", 2, false, true}, {"GetDefaultBoundActionList", 2, false, true},
+        {"GetBoundActionCount", 2, true, true}, {"GetDefaultBoundActionCount", 2, true, true},
+        {"GetBoundActionMap", 1, false, false}, {"GetDefaultBoundActionMap", 1, false, false},
+    };
+    AddPlayerAndActions();
+    for (const auto& row : natives) {
+        NativeFn native = Bind(row.Name);
+        ASSERT_NE(native, nullptr) << row.Name;
+        std::vector<VMValue> args = {IntegerVal(1), Text("jump"), IntegerVal(InputBind_Keyboard),
+                                     IntegerVal(Key_A)};
+        args.resize((size_t)row.Count);
+        std::vector<VMValue> fewer(args.begin(), args.end() - 1);
+        std::string count = std::to_string(row.Count) + " arguments but got " + std::to_string(row.Count - 1) + ".";
+        ExpectError(__LINE__, native, fewer, (row.AtLeast ? "Expected at least " : "Expected ") + count);
+        if (!row.ChecksPlayer)
+            continue;
+        ExpectError(__LINE__, native, args, "Player index 1 out of range. (0 - 0)");
+        args[0] = IntegerVal(0);
+        args[1] = Text("duck");
+        ExpectError(__LINE__, native, args, "Invalid input action \"duck\"!");
+    }
 }
 
 TEST_F(InputNativesTest, ControllerNativesWithoutControllers) {
-    EXPECT_NATIVE(Controller_GetCount, {}, "0");
+    EXPECT_NATIVE(FindNative(ControllerNativeList(), "GetCount"), {}, "0");
     EXPECT_NATIVE(Controller_IsConnected, {IntegerVal(0)}, "0");
     EXPECT_NATIVE_ERROR(Controller_GetType, {IntegerVal(0)}, "No controllers are connected.");
     EXPECT_NATIVE_ERROR(Controller_IsConnected, {IntegerVal(-1)}, "Controller index -1 out of range.");
-    EXPECT_NATIVE(Touch_GetX, {IntegerVal(8)}, "0.000000");
-    EXPECT_NATIVE(Touch_IsDown, {IntegerVal(0)}, "0");
-    EXPECT_NATIVE(Touch_IsReleased, {}, "0");
+    EXPECT_NATIVE(FindNative(TouchNativeList(), "GetX"), {IntegerVal(8)}, "0.000000");
+    EXPECT_NATIVE(FindNative(TouchNativeList(), "IsDown"), {IntegerVal(0)}, "0");
+    EXPECT_NATIVE(FindNative(TouchNativeList(), "IsReleased"), {}, "0");
+}
+
+// The touch queries, rows of the Touch table: each takes an optional touch
+// index (0 when none is given), reports a wrong type alike and answers
+// nothing for a touch that is not there.
+TEST_F(InputNativesTest, EveryTouchQueryReadsItsIndexAlike) {
+    const struct {
+        const char* Name;
+        const char* Nothing;
+    } natives[] = {
+        {"GetX", "0.000000"}, {"GetY", "0.000000"}, {"IsDown", "0"}, {"IsPressed", "0"}, {"IsReleased", "0"},
+    };
+    // Wrong types in turn, as the same report over and over is cut short.
+    bool text = true;
+    for (const auto& row : natives) {
+        NativeFn native = FindNative(TouchNativeList(), row.Name);
+        ASSERT_NE(native, nullptr) << row.Name;
+        EXPECT_NATIVE(native, {}, row.Nothing);
+        EXPECT_NATIVE(native, {IntegerVal(8)}, row.Nothing);
+        EXPECT_NATIVE(native, {IntegerVal(-1)}, row.Nothing);
+        ExpectError(
+            __LINE__, native, {text ? Text("0") : DecimalVal(0.0f)},
+            std::string("Expected argument 1 to be of type Integer instead of ") + (text ? "String." : "Decimal."),
+            row.Nothing);
+        text = !text;
+    }
 }
 
 TEST_F(InputNativesTest, ControllerNativesCheckIndexesButtonsAndRumble) {

@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "scene/Scene.h"
+#include "script/support/ScriptFixture.h"
+#include "stdlib/SceneControlNatives.h"
 #include "support/GameFolder.h"
 #include "support/ImageMagick.h"
+#include "support/NativeLookup.h"
 
 namespace {
 
@@ -242,6 +246,39 @@ TEST(SceneControlNatives, ScriptThreadsMayNotChangeTheScene) {
         "walkers 0",
     };
     EXPECT_EQ(events, expected);
+}
+
+class SceneControlNativesTest : public ScriptTest {};
+
+// The scene integers that scripts set, rows of the Scene table: each takes
+// one integer, on the main thread only, and reports the others under its
+// own name.
+TEST_F(SceneControlNativesTest, EveryIntegerSetterKeepsToTheMainThread) {
+    const struct {
+        const char* Name;
+        int* Target;
+    } natives[] = {
+        {"SetListPos", &Scene::CurrentSceneInList},
+        {"SetActiveCategory", &Scene::ActiveCategory},
+        {"SetDebugMode", &Scene::DebugMode},
+    };
+    for (const auto& row : natives) {
+        NativeFn native = FindNative(SceneNativeList(), row.Name);
+        ASSERT_NE(native, nullptr) << row.Name;
+        int before = *row.Target;
+        VMValue args[2] = {IntegerVal(before + 5), IntegerVal(0)};
+        NewLog();
+        EXPECT_TRUE(IsNull(native(2, args, 0)));
+        EXPECT_EQ(Count(NewLog(), "Expected 1 arguments but got 2."), 1) << row.Name;
+        EXPECT_TRUE(IsNull(native(1, args, 1)));
+        EXPECT_EQ(Count(NewLog(), "Scene." + std::string(row.Name) + " cannot be called from a script thread."), 1)
+            << row.Name;
+        EXPECT_EQ(*row.Target, before) << row.Name;
+        EXPECT_TRUE(IsNull(native(1, args, 0)));
+        EXPECT_EQ(*row.Target, before + 5) << row.Name;
+        *row.Target = before;
+    }
+    EXPECT_EQ(NewLog().find("ERROR"), std::string::npos);
 }
 
 TEST(SceneControlNatives, TheSceneListIsReadAndResourcesLoadOncePerNameAndGoByScope) {

@@ -130,15 +130,15 @@ TEST_F(SceneLayerNativesTest, InternalSizeStaysWithinTheStoredTiles) {
     EXPECT_EQ(Scene::Layers[0].Width, 32);
     EXPECT_EQ(Scene::Layers[0].Height, 5);
     EXPECT_NE(NewLog().find("Layer size 33 x 2 is larger than the layer's storage. (32 x 8)"), std::string::npos);
-    EXPECT_TRUE(IsNull(Call(Scene_GetTileID, {IntegerVal(0), IntegerVal(31), IntegerVal(7)})));
+    EXPECT_TRUE(IsNull(Call("GetTileID", {IntegerVal(0), IntegerVal(31), IntegerVal(7)})));
 }
 
 TEST_F(SceneLayerNativesTest, TilesAreReadAndWrittenWord) {
     MakeLayers({"A"});
-    EXPECT_EQ(AsInteger(Call(Scene_GetTileID, {IntegerVal(0), DecimalVal(2.9f), DecimalVal(3.9f)})), 62);
+    EXPECT_EQ(AsInteger(Call("GetTileID", {IntegerVal(0), DecimalVal(2.9f), DecimalVal(3.9f)})), 62);
     const float outside[][2] = {{20, 0}, {0, 5}, {-1.0f, 0}, {0, -1}, {1e30f, 0}};
     for (const auto& cell : outside)
-        EXPECT_TRUE(IsNull(Call(Scene_GetTileID, {IntegerVal(0), DecimalVal(cell[0]), DecimalVal(cell[1])})))
+        EXPECT_TRUE(IsNull(Call("GetTileID", {IntegerVal(0), DecimalVal(cell[0]), DecimalVal(cell[1])})))
             << cell[0] << "," << cell[1];
 
     // The collision arguments are or-ed in their places, and kept there.
@@ -162,8 +162,8 @@ TEST_F(SceneLayerNativesTest, TilesAreReadAndWrittenWord) {
         EXPECT_EQ(Cell(0, 4, 1), write.Word) << write.Extra.size();
         EXPECT_TRUE(Scene::AnyLayerTileChange);
     }
-    EXPECT_EQ(AsInteger(Call(Scene_GetTileFlipX, {IntegerVal(0), IntegerVal(4), IntegerVal(1)})), 1);
-    EXPECT_EQ(AsInteger(Call(Scene_GetTileFlipY, {IntegerVal(0), IntegerVal(4), IntegerVal(1)})), 0);
+    EXPECT_EQ(AsInteger(Call("GetTileFlipX", {IntegerVal(0), IntegerVal(4), IntegerVal(1)})), 1);
+    EXPECT_EQ(AsInteger(Call("GetTileFlipY", {IntegerVal(0), IntegerVal(4), IntegerVal(1)})), 0);
 
     Scene::AnyLayerTileChange = false;
     Call(Scene_SetTile,
@@ -232,9 +232,9 @@ TEST_F(SceneLayerNativesTest, TiledMapsReadBackAsTheFileHoldsThem) {
                 uint32_t value = (uint32_t)std::stoul(gid);
                 std::vector<VMValue> args = {index, IntegerVal(at % std::stoi(width)),
                                              IntegerVal(at / std::stoi(width))};
-                ASSERT_EQ(AsInteger(Call(Scene_GetTileID, args)), (int)(value & 0x0FFFFFFF)) << name << " " << at;
-                ASSERT_EQ(AsInteger(Call(Scene_GetTileFlipX, args)), (int)(value >> 31)) << name << " " << at;
-                ASSERT_EQ(AsInteger(Call(Scene_GetTileFlipY, args)), (int)(value >> 30 & 1)) << name << " " << at;
+                ASSERT_EQ(AsInteger(Call("GetTileID", args)), (int)(value & 0x0FFFFFFF)) << name << " " << at;
+                ASSERT_EQ(AsInteger(Call("GetTileFlipX", args)), (int)(value >> 31)) << name << " " << at;
+                ASSERT_EQ(AsInteger(Call("GetTileFlipY", args)), (int)(value >> 30 & 1)) << name << " " << at;
             }
         }
         EXPECT_GT(layers, 0);

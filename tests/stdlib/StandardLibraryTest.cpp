@@ -9,9 +9,18 @@
 
 #include "core/hash/Murmur.h"
 #include "script/support/ScriptFixture.h"
+#include "stdlib/ApplicationNatives.h"
+#include "stdlib/AudioNatives.h"
+#include "stdlib/ControllerNatives.h"
+#include "stdlib/Draw3DNatives.h"
+#include "stdlib/DrawNatives.h"
+#include "stdlib/DrawStateNatives.h"
 #include "stdlib/MathNatives.h"
 #include "stdlib/NumberNatives.h"
+#include "stdlib/SceneControlNatives.h"
+#include "stdlib/SceneLayerNatives.h"
 #include "stdlib/StandardLibrary.h"
+#include "stdlib/ViewNatives.h"
 #include "support/NativeLookup.h"
 
 namespace {
@@ -79,9 +88,11 @@ TEST_F(StandardLibraryTest, GettersAcceptTheirTypesAndReportTheRest) {
              return string ? std::string(string->Chars) : "fallback";
          },
          {"String"}},
-        {"Array", [](VMValue* args, int index) { return StandardLibrary::GetArray(args, index, 0) ? "ok" : "fallback"; },
+        {"Array",
+         [](VMValue* args, int index) { return StandardLibrary::GetArray(args, index, 0) ? "ok" : "fallback"; },
          {"Array"}},
-        {"Map", [](VMValue* args, int index) { return StandardLibrary::GetMap(args, index, 0) ? "ok" : "fallback"; },
+        {"Map",
+         [](VMValue* args, int index) { return StandardLibrary::GetMap(args, index, 0) ? "ok" : "fallback"; },
          {"Map"}},
         {"Instance",
          [](VMValue* args, int index) { return StandardLibrary::GetInstance(args, index, 0) ? "ok" : "fallback"; },
@@ -137,6 +148,72 @@ TEST_F(StandardLibraryTest, CountChecksReportOnThreadZeroAndLetTheNativeGoOn) {
     EXPECT_EQ(NewLog(), "");
     EXPECT_FALSE(StandardLibrary::CheckAtLeastArgCount(0, 1));
     EXPECT_NE(NewLog().find("    ERROR: Expected at least 1 arguments but got 0.\n"), std::string::npos);
+}
+
+// The natives of no argument that read one value or run one action, rows
+// of their classes' tables: each reports stray arguments alike and then
+// answers null; a reader given none answers an integer.
+TEST_F(StandardLibraryTest, NativesOfNoArgumentReportStrayArgumentsAlike) {
+    const struct {
+        NativeList (*List)();
+        const char* Name;
+        bool Reads;
+    } natives[] = {
+        {AudioNativeList, "GetMasterVolume", true},
+        {AudioNativeList, "GetMusicVolume", true},
+        {AudioNativeList, "GetSoundVolume", true},
+        {ApplicationNativeList, "GetEngineVersionMajor", true},
+        {ApplicationNativeList, "GetEngineVersionMinor", true},
+        {ApplicationNativeList, "GetEngineVersionPatch", true},
+        {ApplicationNativeList, "GetTargetFrameRate", true},
+        {WindowNativeList, "GetWidth", true},
+        {WindowNativeList, "GetHeight", true},
+        {DisplayNativeList, "GetWidth", true},
+        {DisplayNativeList, "GetHeight", true},
+        {WindowNativeList, "GetFullscreen", true},
+        {WindowNativeList, "IsResizeable", true},
+        {DeviceNativeList, "GetPlatform", true},
+        {DeviceNativeList, "IsPC", true},
+        {DeviceNativeList, "IsMobile", true},
+        {ControllerNativeList, "GetCount", true},
+        {DrawStateNativeList, "GetCurrentDrawGroup", true},
+        {RandomNativeList, "GetSeed", true},
+        {SceneLayerNativeList, "GetTileWidth", true},
+        {SceneLayerNativeList, "GetTileHeight", true},
+        {SceneNativeList, "GetListPos", true},
+        {SceneNativeList, "GetActiveCategory", true},
+        {SceneNativeList, "GetStageCount", true},
+        {SceneNativeList, "GetDebugMode", true},
+        {SceneNativeList, "GetDrawGroupCount", true},
+        {SceneNativeList, "GetInstanceCount", true},
+        {SceneNativeList, "GetStaticInstanceCount", true},
+        {SceneNativeList, "GetDynamicInstanceCount", true},
+        {SceneNativeList, "IsCurrentEntryValid", true},
+        {SceneNativeList, "CheckValidScene", true},
+        {ViewNativeList, "GetCount", true},
+        {ViewNativeList, "GetActiveCount", true},
+        {ViewNativeList, "GetCurrent", true},
+        {DrawNativeList, "Clear", false},
+        {Draw3DNativeList, "UnbindVertexBuffer", false},
+        {RSDKMathNativeList, "ClearTrigLookupTables", false},
+        {RSDKMathNativeList, "CalculateTrigAngles", false},
+    };
+    // Two counts in turn, as the same report over and over is cut short.
+    VMValue strays[2] = {IntegerVal(1), IntegerVal(2)};
+    for (const auto& row : natives) {
+        NativeFn native = FindNative(row.List(), row.Name);
+        ASSERT_NE(native, nullptr) << row.Name;
+        for (int given = 1; given <= 2; given++) {
+            NewLog();
+            EXPECT_TRUE(IsNull(native(given, strays, 0))) << row.Name;
+            std::string report = "Expected 0 arguments but got " + std::to_string(given) + ".";
+            EXPECT_EQ(Count(NewLog(), report), 1) << row.Name;
+        }
+        if (row.Reads) {
+            EXPECT_TRUE(IsInteger(native(0, nullptr, 0))) << row.Name;
+        }
+    }
+    EXPECT_EQ(NewLog(), "");
 }
 
 TEST_F(StandardLibraryTest, AFailingObjectGetterLeavesTheLockFreeWithThreadsRunning) {
@@ -197,9 +274,10 @@ TEST_F(StandardLibraryTest, LinkRegistersTheClassesAndTheRSDKNamespace) {
         {"Palette", 13},   {"Shader", 2},        {"Sprite", 15},      {"Texture", 2},   {"Scene", 123},
         {"View", 35},      {"Window", 11},       {"Application", 23}, {"Audio", 6},     {"Device", 3},
         {"Display", 2},    {"Instance", 10},     {"Music", 12},       {"Object", 3},    {"Resources", 9},
-        {"SceneList", 11}, {"Sound", 19},        {"Video", 24},      {"TileInfo", 7}};
+        {"SceneList", 11}, {"Sound", 19},        {"Video", 24},       {"TileInfo", 7}};
     for (const auto& klass : classes)
-        EXPECT_EQ(AsClass(ScriptManager::Constants->Get(klass.Class))->Methods->Count, klass.Natives) << klass.Class;
+        EXPECT_EQ(AsClass(ScriptManager::Constants->Get(klass.Class))->Methods->Count, klass.Natives)
+            << klass.Class;
     EXPECT_EQ(AsClass(rsdkMath)->Methods->Count, 23);
     VMValue rsdkMatrix = AsNamespace(rsdk)->Fields->Get(Murmur::EncryptString("Matrix"));
     ASSERT_TRUE(IsClass(rsdkMatrix));

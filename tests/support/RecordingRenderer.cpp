@@ -23,7 +23,8 @@ void Record(const char* format, ...) {
     RecordingRenderer::Calls.push_back(line);
 }
 
-uint32_t nextID = 100;
+const uint32_t FirstID = 100;
+uint32_t nextID = FirstID;
 
 Texture* CreateTexture(uint32_t format, uint32_t access, uint32_t width, uint32_t height) {
     Record("CreateTexture %ux%u", width, height);
@@ -81,7 +82,7 @@ void FillDrawing(GraphicsFunctions* record) {
 }  // namespace
 
 void RecordingRenderer::Fill(GraphicsFunctions* record) {
-    memset(record, 0, sizeof *record);
+    *record = GraphicsFunctions{};
     record->Init = [] { Record("Init"); };
     record->Dispose = [] { Record("Dispose"); };
     record->Clear = [] { Record("Clear"); };
@@ -114,6 +115,12 @@ void RecordingRenderer::Fill(GraphicsFunctions* record) {
     record->UpdateProjectionMatrix = [] { Record("UpdateProjectionMatrix"); };
     record->UseShader = [](void* shader, int) { Record("UseShader %s", shader ? "given" : "none"); };
     FillDrawing(record);
+}
+
+void RecordingRenderer::Reset() {
+    Calls.clear();
+    UpdateResult = 0;
+    nextID = FirstID;
 }
 
 std::vector<std::string> RecordingRenderer::Take() {

@@ -15,8 +15,10 @@ public:
     // What UpdateTexture returns.
     static int UpdateResult;
 
-    // Fills every slot the tests look at; the others stay null.
+    // Fills every slot the tests look at; the others keep their defaults.
     static void Fill(GraphicsFunctions* record);
+    // No calls, ids from the first again.
+    static void Reset();
     // Takes the calls so far, leaving the list empty.
     static std::vector<std::string> Take();
 };

@@ -147,6 +147,16 @@ void InputManager::Dispose() {
     Actions.clear();
 }
 
+void InputManager::ResetState() {
+    Dispose();
+    memset(KeyboardState, 0, sizeof KeyboardState);
+    memset(KeyboardStateLast, 0, sizeof KeyboardStateLast);
+    memset(KeyboardWentDown, 0, sizeof KeyboardWentDown);
+    memset(s_WentDown, 0, sizeof s_WentDown);
+    KeymodState = 0;
+    MouseDown = MousePressed = MouseReleased = 0;
+}
+
 // ---- keyboard and mouse ------------------------------------------------------------
 
 bool InputManager::IsKeyDown(int key) {

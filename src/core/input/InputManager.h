@@ -62,6 +62,9 @@ public:
     // One input update: keyboard, modifiers, mouse, controllers, players.
     static void Poll();
     static void Dispose();
+    // Dispose, and every key, button and modifier back up, as in a fresh
+    // process. The name tables Init builds stay: they never change.
+    static void ResetState();
 
     // ---- keyboard and mouse ------------------------------------------------
     // False for a key outside 0..NUM_KEYBOARD_KEYS - 1.

@@ -115,6 +115,11 @@ void Math::Init() {
     CalculateTrigAngles();
 }
 
+void Math::ResetState() {
+    ClearTrigLookupTables();
+    s_RandState = 1;
+}
+
 void Math::ClearTrigLookupTables() {
     int* tables[] = {
         Sin1024LookupTable, Cos1024LookupTable, Tan1024LookupTable, ASin1024LookupTable, ACos1024LookupTable,

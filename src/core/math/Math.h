@@ -39,6 +39,8 @@ public:
     // Seeds Rand with the calendar time, then clears and fills the tables.
     static void Init();
     static void ClearTrigLookupTables();
+    // Back to a fresh process's state: empty tables, Rand as if never seeded.
+    static void ResetState();
     // Reseeds randSeed from Rand, then fills the fifteen trigonometric tables.
     static void CalculateTrigAngles();
 

@@ -14,8 +14,20 @@
 #include "platform/PlatformRandom.h"
 #include "platform/PlatformTime.h"
 
-int WebSocketClient::TimeoutMs = 5000;
-size_t WebSocketClient::MaxMessageSize = 16 * 1024 * 1024;
+namespace {
+
+const int DefaultTimeoutMs = 5000;
+const size_t DefaultMaxMessageSize = 16 * 1024 * 1024;
+
+}  // namespace
+
+int WebSocketClient::TimeoutMs = DefaultTimeoutMs;
+size_t WebSocketClient::MaxMessageSize = DefaultMaxMessageSize;
+
+void WebSocketClient::ResetState() {
+    TimeoutMs = DefaultTimeoutMs;
+    MaxMessageSize = DefaultMaxMessageSize;
+}
 
 // ---- buffer -------------------------------------------------------------------
 

@@ -60,6 +60,8 @@ public:
     // Largest message accepted; a peer announcing a longer one is closed on
     // with status 1009 (message too big).
     static size_t MaxMessageSize;
+    // Both limits back to their defaults.
+    static void ResetState();
 
     // Raw bytes received and not yet parsed.
     WebSocketBuffer ReceiveBuffer;

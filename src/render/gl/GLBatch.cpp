@@ -247,6 +247,13 @@ void GL_DeleteBatchBuffers() {
     }
 }
 
+void GL_ForgetBatchBuffers() {
+    s_Batch.State = {};
+    s_Batch.HasProjection = false;
+    s_Batch.VertexCount = s_Batch.IndexCount = 0;
+    s_Batch.VertexBuffer = s_Batch.IndexBuffer = 0;
+}
+
 GL_BatchVertex* GL_BatchReserve(const GL_BatchState& state, int vertexCount, int indexCount, uint16_t** indices,
                                 uint16_t* first) {
     Matrix4x4* projection = CurrentProjection();

@@ -14,7 +14,7 @@
 #include "render/gl/GLShaderContainer.h"
 #include "render/Graphics.h"
 #include "render/GraphicsFunctions.h"
-#include "render/PolygonRenderer.h"
+#include "render/PolygonRecorder.h"
 #include "render/SceneLighting.h"
 #include "render/Texture.h"
 #include "render/VertexBuffer.h"
@@ -56,8 +56,6 @@ struct GL_VertexBuffer {
     uint32_t DrawMode = 0;
 };
 
-PolygonRenderer s_PolyRenderer;
-
 GL_VertexBuffer* DriverOf(VertexBuffer* buffer) {
     return buffer ? (GL_VertexBuffer*)buffer->DriverData : nullptr;
 }
@@ -69,70 +67,16 @@ void MarkChanged(VertexBuffer* buffer) {
 
 // ==== recording ==============================================================
 
-// False when there is nothing to record into.
-bool PreparePolygonRenderer(Matrix4x4* model, Matrix4x4* normal) {
-    PolygonRenderer& p = s_PolyRenderer;
-    if (!p.SetBuffers())
-        return false;
-    p.DrawMode = p.BoundScene ? p.BoundScene->DrawMode : 0;
+// Faces stay in model space and unclipped: GL projects and clips them when
+// it draws the scene, which converts its buffer again once it has changed.
+void ConfigureRecording(PolygonRenderer& p) {
     p.FaceCullMode = p.BoundScene ? p.BoundScene->FaceCullMode : 0;
     p.CurrentColor = ColorUtils::ToRGB(Graphics::BlendColors);
     p.DoProjection = p.DoClipping = p.ClipPolygons = false;
-    p.ModelMatrix = model;
-    p.NormalMatrix = normal;
-    MarkChanged(p.VertexBuf);
-    return true;
+    MarkChanged(p.BoundScene ? p.BoundScene->Buffer : p.VertexBuf);
 }
 
-void GL_DrawPolygon3D(void* data, int count, int flags, Texture* texture, Matrix4x4* model, Matrix4x4* normal) {
-    if (PreparePolygonRenderer(model, normal))
-        s_PolyRenderer.DrawPolygon3D((VertexAttribute*)data, count, flags, texture);
-}
-
-void GL_DrawSceneLayer3D(SceneLayer* layer, int sx, int sy, int ex, int ey, Matrix4x4* model, Matrix4x4* normal) {
-    if (PreparePolygonRenderer(model, normal))
-        s_PolyRenderer.DrawSceneLayer3D(layer, sx, sy, ex, ey);
-}
-
-void GL_DrawModel(IModel* model, uint16_t animation, uint32_t frame, Matrix4x4* modelMatrix, Matrix4x4* normal) {
-    if (PreparePolygonRenderer(modelMatrix, normal))
-        s_PolyRenderer.DrawModel(model, animation, frame);
-}
-
-void GL_DrawModelSkinned(IModel* model, uint16_t armature, Matrix4x4* modelMatrix, Matrix4x4* normal) {
-    if (PreparePolygonRenderer(modelMatrix, normal))
-        s_PolyRenderer.DrawModelSkinned(model, armature);
-}
-
-Scene3D* BoundSceneInUse() {
-    int index = Graphics::CurrentScene3D;
-    if (index < 0 || index >= MAX_3D_SCENES || !Graphics::Scene3Ds[index].Initialized)
-        return nullptr;
-    return &Graphics::Scene3Ds[index];
-}
-
-void GL_DrawVertexBuffer(uint32_t index, Matrix4x4* model, Matrix4x4* normal) {
-    Scene3D* scene = BoundSceneInUse();
-    if (index >= MAX_VERTEX_BUFFERS || !scene || !scene->Buffer || index >= Graphics::VertexBuffers.size())
-        return;
-    VertexBuffer* source = Graphics::VertexBuffers[index];
-    if (!source || !source->FaceCount || !source->VertexCount)
-        return;
-    PolygonRenderer& p = s_PolyRenderer;
-    p.BoundScene = scene;
-    p.VertexBuf = source;
-    p.ViewMatrix = &scene->ViewMatrix;
-    p.ProjectionMatrix = &scene->ProjectionMatrix;
-    p.ModelMatrix = model;
-    p.NormalMatrix = normal;
-    p.DrawMode = scene->DrawMode;
-    p.FaceCullMode = scene->FaceCullMode;
-    p.CurrentColor = ColorUtils::ToRGB(Graphics::BlendColors);
-    p.DoProjection = p.DoClipping = p.ClipPolygons = false;
-    p.DrawVertexBuffer();
-    MarkChanged(source);
-    MarkChanged(scene->Buffer);
-}
+PolygonRecorder s_Recorder = {{}, ConfigureRecording};
 
 void GL_ClearScene3D(uint32_t index) {
     if (index < MAX_3D_SCENES)
@@ -584,11 +528,7 @@ bool GL_SameState(const GL_State& a, const GL_State& b) {
 }
 
 void GL_Set3DFunctions(GraphicsFunctions& gfx) {
-    gfx.DrawPolygon3D = GL_DrawPolygon3D;
-    gfx.DrawSceneLayer3D = GL_DrawSceneLayer3D;
-    gfx.DrawModel = GL_DrawModel;
-    gfx.DrawModelSkinned = GL_DrawModelSkinned;
-    gfx.DrawVertexBuffer = GL_DrawVertexBuffer;
+    PolygonRecorder::FillSlots<s_Recorder>(gfx);
     gfx.ClearScene3D = GL_ClearScene3D;
     gfx.DrawScene3D = GL_DrawScene3D;
     gfx.CreateVertexBuffer = GL_CreateVertexBuffer;

@@ -5,6 +5,7 @@
 #include "render/gl/GLRenderer.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "core/Host.h"
 #include "core/Log.h"
@@ -239,17 +240,23 @@ void GL_UpdateWindowSize(int, int) {
     GL_UpdateViewport();
 }
 
-// Operations the renderer accepts without doing anything: blend colours
-// and tinting are read by the draws themselves.
-void GL_UpdateProjectionMatrix() {}
-void GL_SetBlendColor(float, float, float, float) {}
-void GL_SetTintColor(float, float, float, float) {}
-void GL_SetTintMode(int) {}
-void GL_SetTintEnabled(bool) {}
-void GL_BindVertexBuffer(uint32_t) {}
-void GL_UnbindVertexBuffer() {}
-
 }  // namespace
+
+void GLRenderer::ResetState() {
+    Context = nullptr;
+    for (GLShaderContainer** container :
+         {&ShaderShape, &ShaderShape3D, &ShaderFogLinear, &ShaderFogExp, &ShaderYUV, &ShaderBatch})
+        *container = nullptr;
+    DefaultFramebuffer = DefaultRenderbuffer = 0;
+    RetinaScale = 1.0f;
+    UseDepthTesting = true;
+    ResetStateCaches();
+    memset(GL_Viewport, 0, sizeof GL_Viewport);
+    GL_VertexIndexBufferFormat = GL_UNSIGNED_SHORT;
+    GL_VertexIndexBufferMaxElements = 0xFFFF;
+    GL_VertexIndexBufferStride = 2;
+    GL_ForgetBatchBuffers();
+}
 
 void GLRenderer::SetGraphicsFunctions() {
     Graphics::Renderer = "opengl";
@@ -264,7 +271,6 @@ void GLRenderer::SetGraphicsFunctions() {
     gfx.LockTexture = GL_LockTexture;
     gfx.UpdateTexture = GL_UpdateTexture;
     gfx.UpdateTextureYUV = GL_UpdateTextureYUV;
-    gfx.UnlockTexture = GL_UnlockTexture;
     gfx.DisposeTexture = GL_DisposeTexture;
 
     gfx.UseShader = GL_UseShaderOfKind;
@@ -277,7 +283,6 @@ void GLRenderer::SetGraphicsFunctions() {
     gfx.UpdateClipRect = GL_UpdateClipRect;
     gfx.UpdateOrtho = GL_UpdateOrtho;
     gfx.UpdatePerspective = GL_UpdatePerspective;
-    gfx.UpdateProjectionMatrix = GL_UpdateProjectionMatrix;
     gfx.MakePerspectiveMatrix = GL_MakePerspectiveMatrix;
 
     gfx.Clear = GL_Clear;
@@ -286,11 +291,10 @@ void GLRenderer::SetGraphicsFunctions() {
     gfx.ReadFramebuffer = GL_ReadFramebuffer;
     gfx.UpdateWindowSize = GL_UpdateWindowSize;
 
-    gfx.SetBlendColor = GL_SetBlendColor;
+    // Blend colours and tinting are read by the draws themselves: those
+    // slots, unlocking, the projection matrix and the vertex-buffer binding
+    // keep their defaults.
     gfx.SetBlendMode = GL_SetBlendMode;
-    gfx.SetTintColor = GL_SetTintColor;
-    gfx.SetTintMode = GL_SetTintMode;
-    gfx.SetTintEnabled = GL_SetTintEnabled;
     gfx.SetLineWidth = GL_SetLineWidth;
 
     gfx.StrokeLine = GL_StrokeLine;
@@ -306,8 +310,6 @@ void GLRenderer::SetGraphicsFunctions() {
     gfx.DrawSpritePart = GL_DrawSpritePart;
 
     // The 3D path fills its own slots.
-    gfx.BindVertexBuffer = GL_BindVertexBuffer;
-    gfx.UnbindVertexBuffer = GL_UnbindVertexBuffer;
     gfx.SetDepthTesting = GL_SetDepthTesting;
     GL_Set3DFunctions(gfx);
 }

@@ -41,6 +41,9 @@ public:
 
     // Writes the renderer's operations into Graphics::Internal.
     static void SetGraphicsFunctions();
+    // Back to a fresh process's values. What a context made is forgotten, not
+    // deleted: the context went with the window it was made for.
+    static void ResetState();
 };
 
 #endif

@@ -51,7 +51,6 @@ int GL_LockTexture(Texture* texture, void** pixels, int* pitch);
 int GL_UpdateTexture(Texture* texture, SDL_Rect* rect, void* pixels, int pitch);
 int GL_UpdateTextureYUV(Texture* texture, SDL_Rect* rect, void* pixelsY, int pitchY, void* pixelsU, int pitchU,
                         void* pixelsV, int pitchV);
-void GL_UnlockTexture(Texture* texture);
 void GL_DisposeTexture(Texture* texture);
 // False for a texture that is no render target.
 bool GL_SetRenderTarget(Texture* texture);
@@ -115,6 +114,9 @@ struct GL_BatchState {
 void GL_FlushBatch();
 void GL_MakeBatchBuffers();
 void GL_DeleteBatchBuffers();
+// Drops the batch and its buffer names without deleting them: the context
+// they lived in is gone.
+void GL_ForgetBatchBuffers();
 // Room for vertexCount vertices and indexCount indices drawn in the given
 // state, flushing what the batch holds first when it was drawn in another
 // state or leaves no room. The indices count from *first.

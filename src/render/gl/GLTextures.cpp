@@ -179,7 +179,6 @@ int GL_LockTexture(Texture*, void**, int*) {
     return 0;
 }
 
-void GL_UnlockTexture(Texture*) {}
 
 // Rows of the given pixels lie pitch bytes apart (0: tightly packed).
 int GL_UpdateTexture(Texture* texture, SDL_Rect* rect, void* pixels, int pitch) {

@@ -96,52 +96,28 @@ void SDL2_MakeFrameBufferID(ISprite* sprite) {
         sprite->ID = 0;
 }
 
-// Operations the renderer accepts without doing anything: it has no
-// locking, no planar video, no shaders, no tinting and no 3D projection.
-int SDL2_LockTexture(Texture*, void**, int*) {
-    return 0;
-}
+// Planar video is accepted and not shown. Locking, shaders, tinting and
+// 3D projection the renderer lacks: those slots keep their defaults.
 int SDL2_UpdateTextureYUV(Texture*, SDL_Rect*, void*, int, void*, int, void*, int) {
     return 0;
 }
-void SDL2_UnlockTexture(Texture*) {}
-void SDL2_UseShader(void*, int) {}
-void SDL2_SetUniformTexture(Texture*, int, int) {}
-void SDL2_SetUniformF(int, int, float*) {}
-void SDL2_SetUniformI(int, int, int*) {}
-void SDL2_UpdatePerspective(float, float, float, float) {}
-void SDL2_UpdateProjectionMatrix() {}
-void SDL2_SetTintColor(float, float, float, float) {}
-void SDL2_SetTintMode(int) {}
-void SDL2_SetTintEnabled(bool) {}
 
 void FillTextureSlots(GraphicsFunctions& gfx) {
     gfx.CreateTexture = SDL2_CreateTexture;
-    gfx.LockTexture = SDL2_LockTexture;
     gfx.UpdateTexture = SDL2_UpdateTexture;
     gfx.UpdateTextureYUV = SDL2_UpdateTextureYUV;
     gfx.SetTexturePalette = SDL2_SetTexturePalette;
-    gfx.UnlockTexture = SDL2_UnlockTexture;
     gfx.DisposeTexture = SDL2_DisposeTexture;
     gfx.UpdateGlobalPalette = SDL2_UpdateGlobalPalette;
 }
 
 void FillStateSlots(GraphicsFunctions& gfx) {
-    gfx.UseShader = SDL2_UseShader;
-    gfx.SetUniformTexture = SDL2_SetUniformTexture;
-    gfx.SetUniformF = SDL2_SetUniformF;
-    gfx.SetUniformI = SDL2_SetUniformI;
     gfx.UpdateViewport = SDL2_UpdateViewport;
     gfx.UpdateClipRect = SDL2_UpdateClipRect;
     gfx.UpdateOrtho = SDL2_UpdateOrtho;
-    gfx.UpdatePerspective = SDL2_UpdatePerspective;
-    gfx.UpdateProjectionMatrix = SDL2_UpdateProjectionMatrix;
     gfx.MakePerspectiveMatrix = SDL2_MakePerspectiveMatrix;
     gfx.SetBlendColor = SDL2_SetBlendColor;
     gfx.SetBlendMode = SDL2_SetBlendMode;
-    gfx.SetTintColor = SDL2_SetTintColor;
-    gfx.SetTintMode = SDL2_SetTintMode;
-    gfx.SetTintEnabled = SDL2_SetTintEnabled;
     gfx.SetLineWidth = SDL2_SetLineWidth;
 }
 
@@ -161,6 +137,12 @@ void FillDrawingSlots(GraphicsFunctions& gfx) {
 }
 
 }  // namespace
+
+void SDL2Renderer::ResetState() {
+    Renderer = nullptr;
+    TextureList.clear();
+    RenderScale = 1.0f;
+}
 
 void SDL2Renderer::SetGraphicsFunctions() {
     Graphics::Renderer = "sdl2";

@@ -29,6 +29,9 @@ public:
     // Writes the renderer's operations into Graphics::Internal and names it
     // in Graphics::Renderer.
     static void SetGraphicsFunctions();
+    // Back to a fresh process's values. The renderer is forgotten, not
+    // destroyed: it went with the window it was made for.
+    static void ResetState();
 
     // Reads the top-left width x height pixels of the current target in
     // Graphics::PreferredPixelFormat, rows width pixels apart.

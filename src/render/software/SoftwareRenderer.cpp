@@ -13,6 +13,7 @@
 #include "core/ColorUtils.h"
 #include "core/math/Math.h"
 #include "render/Graphics.h"
+#include "render/software/PolygonRasterizer.h"
 #include "render/software/SoftwareRendererInternal.h"
 #include "render/Texture.h"
 #include "render/View.h"
@@ -61,37 +62,31 @@ void BuildAngleTables() {
 // ==== slots the hardware record answers =====================================
 
 uint32_t SW_GetWindowFlags() {
-    return Graphics::Internal.GetWindowFlags ? Graphics::Internal.GetWindowFlags() : 0;
+    return Graphics::Internal.GetWindowFlags();
 }
 
 void SW_UpdateViewport() {
-    if (Graphics::Internal.UpdateViewport)
-        Graphics::Internal.UpdateViewport();
+    Graphics::Internal.UpdateViewport();
 }
 
 void SW_UpdateClipRect() {
-    if (Graphics::Internal.UpdateClipRect)
-        Graphics::Internal.UpdateClipRect();
+    Graphics::Internal.UpdateClipRect();
 }
 
 void SW_UpdateOrtho(float left, float top, float right, float bottom) {
-    if (Graphics::Internal.UpdateOrtho)
-        Graphics::Internal.UpdateOrtho(left, top, right, bottom);
+    Graphics::Internal.UpdateOrtho(left, top, right, bottom);
 }
 
 void SW_UpdatePerspective(float fov, float aspect, float nearPlane, float farPlane) {
-    if (Graphics::Internal.UpdatePerspective)
-        Graphics::Internal.UpdatePerspective(fov, aspect, nearPlane, farPlane);
+    Graphics::Internal.UpdatePerspective(fov, aspect, nearPlane, farPlane);
 }
 
 void SW_UpdateProjectionMatrix() {
-    if (Graphics::Internal.UpdateProjectionMatrix)
-        Graphics::Internal.UpdateProjectionMatrix();
+    Graphics::Internal.UpdateProjectionMatrix();
 }
 
 void SW_UpdateWindowSize(int width, int height) {
-    if (Graphics::Internal.UpdateWindowSize)
-        Graphics::Internal.UpdateWindowSize(width, height);
+    Graphics::Internal.UpdateWindowSize(width, height);
 }
 
 void SW_ReadFramebuffer(void* pixels, int width, int height) {
@@ -101,36 +96,11 @@ void SW_ReadFramebuffer(void* pixels, int width, int height) {
 
 // ==== slots of its own =======================================================
 
-void SW_DoNothing() {}
-void SW_DoNothingTexture(Texture*) {}
-void SW_DoNothingFloat(float) {}
-void SW_DoNothingRect(float, float, float, float) {}
-// Targets are the hardware renderer's: a software view draws into its own
-// frame, so the target is accepted and left to the front end.
-bool SW_AcceptTarget(Texture*) {
-    return true;
-}
 // Only script arrays are the software renderer's to act on.
 void SW_UseShader(void* shader, int kind) {
     if (!shader || kind == ShaderKind_ScriptArray)
         SoftwareRenderer::UseShader(shader);
 }
-void SW_DoNothingUniformTexture(Texture*, int, int) {}
-void SW_DoNothingUniformF(int, int, float*) {}
-void SW_DoNothingUniformI(int, int, int*) {}
-
-Texture* SW_CreateTexture(uint32_t, uint32_t, uint32_t, uint32_t) {
-    return nullptr;
-}
-
-int SW_LockTexture(Texture*, void**, int*) {
-    return 0;
-}
-
-int SW_UpdateTexture(Texture*, SDL_Rect*, void*, int) {
-    return 0;
-}
-
 void SW_Clear() {
     Texture* target = Graphics::CurrentRenderTarget;
     if (target && target->Pixels)
@@ -193,25 +163,6 @@ void FillForwardingSlots(GraphicsFunctions& gfx) {
     gfx.ReadFramebuffer = SW_ReadFramebuffer;
 }
 
-void FillInertSlots(GraphicsFunctions& gfx) {
-    gfx.Init = SoftwareRenderer::Init;
-    gfx.Dispose = SW_DoNothing;
-    gfx.CreateTexture = SW_CreateTexture;
-    gfx.LockTexture = SW_LockTexture;
-    gfx.UpdateTexture = SW_UpdateTexture;
-    gfx.UnlockTexture = SW_DoNothingTexture;
-    gfx.DisposeTexture = SW_DoNothingTexture;
-    gfx.SetUniformTexture = SW_DoNothingUniformTexture;
-    gfx.SetUniformF = SW_DoNothingUniformF;
-    gfx.SetUniformI = SW_DoNothingUniformI;
-    gfx.Present = SW_DoNothing;
-    gfx.SetRenderTarget = SW_AcceptTarget;
-    gfx.SetLineWidth = SW_DoNothingFloat;
-    // Ellipses are not drawn in software.
-    gfx.StrokeEllipse = SW_DoNothingRect;
-    gfx.FillEllipse = SW_DoNothingRect;
-}
-
 void FillDrawingSlots(GraphicsFunctions& gfx) {
     gfx.UseShader = SW_UseShader;
     gfx.Clear = SW_Clear;
@@ -246,9 +197,13 @@ void SoftwareRenderer::SetGraphicsFunctions() {
     for (TileScanLine& line : TileScanLineBuffer)
         line.Opacity = 255;
 
+    // Textures, targets and frames are the hardware renderer's: a software
+    // view draws into the target's pixels in memory, so the slots that make,
+    // upload or present them keep their defaults, which do nothing, make no
+    // texture and accept every target. Ellipses are not drawn in software.
     GraphicsFunctions& gfx = BackendFunctions;
-    memset(&gfx, 0, sizeof gfx);
-    FillInertSlots(gfx);
+    gfx = GraphicsFunctions{};
+    gfx.Init = SoftwareRenderer::Init;
     FillForwardingSlots(gfx);
     FillStateSlots(gfx);
     FillDrawingSlots(gfx);
@@ -260,6 +215,29 @@ void SoftwareRenderer::Init() {
     UseSpriteDeform = false;
     SoftwareRenderer::DotMaskH = SoftwareRenderer::DotMaskV = 0;
     SoftwareRenderer::DotMaskOffsetH = SoftwareRenderer::DotMaskOffsetV = 0;
+}
+
+void SoftwareRenderer::ResetState() {
+    BackendFunctions = GraphicsFunctions();
+    CompareColor = 0xFF000000u;
+    Init();
+    SW_CurrentBlendState = {255, BlendMode_NORMAL, false, 0, 0, TintMode_SRC_NORMAL, nullptr};
+    SW_ColRGB = 0;
+    SW_ColR = SW_ColG = SW_ColB = 0;
+    SW_CurrentPixelFunction = SW_PixelNoFiltSetOpaque;
+    SW_CurrentTintFunction = nullptr;
+    SW_TargetPixels = nullptr;
+    SW_TargetWidth = 1;
+    SW_StencilBytes = nullptr;
+    memset(FilterCurrent, 0, sizeof FilterCurrent);
+    SW_ResetStencil();
+    PolygonRasterizer::UseFog = false;
+    PolygonRasterizer::UseDepthBuffer = false;
+    PolygonRasterizer::DepthBuffer = nullptr;
+    PolygonRasterizer::DepthBufferSize = 0;
+    PolygonRasterizer::FogColor = 0;
+    PolygonRasterizer::FogStart = 0.0f;
+    PolygonRasterizer::FogEnd = PolygonRasterizer::FogDensity = 1.0f;
 }
 
 void SoftwareRenderer::RenderStart() {

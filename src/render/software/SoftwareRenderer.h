@@ -111,6 +111,9 @@ public:
     static void SetGraphicsFunctions();
     // Dot masks, sprite deform and stencil use off.
     static void Init();
+    // The draw state here and in the rasterizers back to a fresh process's;
+    // the lookup tables SetGraphicsFunctions built stay.
+    static void ResetState();
     // Makes colour 0 of every global palette transparent for the frame.
     static void RenderStart();
     static void RenderEnd();

@@ -51,6 +51,8 @@ extern uint8_t* SW_StencilBytes;
 
 // ---- stencil (SoftwareStencil.cpp) -------------------------------------------------
 extern bool SW_UseStencil;
+// The switch off and the test, operations, value and mask at their defaults.
+void SW_ResetStencil();
 // The current view's stencil bytes when the stencil is on and they cover
 // the whole target; null otherwise, and drawing then goes unstencilled.
 uint8_t* SW_StencilFor(int width, int height);

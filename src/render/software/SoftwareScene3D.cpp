@@ -8,7 +8,7 @@
 #include "core/math/Matrix4x4.h"
 #include "render/Enums3D.h"
 #include "render/Graphics.h"
-#include "render/PolygonRenderer.h"
+#include "render/PolygonRecorder.h"
 #include "render/SceneLighting.h"
 #include "render/software/PolygonRasterizer.h"
 #include "render/software/SoftwareRenderer.h"
@@ -19,77 +19,24 @@ namespace {
 
 const int64_t One = 65536;
 
-PolygonRenderer s_PolygonRenderer;
-
 // ==== recording ==============================================================
 
-bool Prepare(Matrix4x4* model, Matrix4x4* normal) {
-    PolygonRenderer& p = s_PolygonRenderer;
-    if (!p.SetBuffers())
-        return false;
-    bool scene = p.BoundScene != nullptr;
-    p.DrawMode = scene ? p.BoundScene->DrawMode : 0;
-    p.DoProjection = p.DoClipping = scene;
-    p.ModelMatrix = model;
-    p.NormalMatrix = normal;
+// Faces of a bound scene arrive projected and clipped, ready to rasterize.
+void ConfigureRecording(PolygonRenderer& p) {
+    p.DoProjection = p.DoClipping = p.BoundScene != nullptr;
     p.CurrentColor = ColorUtils::ToRGB((int)SW_ColR, (int)SW_ColG, (int)SW_ColB);
-    return true;
 }
 
-void SW_DrawPolygon3D(void* data, int count, int flags, Texture* texture, Matrix4x4* model, Matrix4x4* normal) {
-    if (Prepare(model, normal))
-        s_PolygonRenderer.DrawPolygon3D((VertexAttribute*)data, count, flags, texture);
-}
-
-void SW_DrawSceneLayer3D(SceneLayer* layer, int sx, int sy, int ex, int ey, Matrix4x4* model, Matrix4x4* normal) {
-    if (Prepare(model, normal))
-        s_PolygonRenderer.DrawSceneLayer3D(layer, sx, sy, ex, ey);
-}
-
-void SW_DrawModel(IModel* model, uint16_t animation, uint32_t frame, Matrix4x4* modelMatrix, Matrix4x4* normal) {
-    if (Prepare(modelMatrix, normal))
-        s_PolygonRenderer.DrawModel(model, animation, frame);
-}
-
-void SW_DrawModelSkinned(IModel* model, uint16_t armature, Matrix4x4* modelMatrix, Matrix4x4* normal) {
-    if (Prepare(modelMatrix, normal))
-        s_PolygonRenderer.DrawModelSkinned(model, armature);
-}
-
-void SW_DrawVertexBuffer(uint32_t index, Matrix4x4* model, Matrix4x4* normal) {
-    int current = Graphics::CurrentScene3D;
-    if (index >= MAX_VERTEX_BUFFERS || current < 0 || current >= MAX_3D_SCENES)
-        return;
-    Scene3D* scene = &Graphics::Scene3Ds[current];
-    if (!scene->Initialized || !scene->Buffer || index >= Graphics::VertexBuffers.size())
-        return;
-    VertexBuffer* source = Graphics::VertexBuffers[index];
-    if (!source || !source->FaceCount || !source->VertexCount)
-        return;
-    PolygonRenderer& p = s_PolygonRenderer;
-    p.VertexBuf = source;
-    p.BoundScene = scene;
-    p.ViewMatrix = &scene->ViewMatrix;
-    p.ProjectionMatrix = &scene->ProjectionMatrix;
-    p.DrawMode = scene->DrawMode;
-    p.DoProjection = p.DoClipping = true;
-    p.ModelMatrix = model;
-    p.NormalMatrix = normal;
-    p.CurrentColor = ColorUtils::ToRGB((int)SW_ColR, (int)SW_ColG, (int)SW_ColB);
-    p.DrawVertexBuffer();
-}
+PolygonRecorder s_Recorder = {{}, ConfigureRecording};
 
 void SW_BindScene3D(uint32_t index) {
     if (index >= MAX_3D_SCENES)
         return;
     Scene3D& scene = Graphics::Scene3Ds[index];
-    s_PolygonRenderer.ClipPolygons = scene.ClipPolygons;
+    s_Recorder.Polygons.ClipPolygons = scene.ClipPolygons;
     if (scene.ClipPolygons)
-        s_PolygonRenderer.BuildFrustumPlanes(scene.NearClippingPlane, scene.FarClippingPlane);
+        s_Recorder.Polygons.BuildFrustumPlanes(scene.NearClippingPlane, scene.FarClippingPlane);
 }
-
-void SW_DoNothingIndex(uint32_t) {}
-void SW_DoNothingUnbind() {}
 
 // ==== drawing ================================================================
 
@@ -401,13 +348,7 @@ void SoftwareRenderer::MakePerspectiveMatrix(Matrix4x4* out, float fov, float, f
 
 void SW_Set3DFunctions(GraphicsFunctions& gfx) {
     gfx.MakePerspectiveMatrix = SoftwareRenderer::MakePerspectiveMatrix;
-    gfx.DrawPolygon3D = SW_DrawPolygon3D;
-    gfx.DrawSceneLayer3D = SW_DrawSceneLayer3D;
-    gfx.DrawModel = SW_DrawModel;
-    gfx.DrawModelSkinned = SW_DrawModelSkinned;
-    gfx.DrawVertexBuffer = SW_DrawVertexBuffer;
-    gfx.BindVertexBuffer = SW_DoNothingIndex;
-    gfx.UnbindVertexBuffer = SW_DoNothingUnbind;
+    PolygonRecorder::FillSlots<s_Recorder>(gfx);
     gfx.BindScene3D = SW_BindScene3D;
     gfx.DrawScene3D = SW_DrawScene3D;
 }

@@ -100,6 +100,14 @@ StencilOpFunction s_StencilFuncFail = StencilOpKeep;
 
 }  // namespace
 
+void SW_ResetStencil() {
+    SW_UseStencil = false;
+    s_StencilValue = 0;
+    s_StencilMask = 0xFF;
+    s_StencilFuncTest = StencilTestAlways;
+    s_StencilFuncPass = s_StencilFuncFail = StencilOpKeep;
+}
+
 // The switch is one for all views while the bytes belong to each view, and
 // they are addressed with the render target's layout: a view whose bytes do
 // not cover the target (another view switched the stencil on, or a script

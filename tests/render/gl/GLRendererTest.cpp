@@ -106,12 +106,14 @@ TEST_F(GLRendererTest, InitLeavesBlendingDepthAndTheShapeProgramInGL) {
     EXPECT_EQ(GL_VertexIndexBufferFormat, (GLenum)GL_UNSIGNED_SHORT);
     EXPECT_EQ(GL_VertexIndexBufferMaxElements, 65535);
 
-    // The renderer offers neither stencil nor these unnumbered slots.
+    // The renderer offers neither stencil nor these unnumbered slots: they
+    // keep their defaults.
     GraphicsFunctions& gfx = Graphics::Internal;
-    EXPECT_EQ(gfx.SetTexturePalette, nullptr);
-    EXPECT_EQ(gfx.BindScene3D, nullptr);
-    EXPECT_EQ(gfx.SetStencilEnabled, nullptr);
-    EXPECT_EQ(gfx.ClearStencil, nullptr);
+    const GraphicsFunctions none;
+    EXPECT_EQ(gfx.SetTexturePalette, none.SetTexturePalette);
+    EXPECT_EQ(gfx.BindScene3D, none.BindScene3D);
+    EXPECT_EQ(gfx.SetStencilEnabled, none.SetStencilEnabled);
+    EXPECT_EQ(gfx.ClearStencil, none.ClearStencil);
 }
 
 TEST_F(GLRendererTest, ProgramsAreCompiledTheFirstTimeTheyAreAskedFor) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <SDL2/SDL.h>
@@ -23,30 +24,42 @@ class SoftwareRendererTest : public SoftwareTarget {};
 
 // ---- the record ------------------------------------------------------------------
 
-TEST_F(SoftwareRendererTest, TheRecordLeavesTheHardwareOnlySlotsEmpty) {
+TEST_F(SoftwareRendererTest, TheRecordLeavesTheHardwareOnlySlotsUnfilled) {
     const GraphicsFunctions& gfx = SoftwareRenderer::BackendFunctions;
-    const void* empty[] = {(void*)gfx.SetVSync,
-                           (void*)gfx.Unused3,
-                           (void*)gfx.Unused6,
-                           (void*)gfx.Unused7,
-                           (void*)gfx.UpdateTextureYUV,
-                           (void*)gfx.SetTexturePalette,
-                           (void*)gfx.Unused15,
-                           (void*)gfx.UpdateGlobalPalette,
-                           (void*)gfx.ClearScene3D,
-                           (void*)gfx.CreateVertexBuffer,
-                           (void*)gfx.DeleteVertexBuffer,
-                           (void*)gfx.DeleteFrameBufferID,
-                           (void*)gfx.MakeFrameBufferID,
-                           (void*)gfx.SetDepthTesting};
-    for (const void* slot : empty)
-        EXPECT_EQ(slot, nullptr);
-    const void* filled[] = {(void*)gfx.Init,         (void*)gfx.GetWindowFlags, (void*)gfx.Clear,
-                            (void*)gfx.UseShader,    (void*)gfx.StrokeLine,     (void*)gfx.FillRectangle,
-                            (void*)gfx.DrawSprite,   (void*)gfx.DrawSpritePart, (void*)gfx.SetStencilEnabled,
-                            (void*)gfx.ClearStencil, (void*)gfx.StrokeEllipse};
-    for (const void* slot : filled)
-        EXPECT_NE(slot, nullptr);
+    const GraphicsFunctions none;
+    // Each slot with the default it keeps when the record leaves it alone.
+    const std::pair<const void*, const void*> unfilled[] = {
+        {(void*)gfx.SetVSync, (void*)none.SetVSync},
+        {(void*)gfx.Unused3, nullptr},
+        {(void*)gfx.Unused6, nullptr},
+        {(void*)gfx.Unused7, nullptr},
+        {(void*)gfx.UpdateTextureYUV, nullptr},
+        {(void*)gfx.SetTexturePalette, (void*)none.SetTexturePalette},
+        {(void*)gfx.Unused15, nullptr},
+        {(void*)gfx.UpdateGlobalPalette, nullptr},
+        {(void*)gfx.ClearScene3D, (void*)none.ClearScene3D},
+        {(void*)gfx.CreateVertexBuffer, (void*)none.CreateVertexBuffer},
+        {(void*)gfx.DeleteVertexBuffer, (void*)none.DeleteVertexBuffer},
+        {(void*)gfx.DeleteFrameBufferID, (void*)none.DeleteFrameBufferID},
+        {(void*)gfx.MakeFrameBufferID, (void*)none.MakeFrameBufferID},
+        {(void*)gfx.SetDepthTesting, (void*)none.SetDepthTesting},
+    };
+    for (size_t i = 0; i < sizeof unfilled / sizeof *unfilled; i++)
+        EXPECT_EQ(unfilled[i].first, unfilled[i].second) << i;
+    const std::pair<const void*, const void*> filled[] = {
+        {(void*)gfx.Init, (void*)none.Init},
+        {(void*)gfx.GetWindowFlags, (void*)none.GetWindowFlags},
+        {(void*)gfx.Clear, (void*)none.Clear},
+        {(void*)gfx.UseShader, (void*)none.UseShader},
+        {(void*)gfx.StrokeLine, (void*)none.StrokeLine},
+        {(void*)gfx.FillRectangle, (void*)none.FillRectangle},
+        {(void*)gfx.DrawSprite, (void*)none.DrawSprite},
+        {(void*)gfx.DrawSpritePart, (void*)none.DrawSpritePart},
+        {(void*)gfx.SetStencilEnabled, (void*)none.SetStencilEnabled},
+        {(void*)gfx.ClearStencil, (void*)none.ClearStencil},
+    };
+    for (size_t i = 0; i < sizeof filled / sizeof *filled; i++)
+        EXPECT_NE(filled[i].first, filled[i].second) << i;
 }
 
 TEST_F(SoftwareRendererTest, WindowAndProjectionRequestsGoToTheHardwareRecord) {

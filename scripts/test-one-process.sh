@@ -1,0 +1,33 @@
+#!/bin/sh
+# Runs the unit tests once more in a single process, in shuffled order, on the
+# build ./test.sh made: state one test leaves behind fails another. The seed
+# is printed; QUERN_TEST_SEED=N repeats an order.
+#   test-one-process.sh [extra gtest arguments...]
+set -eu
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+TESTS="$ROOT/build-test/tests"
+[ -x "$TESTS/quern_tests" ] || { echo "run ./test.sh first: $TESTS/quern_tests is missing" >&2; exit 1; }
+
+# Tests that need a process of their own, with the reason for each:
+#   Renderers.*, DemoPlayUnderX.*  run under an X server by CTest.
+SEPARATE="Renderers/*:DemoPlayUnderX.*"
+# Tests whose leftovers are not reset yet, each to leave this list once its
+# component resets:
+#   DemoPlay, GuideGameTest, *DrawingFrame, *TiledGameFrame, SceneProcess
+#       start the whole game (window, GL or SDL renderer) in the process;
+#       the renderers' back-end state outlives it and SDL_Quit frees it twice.
+#   SoftwareStencilTest  a view's stencil outlives the test that made it.
+#   MusicStackTest  the audio manager's music state outlives a test.
+SEPARATE="$SEPARATE:DemoPlay.*:GuideGameTest.*:*DrawingFrame.*:*TiledGameFrame.*:SceneProcess.*"
+SEPARATE="$SEPARATE:SoftwareStencilTest.*:MusicStackTest.*"
+
+SEED=${QUERN_TEST_SEED:-$(od -An -N2 -tu2 /dev/urandom | tr -d ' ')}
+SEED=$((SEED % 99999 + 1))
+echo "one-process run, seed $SEED (QUERN_TEST_SEED=$SEED repeats it)"
+
+unset DISPLAY WAYLAND_DISPLAY
+export SDL_VIDEODRIVER=offscreen
+export SDL_AUDIODRIVER=dummy
+cd "$TESTS"
+exec ./quern_tests --gtest_shuffle --gtest_random_seed="$SEED" \
+    --gtest_filter="-$SEPARATE" --gtest_brief=1 "$@"
