@@ -61,7 +61,6 @@ enum FusionStep : uint16_t {
                            OP_LOAD_VALUE, OP_POP
 #define QUERN_SINGLE_FUSIONS(X, arg)                                                                      \
     X(STEP_LOCAL, arg, (QUERN_STEP_PATTERN))                       /* `s++;`, `s--;` */                   \
-    X(STEP_LOCAL_LOOP, arg, (QUERN_STEP_PATTERN, OP_JUMP_BACK))    /* a for loop's increment */           \
     X(SET_LOCAL_POP, arg, (OP_SET_LOCAL, OP_POP))                  /* an assignment statement */          \
     X(GET_LOCALS, arg, (OP_GET_LOCAL, OP_GET_LOCAL))                                                      \
     X(GET_LOCAL_PROPERTY, arg, (OP_GET_LOCAL, OP_GET_PROPERTY))    /* a field of `this` */                \

@@ -473,14 +473,14 @@ void VMThread::RunInstructionSet() {
     VMValue* sp;
     VMValue* slots;
 
-#define LOAD_FRAME()                     \
-    do {                                 \
-        frame = &Frames[FrameCount - 1]; \
-        ip = frame->IP;                  \
-        code = frame->IPStart;           \
+#define LOAD_FRAME()                          \
+    do {                                      \
+        frame = &Frames[FrameCount - 1];      \
+        ip = frame->IP;                       \
+        code = frame->IPStart;                \
         kinds = frame->Function->Chunk.Kinds; \
-        slots = frame->Slots;            \
-        sp = StackTop;                   \
+        slots = frame->Slots;                 \
+        sp = StackTop;                        \
     } while (0)
 
 // The cache of the field instruction at an address: the kind bytes under
@@ -506,43 +506,43 @@ void VMThread::RunInstructionSet() {
 #define HAS_TWO() (sp >= Stack + 2)
 // An operator on two plain numbers: integers, or for the arithmetic
 // operators integers and decimals with at least one decimal.
-#define BINARY_OPERATOR(op)                                                     \
-    if (HAS_TWO() && sp[-2].Type == VAL_INTEGER && sp[-1].Type == VAL_INTEGER) { \
-        int32_t result;                                                         \
+#define BINARY_OPERATOR(op)                                                                           \
+    if (HAS_TWO() && sp[-2].Type == VAL_INTEGER && sp[-1].Type == VAL_INTEGER) {                      \
+        int32_t result;                                                                               \
         if (!IntegerOperation(op, (uint32_t)sp[-2].as.Integer, (uint32_t)sp[-1].as.Integer, &result)) \
-            goto slow;                                                          \
-        sp[-2] = IntegerVal(result);                                            \
-        sp--;                                                                   \
-        ip++;                                                                   \
-        NEXT();                                                                 \
-    }                                                                           \
-    if (IsArithmetic(op) && HAS_TWO() && DecimalOperands(sp)) {                 \
-        float result;                                                           \
-        bool both = sp[-2].Type == sp[-1].Type;                                 \
-        float a = both ? sp[-2].as.Decimal : DecimalOf(sp[-2]);                 \
-        float b = both ? sp[-1].as.Decimal : DecimalOf(sp[-1]);                 \
-        if (!DecimalOperation(op, a, b, &result))                               \
-            goto slow;                                                          \
-        sp[-2] = DecimalVal(result);                                            \
-        sp--;                                                                   \
-        ip++;                                                                   \
-        NEXT();                                                                 \
+            goto slow;                                                                                \
+        sp[-2] = IntegerVal(result);                                                                  \
+        sp--;                                                                                         \
+        ip++;                                                                                         \
+        NEXT();                                                                                       \
+    }                                                                                                 \
+    if (IsArithmetic(op) && HAS_TWO() && DecimalOperands(sp)) {                                       \
+        float result;                                                                                 \
+        bool both = sp[-2].Type == sp[-1].Type;                                                       \
+        float a = both ? sp[-2].as.Decimal : DecimalOf(sp[-2]);                                       \
+        float b = both ? sp[-1].as.Decimal : DecimalOf(sp[-1]);                                       \
+        if (!DecimalOperation(op, a, b, &result))                                                     \
+            goto slow;                                                                                \
+        sp[-2] = DecimalVal(result);                                                                  \
+        sp--;                                                                                         \
+        ip++;                                                                                         \
+        NEXT();                                                                                       \
     }
-#define ORDERING(op)                                                            \
-    if (HAS_TWO() && sp[-2].Type == VAL_INTEGER && sp[-1].Type == VAL_INTEGER) { \
+#define ORDERING(op)                                                                        \
+    if (HAS_TWO() && sp[-2].Type == VAL_INTEGER && sp[-1].Type == VAL_INTEGER) {            \
         sp[-2] = IntegerVal(CompareWith(op, sp[-2].as.Integer, sp[-1].as.Integer) ? 1 : 0); \
-        sp--;                                                                   \
-        ip++;                                                                   \
-        NEXT();                                                                 \
-    }                                                                           \
-    if (HAS_TWO() && DecimalOperands(sp)) {                                     \
-        bool both = sp[-2].Type == sp[-1].Type;                                 \
-        float a = both ? sp[-2].as.Decimal : DecimalOf(sp[-2]);                 \
-        float b = both ? sp[-1].as.Decimal : DecimalOf(sp[-1]);                 \
-        sp[-2] = IntegerVal(CompareWith(op, a, b) ? 1 : 0);                     \
-        sp--;                                                                   \
-        ip++;                                                                   \
-        NEXT();                                                                 \
+        sp--;                                                                               \
+        ip++;                                                                               \
+        NEXT();                                                                             \
+    }                                                                                       \
+    if (HAS_TWO() && DecimalOperands(sp)) {                                                 \
+        bool both = sp[-2].Type == sp[-1].Type;                                             \
+        float a = both ? sp[-2].as.Decimal : DecimalOf(sp[-2]);                             \
+        float b = both ? sp[-1].as.Decimal : DecimalOf(sp[-1]);                             \
+        sp[-2] = IntegerVal(CompareWith(op, a, b) ? 1 : 0);                                 \
+        sp--;                                                                               \
+        ip++;                                                                               \
+        NEXT();                                                                             \
     }
 
 #if QUERN_COMPUTED_GOTO
@@ -696,8 +696,8 @@ void VMThread::RunInstructionSet() {
                 }
             }
             goto slow;
-#define OPERATOR_CASE(op)      \
-    CASE(OP_##op):             \
+#define OPERATOR_CASE(op)        \
+    CASE(OP_##op):               \
         BINARY_OPERATOR(OP_##op) \
         goto slow;
         OPERATOR_CASE(SUBTRACT)
@@ -862,9 +862,9 @@ void VMThread::RunInstructionSet() {
             RETURN_VALUE(&null, ip + 1)
         }
 #define OPERATE_RETURN_CASES(op)                                                           \
-    FUSED_CASE(OPERATE_RETURN, op): {                     \
+    FUSED_CASE(OPERATE_RETURN, op): {                                                      \
         VMValue result;                                                                    \
-        if (!HAS_TWO() || !OperateOn(OP_##op, sp[-2], sp[-1], &result))                   \
+        if (!HAS_TWO() || !OperateOn(OP_##op, sp[-2], sp[-1], &result))                    \
             goto plain;                                                                    \
         sp -= 2;                                                                           \
         RETURN_VALUE(&result, ip + 1)                                                      \
@@ -927,15 +927,11 @@ void VMThread::RunInstructionSet() {
             ip++;
             NEXT();
         // ---- fused sequences -----------------------------------------------------------
-        CASE(KIND_STEP_LOCAL):
-        CASE(KIND_STEP_LOCAL_LOOP): {
+        CASE(KIND_STEP_LOCAL): {
             VMValue* local = slots + ip[1];
             if (local >= sp || stackEnd - sp < 2 || !StepLocal(local, ip[5], &RegisterValue))
                 goto plain;
-            bool loop = kinds[ip - code] == KIND_STEP_LOCAL_LOOP;
             ip += StepLocalLength;
-            if (loop && !INTERRUPTED())
-                ip += 3 - (int16_t)U16At(ip + 1);
             NEXT();
         }
         CASE(KIND_SET_LOCAL_POP): {
@@ -1020,85 +1016,85 @@ void VMThread::RunInstructionSet() {
         // the JUMP of an `||`); its operands take `taken` values off the
         // stack. The result the jump leaves for a POP at its target is not
         // pushed when that POP is taken at once.
-#define COMPARE_AND_BRANCH(op, a, b, jumpAt, taken)             \
-    {                                                           \
-        uint8_t* jump = (jumpAt);                               \
-        bool holds;                                             \
-        if (!Compare(OP_##op, a, b, &holds))                    \
-            goto plain;                                         \
-        sp -= (taken);                                          \
-        if (holds && jump[3] == OP_POP) {                       \
-            /* A for loop's condition is followed by the jump   \
-               to its body. */                                  \
-            ip = jump + 4;                                      \
-            if (*ip == OP_JUMP)                                 \
-                ip += 3 + (int16_t)U16At(ip + 1);               \
-        }                                                       \
-        else if (holds) {                                       \
-            /* An `||` whose left operand holds: its true goes  \
+#define COMPARE_AND_BRANCH(op, a, b, jumpAt, taken)               \
+    {                                                             \
+        uint8_t* jump = (jumpAt);                                 \
+        bool holds;                                               \
+        if (!Compare(OP_##op, a, b, &holds))                      \
+            goto plain;                                           \
+        sp -= (taken);                                            \
+        if (holds && jump[3] == OP_POP) {                         \
+            /* A for loop's condition is followed by the jump     \
+               to its body. */                                    \
+            ip = jump + 4;                                        \
+            if (*ip == OP_JUMP)                                   \
+                ip += 3 + (int16_t)U16At(ip + 1);                 \
+        }                                                         \
+        else if (holds) {                                         \
+            /* An `||` whose left operand holds: its true goes    \
                to the end, where a condition takes it at once. */ \
-            ip = jump + 6 + (int16_t)U16At(jump + 4);           \
-            if (*ip == OP_JUMP_IF_FALSE && ip[3] == OP_POP)     \
-                ip += 4;                                        \
-            else                                                \
-                *sp++ = IntegerVal(1);                          \
-        }                                                       \
-        else {                                                  \
-            ip = jump + 3 + (int16_t)U16At(jump + 1);           \
-            if (STARTS_WITH_POP(ip))                            \
-                ip++;                                           \
-            else                                                \
-                *sp++ = IntegerVal(0);                          \
-        }                                                       \
-        NEXT();                                                 \
+            ip = jump + 6 + (int16_t)U16At(jump + 4);             \
+            if (*ip == OP_JUMP_IF_FALSE && ip[3] == OP_POP)       \
+                ip += 4;                                          \
+            else                                                  \
+                *sp++ = IntegerVal(1);                            \
+        }                                                         \
+        else {                                                    \
+            ip = jump + 3 + (int16_t)U16At(jump + 1);             \
+            if (STARTS_WITH_POP(ip))                              \
+                ip++;                                             \
+            else                                                  \
+                *sp++ = IntegerVal(0);                            \
+        }                                                         \
+        NEXT();                                                   \
     }
 #define COMPARISON_CASES(op)                                                                   \
-    FUSED_CASE(COMPARE_LOCALS_JUMP, op): {                    \
+    FUSED_CASE(COMPARE_LOCALS_JUMP, op): {                                                     \
         VMValue* a = slots + ip[1];                                                            \
         VMValue* b = slots + ip[3];                                                            \
         if (a >= sp || b >= sp || stackEnd - sp < 2)                                           \
             goto plain;                                                                        \
         COMPARE_AND_BRANCH(op, *a, *b, ip + 5, 0)                                              \
     }                                                                                          \
-    FUSED_CASE(COMPARE_LOCAL_INTEGER_JUMP, op): {            \
+    FUSED_CASE(COMPARE_LOCAL_INTEGER_JUMP, op): {                                              \
         VMValue* a = slots + ip[1];                                                            \
         if (a >= sp || stackEnd - sp < 2)                                                      \
             goto plain;                                                                        \
         COMPARE_AND_BRANCH(op, *a, IntegerVal((int32_t)U32At(ip + 3)), ip + 8, 0)              \
     }                                                                                          \
-    FUSED_CASE(COMPARE_LOCAL_SMALL_JUMP, op): {                \
+    FUSED_CASE(COMPARE_LOCAL_SMALL_JUMP, op): {                                                \
         VMValue* a = slots + ip[1];                                                            \
         if (a >= sp || stackEnd - sp < 2)                                                      \
             goto plain;                                                                        \
         COMPARE_AND_BRANCH(op, *a, IntegerVal(ip[2] == OP_TRUE ? 1 : 0), ip + 4, 0)            \
     }                                                                                          \
-    FUSED_CASE(COMPARE_LOCAL_DECIMAL_JUMP, op): {            \
+    FUSED_CASE(COMPARE_LOCAL_DECIMAL_JUMP, op): {                                              \
         VMValue* a = slots + ip[1];                                                            \
         if (a >= sp || stackEnd - sp < 2)                                                      \
             goto plain;                                                                        \
         COMPARE_AND_BRANCH(op, *a, DecimalVal(F32At(ip + 3)), ip + 8, 0)                       \
     }                                                                                          \
-    FUSED_CASE(COMPARE_JUMP, op): {                            \
+    FUSED_CASE(COMPARE_JUMP, op): {                                                            \
         if (!HAS_TWO())                                                                        \
             goto plain;                                                                        \
         COMPARE_AND_BRANCH(op, sp[-2], sp[-1], ip + 1, 2)                                      \
     }                                                                                          \
-    FUSED_CASE(COMPARE_INTEGER_JUMP, op): {            \
+    FUSED_CASE(COMPARE_INTEGER_JUMP, op): {                                                    \
         if (sp <= Stack || sp >= stackEnd)                                                     \
             goto plain;                                                                        \
         COMPARE_AND_BRANCH(op, sp[-1], IntegerVal((int32_t)U32At(ip + 1)), ip + 6, 1)          \
     }                                                                                          \
-    FUSED_CASE(COMPARE_SMALL_JUMP, op): {                \
+    FUSED_CASE(COMPARE_SMALL_JUMP, op): {                                                      \
         if (sp <= Stack || sp >= stackEnd)                                                     \
             goto plain;                                                                        \
         COMPARE_AND_BRANCH(op, sp[-1], IntegerVal(*ip == OP_TRUE ? 1 : 0), ip + 2, 1)          \
     }                                                                                          \
-    FUSED_CASE(COMPARE_DECIMAL_JUMP, op): {            \
+    FUSED_CASE(COMPARE_DECIMAL_JUMP, op): {                                                    \
         if (sp <= Stack || sp >= stackEnd)                                                     \
             goto plain;                                                                        \
         COMPARE_AND_BRANCH(op, sp[-1], DecimalVal(F32At(ip + 1)), ip + 6, 1)                   \
     }                                                                                          \
-    FUSED_CASE(STEP_COMPARE_LOCALS, op): {               \
+    FUSED_CASE(STEP_COMPARE_LOCALS, op): {                                                     \
         VMValue* local = slots + ip[1];                                                        \
         uint8_t* test = STEP_CONDITION(ip);                                                    \
         VMValue* limit = slots + test[3];                                                      \
@@ -1108,7 +1104,7 @@ void VMThread::RunInstructionSet() {
         ip = test;                                                                             \
         COMPARE_AND_BRANCH(op, *local, *limit, test + 5, 0)                                    \
     }                                                                                          \
-    FUSED_CASE(STEP_COMPARE_LITERAL, op): {             \
+    FUSED_CASE(STEP_COMPARE_LITERAL, op): {                                                    \
         VMValue* local = slots + ip[1];                                                        \
         uint8_t* test = STEP_CONDITION(ip);                                                    \
         if (local >= sp || stackEnd - sp < 2 || INTERRUPTED() ||                               \
@@ -1189,130 +1185,132 @@ void VMThread::RunInstructionSet() {
         }
         // Compound assignments of a constant to a local. A loop's
         // increment clause is followed by the jump back to its condition.
-#define ASSIGN_CASES(op)                                                                              \
-    FUSED_CASE(ASSIGN_INTEGER, op): {                                \
-        VMValue* local = slots + ip[1];                                                               \
-        int length;                                                                                   \
+#define ASSIGN_CASES(op)                                                                                        \
+    FUSED_CASE(ASSIGN_INTEGER, op): {                                                                           \
+        VMValue* local = slots + ip[1];                                                                         \
+        int length;                                                                                             \
         if (local >= sp || stackEnd - sp < 2 || !OperateOn(OP_##op, *local, LiteralAt(ip + 2, &length), local)) \
-            goto plain;                                                                               \
-        ip += 6 + length;                                                                             \
-        FOLLOW_JUMP_BACK();                                                                           \
-        NEXT();                                                                                       \
-    }                                                                                                 \
-    FUSED_CASE(ASSIGN_DECIMAL, op): {                                \
-        VMValue* local = slots + ip[1];                                                               \
-        if (local >= sp || stackEnd - sp < 2 || !OperateOn(OP_##op, *local, DecimalVal(F32At(ip + 3)), local)) \
-            goto plain;                                                                               \
-        ip += 11;                                                                                     \
-        FOLLOW_JUMP_BACK();                                                                           \
-        NEXT();                                                                                       \
-    }                                                                                                 \
-    FUSED_CASE(OPERATE_SET_LOCAL, op): {                          \
-        /* The local lies below the result, as SET_LOCAL's must. */                                   \
-        VMValue* local = slots + ip[2];                                                               \
-        if (!HAS_TWO() || local >= sp - 1 || !OperateOn(OP_##op, sp[-2], sp[-1], local))              \
-            goto plain;                                                                               \
-        sp -= 2;                                                                                      \
-        ip += 4;                                                                                      \
-        FOLLOW_JUMP_BACK();                                                                           \
-        NEXT();                                                                                       \
-    }                                                                                                 \
-    FUSED_CASE(OPERATE_SET_PROPERTY, op): {                    \
-        VMValue result;                                                                               \
-        if (sp - Stack < 3 || !OperateOn(OP_##op, sp[-2], sp[-1], &result) ||                         \
-            !StoreField(sp[-3], U32At(ip + 2), FIELD_CACHE(ip + 1), &result))                         \
-            goto plain;                                                                               \
-        sp -= 3;                                                                                      \
-        ip += 7;                                                                                      \
-        FOLLOW_JUMP_BACK();                                                                           \
-        NEXT();                                                                                       \
+            goto plain;                                                                                         \
+        ip += 6 + length;                                                                                       \
+        FOLLOW_JUMP_BACK();                                                                                     \
+        NEXT();                                                                                                 \
+    }                                                                                                           \
+    FUSED_CASE(ASSIGN_DECIMAL, op): {                                                                           \
+        VMValue* local = slots + ip[1];                                                                         \
+        if (local >= sp || stackEnd - sp < 2 || !OperateOn(OP_##op, *local, DecimalVal(F32At(ip + 3)), local))  \
+            goto plain;                                                                                         \
+        ip += 11;                                                                                               \
+        FOLLOW_JUMP_BACK();                                                                                     \
+        NEXT();                                                                                                 \
+    }                                                                                                           \
+    FUSED_CASE(OPERATE_SET_LOCAL, op): {                                                                        \
+        /* The local lies below the result, as SET_LOCAL's must. */                                             \
+        VMValue* local = slots + ip[2];                                                                         \
+        if (!HAS_TWO() || local >= sp - 1 || !OperateOn(OP_##op, sp[-2], sp[-1], local))                        \
+            goto plain;                                                                                         \
+        sp -= 2;                                                                                                \
+        ip += 4;                                                                                                \
+        FOLLOW_JUMP_BACK();                                                                                     \
+        NEXT();                                                                                                 \
+    }                                                                                                           \
+    FUSED_CASE(OPERATE_SET_PROPERTY, op): {                                                                     \
+        VMValue result;                                                                                         \
+        if (sp - Stack < 3 || !OperateOn(OP_##op, sp[-2], sp[-1], &result) ||                                   \
+            !StoreField(sp[-3], U32At(ip + 2), FIELD_CACHE(ip + 1), &result))                                   \
+            goto plain;                                                                                         \
+        sp -= 3;                                                                                                \
+        ip += 7;                                                                                                \
+        FOLLOW_JUMP_BACK();                                                                                     \
+        NEXT();                                                                                                 \
     }
         QUERN_ARITHMETIC_OPERATORS(ASSIGN_CASES)
 #undef ASSIGN_CASES
         // The fused forms ending in an integer operator. Operands that the
         // operator's fast path does not take from locals (strings to join,
         // say) are pushed for the operator to run on its own.
-#define OPERATOR_CASES(op)                                                                             \
-    FUSED_CASE(INTEGER_OPERATOR, op):                                        \
-        if (sp <= Stack || sp >= stackEnd || !OperateOn(OP_##op, sp[-1], IntegerVal((int32_t)U32At(ip + 1)), sp - 1)) \
-            goto plain;                                                                                \
-        ip += 6;                                                                                       \
-        NEXT();                                                                                        \
-    FUSED_CASE(SMALL_INTEGER_OPERATOR, op):                            \
-        if (sp <= Stack || sp >= stackEnd || !OperateOn(OP_##op, sp[-1], IntegerVal(*ip == OP_TRUE ? 1 : 0), sp - 1)) \
-            goto plain;                                                                                \
-        ip += 2;                                                                                       \
-        NEXT();                                                                                        \
-    FUSED_CASE(LOCAL_INTEGER_OPERATOR, op): {                          \
-        VMValue* a = slots + ip[1];                                                                    \
-        int length;                                                                                    \
-        if (a >= sp || stackEnd - sp < 2 || !OperateOn(OP_##op, *a, LiteralAt(ip + 2, &length), sp))    \
-            goto plain;                                                                                \
-        sp++;                                                                                          \
-        ip += 3 + length;                                                                              \
-        NEXT();                                                                                        \
-    }                                                                                                  \
-    FUSED_CASE(LOCALS_OPERATOR, op): {                                        \
-        VMValue* a = slots + ip[1];                                                                    \
-        VMValue* b = slots + ip[3];                                                                    \
-        if (a >= sp || b >= sp || stackEnd - sp < 2)                                                   \
-            goto plain;                                                                                \
-        if (OperateOn(OP_##op, *a, *b, sp)) {                                                          \
-            sp++;                                                                                      \
-            ip += 5;                                                                                   \
-            NEXT();                                                                                    \
-        }                                                                                              \
-        CopyValue(sp, a);                                                                              \
-        CopyValue(sp + 1, b);                                                                          \
-        sp += 2;                                                                                       \
-        ip += 4;                                                                                       \
-        NEXT();                                                                                        \
-    }                                                                                                  \
-    FUSED_CASE(LOCAL_OPERATOR, op): {                                          \
-        VMValue* b = slots + ip[1];                                                                    \
-        if (b >= sp || sp >= stackEnd)                                                                 \
-            goto plain;                                                                                \
-        if (OperateOn(OP_##op, sp[-1], *b, sp - 1)) {                                                  \
-            ip += 3;                                                                                   \
-            NEXT();                                                                                    \
-        }                                                                                              \
-        CopyValue(sp++, b);                                                                            \
-        ip += 2;                                                                                       \
-        NEXT();                                                                                        \
-    }                                                                                                  \
-    FUSED_CASE(LOCAL_LOCAL_INTEGER_OPERATOR, op): {              \
-        VMValue* a = slots + ip[1];                                                                    \
-        VMValue* b = slots + ip[3];                                                                    \
-        int length;                                                                                    \
-        if (a >= sp || b >= sp || stackEnd - sp < 3)                                                   \
-            goto plain;                                                                                \
-        if (!OperateOn(OP_##op, *b, LiteralAt(ip + 4, &length), sp + 1))                              \
-            goto plain;                                                                                \
-        CopyValue(sp, a);                                                                              \
-        sp += 2;                                                                                       \
-        ip += 5 + length;                                                                              \
-        NEXT();                                                                                        \
-    }                                                                                                  \
-    FUSED_CASE(LOCAL_LOCALS_OPERATOR, op): {                            \
-        VMValue* a = slots + ip[1];                                                                    \
-        VMValue* b = slots + ip[3];                                                                    \
-        VMValue* c = slots + ip[5];                                                                    \
-        if (a >= sp || b >= sp || c >= sp || stackEnd - sp < 3)                                        \
-            goto plain;                                                                                \
-        if (!OperateOn(OP_##op, *b, *c, sp + 1))                                                       \
-            goto plain;                                                                                \
-        CopyValue(sp, a);                                                                              \
-        sp += 2;                                                                                       \
-        ip += 7;                                                                                       \
-        NEXT();                                                                                        \
+#define OPERATOR_CASES(op)                                                                           \
+    FUSED_CASE(INTEGER_OPERATOR, op):                                                                \
+        if (sp <= Stack || sp >= stackEnd ||                                                         \
+            !OperateOn(OP_##op, sp[-1], IntegerVal((int32_t)U32At(ip + 1)), sp - 1))                 \
+            goto plain;                                                                              \
+        ip += 6;                                                                                     \
+        NEXT();                                                                                      \
+    FUSED_CASE(SMALL_INTEGER_OPERATOR, op):                                                          \
+        if (sp <= Stack || sp >= stackEnd ||                                                         \
+            !OperateOn(OP_##op, sp[-1], IntegerVal(*ip == OP_TRUE ? 1 : 0), sp - 1))                 \
+            goto plain;                                                                              \
+        ip += 2;                                                                                     \
+        NEXT();                                                                                      \
+    FUSED_CASE(LOCAL_INTEGER_OPERATOR, op): {                                                        \
+        VMValue* a = slots + ip[1];                                                                  \
+        int length;                                                                                  \
+        if (a >= sp || stackEnd - sp < 2 || !OperateOn(OP_##op, *a, LiteralAt(ip + 2, &length), sp)) \
+            goto plain;                                                                              \
+        sp++;                                                                                        \
+        ip += 3 + length;                                                                            \
+        NEXT();                                                                                      \
+    }                                                                                                \
+    FUSED_CASE(LOCALS_OPERATOR, op): {                                                               \
+        VMValue* a = slots + ip[1];                                                                  \
+        VMValue* b = slots + ip[3];                                                                  \
+        if (a >= sp || b >= sp || stackEnd - sp < 2)                                                 \
+            goto plain;                                                                              \
+        if (OperateOn(OP_##op, *a, *b, sp)) {                                                        \
+            sp++;                                                                                    \
+            ip += 5;                                                                                 \
+            NEXT();                                                                                  \
+        }                                                                                            \
+        CopyValue(sp, a);                                                                            \
+        CopyValue(sp + 1, b);                                                                        \
+        sp += 2;                                                                                     \
+        ip += 4;                                                                                     \
+        NEXT();                                                                                      \
+    }                                                                                                \
+    FUSED_CASE(LOCAL_OPERATOR, op): {                                                                \
+        VMValue* b = slots + ip[1];                                                                  \
+        if (b >= sp || sp >= stackEnd)                                                               \
+            goto plain;                                                                              \
+        if (OperateOn(OP_##op, sp[-1], *b, sp - 1)) {                                                \
+            ip += 3;                                                                                 \
+            NEXT();                                                                                  \
+        }                                                                                            \
+        CopyValue(sp++, b);                                                                          \
+        ip += 2;                                                                                     \
+        NEXT();                                                                                      \
+    }                                                                                                \
+    FUSED_CASE(LOCAL_LOCAL_INTEGER_OPERATOR, op): {                                                  \
+        VMValue* a = slots + ip[1];                                                                  \
+        VMValue* b = slots + ip[3];                                                                  \
+        int length;                                                                                  \
+        if (a >= sp || b >= sp || stackEnd - sp < 3)                                                 \
+            goto plain;                                                                              \
+        if (!OperateOn(OP_##op, *b, LiteralAt(ip + 4, &length), sp + 1))                             \
+            goto plain;                                                                              \
+        CopyValue(sp, a);                                                                            \
+        sp += 2;                                                                                     \
+        ip += 5 + length;                                                                            \
+        NEXT();                                                                                      \
+    }                                                                                                \
+    FUSED_CASE(LOCAL_LOCALS_OPERATOR, op): {                                                         \
+        VMValue* a = slots + ip[1];                                                                  \
+        VMValue* b = slots + ip[3];                                                                  \
+        VMValue* c = slots + ip[5];                                                                  \
+        if (a >= sp || b >= sp || c >= sp || stackEnd - sp < 3)                                      \
+            goto plain;                                                                              \
+        if (!OperateOn(OP_##op, *b, *c, sp + 1))                                                     \
+            goto plain;                                                                              \
+        CopyValue(sp, a);                                                                            \
+        sp += 2;                                                                                     \
+        ip += 7;                                                                                     \
+        NEXT();                                                                                      \
     }
         QUERN_FUSED_OPERATORS(OPERATOR_CASES)
 #undef OPERATOR_CASES
-#define DECIMAL_OPERATOR_CASES(op)                                                                       \
-    FUSED_CASE(DECIMAL_OPERATOR, op):                                          \
+#define DECIMAL_OPERATOR_CASES(op)                                                                           \
+    FUSED_CASE(DECIMAL_OPERATOR, op):                                                                        \
         if (sp <= Stack || sp >= stackEnd || !OperateOn(OP_##op, sp[-1], DecimalVal(F32At(ip + 1)), sp - 1)) \
-            goto plain;                                                                                  \
-        ip += 6;                                                                                         \
+            goto plain;                                                                                      \
+        ip += 6;                                                                                             \
         NEXT();
         QUERN_ARITHMETIC_OPERATORS(DECIMAL_OPERATOR_CASES)
 #undef DECIMAL_OPERATOR_CASES
