@@ -74,7 +74,8 @@ enum FusionStep : uint16_t {
     X(SET_PROPERTY_POP, arg, (OP_SET_PROPERTY, OP_POP))            /* a field assignment statement */     \
     X(GET_LOCAL_COPY_PROPERTY, arg, (OP_GET_LOCAL, MATCH_COPY_TOP, OP_GET_PROPERTY)) /* `s.h += ...;` */  \
     X(MOVE_LOCAL, arg, (OP_GET_LOCAL, OP_SET_LOCAL, OP_POP))       /* `b = a;` */                         \
-    X(RETURN_LOCAL, arg, (OP_GET_LOCAL, OP_RETURN))                /* `return s;` */
+    X(RETURN_LOCAL, arg, (OP_GET_LOCAL, OP_RETURN))                /* `return s;` */                      \
+    X(RETURN_NULL, arg, (OP_NULL, OP_RETURN))                      /* the end of a function without `return` */
 
 // Per comparison: a loop or if condition.
 #define QUERN_CONDITION OP_JUMP_IF_FALSE, MATCH_CONDITION_END

@@ -855,6 +855,12 @@ void VMThread::RunInstructionSet() {
                 goto plain;
             RETURN_VALUE(local, ip + 2)
         }
+        CASE(KIND_RETURN_NULL): {
+            if (sp >= stackEnd)
+                goto plain;
+            const VMValue null = NullVal();
+            RETURN_VALUE(&null, ip + 1)
+        }
 #define OPERATE_RETURN_CASES(op)                                                           \
     FUSED_CASE(OPERATE_RETURN, op): {                                                      \
         VMValue result;                                                                    \
