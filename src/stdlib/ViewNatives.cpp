@@ -229,7 +229,7 @@ const NativeEntry ViewNatives[] = {
     {"SetFieldOfView", FamilyNative<SetDecimal, &View::FOV>},
     {"SetPriority", View_SetPriority},
     {"GetPriority", View_GetPriority},
-    {"GetCurrent", FamilyNative<LOCAL::NoArgumentInteger, &Scene::ViewCurrent>},
+    {"GetCurrent", FamilyNative<LOCAL::NoArgumentInteger, &ViewTable::Current>},
     {"GetCount", FamilyNative<LOCAL::NoArgumentConstant, MAX_SCENE_VIEWS>},
     {"GetActiveCount", FamilyNative<LOCAL::NoArgumentInteger, &Scene::ViewsActive>},
     {"CheckOnScreen", View_CheckOnScreen},
