@@ -15,11 +15,9 @@ SEPARATE="Renderers/*:DemoPlayUnderX.*"
 # component resets:
 #   DemoPlay, GuideGameTest, *DrawingFrame, *TiledGameFrame, SceneProcess
 #       start the whole game (window, GL or SDL renderer) in the process;
-#       the renderers' back-end state outlives it and SDL_Quit frees it twice.
-#   SoftwareStencilTest  a view's stencil outlives the test that made it.
-#   MusicStackTest  the audio manager's music state outlives a test.
+#       the second game started and cleaned up in one process aborts with a
+#       double free inside SDL under Application::Cleanup.
 SEPARATE="$SEPARATE:DemoPlay.*:GuideGameTest.*:*DrawingFrame.*:*TiledGameFrame.*:SceneProcess.*"
-SEPARATE="$SEPARATE:SoftwareStencilTest.*:MusicStackTest.*"
 
 SEED=${QUERN_TEST_SEED:-$(od -An -N2 -tu2 /dev/urandom | tr -d ' ')}
 SEED=$((SEED % 99999 + 1))
