@@ -423,6 +423,7 @@ public:
     int AddModuleLocal(Token name);
     static void AddModuleConstant(Token name, VMValue value);
     static void ClearModuleNames();
+    static void ClearCompileRun();
     int DeclareVariable(Token* name, bool isConst);
     int ParseVariable(const char* message, bool isConst);
     int DeclareModuleVariable(Token* name, bool isConst);

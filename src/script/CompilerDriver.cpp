@@ -69,7 +69,8 @@ void Compiler::PrepareCompiling() {
         TokenMap = new HashMap<Token>(Murmur::EncryptData, 8);
 }
 
-void Compiler::FinishCompiling() {
+// What one compile run leaves behind, shared by its end and the reset.
+void Compiler::ClearCompileRun() {
     Functions.clear();
     ClearModuleNames();
     BreakJumpListStack.clear();
@@ -78,6 +79,10 @@ void Compiler::FinishCompiling() {
     ContinueScopeStack.clear();
     SwitchJumpListStack.clear();
     SwitchScopeStack.clear();
+}
+
+void Compiler::FinishCompiling() {
+    ClearCompileRun();
     delete TokenMap;
     TokenMap = nullptr;
 }
@@ -88,14 +93,7 @@ void Compiler::ResetState() {
     ReportErrorsToConsole = false;
     StandardConstants = nullptr;
     TokenMap = nullptr;
-    Functions.clear();
-    ClearModuleNames();
-    BreakJumpListStack.clear();
-    BreakScopeStack.clear();
-    ContinueJumpListStack.clear();
-    ContinueScopeStack.clear();
-    SwitchJumpListStack.clear();
-    SwitchScopeStack.clear();
+    ClearCompileRun();
     InstanceToken = Token();
     PendingStepOperator = PendingStepLevel = ExpressionLevel = 0;
     NestingDepth = 0;
