@@ -83,13 +83,11 @@ TO_MOVE = {
     ("media/Material.cpp", "script/Types.h"),
     ("render/GraphicsTileLayers.cpp", "scene/Scene.h"),
     ("render/GraphicsTileLayers.cpp", "scene/SceneLayer.h"),
-    ("render/GraphicsTileLayers.cpp", "scene/TileConfig.h"),
     ("render/PolygonRenderer.cpp", "scene/Scene.h"),
     ("render/PolygonRenderer.cpp", "scene/SceneLayer.h"),
     ("render/software/SoftwareRenderer.cpp", "script/Types.h"),
     ("render/software/SoftwareTileLayers.cpp", "scene/Scene.h"),
     ("render/software/SoftwareTileLayers.cpp", "scene/SceneLayer.h"),
-    ("render/software/SoftwareTileLayers.cpp", "scene/TileConfig.h"),
     ("render/software/SoftwareTileLayers.cpp", "scene/Tileset.h"),
     ("scene/ScriptEntityNatives.cpp", "stdlib/StandardLibrary.h"),
 }

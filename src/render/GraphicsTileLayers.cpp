@@ -14,11 +14,11 @@
 #include "core/math/Math.h"
 #include "media/ISprite.h"
 #include "render/Graphics.h"
+#include "render/TileConfig.h"
 #include "render/TileLayer.h"
 #include "render/View.h"
 #include "scene/Scene.h"
 #include "scene/SceneLayer.h"
-#include "scene/TileConfig.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "render/Graphics.h"
 #include "render/software/SoftwareRendererInternal.h"
 #include "render/Texture.h"
+#include "render/TileConfig.h"
 #include "render/View.h"
 #include "scene/Scene.h"
 #include "scene/SceneLayer.h"
-#include "scene/TileConfig.h"
 #include "scene/Tileset.h"
 
 namespace {
