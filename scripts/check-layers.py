@@ -88,7 +88,6 @@ TO_MOVE = {
     ("render/software/SoftwareRenderer.cpp", "script/Types.h"),
     ("render/software/SoftwareTileLayers.cpp", "scene/Scene.h"),
     ("render/software/SoftwareTileLayers.cpp", "scene/SceneLayer.h"),
-    ("render/software/SoftwareTileLayers.cpp", "scene/Tileset.h"),
     ("scene/ScriptEntityNatives.cpp", "stdlib/StandardLibrary.h"),
 }
 

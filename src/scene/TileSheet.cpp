@@ -6,8 +6,8 @@
 #include "media/ISprite.h"
 #include "render/Graphics.h"
 #include "render/Texture.h"
+#include "render/Tileset.h"
 #include "scene/Scene.h"
-#include "scene/Tileset.h"
 
 namespace {
 

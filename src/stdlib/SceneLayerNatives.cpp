@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "render/TileTable.h"
 #include "scene/Scene.h"
 #include "script/ScriptManager.h"
 
@@ -322,8 +323,8 @@ NativeList SceneLayerNativeList() {
         {"SetLayerOffsetPosition", Scene_SetLayerOffsetPosition},
         {"GetLayerProperty", Scene_GetLayerProperty},
         {"LayerPropertyExists", Scene_LayerPropertyExists},
-        {"GetTileWidth", FamilyNative<LOCAL::NoArgumentInteger, &Scene::TileWidth>},
-        {"GetTileHeight", FamilyNative<LOCAL::NoArgumentInteger, &Scene::TileHeight>},
+        {"GetTileWidth", FamilyNative<LOCAL::NoArgumentInteger, &TileTable::TileWidth>},
+        {"GetTileHeight", FamilyNative<LOCAL::NoArgumentInteger, &TileTable::TileHeight>},
         {"GetTileID", FamilyNative<CellBits, &TileID>},
         {"GetTileFlipX", FamilyNative<CellBits, &FlipX>},
         {"GetTileFlipY", FamilyNative<CellBits, &FlipY>},

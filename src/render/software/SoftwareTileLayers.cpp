@@ -12,10 +12,10 @@
 #include "render/software/SoftwareRendererInternal.h"
 #include "render/Texture.h"
 #include "render/TileConfig.h"
+#include "render/Tileset.h"
 #include "render/View.h"
 #include "scene/Scene.h"
 #include "scene/SceneLayer.h"
-#include "scene/Tileset.h"
 
 namespace {
 
