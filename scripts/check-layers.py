@@ -81,13 +81,7 @@ TO_MOVE = {
     ("media/Material.cpp", "scene/ResourceType.h"),
     ("media/Material.cpp", "scene/Scene.h"),
     ("media/Material.cpp", "script/Types.h"),
-    ("render/GraphicsTileLayers.cpp", "scene/Scene.h"),
-    ("render/GraphicsTileLayers.cpp", "scene/SceneLayer.h"),
-    ("render/PolygonRenderer.cpp", "scene/Scene.h"),
-    ("render/PolygonRenderer.cpp", "scene/SceneLayer.h"),
     ("render/software/SoftwareRenderer.cpp", "script/Types.h"),
-    ("render/software/SoftwareTileLayers.cpp", "scene/Scene.h"),
-    ("render/software/SoftwareTileLayers.cpp", "scene/SceneLayer.h"),
     ("scene/ScriptEntityNatives.cpp", "stdlib/StandardLibrary.h"),
 }
 
