@@ -25,9 +25,9 @@ LAYERS = [
     ("platform", "The operating system; the only user of POSIX."),
     ("core", "Log, memory, clock, strings, streams, hashes, text, math, input, the host interface."),
     ("media", "Images, sprites, models, sounds, the mixer and music: what the renderers draw and play."),
-    ("render", "The Graphics front end, views and, private to it, the renderers in gl/, sdl2/, software/."),
+    ("render", "The Graphics front end, views, tile layers and tilesets and, private to it, the renderers in gl/, sdl2/, software/."),
     ("script", "Values, compiler, bytecode, interpreter, collector, script manager."),
-    ("scene", "Scene, entities, layers, tilesets, tile collision, scene-file readers."),
+    ("scene", "Scene, entities, layers, tile collision, scene-file readers."),
     ("stdlib", "The script library's native classes."),
     ("app", "The host: start-up, settings, main loop, shutdown."),
 ]
