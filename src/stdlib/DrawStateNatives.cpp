@@ -224,6 +224,9 @@ VMValue Draw_SetFont(int, VMValue*, uint32_t) {
     return NullVal();
 }
 
+// A field of the scene's state, which a row cannot name directly.
+int* CurrentDrawGroup() { return &Scene::CurrentDrawGroup; }
+
 // A colour is (0xRRGGBB, alpha) or (red, green, blue, alpha), each 0..1.
 const NativeEntry DrawStateNatives[] = {
     {"SetFont", Draw_SetFont},
@@ -263,7 +266,7 @@ const NativeEntry DrawStateNatives[] = {
     {"UseSpriteDeform", FamilyNative<StoreSwitch, &SoftwareRenderer::UseSpriteDeform>},
     {"SetSpriteDeformLine", Draw_SetSpriteDeformLine},
     {"UseDepthTesting", Draw_UseDepthTesting},
-    {"GetCurrentDrawGroup", FamilyNative<LOCAL::NoArgumentInteger, &Scene::CurrentDrawGroup>},
+    {"GetCurrentDrawGroup", StateFamilyNative<LOCAL::NoArgumentInteger, CurrentDrawGroup>},
 };
 
 }  // namespace
