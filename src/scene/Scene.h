@@ -1,6 +1,8 @@
-// The scene: the one live world of the engine, held in static members that
-// the scene code, the renderers, the collector and the natives read and
-// write directly. Main thread only; nothing here is locked.
+// The scene: the one live world of the engine, which the scene code, the
+// renderers, the collector and the natives read and write directly through
+// the static members below. Most are references into the scene's one state
+// struct (Scene.cpp), whose initialisers are the fresh values ResetState
+// restores. Main thread only; nothing here is locked.
 #ifndef QUERN_SCENE_SCENE_H
 #define QUERN_SCENE_SCENE_H
 
