@@ -11,22 +11,35 @@ namespace {
 
 const char* const DefaultLogFilename = "PelioMorrow.log";
 
-}  // namespace
+// Everything the log keeps, in one place: the initialisers are a fresh
+// process's values. The public names are references into it.
+struct LogState {
+    const char* LogFilename = DefaultLogFilename;
+    int LogLevel = -1;
+    bool Initialized = false;
+    bool WriteToFile = false;
+    FILE* File = nullptr;
+    // The line being formatted; owned.
+    char* Buffer = nullptr;
+    int BufferSize = 0;
+};
 
-const char* Log::LogFilename = DefaultLogFilename;
-int Log::LogLevel = -1;
-bool Log::Initialized = false;
-bool Log::WriteToFile = false;
-FILE* Log::File = nullptr;
-
-namespace {
+LogState s_Log;
 
 // The audio thread and script threads log too; the shared buffer, the
-// console colour and the file must not interleave between them.
+// console colour and the file must not interleave between them. Not part of
+// the state: a reset must not replace a lock another thread may hold.
 std::recursive_mutex s_LogMutex;
 
-char* s_Buffer = nullptr;
-int s_BufferSize = 0;
+}  // namespace
+
+const char*& Log::LogFilename = s_Log.LogFilename;
+int& Log::LogLevel = s_Log.LogLevel;
+bool& Log::Initialized = s_Log.Initialized;
+bool& Log::WriteToFile = s_Log.WriteToFile;
+FILE*& Log::File = s_Log.File;
+
+namespace {
 
 struct LevelStyle {
     const char* Prefix;
@@ -54,22 +67,22 @@ const LevelStyle& StyleOf(int level) {
 // Formats into the shared buffer, growing it for long messages.
 // Returns the message length, or 0 when there is nothing to print.
 int FormatMessage(const char* format, va_list args) {
-    if (!s_Buffer && !Log::ResizeBuffer(0))
+    if (!s_Log.Buffer && !Log::ResizeBuffer(0))
         return 0;
     va_list copy;
     va_copy(copy, args);
-    int length = vsnprintf(s_Buffer, (size_t)s_BufferSize, format, copy);
+    int length = vsnprintf(s_Log.Buffer, (size_t)s_Log.BufferSize, format, copy);
     va_end(copy);
     if (length <= 0)
         return 0;
-    if (length + 1 >= s_BufferSize) {
+    if (length + 1 >= s_Log.BufferSize) {
         if (!Log::ResizeBuffer(length))
             return 0;
         va_copy(copy, args);
-        length = vsnprintf(s_Buffer, (size_t)s_BufferSize, format, copy);
+        length = vsnprintf(s_Log.Buffer, (size_t)s_Log.BufferSize, format, copy);
         va_end(copy);
-        if (length >= s_BufferSize)
-            length = s_BufferSize - 1;
+        if (length >= s_Log.BufferSize)
+            length = s_Log.BufferSize - 1;
     }
     return length;
 }
@@ -94,17 +107,17 @@ void Log::SetLogLevel(int level) {
 bool Log::ResizeBuffer(int size) {
     std::lock_guard<std::recursive_mutex> lock(s_LogMutex);
     int newSize = size + 1024;
-    char* grown = (char*)realloc(s_Buffer, (size_t)newSize);
+    char* grown = (char*)realloc(s_Log.Buffer, (size_t)newSize);
     if (grown) {
-        s_Buffer = grown;
-        s_BufferSize = newSize;
+        s_Log.Buffer = grown;
+        s_Log.BufferSize = newSize;
         return true;
     }
     // Keep logging, cut to the smallest buffer, rather than go silent.
-    free(s_Buffer);
-    s_Buffer = (char*)malloc(1024);
-    s_BufferSize = s_Buffer ? 1024 : 0;
-    return s_Buffer != nullptr;
+    free(s_Log.Buffer);
+    s_Log.Buffer = (char*)malloc(1024);
+    s_Log.BufferSize = s_Log.Buffer ? 1024 : 0;
+    return s_Log.Buffer != nullptr;
 }
 
 void Log::PrintV(int level, const char* format, va_list args) {
@@ -122,11 +135,11 @@ void Log::PrintV(int level, const char* format, va_list args) {
         fputs(style.Prefix, File);
     Platform::SetConsoleForeground(stdout, MessageColour);
 
-    fwrite(s_Buffer, 1, (size_t)length, stdout);
+    fwrite(s_Log.Buffer, 1, (size_t)length, stdout);
     fputc('\n', stdout);
     fflush(stdout);
     if (File) {
-        fwrite(s_Buffer, 1, (size_t)length, File);
+        fwrite(s_Log.Buffer, 1, (size_t)length, File);
         fputc('\n', File);
         if (level >= LOG_WARN)
             fflush(File);
@@ -171,11 +184,6 @@ void Log::Close() {
 void Log::ResetState() {
     std::lock_guard<std::recursive_mutex> lock(s_LogMutex);
     Close();
-    LogFilename = DefaultLogFilename;
-    LogLevel = -1;
-    Initialized = false;
-    WriteToFile = false;
-    free(s_Buffer);
-    s_Buffer = nullptr;
-    s_BufferSize = 0;
+    free(s_Log.Buffer);
+    s_Log = LogState();
 }

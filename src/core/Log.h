@@ -17,11 +17,11 @@ enum {
 
 class Log {
 public:
-    static const char* LogFilename;
-    static int LogLevel;
-    static bool Initialized;
-    static bool WriteToFile;
-    static FILE* File;
+    static const char*& LogFilename;
+    static int& LogLevel;
+    static bool& Initialized;
+    static bool& WriteToFile;
+    static FILE*& File;
 
     // Opens (and truncates) the log file; later calls do nothing.
     static void Init();

@@ -3,6 +3,10 @@
 #include "render/Graphics.h"
 
 #include <cstring>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
 
 #include <SDL2/SDL.h>
 
@@ -10,26 +14,131 @@
 #include "core/Host.h"
 #include "core/Log.h"
 #include "core/Memory.h"
+#include "core/math/Matrix4x4.h"
 #include "core/text/INI.h"
 #include "render/gl/GLRenderer.h"
+#include "render/Scene3D.h"
 #include "render/sdl2/SDL2Renderer.h"
 #include "render/software/SoftwareRenderer.h"
 #include "render/Texture.h"
 
-GraphicsFunctions Graphics::Internal;
-GraphicsFunctions* Graphics::GfxFunctions = &Graphics::Internal;
-const char* Graphics::Renderer = "default";
-bool Graphics::VsyncEnabled = true;
-int Graphics::MultisamplingEnabled = 0;
-int Graphics::MaxTextureWidth = 1;
-int Graphics::MaxTextureHeight = 1;
-bool Graphics::SupportsBatching = false;
-float Graphics::PixelOffset = 0.0f;
-bool Graphics::UseSoftwareRenderer = false;
-uint32_t Graphics::CurrentFrame = 0;
-void* Graphics::CurrentShader = nullptr;
-int Graphics::CurrentShaderKind = ShaderKind_ScriptArray;
-View* Graphics::CurrentView = nullptr;
+namespace {
+
+// Everything the front end keeps, in one place: the initialisers are a fresh
+// process's values. The public names are references into it.
+struct GraphicsFrontEnd {
+    GraphicsFunctions Internal;
+    GraphicsFunctions* GfxFunctions = &Internal;
+    const char* Renderer = "default";
+    bool VsyncEnabled = true;
+    int MultisamplingEnabled = 0;
+    int MaxTextureWidth = 1;
+    int MaxTextureHeight = 1;
+    bool SupportsBatching = false;
+    float PixelOffset = 0.0f;
+    bool UseSoftwareRenderer = false;
+    uint32_t CurrentFrame = 0;
+    void* CurrentShader = nullptr;
+    int CurrentShaderKind = ShaderKind_ScriptArray;
+    View* CurrentView = nullptr;
+    float BlendColors[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    int BlendMode = BlendMode_NORMAL;
+    float TintColors[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    int TintMode = TintMode_SRC_NORMAL;
+    bool UseTinting = false;
+    bool TextureBlend = false;
+    bool UseDepthTesting = false;
+    bool SmoothFill = false;
+    bool SmoothStroke = false;
+    Viewport CurrentViewport;
+    Viewport BackupViewport;
+    ClipArea CurrentClip;
+    ClipArea BackupClip;
+    Matrix4x4 MatrixStack[GRAPHICS_STACK_SIZE] = {};
+    uint32_t MatrixStackID = 1;
+    Matrix4x4* ModelViewMatrix = &MatrixStack[0];
+    std::vector<GraphicsState> StateStack;
+    int StencilTest = StencilTest_Always;
+    int StencilOpPass = StencilOp_Keep;
+    int StencilOpFail = StencilOp_Keep;
+    Scene3D Scene3Ds[MAX_3D_SCENES] = {};
+    std::vector<VertexBuffer*> VertexBuffers;
+    int CurrentScene3D = -1;
+    int CurrentVertexBuffer = -1;
+    std::map<std::string, TextureReference*> SpriteSheetTextureMap;
+    Texture* TextureHead = nullptr;
+    HashMap<Texture*>* TextureMap = nullptr;
+    uint32_t PreferredPixelFormat = SDL_PIXELFORMAT_ARGB8888;
+    bool NoInternalTextures = false;
+    bool TextureInterpolate = false;
+    uint32_t PaletteColors[GRAPHICS_PALETTE_COUNT][GRAPHICS_PALETTE_SIZE] = {};
+    uint8_t PaletteIndexLines[GRAPHICS_PALETTE_LINES] = {};
+    bool UsePalettes = false;
+    bool UsePaletteIndexLines = false;
+    bool PaletteUpdated = false;
+    Texture* PaletteTexture = nullptr;
+    Texture* CurrentRenderTarget = nullptr;
+    uint32_t* FramebufferPixels = nullptr;
+    size_t FramebufferSize = 0;
+};
+
+GraphicsFrontEnd s_Graphics;
+
+}  // namespace
+
+GraphicsFunctions& Graphics::Internal = s_Graphics.Internal;
+GraphicsFunctions*& Graphics::GfxFunctions = s_Graphics.GfxFunctions;
+const char*& Graphics::Renderer = s_Graphics.Renderer;
+bool& Graphics::VsyncEnabled = s_Graphics.VsyncEnabled;
+int& Graphics::MultisamplingEnabled = s_Graphics.MultisamplingEnabled;
+int& Graphics::MaxTextureWidth = s_Graphics.MaxTextureWidth;
+int& Graphics::MaxTextureHeight = s_Graphics.MaxTextureHeight;
+bool& Graphics::SupportsBatching = s_Graphics.SupportsBatching;
+float& Graphics::PixelOffset = s_Graphics.PixelOffset;
+bool& Graphics::UseSoftwareRenderer = s_Graphics.UseSoftwareRenderer;
+uint32_t& Graphics::CurrentFrame = s_Graphics.CurrentFrame;
+void*& Graphics::CurrentShader = s_Graphics.CurrentShader;
+int& Graphics::CurrentShaderKind = s_Graphics.CurrentShaderKind;
+View*& Graphics::CurrentView = s_Graphics.CurrentView;
+float (&Graphics::BlendColors)[4] = s_Graphics.BlendColors;
+int& Graphics::BlendMode = s_Graphics.BlendMode;
+float (&Graphics::TintColors)[4] = s_Graphics.TintColors;
+int& Graphics::TintMode = s_Graphics.TintMode;
+bool& Graphics::UseTinting = s_Graphics.UseTinting;
+bool& Graphics::TextureBlend = s_Graphics.TextureBlend;
+bool& Graphics::UseDepthTesting = s_Graphics.UseDepthTesting;
+bool& Graphics::SmoothFill = s_Graphics.SmoothFill;
+bool& Graphics::SmoothStroke = s_Graphics.SmoothStroke;
+Viewport& Graphics::CurrentViewport = s_Graphics.CurrentViewport;
+Viewport& Graphics::BackupViewport = s_Graphics.BackupViewport;
+ClipArea& Graphics::CurrentClip = s_Graphics.CurrentClip;
+ClipArea& Graphics::BackupClip = s_Graphics.BackupClip;
+Matrix4x4 (&Graphics::MatrixStack)[GRAPHICS_STACK_SIZE] = s_Graphics.MatrixStack;
+uint32_t& Graphics::MatrixStackID = s_Graphics.MatrixStackID;
+Matrix4x4*& Graphics::ModelViewMatrix = s_Graphics.ModelViewMatrix;
+std::vector<GraphicsState>& Graphics::StateStack = s_Graphics.StateStack;
+int& Graphics::StencilTest = s_Graphics.StencilTest;
+int& Graphics::StencilOpPass = s_Graphics.StencilOpPass;
+int& Graphics::StencilOpFail = s_Graphics.StencilOpFail;
+Scene3D (&Graphics::Scene3Ds)[MAX_3D_SCENES] = s_Graphics.Scene3Ds;
+std::vector<VertexBuffer*>& Graphics::VertexBuffers = s_Graphics.VertexBuffers;
+int& Graphics::CurrentScene3D = s_Graphics.CurrentScene3D;
+int& Graphics::CurrentVertexBuffer = s_Graphics.CurrentVertexBuffer;
+std::map<std::string, TextureReference*>& Graphics::SpriteSheetTextureMap = s_Graphics.SpriteSheetTextureMap;
+Texture*& Graphics::TextureHead = s_Graphics.TextureHead;
+HashMap<Texture*>*& Graphics::TextureMap = s_Graphics.TextureMap;
+uint32_t& Graphics::PreferredPixelFormat = s_Graphics.PreferredPixelFormat;
+bool& Graphics::NoInternalTextures = s_Graphics.NoInternalTextures;
+bool& Graphics::TextureInterpolate = s_Graphics.TextureInterpolate;
+uint32_t (&Graphics::PaletteColors)[GRAPHICS_PALETTE_COUNT][GRAPHICS_PALETTE_SIZE] = s_Graphics.PaletteColors;
+uint8_t (&Graphics::PaletteIndexLines)[GRAPHICS_PALETTE_LINES] = s_Graphics.PaletteIndexLines;
+bool& Graphics::UsePalettes = s_Graphics.UsePalettes;
+bool& Graphics::UsePaletteIndexLines = s_Graphics.UsePaletteIndexLines;
+bool& Graphics::PaletteUpdated = s_Graphics.PaletteUpdated;
+Texture*& Graphics::PaletteTexture = s_Graphics.PaletteTexture;
+Texture*& Graphics::CurrentRenderTarget = s_Graphics.CurrentRenderTarget;
+uint32_t*& Graphics::FramebufferPixels = s_Graphics.FramebufferPixels;
+size_t& Graphics::FramebufferSize = s_Graphics.FramebufferSize;
 
 // ==== backend choice =========================================================
 
@@ -122,54 +231,12 @@ void Graphics::Reset() {
     StencilOpFail = StencilOp_Keep;
 }
 
+// Rebuilt in place rather than assigned, so that the pointers the struct
+// keeps into itself (the functions in use, the model-view matrix) point into
+// the live struct.
 void Graphics::ResetState() {
-    Internal = GraphicsFunctions();
-    GfxFunctions = &Internal;
-    Renderer = "default";
-    VsyncEnabled = true;
-    MultisamplingEnabled = 0;
-    MaxTextureWidth = MaxTextureHeight = 1;
-    SupportsBatching = false;
-    PixelOffset = 0.0f;
-    UseSoftwareRenderer = false;
-    CurrentFrame = 0;
-    CurrentShader = nullptr;
-    CurrentShaderKind = ShaderKind_ScriptArray;
-    CurrentView = nullptr;
-
-    for (int i = 0; i < 4; i++)
-        BlendColors[i] = TintColors[i] = 1.0f;
-    BlendMode = BlendMode_NORMAL;
-    TintMode = TintMode_SRC_NORMAL;
-    UseTinting = TextureBlend = UseDepthTesting = false;
-    SmoothFill = SmoothStroke = false;
-    CurrentViewport = BackupViewport = Viewport();
-    CurrentClip = BackupClip = ClipArea();
-    for (Matrix4x4& matrix : MatrixStack)
-        matrix = Matrix4x4();
-    MatrixStackID = 1;
-    ModelViewMatrix = &MatrixStack[0];
-    StateStack.clear();
-    StencilTest = StencilTest_Always;
-    StencilOpPass = StencilOpFail = StencilOp_Keep;
-
-    TextureHead = nullptr;
-    TextureMap = nullptr;
-    PreferredPixelFormat = SDL_PIXELFORMAT_ARGB8888;
-    NoInternalTextures = TextureInterpolate = false;
-    memset(PaletteColors, 0, sizeof PaletteColors);
-    memset(PaletteIndexLines, 0, sizeof PaletteIndexLines);
-    UsePalettes = UsePaletteIndexLines = PaletteUpdated = false;
-    PaletteTexture = nullptr;
-    CurrentRenderTarget = nullptr;
-    FramebufferPixels = nullptr;
-    FramebufferSize = 0;
-
-    for (Scene3D& scene : Scene3Ds)
-        scene = Scene3D();
-    VertexBuffers.clear();
-    CurrentScene3D = CurrentVertexBuffer = -1;
-    SpriteSheetTextureMap.clear();
+    s_Graphics.~GraphicsFrontEnd();
+    new (&s_Graphics) GraphicsFrontEnd();
 }
 
 void Graphics::Dispose() {

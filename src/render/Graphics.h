@@ -43,75 +43,75 @@ enum {
 class Graphics {
 public:
     // ---- renderer records and start-up state ------------------------------
-    static GraphicsFunctions Internal;
-    static GraphicsFunctions* GfxFunctions;
+    static GraphicsFunctions& Internal;
+    static GraphicsFunctions*& GfxFunctions;
     // "opengl" or "sdl2" once chosen; "default" before.
-    static const char* Renderer;
-    static bool VsyncEnabled;
+    static const char*& Renderer;
+    static bool& VsyncEnabled;
     // Sample count, 0 for off.
-    static int MultisamplingEnabled;
-    static int MaxTextureWidth;
-    static int MaxTextureHeight;
-    static bool SupportsBatching;
-    static float PixelOffset;
+    static int& MultisamplingEnabled;
+    static int& MaxTextureWidth;
+    static int& MaxTextureHeight;
+    static bool& SupportsBatching;
+    static float& PixelOffset;
     // The game draws its scene views with the software renderer.
-    static bool UseSoftwareRenderer;
+    static bool& UseSoftwareRenderer;
     // Frames presented so far.
-    static uint32_t CurrentFrame;
+    static uint32_t& CurrentFrame;
     // The last object passed to UseShader, and its ShaderKind.
-    static void* CurrentShader;
-    static int CurrentShaderKind;
+    static void*& CurrentShader;
+    static int& CurrentShaderKind;
     // The scene view being drawn.
-    static View* CurrentView;
+    static View*& CurrentView;
 
     // ---- draw state --------------------------------------------------------
     // Blend and tint colours R, G, B, A, each 0..1.
-    static float BlendColors[4];
-    static int BlendMode;
-    static float TintColors[4];
-    static int TintMode;
-    static bool UseTinting;
-    static bool TextureBlend;
-    static bool UseDepthTesting;
-    static bool SmoothFill;
-    static bool SmoothStroke;
+    static float (&BlendColors)[4];
+    static int& BlendMode;
+    static float (&TintColors)[4];
+    static int& TintMode;
+    static bool& UseTinting;
+    static bool& TextureBlend;
+    static bool& UseDepthTesting;
+    static bool& SmoothFill;
+    static bool& SmoothStroke;
     // The backups hold the screen's viewport and clip while a texture is the
     // render target.
-    static Viewport CurrentViewport;
-    static Viewport BackupViewport;
-    static ClipArea CurrentClip;
-    static ClipArea BackupClip;
+    static Viewport& CurrentViewport;
+    static Viewport& BackupViewport;
+    static ClipArea& CurrentClip;
+    static ClipArea& BackupClip;
     // Model-view matrices; MatrixStackID entries are in use and the topmost
     // of them is ModelViewMatrix.
-    static Matrix4x4 MatrixStack[GRAPHICS_STACK_SIZE];
-    static uint32_t MatrixStackID;
-    static Matrix4x4* ModelViewMatrix;
-    static std::vector<GraphicsState> StateStack;
-    static int StencilTest;
-    static int StencilOpPass;
-    static int StencilOpFail;
+    static Matrix4x4 (&MatrixStack)[GRAPHICS_STACK_SIZE];
+    static uint32_t& MatrixStackID;
+    static Matrix4x4*& ModelViewMatrix;
+    static std::vector<GraphicsState>& StateStack;
+    static int& StencilTest;
+    static int& StencilOpPass;
+    static int& StencilOpFail;
 
     // ---- textures and palettes --------------------------------------------
     // Every texture made through Graphics, newest first.
-    static Texture* TextureHead;
+    static Texture*& TextureHead;
     // Textures by renderer ID, filled by the hardware renderers.
-    static HashMap<Texture*>* TextureMap;
+    static HashMap<Texture*>*& TextureMap;
     // The renderer's colour order: ARGB8888, ABGR8888 under OpenGL.
-    static uint32_t PreferredPixelFormat;
+    static uint32_t& PreferredPixelFormat;
     // While set, textures are made and updated in memory only.
-    static bool NoInternalTextures;
-    static bool TextureInterpolate;
-    static uint32_t PaletteColors[GRAPHICS_PALETTE_COUNT][GRAPHICS_PALETTE_SIZE];
+    static bool& NoInternalTextures;
+    static bool& TextureInterpolate;
+    static uint32_t (&PaletteColors)[GRAPHICS_PALETTE_COUNT][GRAPHICS_PALETTE_SIZE];
     // Palette number for each screen line.
-    static uint8_t PaletteIndexLines[GRAPHICS_PALETTE_LINES];
-    static bool UsePalettes;
-    static bool UsePaletteIndexLines;
-    static bool PaletteUpdated;
-    static Texture* PaletteTexture;
+    static uint8_t (&PaletteIndexLines)[GRAPHICS_PALETTE_LINES];
+    static bool& UsePalettes;
+    static bool& UsePaletteIndexLines;
+    static bool& PaletteUpdated;
+    static Texture*& PaletteTexture;
     // Null for the screen.
-    static Texture* CurrentRenderTarget;
-    static uint32_t* FramebufferPixels;
-    static size_t FramebufferSize;
+    static Texture*& CurrentRenderTarget;
+    static uint32_t*& FramebufferPixels;
+    static size_t& FramebufferSize;
 
     // ---- lifecycle (Graphics.cpp) ------------------------------------------
     // Fills the renderer records from the "dev" "renderer" setting; once,
@@ -211,11 +211,11 @@ public:
 
     // ---- 3D scenes and vertex buffers (GraphicsScene3D.cpp) -----------------
     // Indices of 32 or more are ignored by the scene operations.
-    static Scene3D Scene3Ds[MAX_3D_SCENES];
+    static Scene3D (&Scene3Ds)[MAX_3D_SCENES];
     // Up to MAX_VERTEX_BUFFERS entries; null entries are free.
-    static std::vector<VertexBuffer*> VertexBuffers;
-    static int CurrentScene3D;       // -1 for none
-    static int CurrentVertexBuffer;  // -1 for none
+    static std::vector<VertexBuffer*>& VertexBuffers;
+    static int& CurrentScene3D;       // -1 for none
+    static int& CurrentVertexBuffer;  // -1 for none
     // The first free slot, initialised; -1 when all are in use.
     static int CreateScene3D(int unloadPolicy);
     // Takes a slot into use with a fresh buffer, keeping its other settings.
@@ -292,7 +292,7 @@ public:
 
     // ---- sprite sheets and 2D drawing (GraphicsSprites.cpp) ------------------
     // Sheet textures shared between sprites, by normalised sheet name.
-    static std::map<std::string, TextureReference*> SpriteSheetTextureMap;
+    static std::map<std::string, TextureReference*>& SpriteSheetTextureMap;
     // The holder with one more reference, or null when the name is unknown.
     static TextureReference* GetSpriteSheet(const char* name);
     // A known name gets one more reference and keeps its texture (the given

@@ -12,26 +12,6 @@
 #include "render/Texture.h"
 #include "render/View.h"
 
-float Graphics::BlendColors[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-int Graphics::BlendMode = BlendMode_NORMAL;
-float Graphics::TintColors[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-int Graphics::TintMode = TintMode_SRC_NORMAL;
-bool Graphics::UseTinting = false;
-bool Graphics::TextureBlend = false;
-bool Graphics::UseDepthTesting = false;
-bool Graphics::SmoothFill = false;
-bool Graphics::SmoothStroke = false;
-Viewport Graphics::CurrentViewport;
-Viewport Graphics::BackupViewport;
-ClipArea Graphics::CurrentClip;
-ClipArea Graphics::BackupClip;
-Matrix4x4 Graphics::MatrixStack[GRAPHICS_STACK_SIZE];
-uint32_t Graphics::MatrixStackID = 1;
-Matrix4x4* Graphics::ModelViewMatrix = &Graphics::MatrixStack[0];
-std::vector<GraphicsState> Graphics::StateStack;
-int Graphics::StencilTest = StencilTest_Always;
-int Graphics::StencilOpPass = StencilOp_Keep;
-int Graphics::StencilOpFail = StencilOp_Keep;
 
 namespace {
 

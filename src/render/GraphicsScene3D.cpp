@@ -9,10 +9,6 @@
 #include "render/VertexBuffer.h"
 #include "render/View.h"
 
-Scene3D Graphics::Scene3Ds[MAX_3D_SCENES];
-std::vector<VertexBuffer*> Graphics::VertexBuffers;
-int Graphics::CurrentScene3D = -1;
-int Graphics::CurrentVertexBuffer = -1;
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include "render/Texture.h"
 #include "render/TextureReference.h"
 
-std::map<std::string, TextureReference*> Graphics::SpriteSheetTextureMap;
 
 // ==== sprite sheets ==========================================================
 

@@ -11,20 +11,6 @@
 #include "render/Graphics.h"
 #include "render/Texture.h"
 
-Texture* Graphics::TextureHead = nullptr;
-HashMap<Texture*>* Graphics::TextureMap = nullptr;
-uint32_t Graphics::PreferredPixelFormat = SDL_PIXELFORMAT_ARGB8888;
-bool Graphics::NoInternalTextures = false;
-bool Graphics::TextureInterpolate = false;
-uint32_t Graphics::PaletteColors[GRAPHICS_PALETTE_COUNT][GRAPHICS_PALETTE_SIZE];
-uint8_t Graphics::PaletteIndexLines[GRAPHICS_PALETTE_LINES];
-bool Graphics::UsePalettes = false;
-bool Graphics::UsePaletteIndexLines = false;
-bool Graphics::PaletteUpdated = false;
-Texture* Graphics::PaletteTexture = nullptr;
-Texture* Graphics::CurrentRenderTarget = nullptr;
-uint32_t* Graphics::FramebufferPixels = nullptr;
-size_t Graphics::FramebufferSize = 0;
 
 namespace {
 

@@ -22,37 +22,152 @@
 
 // ==== state ======================================================================================
 
-Entity* Scene::StaticObjectFirst = nullptr;
-Entity* Scene::StaticObjectLast = nullptr;
-int Scene::StaticObjectCount = 0;
-Entity* Scene::DynamicObjectFirst = nullptr;
-Entity* Scene::DynamicObjectLast = nullptr;
-int Scene::DynamicObjectCount = 0;
-Entity* Scene::ObjectFirst = nullptr;
-Entity* Scene::ObjectLast = nullptr;
-int Scene::ObjectCount = 0;
-HashMap<ObjectList*>* Scene::ObjectLists = nullptr;
-HashMap<ObjectList*>* Scene::StaticObjectLists = nullptr;
-HashMap<ObjectRegistry*>* Scene::ObjectRegistries = nullptr;
-DrawGroupList* Scene::PriorityLists = nullptr;
-int Scene::PriorityPerLayer = 0;
-int Scene::BasePriorityPerLayer = 32;
-int Scene::CurrentDrawGroup = -1;
-bool Scene::NoPersistency = false;
+namespace {
+
+// Everything the scene keeps but its tiles, in one place: the initialisers
+// are a fresh process's values, and ResetState puts them back by assigning
+// a fresh struct. The public names are references into it.
+struct SceneState {
+    Entity* StaticObjectFirst = nullptr;
+    Entity* StaticObjectLast = nullptr;
+    int StaticObjectCount = 0;
+    Entity* DynamicObjectFirst = nullptr;
+    Entity* DynamicObjectLast = nullptr;
+    int DynamicObjectCount = 0;
+    Entity* ObjectFirst = nullptr;
+    Entity* ObjectLast = nullptr;
+    int ObjectCount = 0;
+    HashMap<ObjectList*>* ObjectLists = nullptr;
+    HashMap<ObjectList*>* StaticObjectLists = nullptr;
+    HashMap<ObjectRegistry*>* ObjectRegistries = nullptr;
+    int PriorityPerLayer = 0;
+    int BasePriorityPerLayer = 32;
+    int CurrentDrawGroup = -1;
+    bool NoPersistency = false;
+    bool Paused = false;
+    bool Loaded = false;
+    bool DoRestart = false;
+    HashMap<VMValue>* Properties = nullptr;
+    int TimeEnabled = 0;
+    int TimeCounter = 0;
+    int Minutes = 0;
+    int Seconds = 0;
+    int Milliseconds = 0;
+    int Filter = 0xFF;
+    int DebugMode = 0;
+    CollisionSensor Sensors[SCENE_COLLISION_SENSORS] = {};
+    Entity* CollisionEntity = nullptr;
+    CollisionBox CollisionInner;
+    CollisionBox CollisionOuter;
+    float CollisionMaskAir = 0.0f;
+    bool UseCollisionOffset = false;
+    float CollisionTolerance = 0.0f;
+    int FloorAngleTolerance = 32;
+    int WallAngleTolerance = 32;
+    int RoofAngleTolerance = 32;
+    float HighCollisionTolerance = 14.0f;
+    float LowCollisionTolerance = 8.0f;
+    float CollisionMinimumDistance = 14.0f;
+    DebugHitbox DebugHitboxList[DEBUG_HITBOX_MAX] = {};
+    int DebugHitboxCount = 0;
+    bool ShowHitboxes = false;
+    int ViewsActive = 1;
+    int ViewRenderList[MAX_SCENE_VIEWS] = {};
+    ViewRenderPerf PERF_ViewRender[MAX_SCENE_VIEWS] = {};
+    int ObjectViewRenderFlag = 0;
+    int ShowObjectRegions = 0;
+    bool DEV_NoTiles = false;
+    bool DEV_NoObjectRender = false;
+    char CurrentScene[256] = {};
+    char NextScene[256] = {};
+    char CurrentID[256] = {};
+    char CurrentCategory[256] = {};
+    char CurrentFolder[256] = {};
+    char CurrentResourceFolder[256] = {};
+    int ActiveCategory = 0;
+    int CurrentSceneInList = 0;
+    std::vector<ResourceType*> SpriteList;
+    std::vector<ResourceType*> ImageList;
+    std::vector<ResourceType*> SoundList;
+    std::vector<ResourceType*> MusicList;
+    std::vector<ResourceType*> ModelList;
+    std::vector<ResourceType*> MediaList;
+    std::vector<GameTexture*> TextureList;
+    std::vector<Animator*> AnimatorList;
+};
+
+SceneState s_Scene;
+
+}  // namespace
+
+Entity*& Scene::StaticObjectFirst = s_Scene.StaticObjectFirst;
+Entity*& Scene::StaticObjectLast = s_Scene.StaticObjectLast;
+int& Scene::StaticObjectCount = s_Scene.StaticObjectCount;
+Entity*& Scene::DynamicObjectFirst = s_Scene.DynamicObjectFirst;
+Entity*& Scene::DynamicObjectLast = s_Scene.DynamicObjectLast;
+int& Scene::DynamicObjectCount = s_Scene.DynamicObjectCount;
+Entity*& Scene::ObjectFirst = s_Scene.ObjectFirst;
+Entity*& Scene::ObjectLast = s_Scene.ObjectLast;
+int& Scene::ObjectCount = s_Scene.ObjectCount;
+HashMap<ObjectList*>*& Scene::ObjectLists = s_Scene.ObjectLists;
+HashMap<ObjectList*>*& Scene::StaticObjectLists = s_Scene.StaticObjectLists;
+HashMap<ObjectRegistry*>*& Scene::ObjectRegistries = s_Scene.ObjectRegistries;
+int& Scene::PriorityPerLayer = s_Scene.PriorityPerLayer;
+int& Scene::BasePriorityPerLayer = s_Scene.BasePriorityPerLayer;
+int& Scene::CurrentDrawGroup = s_Scene.CurrentDrawGroup;
+bool& Scene::NoPersistency = s_Scene.NoPersistency;
+bool& Scene::Paused = s_Scene.Paused;
+bool& Scene::Loaded = s_Scene.Loaded;
+bool& Scene::DoRestart = s_Scene.DoRestart;
+HashMap<VMValue>*& Scene::Properties = s_Scene.Properties;
+int& Scene::TimeEnabled = s_Scene.TimeEnabled;
+int& Scene::TimeCounter = s_Scene.TimeCounter;
+int& Scene::Minutes = s_Scene.Minutes;
+int& Scene::Seconds = s_Scene.Seconds;
+int& Scene::Milliseconds = s_Scene.Milliseconds;
+int& Scene::Filter = s_Scene.Filter;
+int& Scene::DebugMode = s_Scene.DebugMode;
+CollisionSensor (&Scene::Sensors)[SCENE_COLLISION_SENSORS] = s_Scene.Sensors;
+Entity*& Scene::CollisionEntity = s_Scene.CollisionEntity;
+CollisionBox& Scene::CollisionInner = s_Scene.CollisionInner;
+CollisionBox& Scene::CollisionOuter = s_Scene.CollisionOuter;
+float& Scene::CollisionMaskAir = s_Scene.CollisionMaskAir;
+bool& Scene::UseCollisionOffset = s_Scene.UseCollisionOffset;
+float& Scene::CollisionTolerance = s_Scene.CollisionTolerance;
+int& Scene::FloorAngleTolerance = s_Scene.FloorAngleTolerance;
+int& Scene::WallAngleTolerance = s_Scene.WallAngleTolerance;
+int& Scene::RoofAngleTolerance = s_Scene.RoofAngleTolerance;
+float& Scene::HighCollisionTolerance = s_Scene.HighCollisionTolerance;
+float& Scene::LowCollisionTolerance = s_Scene.LowCollisionTolerance;
+float& Scene::CollisionMinimumDistance = s_Scene.CollisionMinimumDistance;
+DebugHitbox (&Scene::DebugHitboxList)[DEBUG_HITBOX_MAX] = s_Scene.DebugHitboxList;
+int& Scene::DebugHitboxCount = s_Scene.DebugHitboxCount;
+bool& Scene::ShowHitboxes = s_Scene.ShowHitboxes;
+int& Scene::ViewsActive = s_Scene.ViewsActive;
+int (&Scene::ViewRenderList)[MAX_SCENE_VIEWS] = s_Scene.ViewRenderList;
+ViewRenderPerf (&Scene::PERF_ViewRender)[MAX_SCENE_VIEWS] = s_Scene.PERF_ViewRender;
+int& Scene::ObjectViewRenderFlag = s_Scene.ObjectViewRenderFlag;
+int& Scene::ShowObjectRegions = s_Scene.ShowObjectRegions;
+bool& Scene::DEV_NoTiles = s_Scene.DEV_NoTiles;
+bool& Scene::DEV_NoObjectRender = s_Scene.DEV_NoObjectRender;
+char (&Scene::CurrentScene)[256] = s_Scene.CurrentScene;
+char (&Scene::NextScene)[256] = s_Scene.NextScene;
+char (&Scene::CurrentID)[256] = s_Scene.CurrentID;
+char (&Scene::CurrentCategory)[256] = s_Scene.CurrentCategory;
+char (&Scene::CurrentFolder)[256] = s_Scene.CurrentFolder;
+char (&Scene::CurrentResourceFolder)[256] = s_Scene.CurrentResourceFolder;
+int& Scene::ActiveCategory = s_Scene.ActiveCategory;
+int& Scene::CurrentSceneInList = s_Scene.CurrentSceneInList;
+std::vector<ResourceType*>& Scene::SpriteList = s_Scene.SpriteList;
+std::vector<ResourceType*>& Scene::ImageList = s_Scene.ImageList;
+std::vector<ResourceType*>& Scene::SoundList = s_Scene.SoundList;
+std::vector<ResourceType*>& Scene::MusicList = s_Scene.MusicList;
+std::vector<ResourceType*>& Scene::ModelList = s_Scene.ModelList;
+std::vector<ResourceType*>& Scene::MediaList = s_Scene.MediaList;
+std::vector<GameTexture*>& Scene::TextureList = s_Scene.TextureList;
+std::vector<Animator*>& Scene::AnimatorList = s_Scene.AnimatorList;
 
 int32_t& Scene::Frame = TileTable::Frame;
-bool Scene::Paused = false;
-bool Scene::Loaded = false;
-bool Scene::DoRestart = false;
-HashMap<VMValue>* Scene::Properties = nullptr;
-int Scene::TimeEnabled = 0;
-int Scene::TimeCounter = 0;
-int Scene::Minutes = 0;
-int Scene::Seconds = 0;
-int Scene::Milliseconds = 0;
-int Scene::Filter = 0xFF;
-int Scene::DebugMode = 0;
-
 std::vector<SceneLayer> Scene::Layers;
 bool Scene::AnyLayerTileChange = false;
 int& Scene::TileCount = TileTable::TileCount;
@@ -67,78 +182,20 @@ std::vector<TileSpriteInfo>& Scene::TileSpriteInfos = TileTable::TileSpriteInfos
 std::vector<TileConfig*>& Scene::TileCfg = TileTable::TileCfg;
 
 bool Scene::TileCfgLoaded = false;
-CollisionSensor Scene::Sensors[SCENE_COLLISION_SENSORS];
-Entity* Scene::CollisionEntity = nullptr;
-CollisionBox Scene::CollisionInner;
-CollisionBox Scene::CollisionOuter;
-float Scene::CollisionMaskAir = 0.0f;
-bool Scene::UseCollisionOffset = false;
-float Scene::CollisionTolerance = 0.0f;
-int Scene::FloorAngleTolerance = 32;
-int Scene::WallAngleTolerance = 32;
-int Scene::RoofAngleTolerance = 32;
-float Scene::HighCollisionTolerance = 14.0f;
-float Scene::LowCollisionTolerance = 8.0f;
-float Scene::CollisionMinimumDistance = 14.0f;
-DebugHitbox Scene::DebugHitboxList[DEBUG_HITBOX_MAX];
-int Scene::DebugHitboxCount = 0;
-bool Scene::ShowHitboxes = false;
 
 View (&Scene::Views)[MAX_SCENE_VIEWS] = ViewTable::Views;
-int Scene::ViewsActive = 1;
 int& Scene::ViewCurrent = ViewTable::Current;
-int Scene::ViewRenderList[MAX_SCENE_VIEWS];
-ViewRenderPerf Scene::PERF_ViewRender[MAX_SCENE_VIEWS];
-int Scene::ObjectViewRenderFlag = 0;
 int Scene::TileViewRenderFlag = 0;
 int& Scene::ShowTileCollisionFlag = TileTable::ShowTileCollisionFlag;
-int Scene::ShowObjectRegions = 0;
-bool Scene::DEV_NoTiles = false;
-bool Scene::DEV_NoObjectRender = false;
-
-char Scene::CurrentScene[256];
-char Scene::NextScene[256];
-char Scene::CurrentID[256];
-char Scene::CurrentCategory[256];
-char Scene::CurrentFolder[256];
-char Scene::CurrentResourceFolder[256];
-int Scene::ActiveCategory = 0;
-int Scene::CurrentSceneInList = 0;
-
-std::vector<ResourceType*> Scene::SpriteList;
-std::vector<ResourceType*> Scene::ImageList;
-std::vector<ResourceType*> Scene::SoundList;
-std::vector<ResourceType*> Scene::MusicList;
-std::vector<ResourceType*> Scene::ModelList;
-std::vector<ResourceType*> Scene::MediaList;
-std::vector<GameTexture*> Scene::TextureList;
-std::vector<Animator*> Scene::AnimatorList;
 
 // The values above, once more, for a run that starts over in the same
 // process.
 void Scene::ResetState() {
-    StaticObjectFirst = StaticObjectLast = nullptr;
-    StaticObjectCount = 0;
-    DynamicObjectFirst = DynamicObjectLast = nullptr;
-    DynamicObjectCount = 0;
-    ObjectFirst = ObjectLast = nullptr;
-    ObjectCount = 0;
-    ObjectLists = StaticObjectLists = nullptr;
-    ObjectRegistries = nullptr;
+    s_Scene = SceneState();
     ResetPriorityListState();
     ResetObjectListState();
-    PriorityPerLayer = 0;
-    BasePriorityPerLayer = 32;
-    CurrentDrawGroup = -1;
-    NoPersistency = false;
 
     Frame = 0;
-    Paused = Loaded = DoRestart = false;
-    Properties = nullptr;
-    TimeEnabled = TimeCounter = Minutes = Seconds = Milliseconds = 0;
-    Filter = 0xFF;
-    DebugMode = 0;
-
     Layers.clear();
     AnyLayerTileChange = false;
     TileCount = BaseTileCount = BaseTilesetCount = 0;
@@ -149,46 +206,12 @@ void Scene::ResetState() {
     TileSpriteInfos.clear();
     TileCfg.clear();
     TileCfgLoaded = false;
-    for (CollisionSensor& sensor : Sensors)
-        sensor = CollisionSensor();
-    CollisionEntity = nullptr;
-    CollisionInner = CollisionOuter = CollisionBox();
-    CollisionMaskAir = 0.0f;
-    UseCollisionOffset = false;
-    CollisionTolerance = 0.0f;
-    FloorAngleTolerance = WallAngleTolerance = RoofAngleTolerance = 32;
-    HighCollisionTolerance = 14.0f;
-    LowCollisionTolerance = 8.0f;
-    CollisionMinimumDistance = 14.0f;
-    for (DebugHitbox& hitbox : DebugHitboxList)
-        hitbox = DebugHitbox();
-    DebugHitboxCount = 0;
-    ShowHitboxes = false;
 
     for (View& view : Views)
         view = View();
-    ViewsActive = 1;
     ViewCurrent = 0;
-    for (int& index : ViewRenderList)
-        index = 0;
-    for (ViewRenderPerf& perf : PERF_ViewRender)
-        perf = ViewRenderPerf();
-    ObjectViewRenderFlag = TileViewRenderFlag = 0;
-    ShowTileCollisionFlag = ShowObjectRegions = 0;
-    DEV_NoTiles = DEV_NoObjectRender = false;
-
-    CurrentScene[0] = NextScene[0] = CurrentID[0] = CurrentCategory[0] = '\0';
-    CurrentFolder[0] = CurrentResourceFolder[0] = '\0';
-    ActiveCategory = CurrentSceneInList = 0;
-
-    SpriteList.clear();
-    ImageList.clear();
-    SoundList.clear();
-    MusicList.clear();
-    ModelList.clear();
-    MediaList.clear();
-    TextureList.clear();
-    AnimatorList.clear();
+    TileViewRenderFlag = 0;
+    ShowTileCollisionFlag = 0;
 }
 
 // ==== application frame ===========================================================================

@@ -1,6 +1,8 @@
-// The scene: the one live world of the engine, held in static members that
-// the scene code, the renderers, the collector and the natives read and
-// write directly. Main thread only; nothing here is locked.
+// The scene: the one live world of the engine, which the scene code, the
+// renderers, the collector and the natives read and write directly through
+// the static members below. Most are references into the scene's one state
+// struct (Scene.cpp), whose initialisers are the fresh values ResetState
+// restores. Main thread only; nothing here is locked.
 #ifndef QUERN_SCENE_SCENE_H
 #define QUERN_SCENE_SCENE_H
 
@@ -39,47 +41,47 @@ public:
     // dynamic list: entities spawned at run time. Both are linked through
     // Entity::PrevEntity/NextEntity, the scene-wide list through
     // PrevSceneEntity/NextSceneEntity.
-    static Entity* StaticObjectFirst;
-    static Entity* StaticObjectLast;
-    static int StaticObjectCount;
-    static Entity* DynamicObjectFirst;
-    static Entity* DynamicObjectLast;
-    static int DynamicObjectCount;
-    static Entity* ObjectFirst;
-    static Entity* ObjectLast;
-    static int ObjectCount;
+    static Entity*& StaticObjectFirst;
+    static Entity*& StaticObjectLast;
+    static int& StaticObjectCount;
+    static Entity*& DynamicObjectFirst;
+    static Entity*& DynamicObjectLast;
+    static int& DynamicObjectCount;
+    static Entity*& ObjectFirst;
+    static Entity*& ObjectLast;
+    static int& ObjectCount;
     // One list per script class name, keyed by the CombinedHash of the
     // name, in insertion order; null until the first scene starts.
-    static HashMap<ObjectList*>* ObjectLists;
+    static HashMap<ObjectList*>*& ObjectLists;
     // The lists of the classes the scene file places: the same objects as
     // in ObjectLists.
-    static HashMap<ObjectList*>* StaticObjectLists;
+    static HashMap<ObjectList*>*& StaticObjectLists;
     // Named entity registries, keyed by the CombinedHash of the name.
-    static HashMap<ObjectRegistry*>* ObjectRegistries;
+    static HashMap<ObjectRegistry*>*& ObjectRegistries;
     // PriorityPerLayer draw groups (1 to 256 while a scene is loaded).
-    static DrawGroupList* PriorityLists;
-    static int PriorityPerLayer;
-    static int BasePriorityPerLayer;
+    static DrawGroupList*& PriorityLists;
+    static int& PriorityPerLayer;
+    static int& BasePriorityPerLayer;
     // Draw group being drawn; -1 outside the render passes.
-    static int CurrentDrawGroup;
+    static int& CurrentDrawGroup;
     // Deletion scope of the next load: false deletes Persistence_NONE
     // entities, true also Persistence_SCENE ones.
-    static bool NoPersistency;
+    static bool& NoPersistency;
 
     // ==== world state and timer ====
     static int32_t& Frame;
-    static bool Paused;
-    static bool Loaded;
-    static bool DoRestart;
+    static bool& Paused;
+    static bool& Loaded;
+    static bool& DoRestart;
     // The loaded scene's properties by name hash, or null; collector roots.
-    static HashMap<VMValue>* Properties;
-    static int TimeEnabled;
-    static int TimeCounter;
-    static int Minutes;
-    static int Seconds;
-    static int Milliseconds;
-    static int Filter;
-    static int DebugMode;
+    static HashMap<VMValue>*& Properties;
+    static int& TimeEnabled;
+    static int& TimeCounter;
+    static int& Minutes;
+    static int& Seconds;
+    static int& Milliseconds;
+    static int& Filter;
+    static int& DebugMode;
 
     // ==== tiles ====
     // The frame, tile size, empty tile, tile and tileset lists, collision
@@ -99,60 +101,60 @@ public:
 
     // ==== collision settings ====
     static bool TileCfgLoaded;
-    static CollisionSensor Sensors[SCENE_COLLISION_SENSORS];
-    static Entity* CollisionEntity;
-    static CollisionBox CollisionInner;
-    static CollisionBox CollisionOuter;
-    static float CollisionMaskAir;
-    static bool UseCollisionOffset;
-    static float CollisionTolerance;
-    static int FloorAngleTolerance;
-    static int WallAngleTolerance;
-    static int RoofAngleTolerance;
-    static float HighCollisionTolerance;
-    static float LowCollisionTolerance;
-    static float CollisionMinimumDistance;
-    static DebugHitbox DebugHitboxList[DEBUG_HITBOX_MAX];
-    static int DebugHitboxCount;
-    static bool ShowHitboxes;
+    static CollisionSensor (&Sensors)[SCENE_COLLISION_SENSORS];
+    static Entity*& CollisionEntity;
+    static CollisionBox& CollisionInner;
+    static CollisionBox& CollisionOuter;
+    static float& CollisionMaskAir;
+    static bool& UseCollisionOffset;
+    static float& CollisionTolerance;
+    static int& FloorAngleTolerance;
+    static int& WallAngleTolerance;
+    static int& RoofAngleTolerance;
+    static float& HighCollisionTolerance;
+    static float& LowCollisionTolerance;
+    static float& CollisionMinimumDistance;
+    static DebugHitbox (&DebugHitboxList)[DEBUG_HITBOX_MAX];
+    static int& DebugHitboxCount;
+    static bool& ShowHitboxes;
 
     // ==== views ====
     // The renderers' view table (ViewTable).
     static View (&Views)[MAX_SCENE_VIEWS];
-    static int ViewsActive;
+    static int& ViewsActive;
     static int& ViewCurrent;
     // Indices of the active views in drawing order (SortViews).
-    static int ViewRenderList[MAX_SCENE_VIEWS];
-    static ViewRenderPerf PERF_ViewRender[MAX_SCENE_VIEWS];
+    static int (&ViewRenderList)[MAX_SCENE_VIEWS];
+    static ViewRenderPerf (&PERF_ViewRender)[MAX_SCENE_VIEWS];
     // Bit n: entities (tile layers) may be drawn in view n.
-    static int ObjectViewRenderFlag;
+    static int& ObjectViewRenderFlag;
     static int TileViewRenderFlag;
     static int& ShowTileCollisionFlag;
-    static int ShowObjectRegions;
+    static int& ShowObjectRegions;
     // From the "dev" settings: skip drawing tile layers, skip entity drawing.
-    static bool DEV_NoTiles;
-    static bool DEV_NoObjectRender;
+    static bool& DEV_NoTiles;
+    static bool& DEV_NoObjectRender;
 
     // ==== scene names and list position ====
-    static char CurrentScene[256];
-    static char NextScene[256];
+    static char (&CurrentScene)[256];
+    static char (&NextScene)[256];
     // Scene-list entry current at the last load.
-    static char CurrentID[256];
-    static char CurrentCategory[256];
-    static char CurrentFolder[256];
-    static char CurrentResourceFolder[256];
-    static int ActiveCategory;
-    static int CurrentSceneInList;
+    static char (&CurrentID)[256];
+    static char (&CurrentCategory)[256];
+    static char (&CurrentFolder)[256];
+    static char (&CurrentResourceFolder)[256];
+    static int& ActiveCategory;
+    static int& CurrentSceneInList;
 
     // ==== resources (an entry's index is the script handle) ====
-    static std::vector<ResourceType*> SpriteList;
-    static std::vector<ResourceType*> ImageList;
-    static std::vector<ResourceType*> SoundList;
-    static std::vector<ResourceType*> MusicList;
-    static std::vector<ResourceType*> ModelList;
-    static std::vector<ResourceType*> MediaList;
-    static std::vector<GameTexture*> TextureList;
-    static std::vector<Animator*> AnimatorList;
+    static std::vector<ResourceType*>& SpriteList;
+    static std::vector<ResourceType*>& ImageList;
+    static std::vector<ResourceType*>& SoundList;
+    static std::vector<ResourceType*>& MusicList;
+    static std::vector<ResourceType*>& ModelList;
+    static std::vector<ResourceType*>& MediaList;
+    static std::vector<GameTexture*>& TextureList;
+    static std::vector<Animator*>& AnimatorList;
 
     // ==== application frame entry points ====
     static void Init();
@@ -307,7 +309,7 @@ public:
     static ObjectList* GetStaticObjectList(const char* name);
     // The most entities one scene file may place; those past it are not
     // spawned. A game sets it with engine/maxSceneEntities in GameConfig.xml.
-    static uint32_t MaxFileEntities;
+    static uint32_t& MaxFileEntities;
     // Spawns an entity of the class for the scene file being read: null when
     // the class has no script, or once the file has placed MaxFileEntities
     // (counted from BeginFileEntities).

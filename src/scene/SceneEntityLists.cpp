@@ -131,8 +131,14 @@ void Scene::DeleteRemoved(Entity* entity) {
 
 namespace {
 
-// Records the array holds; groups past PriorityPerLayer are disposed.
-int s_PriorityCapacity = 0;
+// The draw groups' array and the records it holds (groups past
+// PriorityPerLayer are disposed); a fresh process has neither.
+struct DrawGroupStorage {
+    DrawGroupList* Lists = nullptr;
+    int Capacity = 0;
+};
+
+DrawGroupStorage s_DrawGroups;
 
 // Grows or shrinks the array to count records; the records added are
 // zeroed (no array, both flags false).
@@ -142,13 +148,15 @@ void ResizePriorityLists(int count) {
         Log::Print(LOG_ERROR, "Out of memory for priority lists!");
         Host::FatalExitNow();
     }
-    for (int i = s_PriorityCapacity; i < count; i++)
+    for (int i = s_DrawGroups.Capacity; i < count; i++)
         memset((void*)&resized[i], 0, sizeof(DrawGroupList));
     Scene::PriorityLists = resized;
-    s_PriorityCapacity = count;
+    s_DrawGroups.Capacity = count;
 }
 
 }  // namespace
+
+DrawGroupList*& Scene::PriorityLists = s_DrawGroups.Lists;
 
 // An existing array is reused; one whose size no longer matches the count
 // is resized first rather than written past.
@@ -156,9 +164,9 @@ void Scene::InitPriorityLists() {
     if (PriorityPerLayer == 0)
         PriorityPerLayer = BasePriorityPerLayer;
     if (PriorityLists) {
-        for (int i = s_PriorityCapacity - 1; i >= 0; i--)
+        for (int i = s_DrawGroups.Capacity - 1; i >= 0; i--)
             PriorityLists[i].Dispose();
-        if (s_PriorityCapacity != PriorityPerLayer)
+        if (s_DrawGroups.Capacity != PriorityPerLayer)
             ResizePriorityLists(PriorityPerLayer);
     }
     else {
@@ -168,7 +176,7 @@ void Scene::InitPriorityLists() {
             Log::Print(LOG_ERROR, "Out of memory for priority lists!");
             Host::FatalExitNow();
         }
-        s_PriorityCapacity = PriorityPerLayer;
+        s_DrawGroups.Capacity = PriorityPerLayer;
     }
     for (int i = PriorityPerLayer - 1; i >= 0; i--)
         PriorityLists[i].Init();
@@ -186,7 +194,7 @@ void Scene::SetPriorityPerLayer(int count) {
             PriorityLists[i].Dispose();
     }
     else if (count > PriorityPerLayer) {
-        if (count > s_PriorityCapacity || !PriorityLists)
+        if (count > s_DrawGroups.Capacity || !PriorityLists)
             ResizePriorityLists(count);
         for (int i = PriorityPerLayer; i < count; i++) {
             PriorityLists[i].Dispose();
@@ -216,16 +224,15 @@ DrawGroupList* Scene::GetDrawGroup(int group) {
 
 void Scene::FreePriorityLists() {
     if (PriorityLists) {
-        for (int i = s_PriorityCapacity - 1; i >= 0; i--)
+        for (int i = s_DrawGroups.Capacity - 1; i >= 0; i--)
             PriorityLists[i].Dispose();
         Memory::Free(PriorityLists);
     }
     PriorityLists = nullptr;
-    s_PriorityCapacity = 0;
+    s_DrawGroups.Capacity = 0;
     PriorityPerLayer = 0;
 }
 
 void Scene::ResetPriorityListState() {
-    PriorityLists = nullptr;
-    s_PriorityCapacity = 0;
+    s_DrawGroups = DrawGroupStorage();
 }

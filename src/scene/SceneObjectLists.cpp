@@ -12,14 +12,22 @@
 
 namespace {
 
-// Made once per run by AddStaticClass; the entity is reached only through
-// the script global "global" and here.
-ObjectList* s_StaticObjectList = nullptr;
-Entity* s_StaticObject = nullptr;
+// What the class lists keep besides the scene's own state.
+struct ObjectListState {
+    // Made once per run by AddStaticClass; the entity is reached only
+    // through the script global "global" and here.
+    ObjectList* StaticObjectList = nullptr;
+    Entity* StaticObject = nullptr;
+    // The entities the scene file being read asks for, those past the limit
+    // included.
+    uint32_t FileEntities = 0;
+    // At about 10 KiB an entity, a damaged or hostile file that places
+    // millions would ask for gigabytes. 65,535 is the most the engine's own
+    // format can hold, far beyond what a level places.
+    uint32_t MaxFileEntities = 65535;
+};
 
-// The entities the scene file being read asks for, those past the limit
-// included.
-uint32_t s_FileEntities = 0;
+ObjectListState s_ObjectLists;
 
 // The scene file names the class of each object it places; one that no
 // script defines places nothing, which a game developer must hear of.
@@ -104,57 +112,51 @@ ObjectList* Scene::GetStaticObjectList(const char* name) {
 
 // ==== entities a scene file places ===============================================================
 
-// At about 10 KiB an entity, a damaged or hostile file that places millions
-// would ask for gigabytes. 65,535 is the most the engine's own format can
-// hold, far beyond what a level places.
-uint32_t Scene::MaxFileEntities = 65535;
+uint32_t& Scene::MaxFileEntities = s_ObjectLists.MaxFileEntities;
 
 void Scene::ResetObjectListState() {
-    s_StaticObjectList = nullptr;
-    s_StaticObject = nullptr;
-    s_FileEntities = 0;
-    MaxFileEntities = 65535;
+    s_ObjectLists = ObjectListState();
 }
 
 Entity* Scene::SpawnFileEntity(ObjectList* list) {
     if (!list->SpawnFunction)
         return nullptr;
-    if (s_FileEntities++ >= MaxFileEntities)
+    if (s_ObjectLists.FileEntities++ >= MaxFileEntities)
         return nullptr;
     return list->Spawn();
 }
 
 void Scene::BeginFileEntities() {
-    s_FileEntities = 0;
+    s_ObjectLists.FileEntities = 0;
 }
 
 void Scene::EndFileEntities(const char* path) {
-    if (s_FileEntities <= MaxFileEntities)
+    if (s_ObjectLists.FileEntities <= MaxFileEntities)
         return;
     Log::Print(LOG_WARN, "Scene file \"%s\" places %u entities, more than the %u a scene file may: %u were not spawned!",
-               path, s_FileEntities, MaxFileEntities, s_FileEntities - MaxFileEntities);
+               path, s_ObjectLists.FileEntities, MaxFileEntities, s_ObjectLists.FileEntities - MaxFileEntities);
 }
 
 // ==== the "Static" class and managers ============================================================
 
 void Scene::AddStaticClass() {
-    s_StaticObjectList = NewObjectList("Static");
-    if (!s_StaticObjectList->SpawnFunction)
+    s_ObjectLists.StaticObjectList = NewObjectList("Static");
+    if (!s_ObjectLists.StaticObjectList->SpawnFunction)
         return;
-    Entity* entity = s_StaticObjectList->Spawn();
+    Entity* entity = s_ObjectLists.StaticObjectList->Spawn();
     if (entity) {
         ZeroPosition(entity);
         entity->Persistence = Persistence_GAME;
-        entity->List = s_StaticObjectList;
+        entity->List = s_ObjectLists.StaticObjectList;
         ObjInstance* instance = static_cast<ScriptEntity*>(entity)->Instance;
         ScriptManager::Globals->Put("global", ObjectVal((Obj*)instance));
     }
-    s_StaticObject = entity;
+    s_ObjectLists.StaticObject = entity;
 }
 
 void Scene::CallGameStart() {
-    if (s_StaticObject)
-        s_StaticObject->GameStart();
+    if (s_ObjectLists.StaticObject)
+        s_ObjectLists.StaticObject->GameStart();
 }
 
 void Scene::SpawnStaticObject(const char* name) {
@@ -168,7 +170,7 @@ void Scene::AddManagers() {
 }
 
 Entity* Scene::GetStaticObject() {
-    return s_StaticObject;
+    return s_ObjectLists.StaticObject;
 }
 
 // ==== disposal ===================================================================================
@@ -176,11 +178,11 @@ Entity* Scene::GetStaticObject() {
 // The collector frees the entity with its instance; the global it was
 // stored in goes with the script runtime.
 void Scene::ReleaseStaticObject() {
-    if (!s_StaticObject)
+    if (!s_ObjectLists.StaticObject)
         return;
-    s_StaticObject->Active = 0;
-    s_StaticObject->Removed = true;
-    s_StaticObject = nullptr;
+    s_ObjectLists.StaticObject->Active = 0;
+    s_ObjectLists.StaticObject->Removed = true;
+    s_ObjectLists.StaticObject = nullptr;
 }
 
 void Scene::FreeObjectLists() {
@@ -197,6 +199,6 @@ void Scene::FreeObjectLists() {
     // Its lists are those of ObjectLists: only the map itself is freed.
     delete StaticObjectLists;
     StaticObjectLists = nullptr;
-    delete s_StaticObjectList;
-    s_StaticObjectList = nullptr;
+    delete s_ObjectLists.StaticObjectList;
+    s_ObjectLists.StaticObjectList = nullptr;
 }

@@ -197,9 +197,16 @@ VMValue Controller_SetSmallMotorFrequency(int argCount, VMValue* args, uint32_t 
 
 // ==== lists ========================================================================================
 
+namespace {
+
+// A field of the input manager's state, which a row cannot name directly.
+int* ControllerCount() { return &InputManager::NumControllers; }
+
+}  // namespace
+
 NativeList ControllerNativeList() {
     static const NativeEntry natives[] = {
-        {"GetCount", FamilyNative<LOCAL::NoArgumentInteger, &InputManager::NumControllers>},
+        {"GetCount", StateFamilyNative<LOCAL::NoArgumentInteger, ControllerCount>},
         {"IsConnected", Controller_IsConnected},
         {"IsXbox", FamilyNative<Query, InputManager::ControllerIsXbox>},
         {"IsPlayStation", FamilyNative<Query, InputManager::ControllerIsPlayStation>},

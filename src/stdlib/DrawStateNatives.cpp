@@ -224,11 +224,18 @@ VMValue Draw_SetFont(int, VMValue*, uint32_t) {
     return NullVal();
 }
 
+// Fields of the scene's and the front end's state, which a row cannot name
+// directly.
+int* CurrentDrawGroup() { return &Scene::CurrentDrawGroup; }
+bool* TextureBlend() { return &Graphics::TextureBlend; }
+bool* SmoothFill() { return &Graphics::SmoothFill; }
+bool* SmoothStroke() { return &Graphics::SmoothStroke; }
+
 // A colour is (0xRRGGBB, alpha) or (red, green, blue, alpha), each 0..1.
 const NativeEntry DrawStateNatives[] = {
     {"SetFont", Draw_SetFont},
     {"SetBlendColor", FamilyNative<SetColor, Graphics::SetBlendColor>},
-    {"SetTextureBlend", FamilyNative<StoreSwitch, &Graphics::TextureBlend>},
+    {"SetTextureBlend", StateFamilyNative<StoreSwitch, TextureBlend>},
     {"SetBlendMode", FamilyNative<SetRanged, &BlendModes>},
     {"SetBlendFactor", Draw_SetBlendFactor},
     {"SetBlendFactorExtended", Draw_SetBlendFactorExtended},
@@ -249,8 +256,8 @@ const NativeEntry DrawStateNatives[] = {
     {"SetVerticalDotMask", FamilyNative<SetDotMaskValue, SoftwareRenderer::SetDotMaskV>},
     {"SetHorizontalDotMaskOffset", FamilyNative<SetDotMaskValue, SoftwareRenderer::SetDotMaskOffsetH>},
     {"SetVerticalDotMaskOffset", FamilyNative<SetDotMaskValue, SoftwareRenderer::SetDotMaskOffsetV>},
-    {"UseFillSmoothing", FamilyNative<StoreSwitch, &Graphics::SmoothFill>},
-    {"UseStrokeSmoothing", FamilyNative<StoreSwitch, &Graphics::SmoothStroke>},
+    {"UseFillSmoothing", StateFamilyNative<StoreSwitch, SmoothFill>},
+    {"UseStrokeSmoothing", StateFamilyNative<StoreSwitch, SmoothStroke>},
     {"SetClip", Draw_SetClip},
     {"ClearClip", FamilyNative<LOCAL::NoArgumentAction, Graphics::ClearClip>},
     {"Save", Draw_Save},
@@ -263,7 +270,7 @@ const NativeEntry DrawStateNatives[] = {
     {"UseSpriteDeform", FamilyNative<StoreSwitch, &SoftwareRenderer::UseSpriteDeform>},
     {"SetSpriteDeformLine", Draw_SetSpriteDeformLine},
     {"UseDepthTesting", Draw_UseDepthTesting},
-    {"GetCurrentDrawGroup", FamilyNative<LOCAL::NoArgumentInteger, &Scene::CurrentDrawGroup>},
+    {"GetCurrentDrawGroup", StateFamilyNative<LOCAL::NoArgumentInteger, CurrentDrawGroup>},
 };
 
 }  // namespace

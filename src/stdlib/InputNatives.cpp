@@ -48,6 +48,11 @@ VMValue MouseBit(int argCount, VMValue* args, uint32_t threadID, const int& mask
     return IntegerVal(((unsigned)mask >> button) & 1);
 }
 
+// Fields of the input manager's state, which a row cannot name directly.
+const int& MouseDownMask() { return InputManager::MouseDown; }
+const int& MousePressedMask() { return InputManager::MousePressed; }
+const int& MouseReleasedMask() { return InputManager::MouseReleased; }
+
 // The ids of one kind, 0..Count - 1, and the names they have.
 struct IdNames {
     int Count;
@@ -224,9 +229,9 @@ NativeList InputNativeList() {
         {"GetMouseX", FamilyNative<MousePosition, false>},
         {"GetMouseY", FamilyNative<MousePosition, true>},
         // (button): bit (button modulo 32) of the polled mouse masks.
-        {"IsMouseButtonDown", FamilyNative<MouseBit, InputManager::MouseDown>},
-        {"IsMouseButtonPressed", FamilyNative<MouseBit, InputManager::MousePressed>},
-        {"IsMouseButtonReleased", FamilyNative<MouseBit, InputManager::MouseReleased>},
+        {"IsMouseButtonDown", StateFamilyNative<MouseBit, MouseDownMask>},
+        {"IsMouseButtonPressed", StateFamilyNative<MouseBit, MousePressedMask>},
+        {"IsMouseButtonReleased", StateFamilyNative<MouseBit, MouseReleasedMask>},
         {"IsKeyDown", FamilyNative<KeyState, InputManager::IsKeyDown>},
         {"IsKeyPressed", FamilyNative<KeyState, InputManager::IsKeyPressed>},
         {"IsKeyReleased", FamilyNative<KeyState, InputManager::IsKeyReleased>},

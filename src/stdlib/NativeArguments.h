@@ -153,6 +153,16 @@ VMValue FamilyNative(int argCount, VMValue* args, uint32_t threadID) {
     return Helper(argCount, args, threadID, Target);
 }
 
+// A family member whose target is a field of a component's state struct.
+// Such a field cannot be a template argument, so the row names a function
+// that reaches it instead:
+// {"GetDebugMode", StateFamilyNative<LOCAL::NoArgumentInteger, DebugModeField>}
+// with int* DebugModeField() { return &Scene::DebugMode; }.
+template <auto Helper, auto Reach>
+VMValue StateFamilyNative(int argCount, VMValue* args, uint32_t threadID) {
+    return Helper(argCount, args, threadID, Reach());
+}
+
 template <size_t N>
 inline NativeList MakeNativeList(const NativeEntry (&entries)[N]) {
     return NativeList{entries, N};

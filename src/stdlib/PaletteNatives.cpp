@@ -215,9 +215,17 @@ VMValue Palette_LoadFromResource(int argCount, VMValue* args, uint32_t threadID)
     return NullVal();
 }
 
+namespace {
+
+// Fields of the front end's state, which a row cannot name directly.
+bool* UsePalettes() { return &Graphics::UsePalettes; }
+bool* UsePaletteIndexLines() { return &Graphics::UsePaletteIndexLines; }
+
+}  // namespace
+
 NativeList PaletteNativeList() {
     static const NativeEntry natives[] = {
-        {"EnablePaletteUsage", FamilyNative<SetSwitch, &Graphics::UsePalettes>},
+        {"EnablePaletteUsage", StateFamilyNative<SetSwitch, UsePalettes>},
         {"LoadFromResource", Palette_LoadFromResource},
         {"LoadFromImage", Palette_LoadFromImage},
         {"GetColor", Palette_GetColor},
@@ -230,7 +238,7 @@ NativeList PaletteNativeList() {
         {"RotateColorsLeft", FamilyNative<Rotate, true>},
         {"RotateColorsRight", FamilyNative<Rotate, false>},
         {"CopyColors", Palette_CopyColors},
-        {"UsePaletteIndexLines", FamilyNative<SetSwitch, &Graphics::UsePaletteIndexLines>},
+        {"UsePaletteIndexLines", StateFamilyNative<SetSwitch, UsePaletteIndexLines>},
         {"SetPaletteIndexLines", Palette_SetPaletteIndexLines},
     };
     return MakeNativeList(natives);

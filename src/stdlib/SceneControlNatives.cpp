@@ -86,21 +86,37 @@ VMValue Scene_Restart(int argCount, VMValue*, uint32_t threadID) {
 
 // ---- scene-list position and the current entry ------------------------------------------------
 
+// The scene's state fields the rows below name; fields of a struct cannot
+// be template arguments.
+const char* SceneName() { return Scene::CurrentScene; }
+int* DrawGroupCount() { return &Scene::PriorityPerLayer; }
+int* ListPositionField() { return &Scene::CurrentSceneInList; }
+const char* CurrentFolder() { return Scene::CurrentFolder; }
+const char* CurrentID() { return Scene::CurrentID; }
+const char* CurrentResourceFolder() { return Scene::CurrentResourceFolder; }
+const char* CurrentCategory() { return Scene::CurrentCategory; }
+int* ActiveCategoryField() { return &Scene::ActiveCategory; }
+int* DebugModeField() { return &Scene::DebugMode; }
+int* InstanceCount() { return &Scene::ObjectCount; }
+int* StaticInstanceCount() { return &Scene::StaticObjectCount; }
+int* DynamicInstanceCount() { return &Scene::DynamicObjectCount; }
+int* ObjectViewMask() { return &Scene::ObjectViewRenderFlag; }
+
 // A scene integer that only the main thread sets, and the script name it
 // reports the other threads under.
 struct MainThreadInteger {
-    int* Target;
+    int* (*Target)();
     const char* Name;
 };
 
-constexpr MainThreadInteger ListPosition{&Scene::CurrentSceneInList, "Scene.SetListPos"};
-constexpr MainThreadInteger ActiveCategory{&Scene::ActiveCategory, "Scene.SetActiveCategory"};
-constexpr MainThreadInteger DebugMode{&Scene::DebugMode, "Scene.SetDebugMode"};
+constexpr MainThreadInteger ListPosition{ListPositionField, "Scene.SetListPos"};
+constexpr MainThreadInteger ActiveCategory{ActiveCategoryField, "Scene.SetActiveCategory"};
+constexpr MainThreadInteger DebugMode{DebugModeField, "Scene.SetDebugMode"};
 
 VMValue SetInt(int argCount, VMValue* args, uint32_t threadID, const MainThreadInteger* integer) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID) || !LOCAL::OnMainThread(threadID, integer->Name))
         return NullVal();
-    *integer->Target = LOCAL::GetInteger(args, 0, threadID);
+    *integer->Target() = LOCAL::GetInteger(args, 0, threadID);
     return NullVal();
 }
 
@@ -234,24 +250,24 @@ const NativeEntry SceneNatives[] = {
     {"Restart", Scene_Restart},
     {"PropertyExists", Scene_PropertyExists},
     {"GetProperty", Scene_GetProperty},
-    {"GetName", FamilyNative<GetText, Scene::CurrentScene>},
-    {"GetDrawGroupCount", FamilyNative<LOCAL::NoArgumentInteger, &Scene::PriorityPerLayer>},
+    {"GetName", StateFamilyNative<GetText, SceneName>},
+    {"GetDrawGroupCount", StateFamilyNative<LOCAL::NoArgumentInteger, DrawGroupCount>},
     {"GetDrawGroupEntityDepthSorting", Scene_GetDrawGroupEntityDepthSorting},
-    {"GetListPos", FamilyNative<LOCAL::NoArgumentInteger, &Scene::CurrentSceneInList>},
-    {"GetCurrentFolder", FamilyNative<GetText, Scene::CurrentFolder>},
-    {"GetCurrentID", FamilyNative<GetText, Scene::CurrentID>},
-    {"GetCurrentResourceFolder", FamilyNative<GetText, Scene::CurrentResourceFolder>},
-    {"GetCurrentSpriteFolder", FamilyNative<GetText, Scene::CurrentResourceFolder>},
-    {"GetCurrentCategory", FamilyNative<GetText, Scene::CurrentCategory>},
-    {"GetActiveCategory", FamilyNative<LOCAL::NoArgumentInteger, &Scene::ActiveCategory>},
+    {"GetListPos", StateFamilyNative<LOCAL::NoArgumentInteger, ListPositionField>},
+    {"GetCurrentFolder", StateFamilyNative<GetText, CurrentFolder>},
+    {"GetCurrentID", StateFamilyNative<GetText, CurrentID>},
+    {"GetCurrentResourceFolder", StateFamilyNative<GetText, CurrentResourceFolder>},
+    {"GetCurrentSpriteFolder", StateFamilyNative<GetText, CurrentResourceFolder>},
+    {"GetCurrentCategory", StateFamilyNative<GetText, CurrentCategory>},
+    {"GetActiveCategory", StateFamilyNative<LOCAL::NoArgumentInteger, ActiveCategoryField>},
     {"GetCategoryCount", Scene_GetCategoryCount},
     {"GetStageCount", FamilyNative<LOCAL::NoArgumentInteger, &SceneInfo::NumTotalScenes>},
-    {"GetDebugMode", FamilyNative<LOCAL::NoArgumentInteger, &Scene::DebugMode>},
+    {"GetDebugMode", StateFamilyNative<LOCAL::NoArgumentInteger, DebugModeField>},
     {"GetFirstInstance", Scene_GetFirstInstance},
     {"GetLastInstance", Scene_GetLastInstance},
-    {"GetInstanceCount", FamilyNative<LOCAL::NoArgumentInteger, &Scene::ObjectCount>},
-    {"GetStaticInstanceCount", FamilyNative<LOCAL::NoArgumentInteger, &Scene::StaticObjectCount>},
-    {"GetDynamicInstanceCount", FamilyNative<LOCAL::NoArgumentInteger, &Scene::DynamicObjectCount>},
+    {"GetInstanceCount", StateFamilyNative<LOCAL::NoArgumentInteger, InstanceCount>},
+    {"GetStaticInstanceCount", StateFamilyNative<LOCAL::NoArgumentInteger, StaticInstanceCount>},
+    {"GetDynamicInstanceCount", StateFamilyNative<LOCAL::NoArgumentInteger, DynamicInstanceCount>},
     {"IsCurrentEntryValid", FamilyNative<LOCAL::NoArgumentFlag, CurrentEntryValid>},
     {"IsUsingFolder", FamilyNative<MatchesCurrent, SceneInfo::GetFolder>},
     {"IsUsingID", FamilyNative<MatchesCurrent, SceneInfo::GetID>},
@@ -266,7 +282,7 @@ const NativeEntry SceneNatives[] = {
     {"SetPaused", Scene_SetPaused},
     {"SetDrawGroupCount", Scene_SetDrawGroupCount},
     {"SetDrawGroupEntityDepthSorting", Scene_SetDrawGroupEntityDepthSorting},
-    {"SetObjectViewRender", FamilyNative<SetViewMask, &Scene::ObjectViewRenderFlag>},
+    {"SetObjectViewRender", StateFamilyNative<SetViewMask, ObjectViewMask>},
     {"SetTileViewRender", FamilyNative<SetViewMask, &Scene::TileViewRenderFlag>},
 };
 

@@ -198,6 +198,9 @@ VMValue View_CheckOnScreen(int argCount, VMValue* args, uint32_t threadID) {
     return IntegerVal(on ? 1 : 0);
 }
 
+// A field of the scene's state, which a row cannot name directly.
+int* ActiveViewCount() { return &Scene::ViewsActive; }
+
 const NativeEntry ViewNatives[] = {
     {"SetX", FamilyNative<SetDecimal, &View::X>},
     {"SetY", FamilyNative<SetDecimal, &View::Y>},
@@ -231,7 +234,7 @@ const NativeEntry ViewNatives[] = {
     {"GetPriority", View_GetPriority},
     {"GetCurrent", FamilyNative<LOCAL::NoArgumentInteger, &ViewTable::Current>},
     {"GetCount", FamilyNative<LOCAL::NoArgumentConstant, MAX_SCENE_VIEWS>},
-    {"GetActiveCount", FamilyNative<LOCAL::NoArgumentInteger, &Scene::ViewsActive>},
+    {"GetActiveCount", StateFamilyNative<LOCAL::NoArgumentInteger, ActiveViewCount>},
     {"CheckOnScreen", View_CheckOnScreen},
     {"CheckPosOnScreen", View_CheckPosOnScreen},
 };

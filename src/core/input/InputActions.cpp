@@ -7,9 +7,6 @@
 
 #include "core/input/InputManager.h"
 
-std::vector<InputAction> InputManager::Actions;
-std::vector<InputPlayer> InputManager::Players;
-
 namespace {
 
 // Action ids by name, so that registering many actions takes linear time.

@@ -3,6 +3,7 @@
 #include "core/input/InputManager.h"
 
 #include <cstring>
+#include <vector>
 
 #include <SDL2/SDL.h>
 
@@ -10,16 +11,44 @@
 #include "core/Memory.h"
 #include "core/input/Controller.h"
 
-uint8_t InputManager::KeyboardState[NUM_KEYBOARD_STATES];
-uint8_t InputManager::KeyboardStateLast[NUM_KEYBOARD_STATES];
-uint8_t InputManager::KeyboardWentDown[NUM_KEYBOARD_STATES];
-uint16_t InputManager::KeymodState = 0;
-int InputManager::MouseDown = 0;
-int InputManager::MousePressed = 0;
-int InputManager::MouseReleased = 0;
-TouchState* InputManager::TouchStates = nullptr;
-std::vector<Controller*> InputManager::Controllers;
-int InputManager::NumControllers = 0;
+namespace {
+
+// Everything the input manager keeps but its name tables, in one place: the
+// initialisers are a fresh process's values. The public names are
+// references into it.
+struct InputState {
+    uint8_t KeyboardState[NUM_KEYBOARD_STATES] = {};
+    uint8_t KeyboardStateLast[NUM_KEYBOARD_STATES] = {};
+    uint8_t KeyboardWentDown[NUM_KEYBOARD_STATES] = {};
+    uint16_t KeymodState = 0;
+    int MouseDown = 0;
+    int MousePressed = 0;
+    int MouseReleased = 0;
+    TouchState* TouchStates = nullptr;
+    std::vector<Controller*> Controllers;
+    int NumControllers = 0;
+    std::vector<InputAction> Actions;
+    std::vector<InputPlayer> Players;
+    // Keys that went down since the last poll (see WatchKeyEvents).
+    uint8_t WentDown[NUM_KEYBOARD_STATES] = {};
+};
+
+InputState s_Input;
+
+}  // namespace
+
+uint8_t (&InputManager::KeyboardState)[NUM_KEYBOARD_STATES] = s_Input.KeyboardState;
+uint8_t (&InputManager::KeyboardStateLast)[NUM_KEYBOARD_STATES] = s_Input.KeyboardStateLast;
+uint8_t (&InputManager::KeyboardWentDown)[NUM_KEYBOARD_STATES] = s_Input.KeyboardWentDown;
+uint16_t& InputManager::KeymodState = s_Input.KeymodState;
+int& InputManager::MouseDown = s_Input.MouseDown;
+int& InputManager::MousePressed = s_Input.MousePressed;
+int& InputManager::MouseReleased = s_Input.MouseReleased;
+TouchState*& InputManager::TouchStates = s_Input.TouchStates;
+std::vector<Controller*>& InputManager::Controllers = s_Input.Controllers;
+int& InputManager::NumControllers = s_Input.NumControllers;
+std::vector<InputAction>& InputManager::Actions = s_Input.Actions;
+std::vector<InputPlayer>& InputManager::Players = s_Input.Players;
 
 namespace {
 
@@ -67,14 +96,12 @@ const TouchState* GetTouch(int i) {
 // events that SDL queues in between are watched as they are queued (on the
 // thread that pumps SDL's events, the main thread), and every key that went
 // down counts as down, and pressed, at the next poll.
-uint8_t s_WentDown[NUM_KEYBOARD_STATES];
-
 int WatchKeyEvents(void*, SDL_Event* event) {
     if (event->type != SDL_KEYDOWN || event->key.repeat)
         return 0;
     int scancode = (int)event->key.keysym.scancode;
     if (scancode >= 0 && scancode < NUM_KEYBOARD_STATES)
-        s_WentDown[scancode] = 1;
+        s_Input.WentDown[scancode] = 1;
     return 0;
 }
 
@@ -87,8 +114,8 @@ void ReadKeyboard() {
     memset(InputManager::KeyboardState, 0, sizeof InputManager::KeyboardState);
     if (keys && count > 0)
         memcpy(InputManager::KeyboardState, keys, (size_t)count);
-    memcpy(InputManager::KeyboardWentDown, s_WentDown, sizeof s_WentDown);
-    memset(s_WentDown, 0, sizeof s_WentDown);
+    memcpy(InputManager::KeyboardWentDown, s_Input.WentDown, sizeof s_Input.WentDown);
+    memset(s_Input.WentDown, 0, sizeof s_Input.WentDown);
     for (int scancode = 0; scancode < NUM_KEYBOARD_STATES; scancode++)
         InputManager::KeyboardState[scancode] |= InputManager::KeyboardWentDown[scancode];
 }
@@ -110,7 +137,7 @@ void InputManager::Init() {
     memset(KeyboardState, 0, sizeof KeyboardState);
     memset(KeyboardStateLast, 0, sizeof KeyboardStateLast);
     memset(KeyboardWentDown, 0, sizeof KeyboardWentDown);
-    memset(s_WentDown, 0, sizeof s_WentDown);
+    memset(s_Input.WentDown, 0, sizeof s_Input.WentDown);
     SDL_DelEventWatch(WatchKeyEvents, nullptr);
     SDL_AddEventWatch(WatchKeyEvents, nullptr);
     KeymodState = 0;
@@ -149,12 +176,7 @@ void InputManager::Dispose() {
 
 void InputManager::ResetState() {
     Dispose();
-    memset(KeyboardState, 0, sizeof KeyboardState);
-    memset(KeyboardStateLast, 0, sizeof KeyboardStateLast);
-    memset(KeyboardWentDown, 0, sizeof KeyboardWentDown);
-    memset(s_WentDown, 0, sizeof s_WentDown);
-    KeymodState = 0;
-    MouseDown = MousePressed = MouseReleased = 0;
+    s_Input = InputState();
 }
 
 // ---- keyboard and mouse ------------------------------------------------------------

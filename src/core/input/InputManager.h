@@ -38,24 +38,24 @@ public:
     // By SDL scancode: SDL's key state, and down as well where a key went
     // down since the Poll before, so that a tap shorter than an update is
     // down (and pressed) for one update.
-    static uint8_t KeyboardState[NUM_KEYBOARD_STATES];
-    static uint8_t KeyboardStateLast[NUM_KEYBOARD_STATES];  // as of the Poll before
+    static uint8_t (&KeyboardState)[NUM_KEYBOARD_STATES];
+    static uint8_t (&KeyboardStateLast)[NUM_KEYBOARD_STATES];  // as of the Poll before
     // By SDL scancode: SDL reported the key going down since the Poll before.
-    static uint8_t KeyboardWentDown[NUM_KEYBOARD_STATES];
-    static uint16_t KeymodState;                             // KeyMod_* flags held
+    static uint8_t (&KeyboardWentDown)[NUM_KEYBOARD_STATES];
+    static uint16_t& KeymodState;                             // KeyMod_* flags held
     // Mouse buttons, SDL's mask: bit 0 left, 1 middle, 2 right, 3 and 4 extra.
-    static int MouseDown;
-    static int MousePressed;
-    static int MouseReleased;
+    static int& MouseDown;
+    static int& MousePressed;
+    static int& MouseReleased;
     // NUM_TOUCH_STATES records; no touch source is read on the desktop, so
     // they stay zero.
-    static TouchState* TouchStates;
+    static TouchState*& TouchStates;
     // Controller slots, owned. Slots are never removed while the engine runs;
     // an unplugged controller stays closed in its slot for the next one.
-    static std::vector<Controller*> Controllers;
-    static int NumControllers;
-    static std::vector<InputAction> Actions;
-    static std::vector<InputPlayer> Players;
+    static std::vector<Controller*>& Controllers;
+    static int& NumControllers;
+    static std::vector<InputAction>& Actions;
+    static std::vector<InputPlayer>& Players;
 
     // ---- life cycle ----------------------------------------------------------
     static void Init();
