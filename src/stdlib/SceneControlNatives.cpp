@@ -108,6 +108,10 @@ VMValue Scene_GetCategoryCount(int argCount, VMValue*, uint32_t threadID) {
     return LOCAL::CheckArgCount(argCount, 0, threadID) ? IntegerVal((int)SceneInfo::Categories.size()) : NullVal();
 }
 
+VMValue Scene_GetStageCount(int argCount, VMValue*, uint32_t threadID) {
+    return LOCAL::CheckArgCount(argCount, 0, threadID) ? IntegerVal(SceneInfo::NumTotalScenes) : NullVal();
+}
+
 // Whether the text is not empty and equals the argument byte for byte.
 VMValue MatchesCurrent(int argCount, VMValue* args, uint32_t threadID,
                        std::string (*field)(int category, int entry)) {
@@ -245,7 +249,7 @@ const NativeEntry SceneNatives[] = {
     {"GetCurrentCategory", FamilyNative<GetText, Scene::CurrentCategory>},
     {"GetActiveCategory", FamilyNative<LOCAL::NoArgumentInteger, &Scene::ActiveCategory>},
     {"GetCategoryCount", Scene_GetCategoryCount},
-    {"GetStageCount", FamilyNative<LOCAL::NoArgumentInteger, &SceneInfo::NumTotalScenes>},
+    {"GetStageCount", Scene_GetStageCount},
     {"GetDebugMode", FamilyNative<LOCAL::NoArgumentInteger, &Scene::DebugMode>},
     {"GetFirstInstance", Scene_GetFirstInstance},
     {"GetLastInstance", Scene_GetLastInstance},
