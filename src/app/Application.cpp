@@ -21,6 +21,7 @@
 #include "media/AudioManager.h"
 #include "render/Graphics.h"
 #include "scene/Scene.h"
+#include "scene/SceneInfo.h"
 #include "script/ScriptManager.h"
 
 SDL_Window*& Application::Window = Host::Window;
@@ -495,6 +496,14 @@ void Application::Cleanup() {
     for (char* arg : CmdLineArgs)
         Memory::Free(arg);
     CmdLineArgs.clear();
+    // What Init read goes with it, before tracked memory is freed under it:
+    // a second Init in the process then reads the scene list and settings
+    // afresh instead of adding to the old list or disposing freed settings.
+    SceneInfo::Dispose();
+    if (Settings) {
+        Settings->Dispose();
+        Settings = nullptr;
+    }
 
     Memory::PrintLeak();
     Memory::ClearTrackedMemory();
