@@ -239,10 +239,16 @@ VMValue SetVolume(int argCount, VMValue* args, uint32_t threadID, void (*set)(in
     return NullVal();
 }
 
+// The volumes live in the application's state, at no address fixed at
+// compile time.
+int MasterVolume() { return Application::MasterVolume; }
+int MusicVolume() { return Application::MusicVolume; }
+int SoundVolume() { return Application::SoundVolume; }
+
 const NativeEntry AudioNatives[] = {
-    {"GetMasterVolume", FamilyNative<LOCAL::NoArgumentInteger, &Application::MasterVolume>},
-    {"GetMusicVolume", FamilyNative<LOCAL::NoArgumentInteger, &Application::MusicVolume>},
-    {"GetSoundVolume", FamilyNative<LOCAL::NoArgumentInteger, &Application::SoundVolume>},
+    {"GetMasterVolume", FamilyNative<LOCAL::NoArgumentReadInteger, MasterVolume>},
+    {"GetMusicVolume", FamilyNative<LOCAL::NoArgumentReadInteger, MusicVolume>},
+    {"GetSoundVolume", FamilyNative<LOCAL::NoArgumentReadInteger, SoundVolume>},
     {"SetMasterVolume", FamilyNative<SetVolume, Application::SetMasterVolume>},
     {"SetMusicVolume", FamilyNative<SetVolume, Application::SetMusicVolume>},
     {"SetSoundVolume", FamilyNative<SetVolume, Application::SetSoundVolume>},

@@ -137,6 +137,10 @@ VMValue NoArgumentInteger(int argCount, VMValue*, uint32_t threadID, const int* 
     return CheckArgCount(argCount, 0, threadID) ? IntegerVal(*variable) : NullVal();
 }
 
+VMValue NoArgumentReadInteger(int argCount, VMValue*, uint32_t threadID, int (*read)()) {
+    return CheckArgCount(argCount, 0, threadID) ? IntegerVal(read()) : NullVal();
+}
+
 VMValue NoArgumentFlag(int argCount, VMValue*, uint32_t threadID, bool (*query)()) {
     return CheckArgCount(argCount, 0, threadID) ? IntegerVal(query() ? 1 : 0) : NullVal();
 }

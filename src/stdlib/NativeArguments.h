@@ -101,6 +101,9 @@ bool OnMainThread(uint32_t threadID, const char* name);
 // count check, and the native then answers null.
 VMValue NoArgumentConstant(int argCount, VMValue* args, uint32_t threadID, int value);
 VMValue NoArgumentInteger(int argCount, VMValue* args, uint32_t threadID, const int* variable);
+// For an integer with no address fixed at compile time (a member of a
+// component's state, reached through a reference): the function reads it.
+VMValue NoArgumentReadInteger(int argCount, VMValue* args, uint32_t threadID, int (*read)());
 // 1 when the query holds, else 0.
 VMValue NoArgumentFlag(int argCount, VMValue* args, uint32_t threadID, bool (*query)());
 // Answers null.

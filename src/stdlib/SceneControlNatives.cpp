@@ -108,8 +108,10 @@ VMValue Scene_GetCategoryCount(int argCount, VMValue*, uint32_t threadID) {
     return LOCAL::CheckArgCount(argCount, 0, threadID) ? IntegerVal((int)SceneInfo::Categories.size()) : NullVal();
 }
 
-VMValue Scene_GetStageCount(int argCount, VMValue*, uint32_t threadID) {
-    return LOCAL::CheckArgCount(argCount, 0, threadID) ? IntegerVal(SceneInfo::NumTotalScenes) : NullVal();
+// The count lives in the scene list's state, at no address fixed at
+// compile time.
+int StageCount() {
+    return SceneInfo::NumTotalScenes;
 }
 
 // Whether the text is not empty and equals the argument byte for byte.
@@ -249,7 +251,7 @@ const NativeEntry SceneNatives[] = {
     {"GetCurrentCategory", FamilyNative<GetText, Scene::CurrentCategory>},
     {"GetActiveCategory", FamilyNative<LOCAL::NoArgumentInteger, &Scene::ActiveCategory>},
     {"GetCategoryCount", Scene_GetCategoryCount},
-    {"GetStageCount", Scene_GetStageCount},
+    {"GetStageCount", FamilyNative<LOCAL::NoArgumentReadInteger, StageCount>},
     {"GetDebugMode", FamilyNative<LOCAL::NoArgumentInteger, &Scene::DebugMode>},
     {"GetFirstInstance", Scene_GetFirstInstance},
     {"GetLastInstance", Scene_GetLastInstance},
