@@ -11,14 +11,6 @@ TESTS="$ROOT/build-test/tests"
 # Tests that need a process of their own, with the reason for each:
 #   Renderers.*, DemoPlayUnderX.*  run under an X server by CTest.
 SEPARATE="Renderers/*:DemoPlayUnderX.*"
-# Tests whose leftovers are not reset yet, each to leave this list once its
-# component resets:
-#   DemoPlay, GuideGameTest, *DrawingFrame, *TiledGameFrame, SceneProcess
-#       start the whole game (window, GL or SDL renderer) in the process;
-#       the second game started and cleaned up in one process aborts with a
-#       double free inside SDL under Application::Cleanup.
-SEPARATE="$SEPARATE:DemoPlay.*:GuideGameTest.*:*DrawingFrame.*:*TiledGameFrame.*:SceneProcess.*"
-
 SEED=${QUERN_TEST_SEED:-$(od -An -N2 -tu2 /dev/urandom | tr -d ' ')}
 SEED=$((SEED % 99999 + 1))
 echo "one-process run, seed $SEED (QUERN_TEST_SEED=$SEED repeats it)"

@@ -21,53 +21,96 @@
 #include "media/AudioManager.h"
 #include "render/Graphics.h"
 #include "scene/Scene.h"
+#include "scene/SceneInfo.h"
 #include "script/ScriptManager.h"
 
+namespace {
+
+// Everything the application keeps for its window and loop, in one place:
+// ResetState puts it back to a fresh process's.
+struct ApplicationState {
+    bool Running = false;
+    int DefaultMonitor = 0;
+    char WindowTitle[256] = {};
+    char EngineVersion[256] = {};
+    int TargetFPS = 60;
+    double FrameTimeDesired = 1000.0 / 60.0;
+    double FrameTimeStart = 0.0;
+    float CurrentFPS = 60.0f;
+    std::vector<char*> CmdLineArgs;
+    bool AllowCmdLineSceneLoad = false;
+    char StartingScene[256] = {};
+
+    double MetricEventTime = 0.0;
+    double MetricAfterSceneTime = 0.0;
+    double MetricPollTime = 0.0;
+    double MetricUpdateTime = 0.0;
+    double MetricClearTime = 0.0;
+    double MetricRenderTime = 0.0;
+    double MetricPresentTime = 0.0;
+    double MetricFrameTime = 0.0;
+
+    bool AutomaticPerformanceSnapshots = false;
+    double AutomaticPerformanceSnapshotFrameTimeThreshold = 20.0;
+    double AutomaticPerformanceSnapshotMinInterval = 5000.0;
+    double AutomaticPerformanceSnapshotLastTime = 0.0;
+
+    int BenchmarkFrameCount = 0;
+    double BenchmarkTickStart = 0.0;
+    std::thread::id MainThread;
+    SDL_TimerID StallTimer = 0;
+    // Set by "Exit Game" on a thread other than the main one.
+    volatile bool ExitRequested = false;
+};
+
+ApplicationState s_App;
+
+// The loop's passes, counted for the stall timer's thread; atomics stay
+// out of the struct, which is assigned whole.
+std::atomic<uint32_t> s_LoopPasses{0};
+std::atomic<uint32_t> s_PassesSeen{~0u};
+
+}  // namespace
+
 SDL_Window*& Application::Window = Host::Window;
-bool Application::Running = false;
+bool& Application::Running = s_App.Running;
 int& Application::Platform = Host::Platform;
 int& Application::WindowWidth = Host::WindowWidth;
 int& Application::WindowHeight = Host::WindowHeight;
-int Application::DefaultMonitor = 0;
-char Application::WindowTitle[256];
-char Application::EngineVersion[256];
-int Application::TargetFPS = 60;
-double Application::FrameTimeDesired = 1000.0 / 60.0;
-double Application::FrameTimeStart = 0.0;
-float Application::CurrentFPS = 60.0f;
+int& Application::DefaultMonitor = s_App.DefaultMonitor;
+char (&Application::WindowTitle)[256] = s_App.WindowTitle;
+char (&Application::EngineVersion)[256] = s_App.EngineVersion;
+int& Application::TargetFPS = s_App.TargetFPS;
+double& Application::FrameTimeDesired = s_App.FrameTimeDesired;
+double& Application::FrameTimeStart = s_App.FrameTimeStart;
+float& Application::CurrentFPS = s_App.CurrentFPS;
 bool& Application::FirstFrame = Host::FirstFrame;
 bool& Application::GameStart = Host::GameStart;
-std::vector<char*> Application::CmdLineArgs;
-bool Application::AllowCmdLineSceneLoad = false;
-char Application::StartingScene[256];
+std::vector<char*>& Application::CmdLineArgs = s_App.CmdLineArgs;
+bool& Application::AllowCmdLineSceneLoad = s_App.AllowCmdLineSceneLoad;
+char (&Application::StartingScene)[256] = s_App.StartingScene;
 bool& Application::DevConvertModels = Host::DevConvertModels;
 XMLNode*& Application::GameConfig = Host::GameConfig;
 
-double Application::MetricEventTime = 0.0;
-double Application::MetricAfterSceneTime = 0.0;
-double Application::MetricPollTime = 0.0;
-double Application::MetricUpdateTime = 0.0;
-double Application::MetricClearTime = 0.0;
-double Application::MetricRenderTime = 0.0;
-double Application::MetricPresentTime = 0.0;
-double Application::MetricFrameTime = 0.0;
+double& Application::MetricEventTime = s_App.MetricEventTime;
+double& Application::MetricAfterSceneTime = s_App.MetricAfterSceneTime;
+double& Application::MetricPollTime = s_App.MetricPollTime;
+double& Application::MetricUpdateTime = s_App.MetricUpdateTime;
+double& Application::MetricClearTime = s_App.MetricClearTime;
+double& Application::MetricRenderTime = s_App.MetricRenderTime;
+double& Application::MetricPresentTime = s_App.MetricPresentTime;
+double& Application::MetricFrameTime = s_App.MetricFrameTime;
 
-bool Application::AutomaticPerformanceSnapshots = false;
-double Application::AutomaticPerformanceSnapshotFrameTimeThreshold = 20.0;
-double Application::AutomaticPerformanceSnapshotMinInterval = 5000.0;
-double Application::AutomaticPerformanceSnapshotLastTime = 0.0;
+bool& Application::AutomaticPerformanceSnapshots = s_App.AutomaticPerformanceSnapshots;
+double& Application::AutomaticPerformanceSnapshotFrameTimeThreshold =
+    s_App.AutomaticPerformanceSnapshotFrameTimeThreshold;
+double& Application::AutomaticPerformanceSnapshotMinInterval = s_App.AutomaticPerformanceSnapshotMinInterval;
+double& Application::AutomaticPerformanceSnapshotLastTime = s_App.AutomaticPerformanceSnapshotLastTime;
 
 namespace {
 
 const int MaxUpdatesPerPass = 16;
 const Uint32 FullscreenFlags = SDL_WINDOW_FULLSCREEN_DESKTOP;
-
-int s_BenchmarkFrameCount = 0;
-double s_BenchmarkTickStart = 0.0;
-
-std::thread::id s_MainThread;
-// Set by "Exit Game" on a thread other than the main one.
-volatile bool s_ExitRequested = false;
 
 // ---- quit requests while a script runs ----
 //
@@ -78,15 +121,11 @@ volatile bool s_ExitRequested = false;
 // the host look; a quit event found then stops every script run, and the
 // loop ends at its next pass as for any quit.
 const Uint32 StallCheckMs = 250;
-std::atomic<uint32_t> s_LoopPasses{0};
-SDL_TimerID s_StallTimer = 0;
 
 Uint32 CheckForStall(Uint32 interval, void*) {
-    static uint32_t seen = ~0u;
     uint32_t passes = s_LoopPasses.load();
-    if (passes == seen)
+    if (passes == s_PassesSeen.exchange(passes))
         ScriptManager::Threads[0].Interrupt.fetch_or(INTERRUPT_POLL);
-    seen = passes;
     return interval;
 }
 
@@ -99,7 +138,7 @@ bool QuitEventPending() {
 
 void WatchForStalls() {
     VMThread::PollQuit = QuitEventPending;
-    s_StallTimer = SDL_AddTimer(StallCheckMs, CheckForStall, nullptr);
+    s_App.StallTimer = SDL_AddTimer(StallCheckMs, CheckForStall, nullptr);
 }
 
 const char* PlatformName(int platform) {
@@ -150,7 +189,7 @@ void Application::MakeEngineVersion() {
 }
 
 void Application::Init(int argc, char** argv) {
-    s_MainThread = std::this_thread::get_id();
+    s_App.MainThread = std::this_thread::get_id();
     Host::SetFatalHook(Cleanup);
 
     MakeEngineVersion();
@@ -254,10 +293,10 @@ void ShowFirstFrame() {
 }
 
 void MeasureFPS() {
-    if (++s_BenchmarkFrameCount < Application::TargetFPS)
+    if (++s_App.BenchmarkFrameCount < Application::TargetFPS)
         return;
-    double elapsed = Clock::GetTicks() - s_BenchmarkTickStart;
-    s_BenchmarkFrameCount = 0;
+    double elapsed = Clock::GetTicks() - s_App.BenchmarkTickStart;
+    s_App.BenchmarkFrameCount = 0;
     Application::CurrentFPS = (float)(Application::TargetFPS * (1000.0 / floor(elapsed)));
 }
 
@@ -293,13 +332,13 @@ void Application::Run(int argc, char** argv) {
     double previousTick = Clock::GetTicks();
     while (Running) {
         s_LoopPasses++;
-        if (s_ExitRequested)
+        if (s_App.ExitRequested)
             ExitFromMainThread();
         double now = Clock::GetTicks();
         int updates = GetUpdateCount(now - previousTick);
         previousTick = now;
-        if (s_BenchmarkFrameCount == 0)
-            s_BenchmarkTickStart = previousTick;
+        if (s_App.BenchmarkFrameCount == 0)
+            s_App.BenchmarkTickStart = previousTick;
 
         RunFrame(updates);
         DelayFrame();
@@ -483,9 +522,9 @@ bool Application::IsMobile() {
 void Application::Cleanup() {
     // Script threads run on what is freed below.
     ScriptManager::StopScriptThreads();
-    if (s_StallTimer)
-        SDL_RemoveTimer(s_StallTimer);
-    s_StallTimer = 0;
+    if (s_App.StallTimer)
+        SDL_RemoveTimer(s_App.StallTimer);
+    s_App.StallTimer = 0;
     VMThread::PollQuit = nullptr;
     ResourceManager::Dispose();
     AudioManager::Dispose();
@@ -495,6 +534,14 @@ void Application::Cleanup() {
     for (char* arg : CmdLineArgs)
         Memory::Free(arg);
     CmdLineArgs.clear();
+    // What Init read goes with it, before tracked memory is freed under it:
+    // a second Init in the process then reads the scene list and settings
+    // afresh instead of adding to the old list or disposing freed settings.
+    SceneInfo::Dispose();
+    if (Settings) {
+        Settings->Dispose();
+        Settings = nullptr;
+    }
 
     Memory::PrintLeak();
     Memory::ClearTrackedMemory();
@@ -510,39 +557,20 @@ void Application::Cleanup() {
 
 void Application::ResetState() {
     Host::ResetState();
-    Running = false;
-    DefaultMonitor = 0;
-    WindowTitle[0] = EngineVersion[0] = '\0';
-    TargetFPS = 60;
-    FrameTimeDesired = 1000.0 / 60.0;
-    FrameTimeStart = 0.0;
-    CurrentFPS = 60.0f;
-    CmdLineArgs.clear();
-    AllowCmdLineSceneLoad = false;
-    StartingScene[0] = '\0';
-    MetricEventTime = MetricAfterSceneTime = MetricPollTime = MetricUpdateTime = 0.0;
-    MetricClearTime = MetricRenderTime = MetricPresentTime = MetricFrameTime = 0.0;
-    AutomaticPerformanceSnapshots = false;
-    AutomaticPerformanceSnapshotFrameTimeThreshold = 20.0;
-    AutomaticPerformanceSnapshotMinInterval = 5000.0;
-    AutomaticPerformanceSnapshotLastTime = 0.0;
-    s_BenchmarkFrameCount = 0;
-    s_BenchmarkTickStart = 0.0;
-    s_MainThread = std::thread::id();
-    s_ExitRequested = false;
+    s_App = ApplicationState();
     s_LoopPasses = 0;
-    s_StallTimer = 0;
+    s_PassesSeen = ~0u;
     ResetSettingsState();
 }
 
 void Application::ExitGame() {
-    if (std::this_thread::get_id() == s_MainThread)
+    if (std::this_thread::get_id() == s_App.MainThread)
         ExitFromMainThread();
     // Another thread: the main thread notices at its next pass and shuts the
     // engine down; this thread waits to be ended with the process, touching
     // nothing, so the shutdown does not wait for it.
     ScriptManager::ParkThread();
-    s_ExitRequested = true;
+    s_App.ExitRequested = true;
     for (;;)
         SDL_Delay(1000);
 }

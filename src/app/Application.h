@@ -33,54 +33,54 @@ enum {
 
 class Application {
 public:
-    // The members that are references are the host interface's (core/Host.h),
-    // where the layers below the host reach them.
+    // Every member is a reference into the application's state, or into the
+    // host interface's (core/Host.h) where the layers below the host reach it.
     // ---- window and loop -----------------------------------------------------
     static SDL_Window*& Window;
-    static bool Running;
+    static bool& Running;
     static int& Platform;
     static int& WindowWidth;
     static int& WindowHeight;
-    static int DefaultMonitor;
-    static char WindowTitle[256];
-    static char EngineVersion[256];
-    static int TargetFPS;
-    static double FrameTimeDesired;
-    static double FrameTimeStart;
-    static float CurrentFPS;
+    static int& DefaultMonitor;
+    static char (&WindowTitle)[256];
+    static char (&EngineVersion)[256];
+    static int& TargetFPS;
+    static double& FrameTimeDesired;
+    static double& FrameTimeStart;
+    static float& CurrentFPS;
     static bool& FirstFrame;
     static bool& GameStart;
-    static std::vector<char*> CmdLineArgs;
-    static bool AllowCmdLineSceneLoad;
-    static char StartingScene[256];
+    static std::vector<char*>& CmdLineArgs;
+    static bool& AllowCmdLineSceneLoad;
+    static char (&StartingScene)[256];
     static bool& DevConvertModels;
     static XMLNode*& GameConfig;
 
     // Durations of the last frame, in milliseconds.
-    static double MetricEventTime;
-    static double MetricAfterSceneTime;
-    static double MetricPollTime;
-    static double MetricUpdateTime;
-    static double MetricClearTime;
-    static double MetricRenderTime;
-    static double MetricPresentTime;
-    static double MetricFrameTime;
+    static double& MetricEventTime;
+    static double& MetricAfterSceneTime;
+    static double& MetricPollTime;
+    static double& MetricUpdateTime;
+    static double& MetricClearTime;
+    static double& MetricRenderTime;
+    static double& MetricPresentTime;
+    static double& MetricFrameTime;
 
-    static bool AutomaticPerformanceSnapshots;
-    static double AutomaticPerformanceSnapshotFrameTimeThreshold;
-    static double AutomaticPerformanceSnapshotMinInterval;
-    static double AutomaticPerformanceSnapshotLastTime;
+    static bool& AutomaticPerformanceSnapshots;
+    static double& AutomaticPerformanceSnapshotFrameTimeThreshold;
+    static double& AutomaticPerformanceSnapshotMinInterval;
+    static double& AutomaticPerformanceSnapshotLastTime;
 
     // ---- settings and game configuration ------------------------------------
     static INI*& Settings;
-    static char SettingsFile[4096];
-    static char GameTitle[256];
-    static char GameTitleShort[256];
-    static char GameVersion[256];
-    static char GameDescription[256];
-    static int MasterVolume;
-    static int MusicVolume;
-    static int SoundVolume;
+    static char (&SettingsFile)[4096];
+    static char (&GameTitle)[256];
+    static char (&GameTitleShort)[256];
+    static char (&GameVersion)[256];
+    static char (&GameDescription)[256];
+    static int& MasterVolume;
+    static int& MusicVolume;
+    static int& SoundVolume;
 
     // ---- life cycle ----------------------------------------------------------
     static void Run(int argc, char** argv);

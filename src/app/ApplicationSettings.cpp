@@ -18,20 +18,39 @@
 #include "scene/SceneInfo.h"
 #include "script/ScriptManager.h"
 
-INI*& Application::Settings = Host::Settings;
-char Application::SettingsFile[4096];
-char Application::GameTitle[256];
-char Application::GameTitleShort[256];
-char Application::GameVersion[256];
-char Application::GameDescription[256];
-int Application::MasterVolume = 100;
-int Application::MusicVolume = 100;
-int Application::SoundVolume = 100;
-
 namespace {
 
-int s_KeyBinds[NUM_KEYBINDS];
-SDL_Keycode s_KeyBindsSDL[NUM_KEYBINDS];
+// Everything the application keeps of the settings and the game's
+// configuration, in one place: ResetSettingsState puts it back to a fresh
+// process's.
+struct SettingsState {
+    char SettingsFile[4096] = {};
+    char GameTitle[256] = {};
+    char GameTitleShort[256] = {};
+    char GameVersion[256] = {};
+    char GameDescription[256] = {};
+    int MasterVolume = 100;
+    int MusicVolume = 100;
+    int SoundVolume = 100;
+    int KeyBinds[NUM_KEYBINDS] = {};
+    SDL_Keycode KeyBindsSDL[NUM_KEYBINDS] = {};
+};
+
+SettingsState s_Settings;
+
+}  // namespace
+
+INI*& Application::Settings = Host::Settings;
+char (&Application::SettingsFile)[4096] = s_Settings.SettingsFile;
+char (&Application::GameTitle)[256] = s_Settings.GameTitle;
+char (&Application::GameTitleShort)[256] = s_Settings.GameTitleShort;
+char (&Application::GameVersion)[256] = s_Settings.GameVersion;
+char (&Application::GameDescription)[256] = s_Settings.GameDescription;
+int& Application::MasterVolume = s_Settings.MasterVolume;
+int& Application::MusicVolume = s_Settings.MusicVolume;
+int& Application::SoundVolume = s_Settings.SoundVolume;
+
+namespace {
 
 int ClampVolume(int volume) {
     return volume < 0 ? 0 : volume > 100 ? 100 : volume;
@@ -44,11 +63,7 @@ bool IsSlot(int slot) {
 }  // namespace
 
 void Application::ResetSettingsState() {
-    SettingsFile[0] = '\0';
-    GameTitle[0] = GameTitleShort[0] = GameVersion[0] = GameDescription[0] = '\0';
-    MasterVolume = MusicVolume = SoundVolume = 100;
-    memset(s_KeyBinds, 0, sizeof s_KeyBinds);
-    memset(s_KeyBindsSDL, 0, sizeof s_KeyBindsSDL);
+    s_Settings = SettingsState();
 }
 
 // ---- settings file ----------------------------------------------------------
@@ -464,20 +479,20 @@ bool Application::IsWindowResizeable() {
 }
 
 int Application::GetKeyBind(int slot) {
-    return IsSlot(slot) ? s_KeyBinds[slot] : -1;
+    return IsSlot(slot) ? s_Settings.KeyBinds[slot] : -1;
 }
 
 SDL_Keycode Application::GetKeyBindSDL(int slot) {
-    return IsSlot(slot) ? s_KeyBindsSDL[slot] : 0;
+    return IsSlot(slot) ? s_Settings.KeyBindsSDL[slot] : 0;
 }
 
 void Application::SetKeyBind(int slot, int keyIndex) {
     // Scripts pass both unchecked; anything out of range is refused.
     if (!IsSlot(slot) || keyIndex < -1 || keyIndex >= NUM_KEYBOARD_KEYS)
         return;
-    s_KeyBinds[slot] = keyIndex;
+    s_Settings.KeyBinds[slot] = keyIndex;
     if (keyIndex == -1)
-        s_KeyBindsSDL[slot] = 0;
+        s_Settings.KeyBindsSDL[slot] = 0;
     else
-        s_KeyBindsSDL[slot] = SDL_GetKeyFromScancode((SDL_Scancode)InputManager::KeyToSDLScancode[keyIndex]);
+        s_Settings.KeyBindsSDL[slot] = SDL_GetKeyFromScancode((SDL_Scancode)InputManager::KeyToSDLScancode[keyIndex]);
 }

@@ -16,9 +16,6 @@
 
 namespace {
 
-// The report's scratch list of the classes it lists, refilled each time.
-std::vector<ObjectList*> s_ListList;
-
 double UpdateTotal(const ObjectList* list) {
     return list->AverageUpdateTime * list->UpdateCount;
 }
@@ -32,15 +29,17 @@ bool RanUpdateOrRender(const ObjectList* list) {
            (list->AverageRenderTime > 0.0 && list->RenderCount > 0.0);
 }
 
-void CollectLists() {
-    s_ListList.clear();
-    Scene::ObjectLists->WithAll([](uint32_t, ObjectList* list) {
+// The classes that ran, the costliest first.
+std::vector<ObjectList*> CollectLists() {
+    std::vector<ObjectList*> lists;
+    Scene::ObjectLists->WithAll([&lists](uint32_t, ObjectList* list) {
         if (list && RanUpdateOrRender(list))
-            s_ListList.push_back(list);
+            lists.push_back(list);
     });
-    std::stable_sort(s_ListList.begin(), s_ListList.end(), [](const ObjectList* a, const ObjectList* b) {
+    std::stable_sort(lists.begin(), lists.end(), [](const ObjectList* a, const ObjectList* b) {
         return UpdateTotal(a) + RenderTotal(a) > UpdateTotal(b) + RenderTotal(b);
     });
+    return lists;
 }
 
 // The count toward zero, held to the int range.
@@ -126,10 +125,10 @@ void LogObject(const ObjectList* list) {
                render * 1000.0, render * renderCount * 1000.0, TruncateCount(renderCount));
 }
 
-void LogObjects() {
+void LogObjects(const std::vector<ObjectList*>& lists) {
     Log::Print(LOG_IMPORTANT, "Object Performance Snapshot:");
     double early = 0.0, update = 0.0, late = 0.0, render = 0.0;
-    for (const ObjectList* list : s_ListList) {
+    for (const ObjectList* list : lists) {
         LogObject(list);
         early += list->AverageUpdateEarlyTime * list->UpdateEarlyCount * 1000.0;
         update += list->AverageUpdateTime * list->UpdateCount * 1000.0;
@@ -147,10 +146,9 @@ void LogObjects() {
 void Application::GetPerformanceSnapshot() {
     if (!Scene::ObjectLists)
         return;
-    CollectLists();
     LogGeneral();
     LogViews();
-    LogObjects();
+    LogObjects(CollectLists());
     Log::Print(LOG_IMPORTANT, "Garbage Size:");
     Log::Print(LOG_INFO, "%u", GarbageCollector::GarbageSize);
 }

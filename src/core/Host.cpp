@@ -2,48 +2,53 @@
 
 #include <cstdlib>
 
-SDL_Window* Host::Window = nullptr;
-// The platform the engine really runs on.
-int Host::Platform = Platform_Linux;
-int Host::WindowWidth = 848;
-int Host::WindowHeight = 480;
-INI* Host::Settings = nullptr;
-XMLNode* Host::GameConfig = nullptr;
-bool Host::DevConvertModels = false;
-bool Host::FirstFrame = true;
-bool Host::GameStart = false;
-
 namespace {
 
-Host::FatalHook s_FatalHook = nullptr;
-bool s_InFatalHook = false;
+// Everything the host interface keeps, in one place: ResetState puts it back
+// to a fresh process's.
+struct HostState {
+    SDL_Window* Window = nullptr;
+    // The platform the engine really runs on.
+    int Platform = Platform_Linux;
+    int WindowWidth = 848;
+    int WindowHeight = 480;
+    INI* Settings = nullptr;
+    XMLNode* GameConfig = nullptr;
+    bool DevConvertModels = false;
+    bool FirstFrame = true;
+    bool GameStart = false;
+    Host::FatalHook Hook = nullptr;
+    bool InFatalHook = false;
+};
+
+HostState s_Host;
 
 }  // namespace
 
+SDL_Window*& Host::Window = s_Host.Window;
+int& Host::Platform = s_Host.Platform;
+int& Host::WindowWidth = s_Host.WindowWidth;
+int& Host::WindowHeight = s_Host.WindowHeight;
+INI*& Host::Settings = s_Host.Settings;
+XMLNode*& Host::GameConfig = s_Host.GameConfig;
+bool& Host::DevConvertModels = s_Host.DevConvertModels;
+bool& Host::FirstFrame = s_Host.FirstFrame;
+bool& Host::GameStart = s_Host.GameStart;
+
 void Host::ResetState() {
-    Window = nullptr;
-    Platform = Platform_Linux;
-    WindowWidth = 848;
-    WindowHeight = 480;
-    Settings = nullptr;
-    GameConfig = nullptr;
-    DevConvertModels = false;
-    FirstFrame = true;
-    GameStart = false;
-    s_FatalHook = nullptr;
-    s_InFatalHook = false;
+    s_Host = HostState();
 }
 
 void Host::SetFatalHook(FatalHook hook) {
-    s_FatalHook = hook;
+    s_Host.Hook = hook;
 }
 
 void Host::FatalExit() {
     // A fatal error inside the shutdown itself ends the process at once
     // rather than shutting down again.
-    if (s_FatalHook && !s_InFatalHook) {
-        s_InFatalHook = true;
-        s_FatalHook();
+    if (s_Host.Hook && !s_Host.InFatalHook) {
+        s_Host.InFatalHook = true;
+        s_Host.Hook();
     }
     FatalExitNow();
 }

@@ -30,21 +30,21 @@ public:
     typedef void (*FatalHook)();
 
     // The single window; null until the host makes it.
-    static SDL_Window* Window;
-    static int Platform;
+    static SDL_Window*& Window;
+    static int& Platform;
     // The game's size in pixels, before any scaling to the window.
-    static int WindowWidth;
-    static int WindowHeight;
+    static int& WindowWidth;
+    static int& WindowHeight;
     // The user's settings (config.ini) and GameConfig.xml; null when absent.
-    static INI* Settings;
-    static XMLNode* GameConfig;
+    static INI*& Settings;
+    static XMLNode*& GameConfig;
     // Loaded models are also written as own-format files; nothing sets it.
-    static bool DevConvertModels;
+    static bool& DevConvertModels;
     // The next frame is the first (of the run or after a scene load), so the
     // frame loop measures no time for it.
-    static bool FirstFrame;
+    static bool& FirstFrame;
     // Set until the first scene load of the run has sent GameStart.
-    static bool GameStart;
+    static bool& GameStart;
 
     // Installs the host's shutdown, run by FatalExit before the process ends;
     // null (the default) runs nothing.

@@ -13,8 +13,24 @@
 #include "core/StringUtils.h"
 #include "core/text/XMLParser.h"
 
-std::vector<SceneListCategory> SceneInfo::Categories;
-int SceneInfo::NumTotalScenes = 0;
+namespace {
+
+// Everything the scene list keeps, in one place: ResetState puts it back to
+// a fresh process's.
+struct SceneListState {
+    std::vector<SceneListCategory> Categories;
+    int NumTotalScenes = 0;
+    // The index of the first category of each name, so that a list of many
+    // categories reads in linear time.
+    std::unordered_map<std::string, int> CategoryIndex;
+};
+
+SceneListState s_SceneList;
+
+}  // namespace
+
+std::vector<SceneListCategory>& SceneInfo::Categories = s_SceneList.Categories;
+int& SceneInfo::NumTotalScenes = s_SceneList.NumTotalScenes;
 
 namespace {
 
@@ -60,13 +76,9 @@ std::string TextOf(const char* text) {
     return text ? text : "";
 }
 
-// The index of the first category of each name, so that a list of many
-// categories reads in linear time.
-std::unordered_map<std::string, int> s_CategoryIndex;
-
 int FindCategory(const char* name) {
-    auto found = s_CategoryIndex.find(name);
-    if (found == s_CategoryIndex.end())
+    auto found = s_SceneList.CategoryIndex.find(name);
+    if (found == s_SceneList.CategoryIndex.end())
         return -1;
     QUERN_ASSERT(strcmp(SceneInfo::Categories[(size_t)found->second].Name, name) == 0);
     return found->second;
@@ -182,7 +194,7 @@ SceneListCategory* SceneInfo::NewCategory(const char* name) {
     category.Properties = NewPropertyMap();
     category.Properties->Put("name", StringUtils::Duplicate(name));
     Categories.push_back(category);
-    s_CategoryIndex.emplace(name, (int)Categories.size() - 1);
+    s_SceneList.CategoryIndex.emplace(name, (int)Categories.size() - 1);
     return &Categories.back();
 }
 
@@ -192,21 +204,17 @@ int SceneInfo::InitGlobalCategory() {
 }
 
 void SceneInfo::ResetState() {
-    Categories.clear();
-    NumTotalScenes = 0;
+    s_SceneList = SceneListState();
 }
 
 void SceneInfo::Dispose() {
     for (SceneListCategory& category : Categories) {
         for (SceneListEntry& entry : category.Entries)
             FreePropertyMap(entry.Properties);
-        category.Entries.clear();
         FreePropertyMap(category.Properties);
         Memory::Free(category.Name);
     }
-    Categories.clear();
-    s_CategoryIndex.clear();
-    NumTotalScenes = 0;
+    s_SceneList = SceneListState();
 }
 
 // ---- lookups ------------------------------------------------------------------------

@@ -35,8 +35,8 @@ struct SceneListCategory {
 
 class SceneInfo {
 public:
-    static std::vector<SceneListCategory> Categories;
-    static int NumTotalScenes;
+    static std::vector<SceneListCategory>& Categories;
+    static int& NumTotalScenes;
 
     // Reads the categories and scenes below the list's root element; true
     // when at least one category exists afterwards.
@@ -73,7 +73,8 @@ public:
     static bool HasCategoryProperty(int category, const char* key);
 
     static void Dispose();
-    // No list, as in a fresh process.
+    // No list, as in a fresh process. Frees nothing: what an earlier run
+    // left belongs to whoever still holds it.
     static void ResetState();
 };
 

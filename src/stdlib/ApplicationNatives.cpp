@@ -25,8 +25,18 @@ VMValue NoArguments(int argCount, uint32_t threadID, VMValue result) {
     return LOCAL::CheckArgCount(argCount, 0, threadID) ? result : NullVal();
 }
 
-VMValue Text(int argCount, VMValue*, uint32_t threadID, const char* text) {
-    return LOCAL::CheckArgCount(argCount, 0, threadID) ? LOCAL::ReturnString(text) : NullVal();
+// The application's texts and integers live in its state, at no address
+// fixed at compile time: the rows name the function that reaches each.
+char* EngineVersion() { return Application::EngineVersion; }
+char* GameTitle() { return Application::GameTitle; }
+char* GameTitleShort() { return Application::GameTitleShort; }
+char* GameVersion() { return Application::GameVersion; }
+char* GameDescription() { return Application::GameDescription; }
+const int* TargetFPS() { return &Application::TargetFPS; }
+const int* Platform() { return &Host::Platform; }
+
+VMValue Text(int argCount, VMValue*, uint32_t threadID, const char* field) {
+    return LOCAL::CheckArgCount(argCount, 0, threadID) ? LOCAL::ReturnString(field) : NullVal();
 }
 
 // Stores at most 255 characters; a non-string changes nothing.
@@ -55,8 +65,8 @@ VMValue Application_GetEngineVersionCodename(int argCount, VMValue*, uint32_t th
     return NoArguments(argCount, threadID, NullVal());
 }
 
-VMValue Application_GetEngineVersionPrerelease(int argCount, VMValue* args, uint32_t threadID) {
-    return Text(argCount, args, threadID, "indev");
+VMValue Application_GetEngineVersionPrerelease(int argCount, VMValue*, uint32_t threadID) {
+    return LOCAL::CheckArgCount(argCount, 0, threadID) ? LOCAL::ReturnString("indev") : NullVal();
 }
 
 VMValue Application_SetTargetFrameRate(int argCount, VMValue* args, uint32_t threadID) {
@@ -206,25 +216,25 @@ VMValue DisplaySize(int argCount, VMValue*, uint32_t threadID, bool height) {
 
 const NativeEntry ApplicationNatives[] = {
     {"GetCommandLineArguments", Application_GetCommandLineArguments},
-    {"GetEngineVersionString", FamilyNative<Text, Application::EngineVersion>},
+    {"GetEngineVersionString", StateFamilyNative<Text, EngineVersion>},
     {"GetEngineVersionMajor", FamilyNative<LOCAL::NoArgumentConstant, 1>},
     {"GetEngineVersionMinor", FamilyNative<LOCAL::NoArgumentConstant, 3>},
     {"GetEngineVersionPatch", FamilyNative<LOCAL::NoArgumentConstant, 0>},
     {"GetEngineVersionPrerelease", Application_GetEngineVersionPrerelease},
     {"GetEngineVersionCodename", Application_GetEngineVersionCodename},
-    {"GetTargetFrameRate", FamilyNative<LOCAL::NoArgumentInteger, &Application::TargetFPS>},
+    {"GetTargetFrameRate", StateFamilyNative<LOCAL::NoArgumentInteger, TargetFPS>},
     {"SetTargetFrameRate", Application_SetTargetFrameRate},
     {"GetFPS", Application_GetFPS},
     {"GetKeyBind", Application_GetKeyBind},
     {"SetKeyBind", Application_SetKeyBind},
-    {"GetGameTitle", FamilyNative<Text, Application::GameTitle>},
-    {"GetGameTitleShort", FamilyNative<Text, Application::GameTitleShort>},
-    {"GetGameVersion", FamilyNative<Text, Application::GameVersion>},
-    {"GetGameDescription", FamilyNative<Text, Application::GameDescription>},
-    {"SetGameTitle", FamilyNative<SetText, Application::GameTitle>},
-    {"SetGameTitleShort", FamilyNative<SetText, Application::GameTitleShort>},
-    {"SetGameVersion", FamilyNative<SetText, Application::GameVersion>},
-    {"SetGameDescription", FamilyNative<SetText, Application::GameDescription>},
+    {"GetGameTitle", StateFamilyNative<Text, GameTitle>},
+    {"GetGameTitleShort", StateFamilyNative<Text, GameTitleShort>},
+    {"GetGameVersion", StateFamilyNative<Text, GameVersion>},
+    {"GetGameDescription", StateFamilyNative<Text, GameDescription>},
+    {"SetGameTitle", StateFamilyNative<SetText, GameTitle>},
+    {"SetGameTitleShort", StateFamilyNative<SetText, GameTitleShort>},
+    {"SetGameVersion", StateFamilyNative<SetText, GameVersion>},
+    {"SetGameDescription", StateFamilyNative<SetText, GameDescription>},
     {"SetCursorVisible", Application_SetCursorVisible},
     {"GetCursorVisible", Application_GetCursorVisible},
     {"Quit", Application_Quit},
@@ -250,7 +260,7 @@ const NativeEntry DisplayNatives[] = {
 };
 
 const NativeEntry DeviceNatives[] = {
-    {"GetPlatform", FamilyNative<LOCAL::NoArgumentInteger, &Host::Platform>},
+    {"GetPlatform", StateFamilyNative<LOCAL::NoArgumentInteger, Platform>},
     {"IsPC", FamilyNative<LOCAL::NoArgumentFlag, Application::IsPC>},
     {"IsMobile", FamilyNative<LOCAL::NoArgumentFlag, Application::IsMobile>},
 };

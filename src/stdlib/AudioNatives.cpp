@@ -239,10 +239,16 @@ VMValue SetVolume(int argCount, VMValue* args, uint32_t threadID, void (*set)(in
     return NullVal();
 }
 
+// The volumes live in the application's state, at no address fixed at
+// compile time.
+const int* MasterVolume() { return &Application::MasterVolume; }
+const int* MusicVolume() { return &Application::MusicVolume; }
+const int* SoundVolume() { return &Application::SoundVolume; }
+
 const NativeEntry AudioNatives[] = {
-    {"GetMasterVolume", FamilyNative<LOCAL::NoArgumentInteger, &Application::MasterVolume>},
-    {"GetMusicVolume", FamilyNative<LOCAL::NoArgumentInteger, &Application::MusicVolume>},
-    {"GetSoundVolume", FamilyNative<LOCAL::NoArgumentInteger, &Application::SoundVolume>},
+    {"GetMasterVolume", StateFamilyNative<LOCAL::NoArgumentInteger, MasterVolume>},
+    {"GetMusicVolume", StateFamilyNative<LOCAL::NoArgumentInteger, MusicVolume>},
+    {"GetSoundVolume", StateFamilyNative<LOCAL::NoArgumentInteger, SoundVolume>},
     {"SetMasterVolume", FamilyNative<SetVolume, Application::SetMasterVolume>},
     {"SetMusicVolume", FamilyNative<SetVolume, Application::SetMusicVolume>},
     {"SetSoundVolume", FamilyNative<SetVolume, Application::SetSoundVolume>},

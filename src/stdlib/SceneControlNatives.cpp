@@ -124,6 +124,12 @@ VMValue Scene_GetCategoryCount(int argCount, VMValue*, uint32_t threadID) {
     return LOCAL::CheckArgCount(argCount, 0, threadID) ? IntegerVal((int)SceneInfo::Categories.size()) : NullVal();
 }
 
+// The count lives in the scene list's state, at no address fixed at
+// compile time.
+const int* StageCount() {
+    return &SceneInfo::NumTotalScenes;
+}
+
 // Whether the text is not empty and equals the argument byte for byte.
 VMValue MatchesCurrent(int argCount, VMValue* args, uint32_t threadID,
                        std::string (*field)(int category, int entry)) {
@@ -261,7 +267,7 @@ const NativeEntry SceneNatives[] = {
     {"GetCurrentCategory", StateFamilyNative<GetText, CurrentCategory>},
     {"GetActiveCategory", StateFamilyNative<LOCAL::NoArgumentInteger, ActiveCategoryField>},
     {"GetCategoryCount", Scene_GetCategoryCount},
-    {"GetStageCount", FamilyNative<LOCAL::NoArgumentInteger, &SceneInfo::NumTotalScenes>},
+    {"GetStageCount", StateFamilyNative<LOCAL::NoArgumentInteger, StageCount>},
     {"GetDebugMode", StateFamilyNative<LOCAL::NoArgumentInteger, DebugModeField>},
     {"GetFirstInstance", Scene_GetFirstInstance},
     {"GetLastInstance", Scene_GetLastInstance},

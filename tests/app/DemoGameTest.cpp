@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "scene/Entity.h"
 #include "scene/ObjectList.h"
 #include "scene/Scene.h"
+#include "scene/SceneInfo.h"
 #include "support/EngineProcess.h"
 #include "support/GameRun.h"
 #include "support/QslcProcess.h"
@@ -167,6 +169,28 @@ TEST_F(DemoPlay, ThePlayerWalksThroughThePondOnTheGround) {
         // The body's 40 pixels stand on the pond's bottom.
         EXPECT_EQ(lowest, 416 - 20);
     }
+}
+
+// A second game started in the process after the first has ended starts
+// as the first did: the first's cleanup left no scene list to add to and
+// no settings whose tracked memory it had freed.
+TEST_F(DemoPlay, ASecondGameInTheProcessStartsAsTheFirst) {
+    {
+        std::ofstream config(dir.File("config.ini"), std::ios::app);
+        config << "\n[dev]\ntrackMemory = true\n";
+    }
+    int scenes[2] = {0, 0};
+    for (int& count : scenes) {
+        {
+            GameRun run;
+            EXPECT_STREQ(Scene::CurrentScene, "Scenes/Menu/Title.tmx");
+            count = SceneInfo::NumTotalScenes;
+        }
+        EXPECT_TRUE(SceneInfo::Categories.empty());
+        EXPECT_EQ(Application::Settings, nullptr);
+    }
+    EXPECT_GT(scenes[0], 0);
+    EXPECT_EQ(scenes[1], scenes[0]);
 }
 
 // Return starts the meadow from the title; Escape there goes back to the

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/hash/HashMap.h"
 #include "core/io/MemoryStream.h"
@@ -105,6 +106,28 @@ TEST_F(SceneInfoTest, CategoriesMergeByNameAndUnnamedOnesAreNumbered) {
     // The second top-level scene counts one scene before it.
     EXPECT_EQ(SceneInfo::GetFilename(2, 1), "Stages/Scene2.bin");
     EXPECT_EQ(SceneInfo::NumTotalScenes, 4);
+}
+
+// After a reset the list reads as in a fresh process: no category name
+// found from the list before, so the same list loads whole again.
+TEST_F(SceneInfoTest, AResetListLoadsAgainAsInAFreshProcess) {
+    const std::string list = R"(<category name="A"><scene name="A1"/></category><scene name="S"/>)";
+    ASSERT_TRUE(LoadList(list));
+    // The reset frees nothing; the first list is this test's to free.
+    std::vector<SceneListCategory> first = SceneInfo::Categories;
+    XMLParser::Free(document);
+    SceneInfo::ResetState();
+    EXPECT_EQ(SceneInfo::GetCategoryID("A"), -1);
+
+    ASSERT_TRUE(LoadList(list));
+    ASSERT_EQ(SceneInfo::Categories.size(), 2u);
+    EXPECT_EQ(SceneInfo::GetEntryID("A", "A1"), 0);
+    EXPECT_EQ(SceneInfo::GetEntryID("global", "S"), 0);
+    EXPECT_EQ(SceneInfo::NumTotalScenes, 2);
+
+    SceneInfo::Dispose();
+    SceneInfo::Categories = first;
+    SceneInfo::Dispose();
 }
 
 // Categories are found by name in constant time: 200,000 of them, each
