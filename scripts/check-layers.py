@@ -24,8 +24,8 @@ import sys
 LAYERS = [
     ("platform", "The operating system; the only user of POSIX."),
     ("core", "Log, memory, clock, strings, streams, hashes, text, math, input, the host interface."),
-    ("media", "Images, sprites, models, sounds, the mixer and music: what the renderers draw and play."),
-    ("render", "The Graphics front end, views and, private to it, the renderers in gl/, sdl2/, software/."),
+    ("media", "Images, models, sounds, the mixer and music: what the renderers draw and play."),
+    ("render", "The Graphics front end, views, sprites and, private to it, the renderers in gl/, sdl2/, software/."),
     ("script", "Values, compiler, bytecode, interpreter, collector, script manager."),
     ("scene", "Scene, entities, layers, tilesets, tile collision, scene-file readers."),
     ("stdlib", "The script library's native classes."),
@@ -67,15 +67,11 @@ ALLOWED = {
 
 # Includes against the layers that are still to be moved below their
 # includer. Each entry is debt: shrink this list, never grow it. Media lies
-# below render because the renderers' function table draws its sprites and
-# models; the image and sprite loaders' texture uploads (media -> render) are
-# the debt that order leaves, to go through render as it makes textures of
-# what media decodes.
+# below render because the renderers' function table draws its models; the
+# image loader's texture uploads (media -> render) are the debt that order
+# leaves, to go through render as it makes textures of what media decodes.
 TO_MOVE = {
     ("media/IModel.cpp", "script/Types.h"),
-    ("media/ISprite.cpp", "render/Graphics.h"),
-    ("media/ISprite.cpp", "render/Texture.h"),
-    ("media/ISprite.cpp", "render/TextureReference.h"),
     ("media/Image.cpp", "render/Graphics.h"),
     ("media/ImageLoader.cpp", "render/Graphics.h"),
     ("media/Material.cpp", "scene/ResourceType.h"),

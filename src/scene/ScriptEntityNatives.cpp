@@ -15,7 +15,7 @@
 #include "core/hash/Murmur.h"
 #include "media/AudioManager.h"
 #include "media/ISound.h"
-#include "media/ISprite.h"
+#include "render/ISprite.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/ResourceType.h"
 #include "scene/Scene.h"

@@ -1,6 +1,6 @@
 #include "Prelude.h"
 
-#include "media/ISprite.h"
+#include "render/ISprite.h"
 
 #include <cstdio>
 #include <cstring>
