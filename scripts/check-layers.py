@@ -26,7 +26,7 @@ LAYERS = [
     ("core", "Log, memory, clock, strings, streams, hashes, text, math, input, the host interface."),
     ("media", "Images, models, sounds, the mixer and music: what the renderers draw and play."),
     ("render", "The Graphics front end, views, sprites and, private to it, the renderers in gl/, sdl2/, software/."),
-    ("script", "Values, compiler, bytecode, interpreter, collector, script manager."),
+    ("script", "Values, compiler, bytecode, interpreter, collector, script manager, natives' argument API."),
     ("scene", "Scene, entities, layers, tilesets, tile collision, scene-file readers."),
     ("stdlib", "The script library's native classes."),
     ("app", "The host: start-up, settings, main loop, shutdown."),
@@ -46,11 +46,9 @@ ALLOWED = {
     ("script/GarbageCollector.cpp", "scene/ScriptEntity.h"): "the collector marks entities",
     ("script/MethodClasses.cpp", "scene/ResourceType.h"): "the script manager binds resource classes",
     ("script/MethodClasses.cpp", "scene/Scene.h"): "the script manager binds scene classes",
-    ("script/MethodClasses.cpp", "stdlib/StandardLibrary.h"): "the script manager binds the natives",
     ("script/ScriptManager.cpp", "scene/ObjectList.h"): "the script manager binds scripts to entity lists",
     ("script/ScriptManager.cpp", "scene/ScriptEntity.h"): "the script manager binds scripts to entities",
     ("script/ScriptManagerValues.cpp", "scene/Scene.h"): "the script manager binds scene values",
-    ("script/ScriptManagerValues.cpp", "stdlib/StandardLibrary.h"): "the script manager binds the natives",
     ("script/VMThreadOps.cpp", "scene/ObjectList.h"): "the interpreter's entity instructions",
     ("script/VMThreadOps.cpp", "scene/ObjectRegistry.h"): "the interpreter's entity instructions",
     ("script/VMThreadOps.cpp", "scene/Scene.h"): "the interpreter's entity instructions",
@@ -87,7 +85,6 @@ TO_MOVE = {
     ("render/software/SoftwareTileLayers.cpp", "scene/SceneLayer.h"),
     ("render/software/SoftwareTileLayers.cpp", "scene/TileConfig.h"),
     ("render/software/SoftwareTileLayers.cpp", "scene/Tileset.h"),
-    ("scene/ScriptEntityNatives.cpp", "stdlib/StandardLibrary.h"),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

@@ -22,8 +22,8 @@
 #include "scene/ScriptEntity.h"
 #include "script/ScriptLock.h"
 #include "script/ScriptManager.h"
+#include "script/StandardLibrary.h"
 #include "script/Values.h"
-#include "stdlib/StandardLibrary.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "scene/ResourceType.h"
 #include "scene/Scene.h"
 #include "script/ScriptManager.h"
-#include "stdlib/StandardLibrary.h"
+#include "script/StandardLibrary.h"
 
 ObjClass* ArrayImpl::Class = nullptr;
 ObjClass* MapImpl::Class = nullptr;

@@ -20,7 +20,7 @@
 #include "scene/SceneInfo.h"
 #include "scene/SceneScriptFixture.h"
 #include "scene/TileConfig.h"
-#include "stdlib/StandardLibrary.h"
+#include "script/StandardLibrary.h"
 #include "support/EngineProcess.h"
 #include "support/ImageMagick.h"
 #include "support/PythonTool.h"
