@@ -69,12 +69,8 @@ ALLOWED = {
 # image loader's texture uploads (media -> render) are the debt that order
 # leaves, to go through render as it makes textures of what media decodes.
 TO_MOVE = {
-    ("media/IModel.cpp", "script/Types.h"),
     ("media/Image.cpp", "render/Graphics.h"),
     ("media/ImageLoader.cpp", "render/Graphics.h"),
-    ("media/Material.cpp", "scene/ResourceType.h"),
-    ("media/Material.cpp", "scene/Scene.h"),
-    ("media/Material.cpp", "script/Types.h"),
     ("render/GraphicsTileLayers.cpp", "scene/Scene.h"),
     ("render/GraphicsTileLayers.cpp", "scene/SceneLayer.h"),
     ("render/GraphicsTileLayers.cpp", "scene/TileConfig.h"),
