@@ -65,12 +65,11 @@ ALLOWED = {
 
 # Includes against the layers that are still to be moved below their
 # includer. Each entry is debt: shrink this list, never grow it. Media lies
-# below render because the renderers' function table draws its models; the
-# image loader's texture uploads (media -> render) are the debt that order
-# leaves, to go through render as it makes textures of what media decodes.
+# below render because the renderers' function table draws its models; an
+# image resource making and freeing its texture (media -> render) is the debt
+# that order leaves.
 TO_MOVE = {
     ("media/Image.cpp", "render/Graphics.h"),
-    ("media/ImageLoader.cpp", "render/Graphics.h"),
     ("render/GraphicsTileLayers.cpp", "scene/Scene.h"),
     ("render/GraphicsTileLayers.cpp", "scene/SceneLayer.h"),
     ("render/GraphicsTileLayers.cpp", "scene/TileConfig.h"),

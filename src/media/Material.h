@@ -17,12 +17,11 @@ struct ObjString;
 class Material {
 public:
     // What a material needs of the script runtime above media, which installs
-    // it as it starts (the Material class's Init), as the host installs its
-    // fatal exit: making the script object that owns a material, cutting an
-    // object loose from a material deleted before it, and finding a texture
-    // among the game's images (with a reference of its own; null when none
-    // loads). Until then a material gets no script object and finds no
-    // texture.
+    // it as it starts (MaterialImpl::Init), as the host installs its fatal
+    // exit: making the script object that owns a material, cutting an object
+    // loose from a material deleted before it, and finding a texture among
+    // the game's images (with a reference of its own; null when none loads).
+    // Until then a material gets no script object and finds no texture.
     struct ScriptHooks {
         ObjMaterial* (*NewObject)(Material* material);
         void (*ForgetObject)(ObjMaterial* object);
