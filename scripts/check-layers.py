@@ -25,9 +25,9 @@ LAYERS = [
     ("platform", "The operating system; the only user of POSIX."),
     ("core", "Log, memory, clock, strings, streams, hashes, text, math, input, the host interface."),
     ("media", "Images, models, sounds, the mixer and music: what the renderers draw and play."),
-    ("render", "The Graphics front end, views, sprites and, private to it, the renderers in gl/, sdl2/, software/."),
+    ("render", "The Graphics front end, views, sprites, tile layers and tilesets and, private to it, the renderers in gl/, sdl2/, software/."),
     ("script", "Values, compiler, bytecode, interpreter, collector, script manager, natives' argument API."),
-    ("scene", "Scene, entities, layers, tilesets, tile collision, scene-file readers."),
+    ("scene", "Scene, entities, layers, tile collision, scene-file readers."),
     ("stdlib", "The script library's native classes."),
     ("app", "The host: start-up, settings, main loop, shutdown."),
 ]
@@ -70,16 +70,7 @@ ALLOWED = {
 # that order leaves.
 TO_MOVE = {
     ("media/Image.cpp", "render/Graphics.h"),
-    ("render/GraphicsTileLayers.cpp", "scene/Scene.h"),
-    ("render/GraphicsTileLayers.cpp", "scene/SceneLayer.h"),
-    ("render/GraphicsTileLayers.cpp", "scene/TileConfig.h"),
-    ("render/PolygonRenderer.cpp", "scene/Scene.h"),
-    ("render/PolygonRenderer.cpp", "scene/SceneLayer.h"),
     ("render/software/SoftwareRenderer.cpp", "script/Types.h"),
-    ("render/software/SoftwareTileLayers.cpp", "scene/Scene.h"),
-    ("render/software/SoftwareTileLayers.cpp", "scene/SceneLayer.h"),
-    ("render/software/SoftwareTileLayers.cpp", "scene/TileConfig.h"),
-    ("render/software/SoftwareTileLayers.cpp", "scene/Tileset.h"),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

@@ -14,9 +14,9 @@
 
 #include "../support/ScriptScene.h"
 #include "core/math/Math.h"
+#include "render/TileConfig.h"
 #include "scene/Entity.h"
 #include "scene/Scene.h"
-#include "scene/TileConfig.h"
 
 namespace {
 

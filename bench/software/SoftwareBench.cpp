@@ -26,10 +26,10 @@
 #include "render/ISprite.h"
 #include "render/software/SoftwareRenderer.h"
 #include "render/Texture.h"
+#include "render/Tileset.h"
 #include "render/View.h"
 #include "scene/Scene.h"
 #include "scene/SceneLayer.h"
-#include "scene/Tileset.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <cstdint>
 
 #include "FuzzGame.h"
+#include "render/TileConfig.h"
 #include "scene/Scene.h"
 #include "scene/SceneCollisionTypes.h"
-#include "scene/TileConfig.h"
 #include "script/GarbageCollector.h"
 #include "script/Types.h"
 #include "stdlib/SceneCollisionNatives.h"

@@ -256,6 +256,6 @@ bool Graphics::IsSoftwareActive() {
     return GfxFunctions == &SoftwareRenderer::BackendFunctions;
 }
 
-void Graphics::SoftwareDrawSceneLayer(SceneLayer* layer, View* view, int index, bool useCustomFunctions) {
+void Graphics::SoftwareDrawSceneLayer(TileLayer* layer, View* view, int index, bool useCustomFunctions) {
     SoftwareRenderer::DrawSceneLayer(layer, view, index, useCustomFunctions);
 }

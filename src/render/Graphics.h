@@ -26,8 +26,7 @@ class HashMap;
 class ImageFormat;
 class ISprite;
 struct PixelLayout;
-class SceneLayer;
-struct VMValue;
+class TileLayer;
 struct SDL_Rect;
 struct SDL_Surface;
 struct Texture;
@@ -154,7 +153,7 @@ public:
     static bool IsSoftwareActive();
     // One tile layer of a software-drawn view, by the software renderer's
     // own tile walkers.
-    static void SoftwareDrawSceneLayer(SceneLayer* layer, View* view, int index, bool useCustomFunctions);
+    static void SoftwareDrawSceneLayer(TileLayer* layer, View* view, int index, bool useCustomFunctions);
 
     // ---- draw state (GraphicsDrawState.cpp) --------------------------------
     static void SetBlendMode(int mode);
@@ -235,7 +234,7 @@ public:
     static void UnbindVertexBuffer();
     static void DrawPolygon3D(void* data, int vertexCount, int vertexFlags, Texture* texture, Matrix4x4* modelMatrix,
                               Matrix4x4* normalMatrix);
-    static void DrawSceneLayer3D(SceneLayer* layer, int startX, int startY, int endX, int endY,
+    static void DrawSceneLayer3D(TileLayer* layer, int startX, int startY, int endX, int endY,
                                  Matrix4x4* modelMatrix, Matrix4x4* normalMatrix);
     static void DrawModel(IModel* model, uint16_t animation, uint32_t frame, Matrix4x4* modelMatrix,
                           Matrix4x4* normalMatrix);
@@ -345,16 +344,11 @@ public:
     // Draws one tile layer of the view in view coordinates. With
     // useCustomFunctions, a layer that has a script render function runs it
     // instead. Nothing while a view is drawn in software.
-    static void DrawSceneLayer(SceneLayer* layer, View* view, int index, bool useCustomFunctions);
-    // Runs a layer's script function (its drawing, or its scan-line set-up
-    // on the software renderer) for the view index. The script manager
-    // installs it when it starts; until then nothing runs.
-    typedef void (*LayerFunctionHook)(VMValue function, int index);
-    static LayerFunctionHook RunCustomSceneLayerFunction;
+    static void DrawSceneLayer(TileLayer* layer, View* view, int index, bool useCustomFunctions);
     // Lines scrolled in bands, or columns for a vertical-parallax layer.
-    static void DrawSceneLayer_HorizontalParallax(SceneLayer* layer, View* view);
+    static void DrawSceneLayer_HorizontalParallax(TileLayer* layer, View* view);
     // Does nothing: DrawSceneLayer_HorizontalParallax draws both directions.
-    static void DrawSceneLayer_VerticalParallax(SceneLayer* layer, View* view);
+    static void DrawSceneLayer_VerticalParallax(TileLayer* layer, View* view);
     // The tile's sprite frame at (x, y).
     static void DrawTile(int tile, int x, int y, bool flipX, bool flipY);
     // The entry of a tile word whose sprite frame exists; null for the empty

@@ -14,7 +14,7 @@ struct SDL_Rect;
 struct Texture;
 class ISprite;
 class IModel;
-class SceneLayer;
+class TileLayer;
 struct VertexBuffer;
 class Matrix4x4;
 
@@ -103,7 +103,7 @@ struct GraphicsFunctions {
                            unsigned paletteID) = GraphicsDoNothing;  // 47
     void (*DrawPolygon3D)(void* data, int vertexCount, int vertexFlag, Texture* texture, Matrix4x4* modelMatrix,
                           Matrix4x4* normalMatrix) = GraphicsDoNothing;
-    void (*DrawSceneLayer3D)(SceneLayer* layer, int sx, int sy, int sw, int sh, Matrix4x4* modelMatrix,
+    void (*DrawSceneLayer3D)(TileLayer* layer, int sx, int sy, int sw, int sh, Matrix4x4* modelMatrix,
                              Matrix4x4* normalMatrix) = GraphicsDoNothing;  // 49
     void (*DrawModel)(IModel* model, uint16_t animation, uint32_t frame, Matrix4x4* modelMatrix,
                       Matrix4x4* normalMatrix) = GraphicsDoNothing;  // 50

@@ -157,7 +157,7 @@ void Graphics::DrawPolygon3D(void* data, int vertexCount, int vertexFlags, Textu
     GfxFunctions->DrawPolygon3D(data, vertexCount, vertexFlags, texture, modelMatrix, normalMatrix);
 }
 
-void Graphics::DrawSceneLayer3D(SceneLayer* layer, int startX, int startY, int endX, int endY,
+void Graphics::DrawSceneLayer3D(TileLayer* layer, int startX, int startY, int endX, int endY,
                                 Matrix4x4* modelMatrix, Matrix4x4* normalMatrix) {
     GfxFunctions->DrawSceneLayer3D(layer, startX, startY, endX, endY, modelMatrix, normalMatrix);
 }

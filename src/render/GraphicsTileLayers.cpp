@@ -5,8 +5,8 @@
 //
 // Bands come from the layer's scroll-index bytes, one per pixel line (per
 // pixel column for vertical parallax), naming the ScrollInfos entry of the
-// line. Positions are split into tiles of Scene::TileWidth x
-// Scene::TileHeight pixels.
+// line. Positions are split into tiles of TileTable::TileWidth x
+// TileTable::TileHeight pixels.
 #include "Prelude.h"
 
 #include <algorithm>
@@ -14,11 +14,10 @@
 #include "core/math/Math.h"
 #include "render/Graphics.h"
 #include "render/ISprite.h"
+#include "render/TileConfig.h"
 #include "render/TileLayer.h"
+#include "render/TileTable.h"
 #include "render/View.h"
-#include "scene/Scene.h"
-#include "scene/SceneLayer.h"
-#include "scene/TileConfig.h"
 
 namespace {
 
@@ -47,7 +46,7 @@ int64_t FloorMod(int64_t value, int64_t divisor) {
 // 256, in 64 bits so that long-running constant scrolls do not overflow.
 int64_t ScrollOf(float camera, int offset, int relative, int constant) {
     int64_t position = (int64_t)Math::ToInt32(camera) + offset;
-    int64_t scaled = position * relative + (int64_t)constant * Scene::Frame;
+    int64_t scaled = position * relative + (int64_t)constant * TileTable::Frame;
     return scaled >> 8;
 }
 
@@ -66,13 +65,13 @@ bool WrapCell(int64_t cell, int size, bool repeats, int* out) {
 // names none is skipped quietly rather than reported every frame.
 const TileSpriteInfo* DrawableTile(uint32_t word) {
     uint32_t index = word & TILE_IDENT_MASK;
-    if (index == Scene::EmptyTile || index >= Scene::TileSpriteInfos.size())
+    if (index == TileTable::EmptyTile || index >= TileTable::TileSpriteInfos.size())
         return nullptr;
-    const TileSpriteInfo& info = Scene::TileSpriteInfos[index];
+    const TileSpriteInfo& info = TileTable::TileSpriteInfos[index];
     return Graphics::GetTileFrame(info) ? &info : nullptr;
 }
 
-uint8_t ScrollIndexAt(const SceneLayer* layer, int line) {
+uint8_t ScrollIndexAt(const TileLayer* layer, int line) {
     size_t size = (size_t)layer->ScrollIndexCount * SCENE_LAYER_LINES_PER_TILE;
     if (!layer->ScrollIndexes || line < 0 || (size_t)line >= size)
         return 0;
@@ -88,13 +87,13 @@ int WalkLimit(float viewSize, int tileSize, int extra) {
 
 // ==== the collision overlay ==================================================
 
-// The plane the overlay shows (Scene::ShowTileCollisionFlag 1 for plane A,
+// The plane the overlay shows (TileTable::ShowTileCollisionFlag 1 for plane A,
 // 2 for plane B), or null.
-const TileConfig* OverlayPlane(const SceneLayer* layer) {
-    if (!Scene::ShowTileCollisionFlag || layer->ScrollInfoCount > 1)
+const TileConfig* OverlayPlane(const TileLayer* layer) {
+    if (!TileTable::ShowTileCollisionFlag || layer->ScrollInfoCount > 1)
         return nullptr;
-    size_t plane = (size_t)(Scene::ShowTileCollisionFlag - 1);
-    return plane < Scene::TileCfg.size() ? Scene::TileCfg[plane] : nullptr;
+    size_t plane = (size_t)(TileTable::ShowTileCollisionFlag - 1);
+    return plane < TileTable::TileCfg.size() ? TileTable::TileCfg[plane] : nullptr;
 }
 
 // Where one drawn tile lies on screen, and how.
@@ -114,15 +113,15 @@ void SetOverlayColor(int type) {
 // paints nothing. The blend colour is left at the overlay's colour.
 void DrawCollisionOverlay(const TileConfig* plane, const PlacedTile& tile) {
     uint32_t index = tile.Word & TILE_IDENT_MASK;
-    int shift = Scene::ShowTileCollisionFlag == 1 ? TILE_COLLA_SHIFT : TILE_COLLB_SHIFT;
+    int shift = TileTable::ShowTileCollisionFlag == 1 ? TILE_COLLA_SHIFT : TILE_COLLB_SHIFT;
     int type = (int)(tile.Word >> shift & 3);
-    if (!type || index >= (uint32_t)Scene::TileCount)
+    if (!type || index >= (uint32_t)TileTable::TileCount)
         return;
     SetOverlayColor(type);
     const TileConfig& config = plane[index];
     bool flipX = tile.Word & TILE_FLIPX_MASK, flipY = tile.Word & TILE_FLIPY_MASK;
-    int columns = std::min(Scene::TileWidth, (int)COLLISION_TABLE_SIZE);
-    int rows = std::min(Scene::TileHeight, (int)COLLISION_TABLE_SIZE);
+    int columns = std::min(TileTable::TileWidth, (int)COLLISION_TABLE_SIZE);
+    int rows = std::min(TileTable::TileHeight, (int)COLLISION_TABLE_SIZE);
     for (int j = 0; j < columns; j++) {
         int column = flipX ? columns - 1 - j : j;
         int top = config.Floor[column], bottom = config.Roof[column];
@@ -139,7 +138,7 @@ void DrawCollisionOverlay(const TileConfig* plane, const PlacedTile& tile) {
 // One layer draw: the view, the tile size and the layer-wide settings the
 // bands share.
 struct LayerWalk {
-    SceneLayer* Layer;
+    TileLayer* Layer;
     View* Camera;
     int TileWidth;
     int TileHeight;
@@ -157,7 +156,7 @@ void DrawTileSlice(const LayerWalk& walk, uint32_t word, int sx, int sy, int sw,
         DrawCollisionOverlay(walk.Plane, {word, (float)(x - walk.TileWidth / 2), (float)(y - walk.TileHeight / 2)});
 }
 
-uint32_t TileAt(const SceneLayer* layer, int column, int row) {
+uint32_t TileAt(const TileLayer* layer, int column, int row) {
     return layer->Tiles[column + (row << layer->WidthShift)];
 }
 
@@ -173,13 +172,13 @@ struct LayerAxis {
 };
 
 LayerAxis AxisX(const LayerWalk& walk) {
-    const SceneLayer* layer = walk.Layer;
+    const TileLayer* layer = walk.Layer;
     bool repeats = layer->Flags & FLAG_REPEAT_X;
     return {walk.Camera->X, layer->OffsetX, walk.TileWidth, layer->Width, walk.Camera->Width, repeats};
 }
 
 LayerAxis AxisY(const LayerWalk& walk) {
-    const SceneLayer* layer = walk.Layer;
+    const TileLayer* layer = walk.Layer;
     bool repeats = layer->Flags & FLAG_REPEAT_Y;
     return {walk.Camera->Y, layer->OffsetY, walk.TileHeight, layer->Height, walk.Camera->Height, repeats};
 }
@@ -204,7 +203,7 @@ void WalkAxis(const LayerAxis& axis, int relative, int constant, Visit visit) {
 // lines with one scroll index and draws each run whose index names a
 // scroll info.
 template <typename DrawBand>
-void DrawBands(const SceneLayer* layer, int start, int tileSize, DrawBand drawBand) {
+void DrawBands(const TileLayer* layer, int start, int tileSize, DrawBand drawBand) {
     for (int line = 0; line < tileSize;) {
         uint8_t index = ScrollIndexAt(layer, start + line);
         int end = line + 1;
@@ -220,7 +219,7 @@ void DrawBands(const SceneLayer* layer, int start, int tileSize, DrawBand drawBa
 // of lines [line, line + height) of a tile row scrolls horizontally by its
 // scroll info. A vertically flipped tile takes its lines from the other end.
 void WalkRows(const LayerWalk& walk) {
-    const SceneLayer* layer = walk.Layer;
+    const TileLayer* layer = walk.Layer;
     int tileWidth = walk.TileWidth, tileHeight = walk.TileHeight;
     WalkAxis(AxisY(walk), layer->RelativeY, layer->ConstantY, [&](int row, int top) {
         DrawBands(layer, row * tileHeight, tileHeight, [&](const ScrollInfo& info, int line, int height) {
@@ -235,7 +234,7 @@ void WalkRows(const LayerWalk& walk) {
 
 // Vertical parallax: the same with the axes exchanged.
 void WalkColumns(const LayerWalk& walk) {
-    const SceneLayer* layer = walk.Layer;
+    const TileLayer* layer = walk.Layer;
     int tileWidth = walk.TileWidth, tileHeight = walk.TileHeight;
     WalkAxis(AxisX(walk), layer->RelativeY, layer->ConstantY, [&](int column, int left) {
         DrawBands(layer, column * tileWidth, tileWidth, [&](const ScrollInfo& info, int line, int width) {
@@ -248,11 +247,7 @@ void WalkColumns(const LayerWalk& walk) {
     });
 }
 
-void RunNoLayerFunction(VMValue, int) {}
-
 }  // namespace
-
-Graphics::LayerFunctionHook Graphics::RunCustomSceneLayerFunction = RunNoLayerFunction;
 
 const TileSpriteInfo* Graphics::GetDrawableTile(uint32_t word) {
     return DrawableTile(word);
@@ -270,7 +265,7 @@ const AnimFrame* Graphics::GetTileFrame(const TileSpriteInfo& info) {
 
 // ==== entry points ===========================================================
 
-void Graphics::DrawSceneLayer(SceneLayer* layer, View* view, int index, bool useCustomFunctions) {
+void Graphics::DrawSceneLayer(TileLayer* layer, View* view, int index, bool useCustomFunctions) {
     if (!layer || !view)
         return;
     // Software views draw their layers with the software renderer's own
@@ -280,14 +275,14 @@ void Graphics::DrawSceneLayer(SceneLayer* layer, View* view, int index, bool use
         return;
     }
     if (useCustomFunctions && layer->HasCustomRenderFunction) {
-        RunCustomSceneLayerFunction(layer->CustomRenderFunction, index);
+        layer->RunCustomFunction(LayerFunction_Render, index);
         return;
     }
     DrawSceneLayer_HorizontalParallax(layer, view);
 }
 
-void Graphics::DrawSceneLayer_HorizontalParallax(SceneLayer* layer, View* view) {
-    int tileWidth = Scene::TileWidth, tileHeight = Scene::TileHeight;
+void Graphics::DrawSceneLayer_HorizontalParallax(TileLayer* layer, View* view) {
+    int tileWidth = TileTable::TileWidth, tileHeight = TileTable::TileHeight;
     if (!layer || !view || !layer->Tiles || tileWidth <= 0 || tileHeight <= 0 || layer->Width <= 0 ||
         layer->Height <= 0 || layer->ScrollInfoCount <= 0 || !layer->ScrollInfos)
         return;
@@ -298,7 +293,7 @@ void Graphics::DrawSceneLayer_HorizontalParallax(SceneLayer* layer, View* view) 
         WalkRows(walk);
 }
 
-void Graphics::DrawSceneLayer_VerticalParallax(SceneLayer*, View*) {}
+void Graphics::DrawSceneLayer_VerticalParallax(TileLayer*, View*) {}
 
 void Graphics::DrawTile(int tile, int x, int y, bool flipX, bool flipY) {
     // The software renderer's own tile drawing is not built yet.

@@ -21,7 +21,7 @@ void PolygonRecorder::DrawPolygon3D(void* data, int count, int flags, Texture* t
         Polygons.DrawPolygon3D((VertexAttribute*)data, count, flags, texture);
 }
 
-void PolygonRecorder::DrawSceneLayer3D(SceneLayer* layer, int startX, int startY, int endX, int endY,
+void PolygonRecorder::DrawSceneLayer3D(TileLayer* layer, int startX, int startY, int endX, int endY,
                                        Matrix4x4* model, Matrix4x4* normal) {
     if (Begin(model, normal))
         Polygons.DrawSceneLayer3D(layer, startX, startY, endX, endY);

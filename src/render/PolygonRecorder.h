@@ -17,7 +17,7 @@ struct PolygonRecorder {
     void (*Configure)(PolygonRenderer& polygons);
 
     void DrawPolygon3D(void* data, int count, int flags, Texture* texture, Matrix4x4* model, Matrix4x4* normal);
-    void DrawSceneLayer3D(SceneLayer* layer, int startX, int startY, int endX, int endY, Matrix4x4* model,
+    void DrawSceneLayer3D(TileLayer* layer, int startX, int startY, int endX, int endY, Matrix4x4* model,
                           Matrix4x4* normal);
     void DrawModel(IModel* model, uint16_t animation, uint32_t frame, Matrix4x4* modelMatrix, Matrix4x4* normal);
     void DrawModelSkinned(IModel* model, uint16_t armature, Matrix4x4* modelMatrix, Matrix4x4* normal);
@@ -40,7 +40,7 @@ void PolygonRecorder::FillSlots(GraphicsFunctions& gfx) {
                            Matrix4x4* normal) {
         Recorder.DrawPolygon3D(data, count, flags, texture, model, normal);
     };
-    gfx.DrawSceneLayer3D = [](SceneLayer* layer, int sx, int sy, int ex, int ey, Matrix4x4* model,
+    gfx.DrawSceneLayer3D = [](TileLayer* layer, int sx, int sy, int ex, int ey, Matrix4x4* model,
                               Matrix4x4* normal) {
         Recorder.DrawSceneLayer3D(layer, sx, sy, ex, ey, model, normal);
     };

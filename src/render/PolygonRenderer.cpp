@@ -12,8 +12,7 @@
 #include "render/ISprite.h"
 #include "render/ModelRenderer.h"
 #include "render/TileLayer.h"
-#include "scene/Scene.h"
-#include "scene/SceneLayer.h"
+#include "render/TileTable.h"
 
 namespace {
 
@@ -220,7 +219,7 @@ void PolygonRenderer::DrawVertexBuffer() {
     }
 }
 
-void PolygonRenderer::DrawSceneLayer3D(SceneLayer* layer, int startX, int startY, int endX, int endY) {
+void PolygonRenderer::DrawSceneLayer3D(TileLayer* layer, int startX, int startY, int endX, int endY) {
     if (!VertexBuf || !layer || !layer->Tiles)
         return;
     startX = startX < 0 ? 0 : startX;
@@ -233,16 +232,17 @@ void PolygonRenderer::DrawSceneLayer3D(SceneLayer* layer, int startX, int startY
             Texture* texture = nullptr;
             const AnimFrame* frame = TileFrame(tile & TILE_IDENT_MASK, &texture);
             if (frame)
-                DrawTile(frame, texture, tile, (x - startX) * Scene::TileWidth, (y - startY) * Scene::TileHeight);
+                DrawTile(frame, texture, tile, (x - startX) * TileTable::TileWidth,
+                         (y - startY) * TileTable::TileHeight);
         }
     }
 }
 
 void PolygonRenderer::DrawTile(const AnimFrame* frame, Texture* texture, uint32_t tile, int x, int z) {
     const int64_t corners[4][2] = {{x, z},
-                                   {x + Scene::TileWidth, z},
-                                   {x + Scene::TileWidth, z + Scene::TileHeight},
-                                   {x, z + Scene::TileHeight}};
+                                   {x + TileTable::TileWidth, z},
+                                   {x + TileTable::TileWidth, z + TileTable::TileHeight},
+                                   {x, z + TileTable::TileHeight}};
     VertexAttribute quad[4] = {};
     for (int i = 0; i < 4; i++)
         quad[i].Position = {corners[i][0] * One, 0, corners[i][1] * One, 0};

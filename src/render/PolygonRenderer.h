@@ -13,7 +13,7 @@
 class Armature;
 class IModel;
 class Matrix4x4;
-class SceneLayer;
+class TileLayer;
 struct Scene3D;
 struct Texture;
 
@@ -68,7 +68,7 @@ struct PolygonRenderer {
     void DrawPolygon3D(VertexAttribute* vertices, int count, int vertexFlags, Texture* texture);
     void DrawVertexBuffer();
     // Tile coordinates, end exclusive; clamped to the layer.
-    void DrawSceneLayer3D(SceneLayer* layer, int startX, int startY, int endX, int endY);
+    void DrawSceneLayer3D(TileLayer* layer, int startX, int startY, int endX, int endY);
     void DrawModel(IModel* model, uint16_t animation, uint32_t frame);
     void DrawModelSkinned(IModel* model, uint16_t armature);
 

@@ -11,6 +11,7 @@
 #include "core/StringUtils.h"
 #include "core/text/INI.h"
 #include "render/Graphics.h"
+#include "render/TileTable.h"
 #include "scene/Entity.h"
 #include "scene/ResourceType.h"
 #include "scene/SceneInfo.h"
@@ -39,7 +40,7 @@ int Scene::BasePriorityPerLayer = 32;
 int Scene::CurrentDrawGroup = -1;
 bool Scene::NoPersistency = false;
 
-int32_t Scene::Frame = 0;
+int32_t& Scene::Frame = TileTable::Frame;
 bool Scene::Paused = false;
 bool Scene::Loaded = false;
 bool Scene::DoRestart = false;
@@ -54,16 +55,16 @@ int Scene::DebugMode = 0;
 
 std::vector<SceneLayer> Scene::Layers;
 bool Scene::AnyLayerTileChange = false;
-int Scene::TileCount = 0;
+int& Scene::TileCount = TileTable::TileCount;
 int Scene::BaseTileCount = 0;
 int Scene::BaseTilesetCount = 0;
-uint16_t Scene::EmptyTile = 0;
-int Scene::TileWidth = 16;
-int Scene::TileHeight = 16;
+uint16_t& Scene::EmptyTile = TileTable::EmptyTile;
+int& Scene::TileWidth = TileTable::TileWidth;
+int& Scene::TileHeight = TileTable::TileHeight;
 int Scene::TileAnimationEnabled = 1;
-std::vector<Tileset> Scene::Tilesets;
-std::vector<TileSpriteInfo> Scene::TileSpriteInfos;
-std::vector<TileConfig*> Scene::TileCfg;
+std::vector<Tileset>& Scene::Tilesets = TileTable::Tilesets;
+std::vector<TileSpriteInfo>& Scene::TileSpriteInfos = TileTable::TileSpriteInfos;
+std::vector<TileConfig*>& Scene::TileCfg = TileTable::TileCfg;
 
 bool Scene::TileCfgLoaded = false;
 CollisionSensor Scene::Sensors[SCENE_COLLISION_SENSORS];
@@ -90,7 +91,7 @@ int Scene::ViewRenderList[MAX_SCENE_VIEWS];
 ViewRenderPerf Scene::PERF_ViewRender[MAX_SCENE_VIEWS];
 int Scene::ObjectViewRenderFlag = 0;
 int Scene::TileViewRenderFlag = 0;
-int Scene::ShowTileCollisionFlag = 0;
+int& Scene::ShowTileCollisionFlag = TileTable::ShowTileCollisionFlag;
 int Scene::ShowObjectRegions = 0;
 bool Scene::DEV_NoTiles = false;
 bool Scene::DEV_NoObjectRender = false;

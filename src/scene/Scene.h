@@ -9,12 +9,12 @@
 #include <functional>
 #include <vector>
 
+#include "render/Tileset.h"
 #include "render/View.h"
 #include "scene/DrawGroupList.h"
 #include "scene/ObjectList.h"
 #include "scene/SceneCollisionTypes.h"
 #include "scene/SceneLayer.h"
-#include "scene/Tileset.h"
 
 template <typename T>
 class HashMap;
@@ -67,7 +67,7 @@ public:
     static bool NoPersistency;
 
     // ==== world state and timer ====
-    static int32_t Frame;
+    static int32_t& Frame;
     static bool Paused;
     static bool Loaded;
     static bool DoRestart;
@@ -82,22 +82,20 @@ public:
     static int DebugMode;
 
     // ==== tiles ====
+    // The frame, tile size, empty tile, tile and tileset lists, collision
+    // planes and overlay flag are the renderers' tile table (TileTable).
     static std::vector<SceneLayer> Layers;
     static bool AnyLayerTileChange;
-    static int TileCount;
+    static int& TileCount;
     static int BaseTileCount;
     static int BaseTilesetCount;
-    static uint16_t EmptyTile;
-    static int TileWidth;
-    static int TileHeight;
+    static uint16_t& EmptyTile;
+    static int& TileWidth;
+    static int& TileHeight;
     static int TileAnimationEnabled;
-    static std::vector<Tileset> Tilesets;
-    // One entry per global tile index.
-    static std::vector<TileSpriteInfo> TileSpriteInfos;
-    // The collision planes, A then B: each 4 x TileCount records, the
-    // record of tile t in flip variant v (flipX + 2 x flipY) at
-    // t + v x TileCount.
-    static std::vector<TileConfig*> TileCfg;
+    static std::vector<Tileset>& Tilesets;
+    static std::vector<TileSpriteInfo>& TileSpriteInfos;
+    static std::vector<TileConfig*>& TileCfg;
 
     // ==== collision settings ====
     static bool TileCfgLoaded;
@@ -129,7 +127,7 @@ public:
     // Bit n: entities (tile layers) may be drawn in view n.
     static int ObjectViewRenderFlag;
     static int TileViewRenderFlag;
-    static int ShowTileCollisionFlag;
+    static int& ShowTileCollisionFlag;
     static int ShowObjectRegions;
     // From the "dev" settings: skip drawing tile layers, skip entity drawing.
     static bool DEV_NoTiles;
@@ -330,9 +328,6 @@ public:
     static Entity* GetStaticObject();
 
     // ==== tiles (SceneTiles.cpp) ====
-    // The tileset holding a global tile index: the last one starting at or
-    // before it; null when there is none.
-    static Tileset* GetTileset(int tileID);
     // The animator any tileset keeps for the tile, or null.
     static TileAnimator* GetTileAnimator(int tileID);
     // Writes one tile word into a layer cell. Layer, cell and solidities

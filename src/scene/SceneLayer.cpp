@@ -10,6 +10,7 @@
 #include "core/Memory.h"
 #include "core/StringUtils.h"
 #include "scene/SceneInput.h"
+#include "script/ScriptManager.h"
 
 namespace {
 
@@ -43,6 +44,11 @@ SceneLayer::SceneLayer(int width, int height) {
     Tiles = (uint32_t*)Memory::TrackedCalloc("SceneLayer::Tiles", cells, sizeof(uint32_t));
     TilesBackup = (uint32_t*)Memory::TrackedCalloc("SceneLayer::TilesBackup", cells, sizeof(uint32_t));
     ScrollIndexes = (uint8_t*)Memory::Calloc((size_t)ScrollIndexCount, SCENE_LAYER_LINES_PER_TILE);
+}
+
+void SceneLayer::RunCustomFunction(LayerFunction function, int viewIndex) {
+    VMValue value = function == LayerFunction_Scanline ? CustomScanlineFunction : CustomRenderFunction;
+    ScriptManager::RunLayerFunction(value, viewIndex);
 }
 
 void SceneLayer::SetName(const char* name) {

@@ -24,60 +24,28 @@ enum {
 
 // Held by value in Scene::Layers; the blocks it points to are freed by
 // Dispose, once, when the scene is unloaded. Copies share the blocks.
-class SceneLayer {
+class SceneLayer : public TileLayer {
 public:
     char Name[50] = {};
     bool Visible = true;
-    int Width = 0;
-    int Height = 0;
-    int WidthMask = 0;
-    int HeightMask = 0;
-    int WidthShift = 0;
-    int HeightShift = 0;
-    int PaddedWidth = 0;
-    int PaddedHeight = 0;
     int TileDataSize = 0;
-    int ScrollIndexCount = 0;
-    int RelativeY = 256;
-    int ConstantY = 0;
-    int OffsetX = 0;
-    int OffsetY = 0;
-    // PaddedWidth x PaddedHeight words, row-major; the cell (x, y) is at
-    // x + (y << WidthShift). TilesBackup holds the tiles as loaded.
-    uint32_t* Tiles = nullptr;
+    // The tiles as loaded, laid out as Tiles.
     uint32_t* TilesBackup = nullptr;
-    int DeformOffsetA = 0;
-    int DeformOffsetB = 0;
-    // Left as they are by the default constructor, zeroed by the sized one.
-    int DeformTableA[SCENE_LAYER_DEFORM_LINES];
-    int DeformTableB[SCENE_LAYER_DEFORM_LINES];
-    int DeformSplitLine = 0;
-    // Bit 0: takes part in tile collision; bit 1: repeats horizontally;
-    // bit 2: repeats vertically.
-    int Flags = 0;
     int DrawGroup = 0;
-    uint8_t DrawBehavior = DrawBehavior_HorizontalParallax;
     // Properties from the scene file by name hash; their values are
     // collector roots. Null when the layer has none.
     HashMap<VMValue>* Properties = nullptr;
     bool Blending = false;
     uint8_t BlendMode = 0;
     float Opacity = 1.0f;
-    bool UsePaletteIndexLines = false;
     // Script functions (function or bound-method values) the renderers call
     // per scanline and instead of the built-in drawing.
-    bool HasCustomScanlineFunction = false;
     VMValue CustomScanlineFunction = NullVal();
-    bool HasCustomRenderFunction = false;
     VMValue CustomRenderFunction = NullVal();
-    int ScrollInfoCount = 0;
-    ScrollInfo* ScrollInfos = nullptr;
     // Low byte: band index; high byte: run length in pixels. Nothing fills
     // it yet; the vertical-parallax drawing reads it only when not empty.
     int ScrollRunCount = 0;
     uint16_t* ScrollRuns = nullptr;
-    // ScrollIndexCount x 16 bytes: the band of each pixel line.
-    uint8_t* ScrollIndexes = nullptr;
 
     SceneLayer();
     // A layer of width x height tiles with zeroed tiles, backup, scroll
@@ -110,6 +78,7 @@ public:
     static bool CanMake(const char* name, int64_t width, int64_t height, size_t layersBefore, size_t cellsBefore);
     // PaddedWidth x PaddedHeight.
     size_t PaddedCells() const;
+    void RunCustomFunction(LayerFunction function, int viewIndex) override;
     // Copies Width x Height words, row after row, to the start of the rows
     // of Tiles; padding cells become fill. Then backs the tiles up.
     void SetTiles(const uint32_t* rows, uint32_t fill);

@@ -16,6 +16,7 @@
 #include "render/Graphics.h"
 #include "render/ISprite.h"
 #include "render/Texture.h"
+#include "render/TileConfig.h"
 #include "scene/Entity.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/QuernSceneReader.h"
@@ -23,7 +24,6 @@
 #include "scene/RSDKSceneReader.h"
 #include "scene/Scene.h"
 #include "scene/SceneInfo.h"
-#include "scene/TileConfig.h"
 #include "scene/TiledMapReader.h"
 #include "script/ScriptManager.h"
 

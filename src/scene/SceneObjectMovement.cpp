@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "core/math/Math.h"
+#include "render/TileConfig.h"
 #include "scene/Entity.h"
-#include "scene/TileConfig.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "core/io/Stream.h"
 #include "core/Log.h"
-#include "scene/TileConfig.h"
+#include "render/TileConfig.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/io/ResourceStream.h"
 #include "core/Log.h"
 #include "core/Memory.h"
-#include "scene/TileConfig.h"
+#include "render/TileConfig.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "scene/Scene.h"
 
-#include "scene/TileConfig.h"
+#include "render/TileConfig.h"
 
 namespace {
 

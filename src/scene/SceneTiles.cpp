@@ -2,15 +2,6 @@
 
 #include "scene/Scene.h"
 
-Tileset* Scene::GetTileset(int tileID) {
-    Tileset* found = nullptr;
-    for (Tileset& tileset : Tilesets) {
-        if (tileset.StartTile <= tileID)
-            found = &tileset;
-    }
-    return found;
-}
-
 TileAnimator* Scene::GetTileAnimator(int tileID) {
     for (Tileset& tileset : Tilesets) {
         TileAnimator* animator = tileset.GetTileAnimSequence(tileID);

@@ -6,8 +6,8 @@
 #include "render/Graphics.h"
 #include "render/ISprite.h"
 #include "render/Texture.h"
+#include "render/Tileset.h"
 #include "scene/Scene.h"
-#include "scene/Tileset.h"
 
 namespace {
 

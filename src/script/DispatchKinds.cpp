@@ -72,7 +72,6 @@ bool MatchStep(const Chunk* chunk, int start, int offset, uint16_t step, int* in
     case MATCH_OPERATOR: *index = FusedOperatorOf(op); return *index >= 0;
     case MATCH_ARITHMETIC: *index = IsArithmetic(op) ? FusedOperatorOf(op) : -1; return *index >= 0;
     case MATCH_STEP: return op == OP_INCREMENT || op == OP_DECREMENT;
-    case MATCH_ANY_JUMP: return op == OP_JUMP || op == OP_JUMP_BACK;
     case MATCH_CONDITION_END: return op == OP_POP || op == OP_JUMP;
     case MATCH_COPY_TOP: return op == OP_COPY && code[1] == 1;
     case MATCH_SET_SAME_LOCAL: return op == OP_SET_LOCAL && code[1] == chunk->Code[start + 1];

@@ -38,7 +38,6 @@ enum FusionStep : uint16_t {
     MATCH_OPERATOR,            // one of QUERN_FUSED_OPERATORS
     MATCH_ARITHMETIC,          // one of QUERN_ARITHMETIC_OPERATORS
     MATCH_STEP,                // INCREMENT or DECREMENT
-    MATCH_ANY_JUMP,            // JUMP or JUMP_BACK
     MATCH_CONDITION_END,       // POP after JUMP_IF_FALSE, or the JUMP over the right operand of an `||`
     MATCH_COPY_TOP,            // COPY 1
     MATCH_SET_SAME_LOCAL,      // SET_LOCAL of the local the sequence starts with
@@ -69,8 +68,6 @@ enum FusionStep : uint16_t {
     X(LOCAL_LOCALS_ELEMENT, arg, (OP_GET_LOCAL, OP_GET_LOCAL, OP_GET_LOCAL, OP_GET_ELEMENT)) /* `x + a[i]` */ \
     X(LOCALS_LOCALS_ELEMENT, arg, (OP_GET_LOCAL, OP_GET_LOCAL, OP_GET_LOCAL, OP_GET_LOCAL, OP_GET_ELEMENT)) \
     X(SET_ELEMENT_POP, arg, (OP_SET_ELEMENT, OP_POP))              /* an element assignment statement */  \
-    X(POP_JUMP, arg, (OP_POP, MATCH_ANY_JUMP))                     /* the end of a block or loop body */  \
-    X(JUMP_IF_FALSE_POP, arg, (OP_JUMP_IF_FALSE, OP_POP))          /* a condition computed on the stack */ \
     X(SET_PROPERTY_POP, arg, (OP_SET_PROPERTY, OP_POP))            /* a field assignment statement */     \
     X(GET_LOCAL_COPY_PROPERTY, arg, (OP_GET_LOCAL, MATCH_COPY_TOP, OP_GET_PROPERTY)) /* `s.h += ...;` */  \
     X(MOVE_LOCAL, arg, (OP_GET_LOCAL, OP_SET_LOCAL, OP_POP))       /* `b = a;` */                         \

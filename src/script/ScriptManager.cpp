@@ -80,18 +80,6 @@ int ArityOf(VMValue function) {
     return 0;
 }
 
-// A tile layer's script function runs on thread 0, given the view index
-// when it takes a parameter.
-void RunLayerFunction(VMValue function, int index) {
-    VMThread* thread = &ScriptManager::Threads[0];
-    int argCount = ArityOf(function) > 0 ? 1 : 0;
-    thread->Push(function);
-    if (argCount)
-        thread->Push(IntegerVal(index));
-    thread->InvokeForEntity(function, argCount);
-    thread->StackTop -= argCount + 1;
-}
-
 }  // namespace
 
 // ---- start-up and shutdown ----------------------------------------------------------------
@@ -116,7 +104,6 @@ void ScriptManager::Init() {
     MaterialImpl::Init();
 
     Graphics::ReportScriptError = ReportDrawError;
-    Graphics::RunCustomSceneLayerFunction = RunLayerFunction;
 }
 
 void ScriptManager::ResetState() {
@@ -132,6 +119,17 @@ void ScriptManager::ResetState() {
     GlobalLock = nullptr;
     ResetThreads();
     ResetMethodClasses();
+}
+
+// The function is given the view index when it takes a parameter.
+void ScriptManager::RunLayerFunction(VMValue function, int viewIndex) {
+    VMThread* thread = &Threads[0];
+    int argCount = ArityOf(function) > 0 ? 1 : 0;
+    thread->Push(function);
+    if (argCount)
+        thread->Push(IntegerVal(viewIndex));
+    thread->InvokeForEntity(function, argCount);
+    thread->StackTop -= argCount + 1;
 }
 
 void ScriptManager::ResetStack() {

@@ -500,8 +500,6 @@ void VMThread::RunInstructionSet() {
 // The cache of the global instruction at an address: its index is in the
 // kind bytes under its hash operand.
 #define GLOBAL_CACHE(at) (frame->Function->Chunk.GlobalCaches + U32At(kinds + ((at) - code) + 1))
-// Whether the instruction at an address is a POP (alone or before a jump).
-#define STARTS_WITH_POP(at) (kinds[(at) - code] == OP_POP || kinds[(at) - code] == KIND_POP_JUMP)
 // Two operands of a binary operator are on the stack.
 #define HAS_TWO() (sp >= Stack + 2)
 // An operator on two plain numbers: integers, or for the arithmetic
@@ -950,16 +948,6 @@ void VMThread::RunInstructionSet() {
             ip += 2;
             FOLLOW_JUMP_BACK();
             NEXT();
-        CASE(KIND_POP_JUMP):
-            if (sp <= Stack)
-                goto plain;
-            sp--;
-            ip++;
-            if (*ip == OP_JUMP)
-                ip += 3 + (int16_t)U16At(ip + 1);
-            else if (!INTERRUPTED())
-                ip += 3 - (int16_t)U16At(ip + 1);
-            NEXT();
         // Element reads of locals. Operands the read's fast path does not
         // take are pushed for GET_ELEMENT to run on its own.
         CASE(KIND_LOCALS_ELEMENT): {
@@ -1041,7 +1029,7 @@ void VMThread::RunInstructionSet() {
         }                                                         \
         else {                                                    \
             ip = jump + 3 + (int16_t)U16At(jump + 1);             \
-            if (STARTS_WITH_POP(ip))                              \
+            if (*ip == OP_POP)                                    \
                 ip++;                                             \
             else                                                  \
                 *sp++ = IntegerVal(0);                            \
@@ -1122,24 +1110,6 @@ void VMThread::RunInstructionSet() {
 #undef STEP_CONDITION
 #undef COMPARISON_CASES
 #undef COMPARE_AND_BRANCH
-        CASE(KIND_JUMP_IF_FALSE_POP): {
-            if (sp <= Stack)
-                goto plain;
-            bool falsey;
-            if (!Falsey(sp[-1], &falsey))
-                goto plain;
-            if (!falsey) {
-                sp--;
-                ip += 4;
-                NEXT();
-            }
-            ip += 3 + (int16_t)U16At(ip + 1);
-            if (STARTS_WITH_POP(ip)) {
-                sp--;
-                ip++;
-            }
-            NEXT();
-        }
         CASE(KIND_SET_PROPERTY_POP): {
             if (!HAS_TWO() || !StoreField(sp[-2], U32At(ip + 1), FIELD_CACHE(ip), sp - 1))
                 goto plain;
@@ -1366,7 +1336,6 @@ void VMThread::RunInstructionSet() {
 #undef GLOBAL_CACHE
 #undef FOLLOW_JUMP_BACK
 #undef INTERRUPTED
-#undef STARTS_WITH_POP
 #undef BINARY_OPERATOR
 #undef ORDERING
 }

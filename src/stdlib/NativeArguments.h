@@ -138,7 +138,7 @@ struct NativeList {
 // A native of a family whose members differ only in the field or function
 // they reach. The family's helper does the argument reading once and takes
 // that field or function as its last argument; each member is then one row
-// of its class's table: {"GetLayerWidth", FamilyNative<GetLayerInteger, &SceneLayer::Width>}.
+// of its class's table: {"GetLayerWidth", FamilyNative<GetLayerInteger<TileLayer>, &TileLayer::Width>}.
 // The target takes the type of the helper's last parameter, which picks
 // the overload of an overloaded function named as the target.
 template <typename Helper>

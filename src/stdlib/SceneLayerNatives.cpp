@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "render/TileTable.h"
 #include "scene/Scene.h"
 #include "script/ScriptManager.h"
 
@@ -110,27 +111,39 @@ int LOCAL::GetTruncated(VMValue* args, int index, uint32_t threadID) {
     return ScriptManager::DecimalToInteger(GetDecimal(args, index, threadID));
 }
 
-VMValue LOCAL::GetLayerInteger(int argCount, VMValue* args, uint32_t threadID, int SceneLayer::*field) {
+template <typename Layer>
+VMValue LOCAL::GetLayerInteger(int argCount, VMValue* args, uint32_t threadID, int Layer::*field) {
     SceneLayer* layer = LayerOnly(argCount, args, threadID);
     return layer ? IntegerVal(layer->*field) : NullVal();
 }
 
-VMValue LOCAL::SetLayerInteger(int argCount, VMValue* args, uint32_t threadID, int SceneLayer::*field) {
+template <typename Layer>
+VMValue LOCAL::SetLayerInteger(int argCount, VMValue* args, uint32_t threadID, int Layer::*field) {
     if (SceneLayer* layer = LayerAndValue(argCount, args, threadID))
         layer->*field = GetTruncated(args, 1, threadID);
     return NullVal();
 }
 
-VMValue LOCAL::GetLayerSwitch(int argCount, VMValue* args, uint32_t threadID, bool SceneLayer::*field) {
+template <typename Layer>
+VMValue LOCAL::GetLayerSwitch(int argCount, VMValue* args, uint32_t threadID, bool Layer::*field) {
     SceneLayer* layer = LayerOnly(argCount, args, threadID);
     return layer ? IntegerVal(layer->*field) : NullVal();
 }
 
-VMValue LOCAL::SetLayerSwitch(int argCount, VMValue* args, uint32_t threadID, bool SceneLayer::*field) {
+template <typename Layer>
+VMValue LOCAL::SetLayerSwitch(int argCount, VMValue* args, uint32_t threadID, bool Layer::*field) {
     if (SceneLayer* layer = LayerAndValue(argCount, args, threadID))
         layer->*field = GetInteger(args, 1, threadID) != 0;
     return NullVal();
 }
+
+template VMValue LOCAL::GetLayerInteger<TileLayer>(int, VMValue*, uint32_t, int TileLayer::*);
+template VMValue LOCAL::GetLayerInteger<SceneLayer>(int, VMValue*, uint32_t, int SceneLayer::*);
+template VMValue LOCAL::SetLayerInteger<TileLayer>(int, VMValue*, uint32_t, int TileLayer::*);
+template VMValue LOCAL::GetLayerSwitch<TileLayer>(int, VMValue*, uint32_t, bool TileLayer::*);
+template VMValue LOCAL::SetLayerSwitch<TileLayer>(int, VMValue*, uint32_t, bool TileLayer::*);
+template VMValue LOCAL::GetLayerSwitch<SceneLayer>(int, VMValue*, uint32_t, bool SceneLayer::*);
+template VMValue LOCAL::SetLayerSwitch<SceneLayer>(int, VMValue*, uint32_t, bool SceneLayer::*);
 
 // ==== finding layers ==============================================================================
 
@@ -297,16 +310,18 @@ NativeList SceneLayerNativeList() {
         {"GetLayerExists", Scene_GetLayerExists},
         {"GetWidth", Scene_GetWidth},
         {"GetHeight", Scene_GetHeight},
-        {"GetLayerWidth", FamilyNative<LOCAL::GetLayerInteger, &SceneLayer::Width>},
-        {"GetLayerHeight", FamilyNative<LOCAL::GetLayerInteger, &SceneLayer::Height>},
+        {"GetLayerWidth", FamilyNative<LOCAL::GetLayerInteger<TileLayer>, &TileLayer::Width>},
+        {"GetLayerHeight", FamilyNative<LOCAL::GetLayerInteger<TileLayer>, &TileLayer::Height>},
         {"SetLayerInternalSize", Scene_SetLayerInternalSize},
-        {"GetLayerVisible", FamilyNative<LOCAL::GetLayerSwitch, &SceneLayer::Visible>},
-        {"SetLayerVisible", FamilyNative<LOCAL::SetLayerSwitch, &SceneLayer::Visible>},
+        {"GetLayerVisible", FamilyNative<LOCAL::GetLayerSwitch<SceneLayer>, &SceneLayer::Visible>},
+        {"SetLayerVisible", FamilyNative<LOCAL::SetLayerSwitch<SceneLayer>, &SceneLayer::Visible>},
         {"GetLayerOpacity", Scene_GetLayerOpacity},
         {"SetLayerOpacity", Scene_SetLayerOpacity},
-        {"GetLayerUsePaletteIndexLines", FamilyNative<LOCAL::GetLayerSwitch, &SceneLayer::UsePaletteIndexLines>},
-        {"SetLayerUsePaletteIndexLines", FamilyNative<LOCAL::SetLayerSwitch, &SceneLayer::UsePaletteIndexLines>},
-        {"GetLayerDrawGroup", FamilyNative<LOCAL::GetLayerInteger, &SceneLayer::DrawGroup>},
+        {"GetLayerUsePaletteIndexLines",
+         FamilyNative<LOCAL::GetLayerSwitch<TileLayer>, &TileLayer::UsePaletteIndexLines>},
+        {"SetLayerUsePaletteIndexLines",
+         FamilyNative<LOCAL::SetLayerSwitch<TileLayer>, &TileLayer::UsePaletteIndexLines>},
+        {"GetLayerDrawGroup", FamilyNative<LOCAL::GetLayerInteger<SceneLayer>, &SceneLayer::DrawGroup>},
         {"SetLayerDrawGroup", Scene_SetLayerDrawGroup},
         {"SetLayerBlend", Scene_SetLayerBlend},
         {"GetLayerHorizontalRepeat", FamilyNative<FlagOf, LAYER_REPEATS_X>},
@@ -315,15 +330,15 @@ NativeList SceneLayerNativeList() {
         {"SetLayerHorizontalRepeat", FamilyNative<SetFlag, LAYER_REPEATS_X>},
         {"SetLayerVerticalRepeat", FamilyNative<SetFlag, LAYER_REPEATS_Y>},
         {"SetLayerCollidable", FamilyNative<SetFlag, LAYER_COLLIDES>},
-        {"GetLayerOffsetX", FamilyNative<LOCAL::GetLayerInteger, &SceneLayer::OffsetX>},
-        {"GetLayerOffsetY", FamilyNative<LOCAL::GetLayerInteger, &SceneLayer::OffsetY>},
-        {"SetLayerOffsetX", FamilyNative<LOCAL::SetLayerInteger, &SceneLayer::OffsetX>},
-        {"SetLayerOffsetY", FamilyNative<LOCAL::SetLayerInteger, &SceneLayer::OffsetY>},
+        {"GetLayerOffsetX", FamilyNative<LOCAL::GetLayerInteger<TileLayer>, &TileLayer::OffsetX>},
+        {"GetLayerOffsetY", FamilyNative<LOCAL::GetLayerInteger<TileLayer>, &TileLayer::OffsetY>},
+        {"SetLayerOffsetX", FamilyNative<LOCAL::SetLayerInteger<TileLayer>, &TileLayer::OffsetX>},
+        {"SetLayerOffsetY", FamilyNative<LOCAL::SetLayerInteger<TileLayer>, &TileLayer::OffsetY>},
         {"SetLayerOffsetPosition", Scene_SetLayerOffsetPosition},
         {"GetLayerProperty", Scene_GetLayerProperty},
         {"LayerPropertyExists", Scene_LayerPropertyExists},
-        {"GetTileWidth", FamilyNative<LOCAL::NoArgumentInteger, &Scene::TileWidth>},
-        {"GetTileHeight", FamilyNative<LOCAL::NoArgumentInteger, &Scene::TileHeight>},
+        {"GetTileWidth", FamilyNative<LOCAL::NoArgumentInteger, &TileTable::TileWidth>},
+        {"GetTileHeight", FamilyNative<LOCAL::NoArgumentInteger, &TileTable::TileHeight>},
         {"GetTileID", FamilyNative<CellBits, &TileID>},
         {"GetTileFlipX", FamilyNative<CellBits, &FlipX>},
         {"GetTileFlipY", FamilyNative<CellBits, &FlipY>},

@@ -12,6 +12,7 @@
 #include "stdlib/NativeArguments.h"
 
 class SceneLayer;
+class TileLayer;
 
 namespace LOCAL {
 // The layer at the integer index args[index], or null after "Layer index %d
@@ -20,11 +21,17 @@ SceneLayer* GetLayer(VMValue* args, int index, uint32_t threadID);
 // A decimal argument truncated toward zero; out of range gives INT32_MIN.
 int GetTruncated(VMValue* args, int index, uint32_t threadID);
 // Natives of (layer) reading a field, and of (layer, value) writing it: a
-// number truncated toward zero, or a switch (any value but 0 is on).
-VMValue GetLayerInteger(int argCount, VMValue* args, uint32_t threadID, int SceneLayer::*field);
-VMValue SetLayerInteger(int argCount, VMValue* args, uint32_t threadID, int SceneLayer::*field);
-VMValue GetLayerSwitch(int argCount, VMValue* args, uint32_t threadID, bool SceneLayer::*field);
-VMValue SetLayerSwitch(int argCount, VMValue* args, uint32_t threadID, bool SceneLayer::*field);
+// number truncated toward zero, or a switch (any value but 0 is on). Layer
+// is the class declaring the field: TileLayer for what the renderers read,
+// SceneLayer for the rest.
+template <typename Layer>
+VMValue GetLayerInteger(int argCount, VMValue* args, uint32_t threadID, int Layer::*field);
+template <typename Layer>
+VMValue SetLayerInteger(int argCount, VMValue* args, uint32_t threadID, int Layer::*field);
+template <typename Layer>
+VMValue GetLayerSwitch(int argCount, VMValue* args, uint32_t threadID, bool Layer::*field);
+template <typename Layer>
+VMValue SetLayerSwitch(int argCount, VMValue* args, uint32_t threadID, bool Layer::*field);
 }  // namespace LOCAL
 
 VMValue Scene_GetLayerCount(int argCount, VMValue* args, uint32_t threadID);

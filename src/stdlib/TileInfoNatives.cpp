@@ -2,9 +2,9 @@
 
 #include "stdlib/TileInfoNatives.h"
 
+#include "render/TileConfig.h"
 #include "scene/Entity.h"
 #include "scene/Scene.h"
-#include "scene/TileConfig.h"
 
 namespace {
 

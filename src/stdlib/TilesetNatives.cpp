@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "render/ISprite.h"
+#include "render/TileTable.h"
 #include "scene/Scene.h"
 #include "script/ScriptLock.h"
 
@@ -29,7 +30,7 @@ bool IsTile(int tile) {
 // invalid tile, one without a tileset or one without an animator.
 TileAnimator* GetAnimator(VMValue* args, uint32_t threadID, Tileset** tileset = nullptr) {
     int tile = LOCAL::GetInteger(args, 0, threadID);
-    Tileset* found = IsTile(tile) ? Scene::GetTileset(tile) : nullptr;
+    Tileset* found = IsTile(tile) ? TileTable::GetTileset(tile) : nullptr;
     if (tileset)
         *tileset = found;
     return found ? Scene::GetTileAnimator(tile) : nullptr;
@@ -223,7 +224,7 @@ VMValue Scene_SetTileAnimSequence(int argCount, VMValue* args, uint32_t threadID
     std::vector<int> tiles, durations;
     if (!ReadSequence(argCount, args, threadID, tiles, durations))
         return NullVal();
-    if (Tileset* tileset = Scene::GetTileset(tile)) {
+    if (Tileset* tileset = TileTable::GetTileset(tile)) {
         ToSheetIndexes(*tileset, tiles);
         tileset->AddTileAnimSequence(tile, &Scene::TileSpriteInfos[(size_t)tile], tiles, durations);
     }
@@ -239,7 +240,7 @@ VMValue Scene_SetTileAnimSequenceFromSprite(int argCount, VMValue* args, uint32_
     ISprite* sprite =
         IsNull(args[1]) ? nullptr : LOCAL::GetSpriteIndex(LOCAL::GetInteger(args, 1, threadID), threadID);
     int animation = LOCAL::GetInteger(args, 2, threadID);
-    if (Tileset* tileset = Scene::GetTileset(tile))
+    if (Tileset* tileset = TileTable::GetTileset(tile))
         tileset->AddTileAnimSequence(tile, &Scene::TileSpriteInfos[(size_t)tile], sprite, animation);
     return NullVal();
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "render/TileConfig.h"
 #include "scene/Scene.h"
-#include "scene/TileConfig.h"
 #include "support/PythonTool.h"
 #include "support/TileShapes.h"
 

@@ -16,6 +16,7 @@
 #include "core/io/MemoryStream.h"
 #include "render/ISprite.h"
 #include "render/Texture.h"
+#include "render/TileTable.h"
 #include "scene/Scene.h"
 #include "scene/ScriptEntity.h"
 #include "scene/support/SceneReaderFixture.h"
@@ -158,7 +159,7 @@ void TiledMapReaderTest::ExpectTilesets(Reference& reference, const std::string&
 void TiledMapReaderTest::ExpectAnimations(Reference& reference) {
     for (const auto& ref : reference.Of("ANIM")) {
         int firstGid = Number(ref[1]), global = firstGid + Number(ref[2]);
-        const Tileset* tileset = Scene::GetTileset(global);
+        const Tileset* tileset = TileTable::GetTileset(global);
         ASSERT_NE(tileset, nullptr);
         ASSERT_EQ(tileset->AnimatorMap.count(global), 1u) << global;
         const TileSpriteInfo& info = Scene::TileSpriteInfos[(size_t)global];

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "render/ISprite.h"
+#include "render/TileConfig.h"
 #include "scene/Entity.h"
 #include "scene/Scene.h"
 #include "scene/support/SceneReaderFixture.h"
-#include "scene/TileConfig.h"
 #include "stdlib/TileCollisionNatives.h"
 #include "stdlib/TileInfoNatives.h"
 

@@ -1,9 +1,9 @@
 #include "support/TileScene.h"
 
 #include "core/Memory.h"
+#include "render/TileConfig.h"
 #include "scene/Scene.h"
 #include "scene/SceneLayer.h"
-#include "scene/TileConfig.h"
 
 void ReleaseTileScene(SceneLayer* layer) {
     layer->Dispose();

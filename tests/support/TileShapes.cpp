@@ -7,8 +7,8 @@
 #include "app/Application.h"
 #include "core/io/ResourceManager.h"
 #include "core/text/INI.h"
+#include "render/TileConfig.h"
 #include "scene/Scene.h"
-#include "scene/TileConfig.h"
 #include "support/PythonTool.h"
 
 TileBitmap TileBitmap::Columns(const int rows[16], bool ceiling) {

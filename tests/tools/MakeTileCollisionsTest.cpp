@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "render/TileConfig.h"
 #include "scene/Scene.h"
 #include "scene/support/SceneReaderFixture.h"
-#include "scene/TileConfig.h"
 #include "scene/TiledMapReader.h"
 #include "support/AssetTool.h"
 #include "support/ImageMagick.h"

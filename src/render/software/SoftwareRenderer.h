@@ -20,7 +20,7 @@
 
 class ISprite;
 class Matrix4x4;
-class SceneLayer;
+class TileLayer;
 struct Texture;
 struct View;
 
@@ -198,13 +198,13 @@ public:
                                  float x4, float y4, const int colors[4], const float uv[8]);
 
     // ---- tile layers (SoftwareTileLayers.cpp) --------------------------------
-    static void DrawSceneLayer(SceneLayer* layer, View* view, int viewIndex, bool useCustomFunctions);
+    static void DrawSceneLayer(TileLayer* layer, View* view, int viewIndex, bool useCustomFunctions);
     // Fills TileScanLineBuffer from the layer's parallax settings.
-    static void DrawSceneLayer_InitTileScanLines(SceneLayer* layer, View* view);
-    static void DrawSceneLayer_HorizontalParallax(SceneLayer* layer, View* view);
-    static void DrawSceneLayer_CustomTileScanLines(SceneLayer* layer, View* view);
+    static void DrawSceneLayer_InitTileScanLines(TileLayer* layer, View* view);
+    static void DrawSceneLayer_HorizontalParallax(TileLayer* layer, View* view);
+    static void DrawSceneLayer_CustomTileScanLines(TileLayer* layer, View* view);
     // Layers that scroll in column bands are not drawn in software.
-    static void DrawSceneLayer_VerticalParallax(SceneLayer* layer, View* view);
+    static void DrawSceneLayer_VerticalParallax(TileLayer* layer, View* view);
     static void DrawTile(int tile, int x, int y, bool flipX, bool flipY);
 };
 

@@ -11,11 +11,11 @@
 #include "render/ISprite.h"
 #include "render/software/SoftwareRendererInternal.h"
 #include "render/Texture.h"
+#include "render/TileConfig.h"
+#include "render/TileLayer.h"
+#include "render/Tileset.h"
+#include "render/TileTable.h"
 #include "render/View.h"
-#include "scene/Scene.h"
-#include "scene/SceneLayer.h"
-#include "scene/TileConfig.h"
-#include "scene/Tileset.h"
 
 namespace {
 
@@ -81,28 +81,28 @@ TileSource MakeTileSource(const TileSpriteInfo& info) {
     const Texture* sheet = TileSheet(info, &frame);
     if (!sheet || !sheet->Pixels || frame->X < 0 || frame->Y < 0)
         return source;
-    if ((uint64_t)frame->X + (uint64_t)Scene::TileWidth > sheet->Width ||
-        (uint64_t)frame->Y + (uint64_t)Scene::TileHeight > sheet->Height)
+    if ((uint64_t)frame->X + (uint64_t)TileTable::TileWidth > sheet->Width ||
+        (uint64_t)frame->Y + (uint64_t)TileTable::TileHeight > sheet->Height)
         return source;
     source.Pixels = sheet->Pixels + (size_t)frame->Y * sheet->Width + frame->X;
     source.Stride = sheet->Width;
     source.Paletted = Graphics::UsePalettes && sheet->Paletted;
-    if (info.TilesetID >= 0 && (size_t)info.TilesetID < Scene::Tilesets.size())
-        source.PaletteID = (uint32_t)Scene::Tilesets[(size_t)info.TilesetID].PaletteID;
+    if (info.TilesetID >= 0 && (size_t)info.TilesetID < TileTable::Tilesets.size())
+        source.PaletteID = (uint32_t)TileTable::Tilesets[(size_t)info.TilesetID].PaletteID;
     return source;
 }
 
 void RebuildTileSources(std::vector<TileSource>& sources) {
-    sources.resize(Scene::TileSpriteInfos.size());
+    sources.resize(TileTable::TileSpriteInfos.size());
     for (size_t i = 0; i < sources.size(); i++)
-        sources[i] = MakeTileSource(Scene::TileSpriteInfos[i]);
+        sources[i] = MakeTileSource(TileTable::TileSpriteInfos[i]);
 }
 
 // The source of a tile word's index; null for empty cells and indices
 // without a drawable tile.
 const TileSource* SourceOf(const std::vector<TileSource>& sources, uint32_t word) {
     uint32_t index = word & TILE_IDENT_MASK;
-    if (index == Scene::EmptyTile || index >= sources.size() || !sources[index].Pixels)
+    if (index == TileTable::EmptyTile || index >= sources.size() || !sources[index].Pixels)
         return nullptr;
     return &sources[index];
 }
@@ -119,9 +119,9 @@ inline bool TileTexel(const TileSource& source, int column, int row, uint32_t li
     return texel > 0x00FFFFFFu;
 }
 
-bool UsableLayer(const SceneLayer* layer) {
-    return layer && layer->Tiles && layer->Width > 0 && layer->Height > 0 && Scene::TileWidth > 0 &&
-           Scene::TileHeight > 0;
+bool UsableLayer(const TileLayer* layer) {
+    return layer && layer->Tiles && layer->Width > 0 && layer->Height > 0 && TileTable::TileWidth > 0 &&
+           TileTable::TileHeight > 0;
 }
 
 int64_t PositiveModulo(int64_t value, int64_t period) {
@@ -134,7 +134,7 @@ int64_t PositiveModulo(int64_t value, int64_t period) {
 // The band of a layer line; null when the byte names no band, and the line
 // then does not scroll. The band bytes cover 16 lines per tile row: the lines
 // of taller tiles past them take band 0.
-const ScrollInfo* InfoOfLine(const SceneLayer* layer, int64_t line) {
+const ScrollInfo* InfoOfLine(const TileLayer* layer, int64_t line) {
     bool covered = layer->ScrollIndexes && line >= 0 &&
                    line < (int64_t)layer->ScrollIndexCount * SCENE_LAYER_LINES_PER_TILE;
     int index = covered ? layer->ScrollIndexes[line] : 0;
@@ -148,10 +148,10 @@ int64_t Parallax(int position, int factor) {
     return (int32_t)((uint32_t)position * (uint32_t)factor);
 }
 
-void UpdateScrollInfos(SceneLayer* layer, int vx, int64_t layerWidth) {
+void UpdateScrollInfos(TileLayer* layer, int vx, int64_t layerWidth) {
     for (int i = 0; i < layer->ScrollInfoCount && layer->ScrollInfos; i++) {
         ScrollInfo& info = layer->ScrollInfos[i];
-        info.Position = (int32_t)((uint32_t)info.Constant * (uint32_t)Scene::Frame);
+        info.Position = (int32_t)((uint32_t)info.Constant * (uint32_t)TileTable::Frame);
         int32_t sum = (int32_t)((uint32_t)Parallax(vx + layer->OffsetX, info.Relative) + (uint32_t)info.Position);
         info.Offset = sum >> 8;
         if (layer->Flags & FLAG_REPEAT_Y)
@@ -161,7 +161,7 @@ void UpdateScrollInfos(SceneLayer* layer, int vx, int64_t layerWidth) {
 
 // Deform tables have 1024 entries; rows of a part longer than 512 lines
 // wrap around the table.
-int DeformOffset(const SceneLayer* layer, int j, int split, int64_t y0, int64_t ySplit) {
+int DeformOffset(const TileLayer* layer, int j, int split, int64_t y0, int64_t ySplit) {
     if (j < split)
         return layer->DeformTableA[(((layer->DeformOffsetA + y0) & 511) + j) & DEFORM_INDEX_MASK];
     return layer->DeformTableB[(((layer->DeformOffsetB + ySplit) & 511) + (j - split)) & DEFORM_INDEX_MASK];
@@ -172,11 +172,12 @@ int ViewRows(const View* view) {
     return rows < 0 ? 0 : rows > SOFTWARE_MAX_ROWS ? SOFTWARE_MAX_ROWS : rows;
 }
 
-void InitHorizontalScanLines(SceneLayer* layer, const View* view, int vx, int vy) {
-    int64_t layerWidth = (int64_t)Scene::TileWidth * layer->Width;
-    int64_t layerHeight = (int64_t)Scene::TileHeight * layer->Height;
+void InitHorizontalScanLines(TileLayer* layer, const View* view, int vx, int vy) {
+    int64_t layerWidth = (int64_t)TileTable::TileWidth * layer->Width;
+    int64_t layerHeight = (int64_t)TileTable::TileHeight * layer->Height;
     UpdateScrollInfos(layer, vx, layerWidth);
-    int64_t y0 = (Parallax(vy + layer->OffsetY, layer->RelativeY) + Parallax(layer->ConstantY, Scene::Frame)) >> 8;
+    int64_t y0 =
+        (Parallax(vy + layer->OffsetY, layer->RelativeY) + Parallax(layer->ConstantY, TileTable::Frame)) >> 8;
     y0 = PositiveModulo(y0, layerHeight);
     int rows = ViewRows(view);
     int split = layer->DeformSplitLine < 0 ? 0 : layer->DeformSplitLine > rows ? rows : layer->DeformSplitLine;
@@ -197,10 +198,10 @@ void InitHorizontalScanLines(SceneLayer* layer, const View* view, int vx, int vy
     }
 }
 
-void InitCustomScanLines(SceneLayer* layer, const View* view, int vx, int vy) {
-    int64_t layerWidth = (int64_t)Scene::TileWidth * layer->Width;
-    int64_t layerHeight = (int64_t)Scene::TileHeight * layer->Height;
-    int64_t constant = Parallax(layer->ConstantY, Scene::Frame);
+void InitCustomScanLines(TileLayer* layer, const View* view, int vx, int vy) {
+    int64_t layerWidth = (int64_t)TileTable::TileWidth * layer->Width;
+    int64_t layerHeight = (int64_t)TileTable::TileHeight * layer->Height;
+    int64_t constant = Parallax(layer->ConstantY, TileTable::Frame);
     int64_t x = ((Parallax(vx + layer->OffsetX, layer->RelativeY) + constant) >> 8) % layerWidth;
     int64_t y = ((Parallax(vy + layer->OffsetY, layer->RelativeY) + constant) >> 8) % layerHeight;
     for (int l = 0; l < SOFTWARE_MAX_ROWS && (double)l < view->Height; l++) {
@@ -226,7 +227,7 @@ struct TileRow {
 };
 
 struct HorizontalWalk {
-    SceneLayer* Layer;
+    TileLayer* Layer;
     TileAxis Columns;
     TileAxis Lines;
     // The walker's tile sources and the empty tile index, held for the walk.
@@ -249,10 +250,10 @@ uint32_t Native(uint32_t color) {
 
 void PrepareOverlay(HorizontalWalk& walk) {
     walk.OverlayPlane = nullptr;
-    walk.OverlayFlag = Scene::ShowTileCollisionFlag;
+    walk.OverlayFlag = TileTable::ShowTileCollisionFlag;
     size_t plane = (size_t)(unsigned)(walk.OverlayFlag - 1);
-    if (!Scene::TileCfg.empty() && plane < Scene::TileCfg.size())
-        walk.OverlayPlane = Scene::TileCfg[plane];
+    if (!TileTable::TileCfg.empty() && plane < TileTable::TileCfg.size())
+        walk.OverlayPlane = TileTable::TileCfg[plane];
     if ((walk.OverlayFlag != 1 && walk.OverlayFlag != 2) || !(walk.Layer->Flags & FLAG_COLLIDABLE))
         walk.OverlayPlane = nullptr;
     walk.OverlayColors[0] = 0;
@@ -266,10 +267,10 @@ void DrawOverlay(const HorizontalWalk& walk, const TileRow& row, uint32_t word, 
     uint32_t index = word & TILE_IDENT_MASK;
     int shift = walk.OverlayFlag == 1 ? TILE_COLLA_SHIFT : TILE_COLLB_SHIFT;
     uint32_t type = (word >> shift) & 3;
-    if (!walk.OverlayPlane || type == 0 || index >= (uint32_t)Scene::TileCount)
+    if (!walk.OverlayPlane || type == 0 || index >= (uint32_t)TileTable::TileCount)
         return;
     uint32_t flipX = (word & TILE_FLIPX_MASK) ? 1 : 0, flipY = (word & TILE_FLIPY_MASK) ? 1 : 0;
-    const TileConfig& record = walk.OverlayPlane[((flipY << 1) | flipX) * (uint32_t)Scene::TileCount + index];
+    const TileConfig& record = walk.OverlayPlane[((flipY << 1) | flipX) * (uint32_t)TileTable::TileCount + index];
     bool ceiling = (walk.OverlayPlane[index].IsCeiling ? 1u : 0u) == flipY;
     // The records describe 16 x 16 pixels; the rest of a larger tile has none.
     if (row.TileY >= COLLISION_TABLE_SIZE)
@@ -317,18 +318,18 @@ QUERN_ALWAYS_INLINE void DrawRun(HorizontalWalk& walk, const TileRow& row, const
         DrawOverlay(walk, row, word, dc, first, count);
 }
 
-uint32_t CellAt(const SceneLayer* layer, int64_t column, int tileRow) {
+uint32_t CellAt(const TileLayer* layer, int64_t column, int tileRow) {
     return layer->Tiles[column + ((int64_t)tileRow << layer->WidthShift)];
 }
 
-bool InsideColumns(const SceneLayer* layer, int64_t column) {
+bool InsideColumns(const TileLayer* layer, int64_t column) {
     return column >= 0 && column < layer->Width;
 }
 
 // The whole runs between the first and the last, tile by tile.
 template <SW_PaintKind K>
 int64_t DrawWholeRuns(HorizontalWalk& walk, const TileRow& row, int64_t column, int64_t dc, int runs) {
-    SceneLayer* layer = walk.Layer;
+    TileLayer* layer = walk.Layer;
     bool repeat = layer->Flags & FLAG_REPEAT_X;
     int size = walk.Columns.Size;
     for (int i = 0; i < runs && dc < row.ClipRight; i++, dc += size) {
@@ -350,10 +351,10 @@ int64_t DrawWholeRuns(HorizontalWalk& walk, const TileRow& row, int64_t column, 
 
 template <SW_PaintKind K>
 void DrawLastRun(HorizontalWalk& walk, TileRow row, int64_t x, int64_t dc, int runs, int viewWidth) {
-    SceneLayer* layer = walk.Layer;
-    int64_t layerWidth = (int64_t)Scene::TileWidth * layer->Width;
+    TileLayer* layer = walk.Layer;
+    int64_t layerWidth = (int64_t)TileTable::TileWidth * layer->Width;
     bool repeat = layer->Flags & FLAG_REPEAT_X;
-    int64_t x2 = (int64_t)runs * Scene::TileWidth + x;
+    int64_t x2 = (int64_t)runs * TileTable::TileWidth + x;
     if (x2 < 0 || x2 >= layerWidth) {
         if (!repeat)
             return;
@@ -372,8 +373,8 @@ void DrawLastRun(HorizontalWalk& walk, TileRow row, int64_t x, int64_t dc, int r
 
 template <SW_PaintKind K>
 void DrawHorizontalRow(HorizontalWalk& walk, TileRow row, TileScanLine& entry, int runs, int viewWidth) {
-    SceneLayer* layer = walk.Layer;
-    int64_t layerWidth = (int64_t)Scene::TileWidth * layer->Width;
+    TileLayer* layer = walk.Layer;
+    int64_t layerWidth = (int64_t)TileTable::TileWidth * layer->Width;
     bool repeat = layer->Flags & FLAG_REPEAT_X;
     int64_t x = entry.SrcX >> 16, y = entry.SrcY >> 16;
     entry.SrcY = y;
@@ -408,7 +409,7 @@ template <SW_PaintKind K>
 void DrawHorizontalRows(HorizontalWalk& walk, const View* view) {
     // Runs enough to cover the stride, which need not be a multiple of the
     // tile width.
-    int runs = (view->Stride + Scene::TileWidth - 1) / Scene::TileWidth;
+    int runs = (view->Stride + TileTable::TileWidth - 1) / TileTable::TileWidth;
     int viewWidth = SW_Trunc(view->Width);
     for (int y = walk.Clip.Y1; y < walk.Clip.Y2; y++) {
         TileRow row;
@@ -448,9 +449,9 @@ bool PrepareCustomRow(const TileScanLine& entry, SW_Painter& painter) {
     return true;
 }
 
-void DrawCustomRow(SceneLayer* layer, const SW_Clip& clip, const TileScanLine& entry, CustomRow& row,
+void DrawCustomRow(TileLayer* layer, const SW_Clip& clip, const TileScanLine& entry, CustomRow& row,
                    bool paletteLines) {
-    TileAxis columns(Scene::TileWidth), lines(Scene::TileHeight);
+    TileAxis columns(TileTable::TileWidth), lines(TileTable::TileHeight);
     int64_t sx = entry.SrcX + (int64_t)clip.X1 * entry.DeltaX;
     int64_t sy = entry.SrcY + (int64_t)clip.X1 * entry.DeltaY;
     uint32_t columnWrap = (uint32_t)entry.ColumnWrap, rowWrap = (uint32_t)entry.RowWrap;
@@ -481,17 +482,17 @@ void DrawCustomRow(SceneLayer* layer, const SW_Clip& clip, const TileScanLine& e
 
 // ==== entry points ===========================================================
 
-void SoftwareRenderer::DrawSceneLayer(SceneLayer* layer, View* view, int viewIndex, bool useCustomFunctions) {
+void SoftwareRenderer::DrawSceneLayer(TileLayer* layer, View* view, int viewIndex, bool useCustomFunctions) {
     if (!layer || !view)
         return;
     // Layer functions run as on the hardware path, bound methods with their
     // receivers.
     if (layer->HasCustomRenderFunction && useCustomFunctions) {
-        Graphics::RunCustomSceneLayerFunction(layer->CustomRenderFunction, viewIndex);
+        layer->RunCustomFunction(LayerFunction_Render, viewIndex);
         return;
     }
     if (layer->HasCustomScanlineFunction && layer->DrawBehavior == DrawBehavior_CustomTileScanLines)
-        Graphics::RunCustomSceneLayerFunction(layer->CustomScanlineFunction, viewIndex);
+        layer->RunCustomFunction(LayerFunction_Scanline, viewIndex);
     else
         DrawSceneLayer_InitTileScanLines(layer, view);
     switch (layer->DrawBehavior) {
@@ -507,7 +508,7 @@ void SoftwareRenderer::DrawSceneLayer(SceneLayer* layer, View* view, int viewInd
     }
 }
 
-void SoftwareRenderer::DrawSceneLayer_InitTileScanLines(SceneLayer* layer, View* view) {
+void SoftwareRenderer::DrawSceneLayer_InitTileScanLines(TileLayer* layer, View* view) {
     if (!UsableLayer(layer) || !view)
         return;
     int vx = SW_Trunc(view->X), vy = SW_Trunc(view->Y);
@@ -517,17 +518,17 @@ void SoftwareRenderer::DrawSceneLayer_InitTileScanLines(SceneLayer* layer, View*
         InitCustomScanLines(layer, view, vx, vy);
 }
 
-void SoftwareRenderer::DrawSceneLayer_HorizontalParallax(SceneLayer* layer, View* view) {
+void SoftwareRenderer::DrawSceneLayer_HorizontalParallax(TileLayer* layer, View* view) {
     if (!UsableLayer(layer) || !view)
         return;
     HorizontalWalk walk;
     walk.Layer = layer;
-    walk.Columns = TileAxis(Scene::TileWidth);
-    walk.Lines = TileAxis(Scene::TileHeight);
+    walk.Columns = TileAxis(TileTable::TileWidth);
+    walk.Lines = TileAxis(TileTable::TileHeight);
     RebuildTileSources(s_HorizontalSources);
     walk.Sources = s_HorizontalSources.data();
     walk.SourceCount = (uint32_t)s_HorizontalSources.size();
-    walk.EmptyTile = Scene::EmptyTile;
+    walk.EmptyTile = TileTable::EmptyTile;
     if (!SW_GetTarget(walk.Target) || !SW_GetClip(walk.Target, walk.Clip))
         return;
     if (!SW_BeginBlitPainter(walk.Painter, SW_CurrentBlendState))
@@ -537,7 +538,7 @@ void SoftwareRenderer::DrawSceneLayer_HorizontalParallax(SceneLayer* layer, View
     SW_WithPaintKind(walk.Painter, [&](auto kind) { DrawHorizontalRows<decltype(kind)::value>(walk, view); });
 }
 
-void SoftwareRenderer::DrawSceneLayer_CustomTileScanLines(SceneLayer* layer, View*) {
+void SoftwareRenderer::DrawSceneLayer_CustomTileScanLines(TileLayer* layer, View*) {
     SW_Target target;
     SW_Clip clip;
     if (!UsableLayer(layer))
@@ -557,6 +558,6 @@ void SoftwareRenderer::DrawSceneLayer_CustomTileScanLines(SceneLayer* layer, Vie
     }
 }
 
-void SoftwareRenderer::DrawSceneLayer_VerticalParallax(SceneLayer*, View*) {}
+void SoftwareRenderer::DrawSceneLayer_VerticalParallax(TileLayer*, View*) {}
 
 void SoftwareRenderer::DrawTile(int, int, int, bool, bool) {}

@@ -10,10 +10,10 @@
 #include "render/software/SoftwareRenderer.h"
 #include "render/software/SoftwareTarget.h"
 #include "render/Texture.h"
+#include "render/TileConfig.h"
+#include "render/Tileset.h"
 #include "scene/Scene.h"
 #include "scene/SceneLayer.h"
-#include "scene/TileConfig.h"
-#include "scene/Tileset.h"
 #include "stdlib/SceneScrollNatives.h"
 #include "support/NativeLookup.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "core/math/Math.h"
+#include "render/TileConfig.h"
 #include "scene/Scene.h"
-#include "scene/TileConfig.h"
 #include "support/TileShapes.h"
 
 const int FullRows[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};

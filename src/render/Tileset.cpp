@@ -1,6 +1,6 @@
 #include "Prelude.h"
 
-#include "scene/Tileset.h"
+#include "render/Tileset.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -12,7 +12,7 @@
 #include "core/StringUtils.h"
 #include "render/ISprite.h"
 #include "render/Texture.h"
-#include "scene/Scene.h"
+#include "render/TileTable.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ void WriteTileInfo(TileSpriteInfo* info, const TileAnimator& animator) {
 }
 
 void WriteTileInfo(const TileAnimator& animator) {
-    std::vector<TileSpriteInfo>& infos = Scene::TileSpriteInfos;
+    std::vector<TileSpriteInfo>& infos = TileTable::TileSpriteInfos;
     if (animator.TileIndex >= 0 && (size_t)animator.TileIndex < infos.size())
         WriteTileInfo(&infos[(size_t)animator.TileIndex], animator);
 }
@@ -106,7 +106,7 @@ void WriteTileInfo(const TileAnimator& animator) {
 // The index of an entry of the scene's tile list, or -1 for any other
 // pointer.
 int TileIndexOf(const TileSpriteInfo* info) {
-    std::vector<TileSpriteInfo>& infos = Scene::TileSpriteInfos;
+    std::vector<TileSpriteInfo>& infos = TileTable::TileSpriteInfos;
     if (!info || infos.empty())
         return -1;
     std::less<const TileSpriteInfo*> before;
@@ -242,7 +242,7 @@ bool Tileset::AddTileFrame(int animationIndex, int c, int duration) {
     if (c < 0)
         return false;
     if (c >= StartTile + TileCount) {
-        const Tileset* other = Scene::GetTileset(c);
+        const Tileset* other = TileTable::GetTileset(c);
         if (!other || other == this || !other->Sprite || other->Sprite->Spritesheets.empty() || other->NumCols == 0)
             return false;
         sheet = FindSharedSheet(Sprite, other->Sprite);

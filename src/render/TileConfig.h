@@ -1,8 +1,8 @@
 // The collision shape of one tile in one flip variant. Table entries are
 // pixel positions 0 to 15 inside the tile; any entry above 0xEF (0xFF, or
 // 0xF0 in a flipped variant) means that column or row has nothing solid.
-#ifndef QUERN_SCENE_TILE_CONFIG_H
-#define QUERN_SCENE_TILE_CONFIG_H
+#ifndef QUERN_RENDER_TILE_CONFIG_H
+#define QUERN_RENDER_TILE_CONFIG_H
 
 #include "Prelude.h"
 

@@ -1,7 +1,7 @@
 // Tilesets: the images of the scene's tiles, each tile one frame of a
 // tileset sprite, and the animators that make single tiles animate.
-#ifndef QUERN_SCENE_TILESET_H
-#define QUERN_SCENE_TILESET_H
+#ifndef QUERN_RENDER_TILESET_H
+#define QUERN_RENDER_TILESET_H
 
 #include "Prelude.h"
 
@@ -15,7 +15,7 @@ class ISprite;
 
 // Steps one tile through the frames of a sprite animation.
 struct TileAnimator {
-    // The entry of Scene::TileSpriteInfos it rewrites, by index: the list
+    // The entry of TileTable::TileSpriteInfos it rewrites, by index: the list
     // grows (and moves) when tilesets are added. -1 for none.
     int TileIndex;
     ISprite* Sprite;
@@ -29,7 +29,7 @@ struct TileAnimator {
     bool Paused;
 };
 
-// Held by value in Scene::Tilesets.
+// Held by value in TileTable::Tilesets.
 class Tileset {
 public:
     // The sprite whose first sheet holds the tiles; null when it had none.
@@ -43,7 +43,7 @@ public:
     // Pixels around the tiles at the sheet's edges and between neighbours.
     int Margin = 0;
     int Spacing = 0;
-    // Global index of the first tile in Scene::TileSpriteInfos.
+    // Global index of the first tile in TileTable::TileSpriteInfos.
     int StartTile = 0;
     // First tile id in the map file (Tiled maps; 0 otherwise).
     int FirstGlobalID = 0;
@@ -67,7 +67,7 @@ public:
     // Animates the tile through the listed tile ids, each shown for the
     // duration at the same position; an empty list removes the animator.
     // An id that names no tile of this tileset (or, past its tiles, of
-    // another) adds no frame. info is an entry of Scene::TileSpriteInfos;
+    // another) adds no frame. info is an entry of TileTable::TileSpriteInfos;
     // the animator keeps its index.
     void AddTileAnimSequence(int tile, TileSpriteInfo* info, const std::vector<int>& tiles,
                              const std::vector<int>& durations);

@@ -1,6 +1,6 @@
 #include "Prelude.h"
 
-#include "scene/TileConfig.h"
+#include "render/TileConfig.h"
 
 // XOR 15 mirrors a position p to 15 - p, and turns "nothing" (0xFF) into
 // 0xF0, which readers also take as nothing. Angles wrap modulo 256.
