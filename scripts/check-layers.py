@@ -24,9 +24,9 @@ import sys
 LAYERS = [
     ("platform", "The operating system; the only user of POSIX."),
     ("core", "Log, memory, clock, strings, streams, hashes, text, math, input, the host interface."),
-    ("media", "Images, sprites, models, sounds, the mixer and music: what the renderers draw and play."),
-    ("render", "The Graphics front end, views, tile layers and tilesets and, private to it, the renderers in gl/, sdl2/, software/."),
-    ("script", "Values, compiler, bytecode, interpreter, collector, script manager."),
+    ("media", "Images, models, sounds, the mixer and music: what the renderers draw and play."),
+    ("render", "The Graphics front end, views, sprites, tile layers and tilesets and, private to it, the renderers in gl/, sdl2/, software/."),
+    ("script", "Values, compiler, bytecode, interpreter, collector, script manager, natives' argument API."),
     ("scene", "Scene, entities, layers, tile collision, scene-file readers."),
     ("stdlib", "The script library's native classes."),
     ("app", "The host: start-up, settings, main loop, shutdown."),
@@ -46,11 +46,9 @@ ALLOWED = {
     ("script/GarbageCollector.cpp", "scene/ScriptEntity.h"): "the collector marks entities",
     ("script/MethodClasses.cpp", "scene/ResourceType.h"): "the script manager binds resource classes",
     ("script/MethodClasses.cpp", "scene/Scene.h"): "the script manager binds scene classes",
-    ("script/MethodClasses.cpp", "stdlib/StandardLibrary.h"): "the script manager binds the natives",
     ("script/ScriptManager.cpp", "scene/ObjectList.h"): "the script manager binds scripts to entity lists",
     ("script/ScriptManager.cpp", "scene/ScriptEntity.h"): "the script manager binds scripts to entities",
     ("script/ScriptManagerValues.cpp", "scene/Scene.h"): "the script manager binds scene values",
-    ("script/ScriptManagerValues.cpp", "stdlib/StandardLibrary.h"): "the script manager binds the natives",
     ("script/VMThreadOps.cpp", "scene/ObjectList.h"): "the interpreter's entity instructions",
     ("script/VMThreadOps.cpp", "scene/ObjectRegistry.h"): "the interpreter's entity instructions",
     ("script/VMThreadOps.cpp", "scene/Scene.h"): "the interpreter's entity instructions",
@@ -67,22 +65,12 @@ ALLOWED = {
 
 # Includes against the layers that are still to be moved below their
 # includer. Each entry is debt: shrink this list, never grow it. Media lies
-# below render because the renderers' function table draws its sprites and
-# models; the image and sprite loaders' texture uploads (media -> render) are
-# the debt that order leaves, to go through render as it makes textures of
-# what media decodes.
+# below render because the renderers' function table draws its models; an
+# image resource making and freeing its texture (media -> render) is the debt
+# that order leaves.
 TO_MOVE = {
-    ("media/IModel.cpp", "script/Types.h"),
-    ("media/ISprite.cpp", "render/Graphics.h"),
-    ("media/ISprite.cpp", "render/Texture.h"),
-    ("media/ISprite.cpp", "render/TextureReference.h"),
     ("media/Image.cpp", "render/Graphics.h"),
-    ("media/ImageLoader.cpp", "render/Graphics.h"),
-    ("media/Material.cpp", "scene/ResourceType.h"),
-    ("media/Material.cpp", "scene/Scene.h"),
-    ("media/Material.cpp", "script/Types.h"),
     ("render/software/SoftwareRenderer.cpp", "script/Types.h"),
-    ("scene/ScriptEntityNatives.cpp", "stdlib/StandardLibrary.h"),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

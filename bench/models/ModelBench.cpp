@@ -25,6 +25,8 @@
 #include "media/ModelAnim.h"
 #include "media/ModelImporter.h"
 #include "platform/PlatformFiles.h"
+#include "script/GarbageCollector.h"
+#include "script/ScriptManager.h"
 
 namespace {
 
@@ -51,6 +53,10 @@ struct Workspace {
     std::string Previous;
 
     Workspace() {
+        // The script runtime gives each material its script object and finds
+        // its textures among the game's images, as in a game.
+        GarbageCollector::Init();
+        ScriptManager::Init();
         char folder[64];
         if (Platform::CreateTempDirectory("/tmp/quern-bench-", folder, sizeof folder))
             Folder = folder;

@@ -17,8 +17,8 @@
 #include "app/Application.h"
 #include "core/io/ResourceManager.h"
 #include "core/math/Matrix4x4.h"
-#include "media/ISprite.h"
 #include "render/Graphics.h"
+#include "render/ISprite.h"
 #include "render/View.h"
 #include "scene/Scene.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "FuzzGame.h"
-#include "media/ISprite.h"
+#include "render/ISprite.h"
 #include "scene/Entity.h"
 #include "scene/ResourceType.h"
 #include "scene/Scene.h"

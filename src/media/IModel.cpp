@@ -22,7 +22,6 @@
 #include "media/ModelNode.h"
 #include "media/QuernModel.h"
 #include "media/RSDKModel.h"
-#include "script/Types.h"
 
 IModel::IModel(const char* path) {
     Stream* stream = ResourceStream::New(path);
@@ -143,12 +142,8 @@ int IModel::AddUniqueMaterial(Material* material) {
 }
 
 void IModel::DiscardMaterials() {
-    for (Material* material : Materials) {
-        if (material->Object)
-            material->Object->EngineMaterial = nullptr;
-        Material::Remove(material);
-        delete material;
-    }
+    for (Material* material : Materials)
+        Material::Discard(material);
     Materials.clear();
 }
 

@@ -95,9 +95,9 @@ Texture* Image::LoadTextureFromResource(const char* filename) {
         Log::Print(LOG_ERROR, "Unsupported image format! %s", filename);
         return nullptr;
     }
-    ImageFormat* image = ImageLoader::Decode(format, filename);
+    ImageFormat* image = ImageLoader::Decode(format, filename, Graphics::DecodeLayout());
     if (!image)
         return nullptr;
     WarnIfTooLarge(filename, image);
-    return ImageLoader::MakeTexture(image);
+    return Graphics::CreateTextureFromImage(image);
 }

@@ -8,10 +8,8 @@
 #include "core/Memory.h"
 #include "core/StringUtils.h"
 #include "media/Image.h"
-#include "scene/ResourceType.h"
-#include "scene/Scene.h"
-#include "script/Types.h"
 
+Material::ScriptHooks Material::Hooks = {};
 std::vector<Material*> Material::List;
 
 Material::~Material() {
@@ -20,7 +18,8 @@ Material::~Material() {
 
 Material* Material::Create(char* name) {
     Material* material = new Material(name);
-    material->Object = NewMaterial(material);
+    if (Hooks.NewObject)
+        material->Object = Hooks.NewObject(material);
     List.push_back(material);
     return material;
 }
@@ -31,6 +30,13 @@ bool Material::Remove(Material* material) {
         return false;
     List.erase(it);
     return true;
+}
+
+void Material::Discard(Material* material) {
+    if (material->Object && Hooks.ForgetObject)
+        Hooks.ForgetObject(material->Object);
+    Remove(material);
+    delete material;
 }
 
 namespace {
@@ -50,13 +56,11 @@ const char* WithoutFileScheme(const char* path) {
 Image* Material::TryLoadForModel(const char* path, const char* directory) {
     char* joined = directory ? StringUtils::ConcatPaths(directory, path) : nullptr;
     const char* candidate = joined ? joined : path;
-    int index = StringUtils::StartsWith(candidate, FileScheme) ? -1 : Scene::LoadImageResource(candidate, 0);
+    Image* image = nullptr;
+    if (Hooks.FindImage && !StringUtils::StartsWith(candidate, FileScheme))
+        image = Hooks.FindImage(candidate);
     Memory::Free(joined);
-    ResourceType* entry = Scene::GetImageResource(index);
-    if (!entry || !entry->AsImage)
-        return nullptr;
-    entry->AsImage->AddRef();
-    return entry->AsImage;
+    return image;
 }
 
 Image* Material::LoadForModel(const char* path, const char* directory) {
@@ -73,12 +77,6 @@ Image* Material::LoadForModel(const char* path, const char* directory) {
         }
     }
     return nullptr;
-}
-
-Image* Material::LoadForModel(ObjString* path, const char* directory) {
-    if (!path)
-        return nullptr;
-    return LoadForModel(path->Chars, directory);
 }
 
 void Material::ReleaseImage(Image* image) {

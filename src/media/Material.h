@@ -16,6 +16,19 @@ struct ObjString;
 
 class Material {
 public:
+    // What a material needs of the script runtime above media, which installs
+    // it as it starts (MaterialImpl::Init), as the host installs its fatal
+    // exit: making the script object that owns a material, cutting an object
+    // loose from a material deleted before it, and finding a texture among
+    // the game's images (with a reference of its own; null when none loads).
+    // Until then a material gets no script object and finds no texture.
+    struct ScriptHooks {
+        ObjMaterial* (*NewObject)(Material* material);
+        void (*ForgetObject)(ObjMaterial* object);
+        Image* (*FindImage)(const char* path);
+    };
+    static ScriptHooks Hooks;
+
     static std::vector<Material*> List;
 
     // Owned by the material; null when it has none.
@@ -55,15 +68,20 @@ public:
     // Takes the material out of List without freeing it; false when it was
     // not listed.
     static bool Remove(Material* material);
+    // Deletes a material that its script object does not own yet (a reader
+    // giving up), leaving the object standing for nothing.
+    static void Discard(Material* material);
     // Finds a model's texture: path, then path + ".png", then both under
     // "Textures/", first inside directory (when given), then without it.
     // Only the game data is searched: a leading "file://" is dropped, and
     // a path that leaves the Resources folder finds nothing.
     // The image comes with a reference of its own; null when none loads.
     static Image* LoadForModel(const char* path, const char* directory);
+    // The same for a script string (defined with the script side's
+    // Material class, which has string objects).
     static Image* LoadForModel(ObjString* path, const char* directory);
     // One attempt: path joined to directory (when given) through the
-    // scene's image list; a file URL finds nothing.
+    // game's image list (Hooks.FindImage); a file URL finds nothing.
     static Image* TryLoadForModel(const char* path, const char* directory);
     // Drops the material's reference on an image, deleting the image when
     // that was the last one. Null does nothing.

@@ -23,7 +23,9 @@
 struct AnimFrame;
 template <typename T>
 class HashMap;
+class ImageFormat;
 class ISprite;
+struct PixelLayout;
 class TileLayer;
 struct SDL_Rect;
 struct SDL_Surface;
@@ -256,6 +258,14 @@ public:
     // pitch bytes apart (left zero, and not uploaded, when pixels is null).
     static Texture* CreateTextureFromPixels(uint32_t width, uint32_t height, void* pixels, int pitch);
     static Texture* CreateTextureFromSurface(SDL_Surface* surface);
+    // Takes the pixels and palette out of a decoded picture, deletes it and
+    // makes a texture of them (a memory-only one when the settings force
+    // software textures). Null when the texture cannot be made; nothing leaks
+    // then.
+    static Texture* CreateTextureFromImage(ImageFormat* image);
+    // The running renderer's pixel order and palette mode, which pictures
+    // are decoded straight into.
+    static PixelLayout DecodeLayout();
     static int LockTexture(Texture* texture, void** pixels, int* pitch);
     // Copies the rectangle (null: the whole texture; cut to the texture) row
     // by row from pixels, whose rows lie pitch bytes apart (0: exactly the

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "core/Log.h"
-#include "media/ISprite.h"
+#include "render/ISprite.h"
 #include "render/Texture.h"
 #include "render/TextureReference.h"
 

@@ -8,6 +8,8 @@
 #include "core/ColorUtils.h"
 #include "core/Log.h"
 #include "core/Memory.h"
+#include "media/ImageLoader.h"
+#include "media/PNG.h"
 #include "render/Graphics.h"
 #include "render/Texture.h"
 
@@ -51,6 +53,15 @@ void CopyRows(Texture* texture, const SDL_Rect& region, const uint8_t* pixels, i
         uint32_t* out = texture->Pixels + (size_t)(region.y + row) * texture->Width + region.x;
         memcpy(out, pixels + (size_t)row * pitch, rowBytes);
     }
+}
+
+// A PNG table holds only the colours it names; the other decoders fill 256.
+uint32_t* TakePalette(ImageFormat* image, uint32_t* count) {
+    *count = 0;
+    if (!image->Paletted)
+        return nullptr;
+    *count = dynamic_cast<PNG*>(image) ? image->NumPaletteColors : 256;
+    return image->GetPalette();
 }
 
 }  // namespace
@@ -101,6 +112,30 @@ Texture* Graphics::CreateTextureFromPixels(uint32_t width, uint32_t height, void
     if (pixels)
         UpdateTexture(texture, nullptr, pixels, pitch);
     return texture;
+}
+
+Texture* Graphics::CreateTextureFromImage(ImageFormat* image) {
+    uint32_t width = image->Width, height = image->Height;
+    uint32_t* pixels = image->Data;
+    Memory::Track(pixels, "Texture::Data");
+    uint32_t paletteCount;
+    uint32_t* palette = TakePalette(image, &paletteCount);
+    delete image;
+
+    if (ImageLoader::ForceSoftwareTextures())
+        NoInternalTextures = true;
+    Texture* texture = CreateTextureFromPixels(width, height, pixels, (int)(width * 4));
+    if (texture)
+        SetTexturePalette(texture, palette, paletteCount);
+    else
+        Memory::Free(palette);
+    NoInternalTextures = false;
+    Memory::Free(pixels);
+    return texture;
+}
+
+PixelLayout Graphics::DecodeLayout() {
+    return PixelLayout{PreferredPixelFormat, UsePalettes};
 }
 
 Texture* Graphics::CreateTextureFromSurface(SDL_Surface* surface) {

@@ -12,8 +12,8 @@
 #include <algorithm>
 
 #include "core/math/Math.h"
-#include "media/ISprite.h"
 #include "render/Graphics.h"
+#include "render/ISprite.h"
 #include "render/TileConfig.h"
 #include "render/TileLayer.h"
 #include "render/TileTable.h"

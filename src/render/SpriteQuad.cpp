@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "media/ISprite.h"
 #include "render/Graphics.h"
+#include "render/ISprite.h"
 #include "render/Texture.h"
 
 namespace {

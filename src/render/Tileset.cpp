@@ -10,7 +10,7 @@
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
-#include "media/ISprite.h"
+#include "render/ISprite.h"
 #include "render/Texture.h"
 #include "render/TileTable.h"
 

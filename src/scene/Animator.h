@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "media/ISprite.h"
+#include "render/ISprite.h"
 
 class Animator {
 public:

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "media/ISprite.h"
+#include "render/ISprite.h"
 #include "scene/Scene.h"
 
 // ==== motion =====================================================================================

@@ -15,7 +15,7 @@
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
-#include "media/ISprite.h"
+#include "render/ISprite.h"
 #include "scene/Scene.h"
 #include "scene/SceneInput.h"
 #include "scene/ScriptEntity.h"

@@ -15,15 +15,15 @@
 #include "core/hash/Murmur.h"
 #include "media/AudioManager.h"
 #include "media/ISound.h"
-#include "media/ISprite.h"
+#include "render/ISprite.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/ResourceType.h"
 #include "scene/Scene.h"
 #include "scene/ScriptEntity.h"
 #include "script/ScriptLock.h"
 #include "script/ScriptManager.h"
+#include "script/StandardLibrary.h"
 #include "script/Values.h"
-#include "stdlib/StandardLibrary.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "scene/TileSheet.h"
 
 #include "core/Log.h"
-#include "media/ISprite.h"
 #include "render/Graphics.h"
+#include "render/ISprite.h"
 #include "render/Texture.h"
 #include "render/Tileset.h"
 #include "scene/Scene.h"

@@ -10,7 +10,7 @@
 #include "core/Memory.h"
 #include "core/StringUtils.h"
 #include "core/text/XMLParser.h"
-#include "media/ISprite.h"
+#include "render/ISprite.h"
 #include "scene/Scene.h"
 #include "scene/TiledMapReader.h"
 #include "scene/TiledNode.h"

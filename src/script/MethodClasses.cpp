@@ -10,7 +10,7 @@
 #include "scene/ResourceType.h"
 #include "scene/Scene.h"
 #include "script/ScriptManager.h"
-#include "stdlib/StandardLibrary.h"
+#include "script/StandardLibrary.h"
 
 ObjClass* ArrayImpl::Class = nullptr;
 ObjClass* MapImpl::Class = nullptr;
@@ -294,6 +294,20 @@ void SetMaterialTexture(Material* material, MaterialColor color, VMValue value, 
     *slot = entry->AsImage;
 }
 
+// A model's texture comes from the game's image list as a script's does,
+// loaded on first use and kept in the lasting scope.
+Image* FindModelImage(const char* path) {
+    ResourceType* entry = Scene::GetImageResource(Scene::LoadImageResource(path, 0));
+    if (!entry || !entry->AsImage)
+        return nullptr;
+    entry->AsImage->AddRef();
+    return entry->AsImage;
+}
+
+void ForgetMaterial(ObjMaterial* object) {
+    object->EngineMaterial = nullptr;
+}
+
 }  // namespace
 
 void MaterialImpl::Init() {
@@ -327,6 +341,13 @@ void MaterialImpl::Init() {
     for (const auto& name : names)
         *name.Hash = Murmur::EncryptString(name.Name);
     ScriptManager::Globals->Put("Material", ObjectVal(Class));
+    Material::Hooks = {NewMaterial, ForgetMaterial, FindModelImage};
+}
+
+Image* Material::LoadForModel(ObjString* path, const char* directory) {
+    if (!path)
+        return nullptr;
+    return LoadForModel(path->Chars, directory);
 }
 
 // The script gets the object the material was made with, so that each

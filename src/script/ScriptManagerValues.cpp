@@ -19,8 +19,8 @@
 #include "script/GarbageCollector.h"
 #include "script/ObjectAllocator.h"
 #include "script/ScriptManager.h"
+#include "script/StandardLibrary.h"
 #include "script/Values.h"
-#include "stdlib/StandardLibrary.h"
 
 namespace {
 

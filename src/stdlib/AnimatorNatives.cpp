@@ -2,7 +2,7 @@
 
 #include "stdlib/AnimatorNatives.h"
 
-#include "media/ISprite.h"
+#include "render/ISprite.h"
 #include "scene/Animator.h"
 #include "scene/ResourceType.h"
 #include "scene/Scene.h"

@@ -4,9 +4,9 @@
 
 #include "core/math/Math.h"
 #include "media/Image.h"
-#include "media/ISprite.h"
 #include "render/GameTexture.h"
 #include "render/Graphics.h"
+#include "render/ISprite.h"
 #include "render/software/SoftwareRenderer.h"
 #include "render/Texture.h"
 #include "scene/Animator.h"

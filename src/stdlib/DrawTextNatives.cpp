@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "core/math/Math.h"
-#include "media/ISprite.h"
 #include "render/Graphics.h"
+#include "render/ISprite.h"
 #include "script/ScriptLock.h"
 #include "stdlib/NativeArguments.h"
 

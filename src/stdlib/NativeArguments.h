@@ -13,8 +13,8 @@
 
 #include <cstddef>
 
+#include "script/StandardLibrary.h"
 #include "script/Types.h"
-#include "stdlib/StandardLibrary.h"
 
 class Animator;
 class Entity;

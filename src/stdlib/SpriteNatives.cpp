@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "media/Image.h"
-#include "media/ISprite.h"
 #include "render/GameTexture.h"
 #include "render/Graphics.h"
+#include "render/ISprite.h"
 #include "render/software/SoftwareRenderer.h"
 #include "render/Texture.h"
 #include "scene/Scene.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "media/ISprite.h"
+#include "render/ISprite.h"
 #include "render/TileTable.h"
 #include "scene/Scene.h"
 #include "script/ScriptLock.h"

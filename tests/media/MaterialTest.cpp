@@ -9,8 +9,8 @@
 #include "render/Graphics.h"
 #include "scene/ResourceType.h"
 #include "scene/Scene.h"
+#include "script/support/ScriptFixture.h"
 #include "support/ImageMagick.h"
-#include "support/LogFixture.h"
 #include "support/RecordingRenderer.h"
 
 namespace {
@@ -21,10 +21,11 @@ char* Owned(const char* text) {
     return copy;
 }
 
-class MaterialTest : public LogFixture {
+// The script runtime lends materials their way to the game's images.
+class MaterialTest : public ScriptTest {
 protected:
     void SetUp() override {
-        LogFixture::SetUp();
+        ScriptTest::SetUp();
         RecordingRenderer::Fill(&Graphics::Internal);
     }
     void TearDown() override {
@@ -36,7 +37,7 @@ protected:
             entry = nullptr;
         }
         Scene::ImageList.clear();
-        LogFixture::TearDown();
+        ScriptTest::TearDown();
     }
     // A small PNG at Resources/<name>, where the resource loader looks.
     void MakeImage(const std::string& name) {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/StringUtils.h"
-#include "media/ISprite.h"
 #include "render/Graphics.h"
+#include "render/ISprite.h"
 #include "render/Texture.h"
 #include "render/TextureReference.h"
 #include "support/LogFixture.h"

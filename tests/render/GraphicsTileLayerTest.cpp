@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/Memory.h"
-#include "media/ISprite.h"
 #include "render/Graphics.h"
+#include "render/ISprite.h"
 #include "render/Texture.h"
 #include "render/TileConfig.h"
 #include "render/Tileset.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/math/Matrix4x4.h"
-#include "media/ISprite.h"
 #include "render/Graphics.h"
+#include "render/ISprite.h"
 #include "render/PolygonRenderer.h"
 #include "render/Texture.h"
 #include "render/Tileset.h"

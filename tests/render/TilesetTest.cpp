@@ -8,8 +8,8 @@
 
 #include "core/io/ResourceManager.h"
 #include "core/Memory.h"
-#include "media/ISprite.h"
 #include "render/Graphics.h"
+#include "render/ISprite.h"
 #include "render/Texture.h"
 #include "render/TextureReference.h"
 #include "render/Tileset.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "media/ISprite.h"
+#include "render/ISprite.h"
 #include "scene/Entity.h"
 #include "scene/ObjectList.h"
 #include "scene/ResourceType.h"

@@ -10,7 +10,7 @@
 
 #include "core/hash/HashMap.h"
 #include "core/io/MemoryStream.h"
-#include "media/ISprite.h"
+#include "render/ISprite.h"
 #include "scene/QuernSceneReader.h"
 #include "scene/Scene.h"
 #include "scene/ScriptEntity.h"

@@ -9,7 +9,7 @@
 #include "render/Graphics.h"
 #include "scene/Scene.h"
 #include "scene/SceneScriptFixture.h"
-#include "stdlib/StandardLibrary.h"
+#include "script/StandardLibrary.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/hash/HashMap.h"
 #include "core/hash/Murmur.h"
 #include "core/Memory.h"
-#include "media/ISprite.h"
+#include "render/ISprite.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/ResourceType.h"
 #include "scene/Scene.h"

@@ -14,7 +14,7 @@
 #include "core/hash/HashMap.h"
 #include "core/io/File.h"
 #include "core/io/MemoryStream.h"
-#include "media/ISprite.h"
+#include "render/ISprite.h"
 #include "render/Texture.h"
 #include "render/TileTable.h"
 #include "scene/Scene.h"

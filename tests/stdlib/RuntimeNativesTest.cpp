@@ -7,10 +7,10 @@
 
 #include "core/hash/Murmur.h"
 #include "core/io/MemoryStream.h"
+#include "script/StandardLibrary.h"
 #include "script/support/Assembler.h"
 #include "script/support/ScriptFixture.h"
 #include "stdlib/RuntimeNatives.h"
-#include "stdlib/StandardLibrary.h"
 
 namespace {
 

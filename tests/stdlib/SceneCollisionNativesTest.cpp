@@ -15,9 +15,9 @@
 #include "scene/Scene.h"
 #include "scene/ScriptEntity.h"
 #include "scene/support/TileWorld.h"
+#include "script/StandardLibrary.h"
 #include "script/support/ScriptFixture.h"
 #include "stdlib/SceneCollisionNatives.h"
-#include "stdlib/StandardLibrary.h"
 #include "support/NativeLookup.h"
 #include "support/TileShapes.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "script/StandardLibrary.h"
 #include "script/support/ScriptFixture.h"
-#include "stdlib/StandardLibrary.h"
 
 namespace {
 

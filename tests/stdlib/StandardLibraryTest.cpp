@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/hash/Murmur.h"
+#include "script/StandardLibrary.h"
 #include "script/support/ScriptFixture.h"
 #include "stdlib/ApplicationNatives.h"
 #include "stdlib/AudioNatives.h"
@@ -19,7 +20,6 @@
 #include "stdlib/NumberNatives.h"
 #include "stdlib/SceneControlNatives.h"
 #include "stdlib/SceneLayerNatives.h"
-#include "stdlib/StandardLibrary.h"
 #include "stdlib/ViewNatives.h"
 #include "support/NativeLookup.h"
 

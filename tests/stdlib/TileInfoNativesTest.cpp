@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "media/ISprite.h"
+#include "render/ISprite.h"
 #include "render/TileConfig.h"
 #include "scene/Entity.h"
 #include "scene/Scene.h"

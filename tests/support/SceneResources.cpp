@@ -1,8 +1,8 @@
 #include "support/SceneResources.h"
 
 #include "media/Image.h"
-#include "media/ISprite.h"
 #include "render/GameTexture.h"
+#include "render/ISprite.h"
 #include "scene/Animator.h"
 #include "scene/ResourceType.h"
 #include "scene/Scene.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "media/ISprite.h"
+#include "render/ISprite.h"
 #include "support/LogFixture.h"
 
 ISprite* SheetSprite(const std::string& sheet, const std::vector<std::vector<int>>& frames) {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/io/ResourceManager.h"
-#include "media/ISprite.h"
 #include "render/Graphics.h"
+#include "render/ISprite.h"
 #include "support/AssetTool.h"
 #include "support/LogFixture.h"
 #include "support/Picture.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/io/ResourceManager.h"
-#include "media/ISprite.h"
 #include "render/Graphics.h"
+#include "render/ISprite.h"
 #include "render/Texture.h"
 #include "support/AssetTool.h"
 #include "support/ImageMagick.h"

@@ -34,7 +34,7 @@
 #include "NativeProbe.h"
 #include "script/GarbageCollector.h"
 #include "script/ScriptManager.h"
-#include "stdlib/StandardLibrary.h"
+#include "script/StandardLibrary.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <cstring>
 
 #include "core/math/Matrix4x4.h"
-#include "media/ISprite.h"
 #include "render/gl/GLRenderer.h"
 #include "render/gl/GLRendererInternal.h"
 #include "render/gl/GLShader.h"
 #include "render/gl/GLShaderContainer.h"
 #include "render/Graphics.h"
+#include "render/ISprite.h"
 #include "render/SpriteQuad.h"
 #include "render/Texture.h"
 

@@ -9,8 +9,8 @@
 #include "core/Host.h"
 #include "core/Log.h"
 #include "core/math/Matrix4x4.h"
-#include "media/ISprite.h"
 #include "render/Graphics.h"
+#include "render/ISprite.h"
 #include "render/sdl2/SDL2RendererInternal.h"
 
 SDL_Renderer* SDL2Renderer::Renderer = nullptr;

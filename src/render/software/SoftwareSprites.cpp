@@ -9,8 +9,8 @@
 
 #include "core/ColorUtils.h"
 #include "core/math/Math.h"
-#include "media/ISprite.h"
 #include "render/Graphics.h"
+#include "render/ISprite.h"
 #include "render/software/PolygonRasterizer.h"
 #include "render/software/SoftwareRendererInternal.h"
 #include "render/Texture.h"

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "media/ISprite.h"
 #include "render/Graphics.h"
+#include "render/ISprite.h"
 #include "render/software/SoftwareRendererInternal.h"
 #include "render/Texture.h"
 #include "render/TileConfig.h"

@@ -8,9 +8,9 @@
 #include <SDL2/SDL.h>
 
 #include "core/Memory.h"
-#include "media/ISprite.h"
 #include "render/GameTexture.h"
 #include "render/Graphics.h"
+#include "render/ISprite.h"
 #include "render/software/SoftwareRenderer.h"
 #include "render/software/SoftwareTarget.h"
 #include "render/Texture.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/math/Math.h"
-#include "media/ISprite.h"
 #include "render/Graphics.h"
+#include "render/ISprite.h"
 #include "render/software/SoftwareRenderer.h"
 #include "render/software/SoftwareTarget.h"
 #include "render/Texture.h"

@@ -1,6 +1,6 @@
-// The script standard library: the native classes, functions, constants and
-// linked engine variables that scripts reach the engine through, and the
-// argument API every native reads its arguments with.
+// The script standard library as the script runtime sees it: the argument
+// API that every native reads its arguments with (the method classes', the
+// entities' and the library's own), and the library's registration.
 //
 // Natives get (argCount, args, threadID): the arguments lie in order in the
 // caller's value stack, a receiver first when the native is called as a
@@ -8,8 +8,8 @@
 // "Expected argument %d to be of type %s instead of %s." on the calling
 // thread and returns its fallback (0, 0.0 or null), so that the native always
 // goes on to return some value. Script errors never unwind.
-#ifndef QUERN_STDLIB_STANDARD_LIBRARY_H
-#define QUERN_STDLIB_STANDARD_LIBRARY_H
+#ifndef QUERN_SCRIPT_STANDARD_LIBRARY_H
+#define QUERN_SCRIPT_STANDARD_LIBRARY_H
 
 #include "Prelude.h"
 
@@ -18,7 +18,8 @@
 class StandardLibrary {
 public:
     // Registers the whole library with the script manager, once, after
-    // ScriptManager::Init.
+    // ScriptManager::Init. Defined with the native classes it registers, in
+    // stdlib/StandardLibraryLink.cpp; the getters below are the runtime's own.
     static void Link();
 
     // ---- argument getters (index counts from 0) ----------------------------------

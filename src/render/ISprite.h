@@ -2,8 +2,8 @@
 // that cut rectangles out of the sheets, with durations, draw offsets, ids
 // and hitboxes. Loaded from and saved to the sprite animation file ("SPR"
 // and a zero byte), or built by code.
-#ifndef QUERN_MEDIA_ISPRITE_H
-#define QUERN_MEDIA_ISPRITE_H
+#ifndef QUERN_RENDER_ISPRITE_H
+#define QUERN_RENDER_ISPRITE_H
 
 #include "Prelude.h"
 

@@ -1,6 +1,6 @@
 #include "Prelude.h"
 
-#include "media/ISprite.h"
+#include "render/ISprite.h"
 
 #include <cstdio>
 #include <cstring>
@@ -181,14 +181,14 @@ ImageFormat* DecodeSheet(const char* key) {
         Log::Print(LOG_ERROR, "Unsupported image format for sprite!");
         return nullptr;
     }
-    return ImageLoader::Decode(format, key);
+    return ImageLoader::Decode(format, key, Graphics::DecodeLayout());
 }
 
 // A sheet whose texture the renderer cannot make (too large for it, or no
 // memory left) fails as a sheet that does not decode does: the sprite or
 // tileset goes without it, and the game goes on.
 Texture* MakeSheetTexture(ImageFormat* image, const char* key) {
-    Texture* texture = ImageLoader::MakeTexture(image);
+    Texture* texture = Graphics::CreateTextureFromImage(image);
     if (!texture)
         Log::Print(LOG_ERROR, "Couldn't create sprite sheet texture! (%s)", key);
     return texture;
