@@ -49,6 +49,10 @@ ALLOWED = {
     ("script/ScriptManager.cpp", "scene/ObjectList.h"): "the script manager binds scripts to entity lists",
     ("script/ScriptManager.cpp", "scene/ScriptEntity.h"): "the script manager binds scripts to entities",
     ("script/ScriptManagerValues.cpp", "scene/Scene.h"): "the script manager binds scene values",
+    # One call up is made through a declaration, not an include, so no entry
+    # shows it: ScriptManager::LinkStandardLibrary calls StandardLibrary::Link,
+    # declared in script/StandardLibrary.h beside the natives' argument API and
+    # defined with the native classes it registers in stdlib.
     ("script/VMThreadOps.cpp", "scene/ObjectList.h"): "the interpreter's entity instructions",
     ("script/VMThreadOps.cpp", "scene/ObjectRegistry.h"): "the interpreter's entity instructions",
     ("script/VMThreadOps.cpp", "scene/Scene.h"): "the interpreter's entity instructions",
