@@ -223,36 +223,36 @@ public:
 class Compiler {
 public:
     // ---- settings (config.ini section "compiler") ----------------------------------
-    static bool DoLogging;
-    static bool ShowWarnings;
-    static bool WriteDebugInfo;
-    static bool WriteSourceFilename;
-    static bool DoOptimizations;
+    static bool& DoLogging;
+    static bool& ShowWarnings;
+    static bool& WriteDebugInfo;
+    static bool& WriteSourceFilename;
+    static bool& DoOptimizations;
     // A syntax error goes to standard error and ends the process, instead of
     // the log and the "Syntax Error" dialog: for tools without a window.
-    static bool ReportErrorsToConsole;
+    static bool& ReportErrorsToConsole;
 
     // ---- file-wide state ------------------------------------------------------------
-    static Scanner scanner;
-    static Parser parser;
+    static Scanner& scanner;
+    static Parser& parser;
     static ParseRule* Rules;
-    static HashMap<VMValue>* StandardConstants;
+    static HashMap<VMValue>*& StandardConstants;
     // Name texts of the hashes the compiler has seen, by Murmur hash; the
     // listing shows them beside hashes. Null when there is none.
-    static HashMap<Token>* TokenMap;
-    static std::vector<ObjFunction*> Functions;
-    static std::vector<Local> ModuleLocals;
-    static std::vector<Local> ModuleConstants;
-    static Token InstanceToken;
+    static HashMap<Token>*& TokenMap;
+    static std::vector<ObjFunction*>& Functions;
+    static std::vector<Local>& ModuleLocals;
+    static std::vector<Local>& ModuleConstants;
+    static Token& InstanceToken;
     // Levels of statements and expressions open (NestingLevel).
-    static int NestingDepth;
+    static int& NestingDepth;
 
-    static std::vector<std::vector<int>> BreakJumpListStack;
-    static std::vector<int> BreakScopeStack;
-    static std::vector<std::vector<int>> ContinueJumpListStack;
-    static std::vector<int> ContinueScopeStack;
-    static std::vector<std::vector<SwitchCase>> SwitchJumpListStack;
-    static std::vector<int> SwitchScopeStack;
+    static std::vector<std::vector<int>>& BreakJumpListStack;
+    static std::vector<int>& BreakScopeStack;
+    static std::vector<std::vector<int>>& ContinueJumpListStack;
+    static std::vector<int>& ContinueScopeStack;
+    static std::vector<std::vector<SwitchCase>>& SwitchJumpListStack;
+    static std::vector<int>& SwitchScopeStack;
 
     // ---- per-function state -----------------------------------------------------------
     Compiler* Enclosing = nullptr;
@@ -497,9 +497,9 @@ public:
 private:
     // A prefix ++ or -- waiting for the assignable operand it steps: the
     // step operator and the expression level that operand is parsed at.
-    static int PendingStepOperator;
-    static int PendingStepLevel;
-    static int ExpressionLevel;
+    static int& PendingStepOperator;
+    static int& PendingStepLevel;
+    static int& ExpressionLevel;
 
     void ResetLocals();
     bool TakePendingStep(uint8_t* stepOp);

@@ -10,8 +10,6 @@
 #include "script/Compiler.h"
 #include "script/Opcodes.h"
 
-std::vector<ObjFunction*> Compiler::Functions;
-
 namespace {
 
 // OP_EVENT and OP_METHOD index functions with one byte.

@@ -14,13 +14,69 @@
 #include "script/Opcodes.h"
 #include "script/ScriptManager.h"
 
-bool Compiler::DoLogging = false;
-bool Compiler::ShowWarnings = false;
-bool Compiler::WriteDebugInfo = false;
-bool Compiler::WriteSourceFilename = false;
-bool Compiler::DoOptimizations = true;
-bool Compiler::ReportErrorsToConsole = false;
-HashMap<VMValue>* Compiler::StandardConstants = nullptr;
+namespace {
+
+// Everything the compiler keeps between calls, in one place: ResetState puts
+// it back to a fresh process's. The parse rules are not in it: a constant
+// table, built once and freed by Dispose.
+struct CompilerState {
+    bool DoLogging = false;
+    bool ShowWarnings = false;
+    bool WriteDebugInfo = false;
+    bool WriteSourceFilename = false;
+    bool DoOptimizations = true;
+    bool ReportErrorsToConsole = false;
+
+    Scanner scanner;
+    Parser parser;
+    HashMap<VMValue>* StandardConstants = nullptr;
+    HashMap<Token>* TokenMap = nullptr;
+    std::vector<ObjFunction*> Functions;
+    std::vector<Local> ModuleLocals;
+    std::vector<Local> ModuleConstants;
+    Token InstanceToken;
+    int NestingDepth = 0;
+
+    std::vector<std::vector<int>> BreakJumpListStack;
+    std::vector<int> BreakScopeStack;
+    std::vector<std::vector<int>> ContinueJumpListStack;
+    std::vector<int> ContinueScopeStack;
+    std::vector<std::vector<SwitchCase>> SwitchJumpListStack;
+    std::vector<int> SwitchScopeStack;
+
+    int PendingStepOperator = 0;
+    int PendingStepLevel = 0;
+    int ExpressionLevel = 0;
+};
+
+CompilerState s_Compiler;
+
+}  // namespace
+
+bool& Compiler::DoLogging = s_Compiler.DoLogging;
+bool& Compiler::ShowWarnings = s_Compiler.ShowWarnings;
+bool& Compiler::WriteDebugInfo = s_Compiler.WriteDebugInfo;
+bool& Compiler::WriteSourceFilename = s_Compiler.WriteSourceFilename;
+bool& Compiler::DoOptimizations = s_Compiler.DoOptimizations;
+bool& Compiler::ReportErrorsToConsole = s_Compiler.ReportErrorsToConsole;
+Scanner& Compiler::scanner = s_Compiler.scanner;
+Parser& Compiler::parser = s_Compiler.parser;
+HashMap<VMValue>*& Compiler::StandardConstants = s_Compiler.StandardConstants;
+HashMap<Token>*& Compiler::TokenMap = s_Compiler.TokenMap;
+std::vector<ObjFunction*>& Compiler::Functions = s_Compiler.Functions;
+std::vector<Local>& Compiler::ModuleLocals = s_Compiler.ModuleLocals;
+std::vector<Local>& Compiler::ModuleConstants = s_Compiler.ModuleConstants;
+Token& Compiler::InstanceToken = s_Compiler.InstanceToken;
+int& Compiler::NestingDepth = s_Compiler.NestingDepth;
+std::vector<std::vector<int>>& Compiler::BreakJumpListStack = s_Compiler.BreakJumpListStack;
+std::vector<int>& Compiler::BreakScopeStack = s_Compiler.BreakScopeStack;
+std::vector<std::vector<int>>& Compiler::ContinueJumpListStack = s_Compiler.ContinueJumpListStack;
+std::vector<int>& Compiler::ContinueScopeStack = s_Compiler.ContinueScopeStack;
+std::vector<std::vector<SwitchCase>>& Compiler::SwitchJumpListStack = s_Compiler.SwitchJumpListStack;
+std::vector<int>& Compiler::SwitchScopeStack = s_Compiler.SwitchScopeStack;
+int& Compiler::PendingStepOperator = s_Compiler.PendingStepOperator;
+int& Compiler::PendingStepLevel = s_Compiler.PendingStepLevel;
+int& Compiler::ExpressionLevel = s_Compiler.ExpressionLevel;
 
 namespace {
 
@@ -88,17 +144,9 @@ void Compiler::FinishCompiling() {
 }
 
 void Compiler::ResetState() {
-    DoLogging = ShowWarnings = WriteDebugInfo = WriteSourceFilename = false;
-    DoOptimizations = true;
-    ReportErrorsToConsole = false;
-    StandardConstants = nullptr;
-    TokenMap = nullptr;
-    ClearCompileRun();
-    InstanceToken = Token();
-    PendingStepOperator = PendingStepLevel = ExpressionLevel = 0;
-    NestingDepth = 0;
-    scanner = Scanner();
-    parser = Parser();
+    s_Compiler = CompilerState();
+    // The module names' indexes stay beside the lookups that use them.
+    ClearModuleNames();
 }
 
 void Compiler::Dispose() {

@@ -13,10 +13,6 @@
 #include "script/ScriptManager.h"
 
 ParseRule* Compiler::Rules = nullptr;
-Token Compiler::InstanceToken;
-int Compiler::PendingStepOperator = 0;
-int Compiler::PendingStepLevel = 0;
-int Compiler::ExpressionLevel = 0;
 
 // ---- rule table -------------------------------------------------------------------------
 

@@ -9,8 +9,6 @@
 #include "script/Types.h"
 #include "script/Values.h"
 
-HashMap<Token>* Compiler::TokenMap = nullptr;
-
 namespace {
 
 uint16_t ReadU16(const uint8_t* bytes) {

@@ -7,9 +7,6 @@
 
 #include "script/Compiler.h"
 
-Scanner Compiler::scanner;
-Parser Compiler::parser;
-
 // ---- characters ---------------------------------------------------------------------
 
 bool Compiler::IsEOF() {

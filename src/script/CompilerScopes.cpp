@@ -12,10 +12,6 @@
 #include "script/Compiler.h"
 #include "script/Opcodes.h"
 
-std::vector<Local> Compiler::ModuleLocals;
-std::vector<Local> Compiler::ModuleConstants;
-int Compiler::NestingDepth = 0;
-
 namespace {
 
 const int ModuleLocalsMax = 65535;

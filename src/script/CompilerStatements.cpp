@@ -8,13 +8,6 @@
 #include "script/Compiler.h"
 #include "script/Opcodes.h"
 
-std::vector<std::vector<int>> Compiler::BreakJumpListStack;
-std::vector<int> Compiler::BreakScopeStack;
-std::vector<std::vector<int>> Compiler::ContinueJumpListStack;
-std::vector<int> Compiler::ContinueScopeStack;
-std::vector<std::vector<SwitchCase>> Compiler::SwitchJumpListStack;
-std::vector<int> Compiler::SwitchScopeStack;
-
 // ---- jump lists ----------------------------------------------------------------------------
 
 void Compiler::StartBreakJumpList() {
