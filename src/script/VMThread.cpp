@@ -14,9 +14,6 @@
 #include "script/ScriptManager.h"
 #include "script/Values.h"
 
-bool VMThread::InstructionIgnoreMap[256];
-bool (*VMThread::PollQuit)() = nullptr;
-
 namespace {
 
 // ---- repeated reports ----
@@ -27,11 +24,19 @@ namespace {
 // one line at every power of ten, and once more when another report comes.
 const int RepeatsShown = 2;
 
+// What the threads share, in one place: ResetState puts it back to a fresh
+// process's. The lock is not in it: it guards the reports across the reset.
+struct VMThreadState {
+    std::string LastReport;
+    // Repeats of the last report, and how many of them were already counted.
+    long Repeats = 0;
+    long RepeatsCounted = 0;
+    bool (*PollQuit)() = nullptr;
+    bool InstructionIgnoreMap[256] = {};
+};
+
 std::mutex s_ReportLock;
-std::string s_LastReport;
-// Repeats of the last report, and how many of them were already counted.
-long s_Repeats = 0;
-long s_RepeatsCounted = 0;
+VMThreadState s_VMThread;
 
 bool IsPowerOfTen(long value) {
     while (value >= 10 && value % 10 == 0)
@@ -40,27 +45,28 @@ bool IsPowerOfTen(long value) {
 }
 
 void CountRepeats() {
-    if (s_Repeats > s_RepeatsCounted && s_Repeats > RepeatsShown)
-        Log::Print(LOG_ERROR, "The script error above was repeated %ld more times.", s_Repeats - RepeatsShown);
-    s_RepeatsCounted = s_Repeats;
+    if (s_VMThread.Repeats > s_VMThread.RepeatsCounted && s_VMThread.Repeats > RepeatsShown)
+        Log::Print(LOG_ERROR, "The script error above was repeated %ld more times.",
+                   s_VMThread.Repeats - RepeatsShown);
+    s_VMThread.RepeatsCounted = s_VMThread.Repeats;
 }
 
 // Whether the report is to be written out in full; counts it otherwise.
 bool TakeReport(const char* text) {
     std::lock_guard<std::mutex> guard(s_ReportLock);
-    if (s_LastReport == text) {
-        s_Repeats++;
-        if (s_Repeats <= RepeatsShown)
+    if (s_VMThread.LastReport == text) {
+        s_VMThread.Repeats++;
+        if (s_VMThread.Repeats <= RepeatsShown)
             return true;
-        long suppressed = s_Repeats - RepeatsShown;
+        long suppressed = s_VMThread.Repeats - RepeatsShown;
         if (suppressed >= 10 && IsPowerOfTen(suppressed))
             CountRepeats();
         return false;
     }
     CountRepeats();
-    s_LastReport = text;
-    s_Repeats = 0;
-    s_RepeatsCounted = 0;
+    s_VMThread.LastReport = text;
+    s_VMThread.Repeats = 0;
+    s_VMThread.RepeatsCounted = 0;
     return true;
 }
 
@@ -76,6 +82,9 @@ ObjString* SourceFilenameOf(CallFrame* frame) {
 }
 
 }  // namespace
+
+bool (*&VMThread::PollQuit)() = s_VMThread.PollQuit;
+bool (&VMThread::InstructionIgnoreMap)[256] = s_VMThread.InstructionIgnoreMap;
 
 VMThread::VMThread() {
     ID = 0;
@@ -140,19 +149,15 @@ int VMThread::RunOpcodeFunc(CallFrame* frame) {
 
 void VMThread::ResetState() {
     std::lock_guard<std::mutex> guard(s_ReportLock);
-    s_LastReport.clear();
-    s_Repeats = 0;
-    s_RepeatsCounted = 0;
-    PollQuit = nullptr;
-    memset(InstructionIgnoreMap, 0, sizeof InstructionIgnoreMap);
+    s_VMThread = VMThreadState();
 }
 
 void VMThread::ForgetReports() {
     std::lock_guard<std::mutex> guard(s_ReportLock);
     CountRepeats();
-    s_LastReport.clear();
-    s_Repeats = 0;
-    s_RepeatsCounted = 0;
+    s_VMThread.LastReport.clear();
+    s_VMThread.Repeats = 0;
+    s_VMThread.RepeatsCounted = 0;
 }
 
 // ---- interrupts -----------------------------------------------------------------------

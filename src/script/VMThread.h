@@ -92,10 +92,10 @@ public:
 
     // Looks for a quit request on the host's behalf (set by the host; may be
     // null); true when the process is to quit. Called on thread 0 only.
-    static bool (*PollQuit)();
+    static bool (*&PollQuit)();
 
     // Only the first flag is used: "Ignore All" was chosen.
-    static bool InstructionIgnoreMap[256];
+    static bool (&InstructionIgnoreMap)[256];
 
     VMThread();
     // Empties the stack, register and frames; keeps ID.
