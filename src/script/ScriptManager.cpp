@@ -22,20 +22,42 @@
 #include "script/ScriptManager.h"
 #include "script/SourceFileMap.h"
 
+// Read by the interpreter on every global access and every call: plain
+// statics, one load fewer than a reference into the state below.
 HashMap<VMValue>* ScriptManager::Globals = nullptr;
 HashMap<VMValue>* ScriptManager::Constants = nullptr;
-HashMap<BytecodeContainer>* ScriptManager::Sources = nullptr;
-HashMap<ObjClass*>* ScriptManager::Classes = nullptr;
-HashMap<char*>* ScriptManager::Tokens = nullptr;
-std::vector<ObjModule*> ScriptManager::ModuleList;
-std::vector<ObjClass*> ScriptManager::ClassImplList;
-std::vector<ObjNamespace*> ScriptManager::AllNamespaces;
-std::set<Obj*> ScriptManager::FreedGlobals;
-bool ScriptManager::LoadAllClasses = false;
-
 VMThread ScriptManager::Threads[THREAD_COUNT_MAX];
 std::atomic<int32_t> ScriptManager::ThreadCount{1};
-void* ScriptManager::GlobalLock = nullptr;
+
+namespace {
+
+// The rest of what the script manager keeps, in one place: ResetState puts
+// it back to a fresh process's.
+struct ScriptManagerState {
+    HashMap<BytecodeContainer>* Sources = nullptr;
+    HashMap<ObjClass*>* Classes = nullptr;
+    HashMap<char*>* Tokens = nullptr;
+    std::vector<ObjModule*> ModuleList;
+    std::vector<ObjClass*> ClassImplList;
+    std::vector<ObjNamespace*> AllNamespaces;
+    std::set<Obj*> FreedGlobals;
+    bool LoadAllClasses = false;
+    void* GlobalLock = nullptr;
+};
+
+ScriptManagerState s_ScriptManager;
+
+}  // namespace
+
+HashMap<BytecodeContainer>*& ScriptManager::Sources = s_ScriptManager.Sources;
+HashMap<ObjClass*>*& ScriptManager::Classes = s_ScriptManager.Classes;
+HashMap<char*>*& ScriptManager::Tokens = s_ScriptManager.Tokens;
+std::vector<ObjModule*>& ScriptManager::ModuleList = s_ScriptManager.ModuleList;
+std::vector<ObjClass*>& ScriptManager::ClassImplList = s_ScriptManager.ClassImplList;
+std::vector<ObjNamespace*>& ScriptManager::AllNamespaces = s_ScriptManager.AllNamespaces;
+std::set<Obj*>& ScriptManager::FreedGlobals = s_ScriptManager.FreedGlobals;
+bool& ScriptManager::LoadAllClasses = s_ScriptManager.LoadAllClasses;
+void*& ScriptManager::GlobalLock = s_ScriptManager.GlobalLock;
 
 namespace {
 
@@ -108,15 +130,7 @@ void ScriptManager::Init() {
 
 void ScriptManager::ResetState() {
     Globals = Constants = nullptr;
-    Sources = nullptr;
-    Classes = nullptr;
-    Tokens = nullptr;
-    ModuleList.clear();
-    ClassImplList.clear();
-    AllNamespaces.clear();
-    FreedGlobals.clear();
-    LoadAllClasses = false;
-    GlobalLock = nullptr;
+    s_ScriptManager = ScriptManagerState();
     ResetThreads();
     ResetMethodClasses();
 }

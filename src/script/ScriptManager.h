@@ -24,14 +24,14 @@ class ScriptManager {
 public:
     static HashMap<VMValue>* Globals;
     static HashMap<VMValue>* Constants;
-    static HashMap<BytecodeContainer>* Sources;
-    static HashMap<ObjClass*>* Classes;
-    static HashMap<char*>* Tokens;
-    static std::vector<ObjModule*> ModuleList;
-    static std::vector<ObjClass*> ClassImplList;
-    static std::vector<ObjNamespace*> AllNamespaces;
-    static std::set<Obj*> FreedGlobals;
-    static bool LoadAllClasses;
+    static HashMap<BytecodeContainer>*& Sources;
+    static HashMap<ObjClass*>*& Classes;
+    static HashMap<char*>*& Tokens;
+    static std::vector<ObjModule*>& ModuleList;
+    static std::vector<ObjClass*>& ClassImplList;
+    static std::vector<ObjNamespace*>& AllNamespaces;
+    static std::set<Obj*>& FreedGlobals;
+    static bool& LoadAllClasses;
 
     static VMThread Threads[THREAD_COUNT_MAX];
     // Interpreter records in use: 1 (the engine's thread 0) plus the script
@@ -39,7 +39,7 @@ public:
     // every call and property access: atomic, so that a thread that sees 1
     // also sees what the last script thread did before it ended.
     static std::atomic<int32_t> ThreadCount;
-    static void* GlobalLock;
+    static void*& GlobalLock;
     // How deep this OS thread holds the global lock. A Lock that finds one
     // thread running takes nothing; counting what was really taken keeps
     // every Unlock balanced even when a script thread starts or ends in
