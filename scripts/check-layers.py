@@ -74,7 +74,6 @@ ALLOWED = {
 # that order leaves.
 TO_MOVE = {
     ("media/Image.cpp", "render/Graphics.h"),
-    ("render/software/SoftwareRenderer.cpp", "script/Types.h"),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
