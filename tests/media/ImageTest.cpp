@@ -8,6 +8,7 @@
 #include "media/Image.h"
 #include "media/ImageFormat.h"
 #include "render/Graphics.h"
+#include "render/ImageTexture.h"
 #include "render/Texture.h"
 #include "support/ImageMagick.h"
 #include "support/LogFixture.h"
@@ -34,7 +35,7 @@ protected:
     // Loads through the image loader, keeping what it logged.
     Texture* Load(const std::string& name, std::string* log) {
         CaptureOutput();
-        Texture* texture = Image::LoadTextureFromResource(name.c_str());
+        Texture* texture = ImageTexture::LoadFromResource(name.c_str());
         *log = CapturedOutput();
         return texture;
     }
@@ -186,6 +187,7 @@ open('huge.png', 'wb').write(png)
 TEST_F(ImageTest, ImagesCountReferencesAndReleaseTheirTexture) {
     std::string gif = Make("counted.gif", "-size 2x2 xc:red");
     Image* image = new Image(gif.c_str());
+    ImageTexture::Load(*image);
     EXPECT_EQ(image->ID, -1);
     EXPECT_EQ(image->References, 1);
     EXPECT_STREQ(image->Filename, gif.c_str());
@@ -199,6 +201,7 @@ TEST_F(ImageTest, ImagesCountReferencesAndReleaseTheirTexture) {
     EXPECT_EQ(RecordingRenderer::Take(), std::vector<std::string>{"DisposeTexture " + std::to_string(id)});
 
     Image missing(("file://" + dir.File("none.gif")).c_str());
+    ImageTexture::Load(missing);
     EXPECT_EQ(missing.LoadedTexture, nullptr);
     EXPECT_EQ(missing.References, 1);
 }

@@ -24,6 +24,7 @@
 #include "render/gl/GLRenderer.h"
 #include "render/gl/GLRendererInternal.h"
 #include "render/Graphics.h"
+#include "render/ImageTexture.h"
 #include "render/ISprite.h"
 #include "render/Texture.h"
 #include "render/View.h"
@@ -229,6 +230,7 @@ Picture ScaledUp(const Picture& image, int factor) {
 TEST_P(DrawingTest, ImagesShowTheFilesOwnPixels) {
     Picture file = FilePicture(MakeImage());
     Image image("Image.png");
+    ImageTexture::Load(image);
     Texture* texture = image.LoadedTexture;
     ASSERT_NE(texture, nullptr);
 
@@ -618,6 +620,7 @@ TEST_P(DrawingTest, ImagesLoadedWithPalettesOnShowTheirColoursThroughThePalette)
     Picture file = FilePicture("Resources/Paletted.gif");
     Graphics::UsePalettes = true;
     Image image("Paletted.gif");
+    ImageTexture::Load(image);
     Texture* texture = image.LoadedTexture;
     ASSERT_NE(texture, nullptr);
     ASSERT_TRUE(texture->Paletted);
