@@ -790,6 +790,7 @@ TEST_F(GLDrawingTest, FillsBetweenSpritesJoinTheSpritesDraw) {
     ISprite* sprite = SheetSprite("Sprites/Sheet.png", {{0, 0, 16, 16, 0, 0}});
     MakeImage();
     Image other("Image.png");
+    ImageTexture::Load(other);
     ASSERT_NE(other.LoadedTexture, nullptr);
     const int items = 50;
     auto spriteAt = [&](int i) { Graphics::DrawSprite(sprite, 0, 0, i % 48, i % 32, false, false, 1, 1, 0); };
