@@ -11,8 +11,8 @@ TESTS="$ROOT/build-test/tests"
 # Tests that need a process of their own, with the reason for each:
 #   Renderers.*, DemoPlayUnderX.*  run under an X server by CTest.
 SEPARATE="Renderers/*:DemoPlayUnderX.*"
-SEED=${QUERN_TEST_SEED:-$(od -An -N2 -tu2 /dev/urandom | tr -d ' ')}
-SEED=$((SEED % 99999 + 1))
+# The test framework takes seeds 1 to 99999; 0 would mean "from the clock".
+SEED=${QUERN_TEST_SEED:-$(( $(od -An -N2 -tu2 /dev/urandom | tr -d ' ') % 99999 + 1 ))}
 echo "one-process run, seed $SEED (QUERN_TEST_SEED=$SEED repeats it)"
 
 unset DISPLAY WAYLAND_DISPLAY
