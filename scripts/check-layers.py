@@ -68,14 +68,8 @@ ALLOWED = {
 }
 
 # Includes against the layers that are still to be moved below their
-# includer. Each entry is debt: shrink this list, never grow it. Media lies
-# below render because the renderers' function table draws its models; an
-# image resource making and freeing its texture (media -> render) is the debt
-# that order leaves.
-TO_MOVE = {
-    ("media/Image.cpp", "render/Graphics.h"),
-    ("render/software/SoftwareRenderer.cpp", "script/Types.h"),
-}
+# includer. Each entry is debt: shrink this list, never grow it.
+TO_MOVE = set()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".c", ".inl")

@@ -1,20 +1,15 @@
 #include "Prelude.h"
 
+#include "media/Image.h"
+
 #include <cstdlib>
 
-#include "core/io/Stream.h"
-#include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
-#include "media/Image.h"
-#include "media/ImageFormat.h"
-#include "media/ImageLoader.h"
-#include "render/Graphics.h"
 
 Image::Image(const char* filename) {
     if (filename)
         Filename = StringUtils::Duplicate(filename);
-    LoadedTexture = LoadTextureFromResource(Filename);
 }
 
 Image::~Image() {
@@ -37,67 +32,7 @@ bool Image::TakeRef() {
 void Image::Dispose() {
     Memory::Free(Filename);
     Filename = nullptr;
-    Graphics::DisposeTexture(LoadedTexture);
+    if (LoadedTexture && FreeTexture)
+        FreeTexture(LoadedTexture);
     LoadedTexture = nullptr;
-}
-
-// ==== loading ================================================================
-
-namespace {
-
-enum Recognition {
-    IMAGE_UNREADABLE,
-    IMAGE_UNKNOWN,
-    IMAGE_KNOWN,
-};
-
-// The format by the first bytes, then by the name.
-Recognition RecogniseImage(const char* filename, ImageLoader::Format* format) {
-    Stream* stream = ImageFormat::OpenStream(filename);
-    if (!stream)
-        return IMAGE_UNREADABLE;
-    uint8_t magic[4] = {0};
-    stream->ReadBytes(magic, 4);
-    stream->Close();
-    if (magic[0] == 0x89 && magic[1] == 'P' && magic[2] == 'N' && magic[3] == 'G')
-        *format = ImageLoader::FORMAT_PNG;
-    else if (magic[0] == 0xFF && magic[1] == 0xD8)
-        *format = ImageLoader::FORMAT_JPEG;
-    else if (StringUtils::StrCaseStr(filename, ".gif"))
-        *format = ImageLoader::FORMAT_GIF;
-    else
-        return IMAGE_UNKNOWN;
-    return IMAGE_KNOWN;
-}
-
-// Only a texture that the driver holds is bound by its size limit.
-void WarnIfTooLarge(const char* filename, const ImageFormat* image) {
-    if (ImageLoader::ForceSoftwareTextures())
-        return;
-    if (image->Width > (uint32_t)Graphics::MaxTextureWidth || image->Height > (uint32_t)Graphics::MaxTextureHeight) {
-        Log::Print(LOG_WARN, "Image file \"%s\" of size %d x %d is larger than maximum size of %d x %d!", filename,
-                   (int)image->Width, (int)image->Height, Graphics::MaxTextureWidth, Graphics::MaxTextureHeight);
-    }
-}
-
-}  // namespace
-
-Texture* Image::LoadTextureFromResource(const char* filename) {
-    ImageLoader::Format format = ImageLoader::FORMAT_PNG;
-    Recognition recognition = RecogniseImage(filename, &format);
-    if (recognition == IMAGE_UNREADABLE) {
-        // Said here, when the image is asked for, not only when the script
-        // later draws with the handle it got.
-        Log::Print(LOG_ERROR, "Could not open file '%s'!", filename ? filename : "(null)");
-        return nullptr;
-    }
-    if (recognition == IMAGE_UNKNOWN) {
-        Log::Print(LOG_ERROR, "Unsupported image format! %s", filename);
-        return nullptr;
-    }
-    ImageFormat* image = ImageLoader::Decode(format, filename, Graphics::DecodeLayout());
-    if (!image)
-        return nullptr;
-    WarnIfTooLarge(filename, image);
-    return Graphics::CreateTextureFromImage(image);
 }

@@ -16,8 +16,12 @@ public:
     char* Filename = nullptr;
     // Null when loading failed.
     Texture* LoadedTexture = nullptr;
+    // Frees LoadedTexture. Whoever makes the texture (render's ImageTexture)
+    // sets it with the texture, so that the image, shared and released
+    // through media, frees its texture without knowing the renderer.
+    void (*FreeTexture)(Texture* texture) = nullptr;
 
-    // Loads the file at once; a failed load leaves an image without texture.
+    // Keeps a copy of the name; ImageTexture::Load gives the texture.
     explicit Image(const char* filename);
     ~Image();
     Image(const Image&) = delete;
@@ -30,9 +34,6 @@ public:
     // Frees the name and the texture, leaving both null.
     void Dispose();
 
-    // Recognises PNG, JPEG and GIF files, decodes one and makes a texture of
-    // it (paletted when the decoder kept indices). Null (logged) on failure.
-    static Texture* LoadTextureFromResource(const char* filename);
 };
 
 #endif

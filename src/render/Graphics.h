@@ -134,8 +134,9 @@ public:
     static void Resize(int width, int height);
     static void Clear();
     static void Present();
-    // What Shader.Set and Shader.Unset hand over: a script array (the
-    // software renderer's colour filter), or null for none.
+    // What Shader.Set and Shader.Unset hand over: a script array (which
+    // they copy into the software renderer's colour filter themselves), or
+    // null for none.
     static void UseShader(void* shader);
     // The same for an object of the given ShaderKind.
     static void UseShader(void* shader, int kind);

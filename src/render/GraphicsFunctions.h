@@ -18,9 +18,10 @@ class TileLayer;
 struct VertexBuffer;
 class Matrix4x4;
 
-// What a UseShader call hands the renderer. Scripts hand over arrays (the
-// software renderer's colour filter table); a renderer's own compiled
-// programs are the other kind. Each renderer acts only on the kind it knows.
+// What a UseShader call hands the renderer. Scripts hand over arrays, which
+// fill the software renderer's colour filter on the script side and which no
+// renderer reads; a renderer's own compiled programs are the other kind.
+// Each renderer acts only on the kind it knows.
 enum ShaderKind {
     ShaderKind_Program = 0,
     ShaderKind_ScriptArray = 1,

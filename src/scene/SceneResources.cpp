@@ -17,6 +17,7 @@
 #include "media/ISound.h"
 #include "render/GameTexture.h"
 #include "render/Graphics.h"
+#include "render/ImageTexture.h"
 #include "render/ISprite.h"
 #include "render/TileConfig.h"
 #include "scene/Animator.h"
@@ -176,6 +177,7 @@ int Scene::LoadImageResource(const char* name, int unloadPolicy) {
     if (Place(&ImageList, name, CRC32::EncryptString(name), unloadPolicy, index))
         return (int)index;
     Image* image = new Image(name);
+    ImageTexture::Load(*image);
     if (!image->LoadedTexture) {
         delete image;
         return Fail(&ImageList, index);

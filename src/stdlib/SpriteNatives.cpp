@@ -215,7 +215,8 @@ VMValue Texture_Copy(int argCount, VMValue* args, uint32_t threadID) {
 
 // The array goes to Graphics as the current "shader" (the hardware
 // renderers tell it from a program of theirs and ignore it) and, copied at
-// once, into the software renderer's custom filter.
+// once, into the software renderer's custom filter: its integer entries fill
+// theirs, other kinds of element leave their entry as it was.
 VMValue Shader_Set(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
@@ -223,7 +224,15 @@ VMValue Shader_Set(int argCount, VMValue* args, uint32_t threadID) {
     if (!array)
         return NullVal();
     Graphics::UseShader(array);
-    SoftwareRenderer::UseShader(array);
+    size_t count = array->Values ? array->Values->size() : 0;
+    if (count > SOFTWARE_FILTER_SIZE)
+        count = SOFTWARE_FILTER_SIZE;
+    for (size_t i = 0; i < count; i++) {
+        VMValue value = (*array->Values)[i];
+        if (IsIntegerLike(value))
+            SoftwareRenderer::SetCustomFilterEntry(i, (uint32_t)AsIntegerLike(value));
+    }
+    SoftwareRenderer::UseCustomFilter(true);
     return NullVal();
 }
 
@@ -231,7 +240,7 @@ VMValue Shader_Unset(int argCount, VMValue*, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 0, threadID))
         return NullVal();
     Graphics::UseShader(nullptr);
-    SoftwareRenderer::UseShader(nullptr);
+    SoftwareRenderer::UseCustomFilter(false);
     return NullVal();
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/io/File.h"
 #include "media/Image.h"
+#include "render/ImageTexture.h"
 #include "scene/ResourceType.h"
 #include "scene/Scene.h"
 #include "support/GameRun.h"
@@ -385,7 +386,9 @@ protected:
     // What a game's loads would have put in the lists; the scene frees them.
     static void LoadResources() {
         ASSERT_TRUE(Scene::ImageList.empty() && Scene::SpriteList.empty());
-        Scene::ImageList.push_back(Entry("Image.png", new Image("Image.png")));
+        Image* loaded = new Image("Image.png");
+        ImageTexture::Load(*loaded);
+        Scene::ImageList.push_back(Entry("Image.png", loaded));
         Scene::SpriteList.push_back(
             Entry("Sheet.png", SheetSprite("Sheet.png", {{0, 0, 16, 16, -8, -8}, {16, 0, 16, 16, 0, 0}})));
         // Glyphs by character code, each advancing by its width.

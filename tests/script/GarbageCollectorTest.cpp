@@ -8,6 +8,7 @@
 #include "media/Image.h"
 #include "media/IModel.h"
 #include "media/Material.h"
+#include "render/ImageTexture.h"
 #include "scene/ResourceType.h"
 #include "scene/Scene.h"
 #include "scene/ScriptEntity.h"
@@ -333,6 +334,7 @@ TEST_F(GarbageCollectorTest, PropertiesLiveAsLongAsTheirInstance) {
 TEST_F(GarbageCollectorTest, ReleasedStreamsCloseAndMaterialsGoWithTheirObject) {
     NewStream(MemoryStream::New((size_t)64), true);
     Image* image = new Image("wood.png");
+    ImageTexture::Load(*image);
     image->AddRef();  // the image list's reference and the material's
     Material* material = Material::Create(strdup("Wood"));
     material->TextureDiffuse = image;

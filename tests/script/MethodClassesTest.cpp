@@ -7,6 +7,7 @@
 #include "core/hash/Murmur.h"
 #include "media/Image.h"
 #include "media/Material.h"
+#include "render/ImageTexture.h"
 #include "scene/ResourceType.h"
 #include "scene/Scene.h"
 #include "script/MethodClasses.h"
@@ -280,8 +281,10 @@ TEST_F(MethodClassesTest, MaterialTexturesTakeImagesFromTheSceneList) {
     EXPECT_NE(NewLog().find("Image index \"0\" is not valid!"), std::string::npos);
 
     Image* first = new Image("a.png");
+    ImageTexture::Load(*first);
     first->ID = 1;
     Image* second = new Image("b.png");
+    ImageTexture::Load(*second);
     second->ID = 2;
     Scene::ImageList = {nullptr, new ResourceType(), new ResourceType()};
     Scene::ImageList[1]->AsImage = first;

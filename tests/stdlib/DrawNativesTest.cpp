@@ -13,6 +13,7 @@
 #include "media/Image.h"
 #include "render/GameTexture.h"
 #include "render/Graphics.h"
+#include "render/ImageTexture.h"
 #include "render/ISprite.h"
 #include "render/software/SoftwareRenderer.h"
 #include "render/Texture.h"
@@ -381,6 +382,7 @@ TEST_F(DrawNativesTest, AnimateStaysInsideTheFrames) {
 
 TEST_F(DrawNativesTest, ImagesTexturesAndViewsDrawTheirRectangles) {
     Image* image = new Image("none.png");
+    ImageTexture::Load(*image);
     image->LoadedTexture = Graphics::CreateTexture(SDL_PIXELFORMAT_ARGB8888, 0, 32, 16);
     ResourceType* entry = new ResourceType;
     entry->AsImage = image;

@@ -12,6 +12,7 @@
 #include "core/io/ResourceManager.h"
 #include "media/Image.h"
 #include "render/Graphics.h"
+#include "render/ImageTexture.h"
 #include "render/Texture.h"
 #include "scene/ResourceType.h"
 #include "scene/Scene.h"
@@ -197,6 +198,7 @@ TEST_F(PaletteNativesTest, IndexLinesStayInsideTheTable) {
 
 TEST_F(PaletteNativesTest, ImagesFillAPaletteRowByRow) {
     Image* image = new Image("none.png");
+    ImageTexture::Load(*image);
     image->LoadedTexture = Graphics::CreateTexture(SDL_PIXELFORMAT_ARGB8888, 0, 300, 2);
     for (uint32_t i = 0; i < 600; i++)
         image->LoadedTexture->Pixels[i] = i;

@@ -39,11 +39,12 @@ TEST(LayerCheck, CheckNamesEachOffendingInclude) {
                                "render/gl/GLRenderer.h", "render/software/SoftwareRenderer.h",
                                "media/Image.h", "scene/Scene.h", "app/Application.h"})
         WriteSource(folder, header, "\n");
-    // Downward, sideways, the prelude, a system header, an allowed edge.
-    WriteSource(folder, "media/Image.cpp",
-                "#include \"Prelude.h\"\n#include <cstdio>\n#include \"media/Image.h\"\n"
-                "#include \"render/Graphics.h\"\n#include \"core/Log.h\"\n");
+    // Downward, sideways, the prelude, a system header, allowed edges.
+    WriteSource(folder, "render/ImageTexture.cpp",
+                "#include \"Prelude.h\"\n#include <cstdio>\n#include \"render/Graphics.h\"\n"
+                "#include \"media/Image.h\"\n#include \"core/Log.h\"\n");
     WriteSource(folder, "render/Graphics.cpp", "#include \"render/gl/GLRenderer.h\"\n");
+    WriteSource(folder, "stdlib/SpriteNatives.cpp", "#include \"render/software/SoftwareRenderer.h\"\n");
     ProgramRun clean = RunCheck(folder.File("src"), folder);
     EXPECT_EQ(clean.Status, 0) << clean.Output;
 

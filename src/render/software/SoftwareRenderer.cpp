@@ -17,7 +17,6 @@
 #include "render/software/SoftwareRendererInternal.h"
 #include "render/Texture.h"
 #include "render/View.h"
-#include "script/Types.h"
 
 GraphicsFunctions SoftwareRenderer::BackendFunctions;
 uint32_t SoftwareRenderer::CompareColor = 0xFF000000u;
@@ -96,11 +95,6 @@ void SW_ReadFramebuffer(void* pixels, int width, int height) {
 
 // ==== slots of its own =======================================================
 
-// Only script arrays are the software renderer's to act on.
-void SW_UseShader(void* shader, int kind) {
-    if (!shader || kind == ShaderKind_ScriptArray)
-        SoftwareRenderer::UseShader(shader);
-}
 void SW_Clear() {
     Texture* target = Graphics::CurrentRenderTarget;
     if (target && target->Pixels)
@@ -164,7 +158,6 @@ void FillForwardingSlots(GraphicsFunctions& gfx) {
 }
 
 void FillDrawingSlots(GraphicsFunctions& gfx) {
-    gfx.UseShader = SW_UseShader;
     gfx.Clear = SW_Clear;
     gfx.StrokeLine = SoftwareRenderer::StrokeLine;
     gfx.StrokeCircle = SoftwareRenderer::StrokeCircle;
@@ -311,28 +304,17 @@ bool SoftwareRenderer::AlterBlendState(BlendState& state) {
 
 // ==== custom filter ==========================================================
 
-void SoftwareRenderer::UseShader(void* shader) {
-    if (!shader) {
-        SW_CurrentBlendState.FilterTable = nullptr;
+void SoftwareRenderer::SetCustomFilterEntry(size_t index, uint32_t color) {
+    if (index >= SOFTWARE_FILTER_SIZE)
         return;
-    }
-    ObjArray* array = (ObjArray*)shader;
-    size_t count = array->Values ? array->Values->size() : 0;
-    if (count > SOFTWARE_FILTER_SIZE)
-        count = SOFTWARE_FILTER_SIZE;
-    bool swap = Graphics::PreferredPixelFormat == SDL_PIXELFORMAT_ABGR8888;
-    for (size_t i = 0; i < count; i++) {
-        VMValue value = (*array->Values)[i];
-        // Other kinds of element leave their entry as it was.
-        if (!IsIntegerLike(value))
-            continue;
-        uint32_t color = (uint32_t)AsIntegerLike(value);
-        if (swap)
-            SoftwareRenderer::FilterCurrent[SwapFilterIndex((uint32_t)i)] = ToNative(color) | 0xFF000000u;
-        else
-            SoftwareRenderer::FilterCurrent[i] = color | 0xFF000000u;
-    }
-    SW_CurrentBlendState.FilterTable = SoftwareRenderer::FilterCurrent;
+    if (Graphics::PreferredPixelFormat == SDL_PIXELFORMAT_ABGR8888)
+        FilterCurrent[SwapFilterIndex((uint32_t)index)] = ToNative(color) | 0xFF000000u;
+    else
+        FilterCurrent[index] = color | 0xFF000000u;
+}
+
+void SoftwareRenderer::UseCustomFilter(bool enabled) {
+    SW_CurrentBlendState.FilterTable = enabled ? FilterCurrent : nullptr;
 }
 
 // ==== target, clip and origin ================================================

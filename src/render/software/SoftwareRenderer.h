@@ -101,7 +101,7 @@ public:
     static uint8_t DotMaskV;
     static int32_t DotMaskOffsetH;
     static int32_t DotMaskOffsetV;
-    // The colour filter a script fills through UseShader.
+    // The custom colour filter, filled entry by entry.
     static uint32_t FilterCurrent[SOFTWARE_FILTER_SIZE];
     static Contour ContourBuffer[SOFTWARE_MAX_ROWS];
     static TileScanLine TileScanLineBuffer[SOFTWARE_MAX_ROWS];
@@ -129,9 +129,13 @@ public:
     static int ConvertBlendMode(int blendMode);
     // A Filter value; anything else changes nothing.
     static void SetFilter(int filter);
-    // A script array of up to 32768 colours becomes the current filter;
-    // null turns the filter off.
-    static void UseShader(void* shader);
+    // Entry `index` of the custom filter becomes the colour 0xRRGGBB; the
+    // index is an ARGB colour's whatever the target's order, and one past
+    // the table changes nothing.
+    static void SetCustomFilterEntry(size_t index, uint32_t color);
+    // The custom filter, as its entries stand, becomes the current filter;
+    // false turns the filter off.
+    static void UseCustomFilter(bool enabled);
 
     // ---- pixel functions (SoftwarePixels.cpp) --------------------------------
     // Picks the base pixel function of the index and returns the function

@@ -24,6 +24,7 @@
 #include "render/gl/GLRenderer.h"
 #include "render/gl/GLRendererInternal.h"
 #include "render/Graphics.h"
+#include "render/ImageTexture.h"
 #include "render/ISprite.h"
 #include "render/Texture.h"
 #include "render/View.h"
@@ -229,6 +230,7 @@ Picture ScaledUp(const Picture& image, int factor) {
 TEST_P(DrawingTest, ImagesShowTheFilesOwnPixels) {
     Picture file = FilePicture(MakeImage());
     Image image("Image.png");
+    ImageTexture::Load(image);
     Texture* texture = image.LoadedTexture;
     ASSERT_NE(texture, nullptr);
 
@@ -618,6 +620,7 @@ TEST_P(DrawingTest, ImagesLoadedWithPalettesOnShowTheirColoursThroughThePalette)
     Picture file = FilePicture("Resources/Paletted.gif");
     Graphics::UsePalettes = true;
     Image image("Paletted.gif");
+    ImageTexture::Load(image);
     Texture* texture = image.LoadedTexture;
     ASSERT_NE(texture, nullptr);
     ASSERT_TRUE(texture->Paletted);
@@ -787,6 +790,7 @@ TEST_F(GLDrawingTest, FillsBetweenSpritesJoinTheSpritesDraw) {
     ISprite* sprite = SheetSprite("Sprites/Sheet.png", {{0, 0, 16, 16, 0, 0}});
     MakeImage();
     Image other("Image.png");
+    ImageTexture::Load(other);
     ASSERT_NE(other.LoadedTexture, nullptr);
     const int items = 50;
     auto spriteAt = [&](int i) { Graphics::DrawSprite(sprite, 0, 0, i % 48, i % 32, false, false, 1, 1, 0); };

@@ -11,6 +11,7 @@
 #include "render/software/SoftwareTarget.h"
 #include "render/Texture.h"
 #include "script/Types.h"
+#include "stdlib/SpriteNatives.h"
 
 namespace {
 
@@ -199,18 +200,22 @@ TEST_F(SoftwarePixelsTest, FiltersMapTheSourceOrWithADestinationTintModeThePixel
     EXPECT_EQ(Pixel(0, 0), 0xFFFFFFFFu);
 }
 
-// A script array for Shader.Set.
-ObjArray* ShaderArray(std::vector<VMValue> values) {
+// A script array handed to Shader.Set.
+void SetShader(std::vector<VMValue> values) {
     ObjArray* array = NewArray();
     array->Values->assign(values.begin(), values.end());
-    return array;
+    VMValue argument = ObjectVal(array);
+    Shader_Set(1, &argument, 0);
+}
+
+void UnsetShader() {
+    Shader_Unset(0, nullptr, 0);
 }
 
 TEST_F(SoftwarePixelsTest, AShaderArrayFillsOnlyTheEntriesItHasAndBecomesTheFilter) {
     // The colours 0x000000, 0x000008 and 0x000010 have 15-bit indices 0, 1, 2.
     int32_t linked = 0x00FF00;
-    ObjArray* array = ShaderArray({IntegerVal(0x112233), LinkedIntegerVal(&linked), DecimalVal(1.5f)});
-    Graphics::UseShader(array);
+    SetShader({IntegerVal(0x112233), LinkedIntegerVal(&linked), DecimalVal(1.5f)});
     const uint32_t expected[] = {0xFF112233, 0xFF00FF00, 0x00000000 | 0xFF000000u, 0xFF000000};
     const uint32_t sources[] = {0x000000, 0x000008, 0x000010, 0x000018};
     for (int i = 0; i < 4; i++) {
@@ -218,7 +223,7 @@ TEST_F(SoftwarePixelsTest, AShaderArrayFillsOnlyTheEntriesItHasAndBecomesTheFilt
         SoftwareRenderer::FillRectangle((float)i, 0, 1, 1);
         EXPECT_EQ(Hex(Pixel(i, 0)), Hex(expected[i])) << i;
     }
-    Graphics::UseShader(nullptr);
+    UnsetShader();
     SetDrawColor(0x000008);
     SoftwareRenderer::FillRectangle(0, 0, 1, 1);
     EXPECT_EQ(Pixel(0, 0), 0xFF000008u);
@@ -227,8 +232,7 @@ TEST_F(SoftwarePixelsTest, AShaderArrayFillsOnlyTheEntriesItHasAndBecomesTheFilt
 TEST_F(SoftwarePixelsTest, InAbgrTargetsShaderEntriesMoveToTheirRedBlueSwappedIndex) {
     Graphics::PreferredPixelFormat = SDL_PIXELFORMAT_ABGR8888;
     // Index 1 in ARGB (blue 1) is index 0x400 once red and blue swap.
-    ObjArray* array = ShaderArray({IntegerVal(0), IntegerVal(0x123456)});
-    Graphics::UseShader(array);
+    SetShader({IntegerVal(0), IntegerVal(0x123456)});
     // Blue 8 is the native word 0xFF080000, index 0x400, which holds 0x123456
     // in native order.
     Graphics::SetTintMode(TintMode_SRC_NORMAL);

@@ -43,6 +43,7 @@ TEST_F(SoftwareRendererTest, TheRecordLeavesTheHardwareOnlySlotsUnfilled) {
         {(void*)gfx.DeleteFrameBufferID, (void*)none.DeleteFrameBufferID},
         {(void*)gfx.MakeFrameBufferID, (void*)none.MakeFrameBufferID},
         {(void*)gfx.SetDepthTesting, (void*)none.SetDepthTesting},
+        {(void*)gfx.UseShader, (void*)none.UseShader},
     };
     for (size_t i = 0; i < sizeof unfilled / sizeof *unfilled; i++)
         EXPECT_EQ(unfilled[i].first, unfilled[i].second) << i;
@@ -50,7 +51,6 @@ TEST_F(SoftwareRendererTest, TheRecordLeavesTheHardwareOnlySlotsUnfilled) {
         {(void*)gfx.Init, (void*)none.Init},
         {(void*)gfx.GetWindowFlags, (void*)none.GetWindowFlags},
         {(void*)gfx.Clear, (void*)none.Clear},
-        {(void*)gfx.UseShader, (void*)none.UseShader},
         {(void*)gfx.StrokeLine, (void*)none.StrokeLine},
         {(void*)gfx.FillRectangle, (void*)none.FillRectangle},
         {(void*)gfx.DrawSprite, (void*)none.DrawSprite},
