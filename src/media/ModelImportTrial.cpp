@@ -18,8 +18,6 @@
 
 namespace {
 
-const unsigned DefaultBaseDeadlineMs = 10000;
-
 typedef std::chrono::steady_clock Clock;
 
 // How long to wait however little processor time the trial has had: one
@@ -27,19 +25,27 @@ typedef std::chrono::steady_clock Clock;
 // busy machine may get a tenth of a processor.
 const double WallFactor = 10.0;
 
-// The files refused: a game that loads the same damaged model at every
-// scene start waits for its deadline only once.
+// What the trials keep, in one place: the initialisers are a fresh process's
+// values, and ResetState puts them back by assigning a fresh struct.
+struct TrialState {
+    unsigned BaseDeadlineMs = 10000;
+    // The files refused: a game that loads the same damaged model at every
+    // scene start waits for its deadline only once.
+    std::set<std::string> Refused;
+};
+
+TrialState s_Trial;
+// Guards Refused; not part of the state, as a lock is not reset.
 std::mutex s_RefusedLock;
-std::set<std::string> s_Refused;
 
 bool WasRefused(const char* path) {
     std::lock_guard<std::mutex> guard(s_RefusedLock);
-    return s_Refused.count(path) != 0;
+    return s_Trial.Refused.count(path) != 0;
 }
 
 void Refuse(const char* path) {
     std::lock_guard<std::mutex> guard(s_RefusedLock);
-    s_Refused.insert(path);
+    s_Trial.Refused.insert(path);
 }
 
 struct Trial {
@@ -94,12 +100,11 @@ bool AwaitTrial(Platform::Process* copy, const char* path, size_t length) {
 
 }  // namespace
 
-unsigned ModelImportTrial::BaseDeadlineMs = DefaultBaseDeadlineMs;
+unsigned& ModelImportTrial::BaseDeadlineMs = s_Trial.BaseDeadlineMs;
 
 void ModelImportTrial::ResetState() {
     std::lock_guard<std::mutex> guard(s_RefusedLock);
-    BaseDeadlineMs = DefaultBaseDeadlineMs;
-    s_Refused.clear();
+    s_Trial = TrialState();
 }
 
 bool ModelImportTrial::Passes(const AssimpFunctions& ai, ResourceIOSystem& files, const char* path, size_t length,

@@ -20,7 +20,7 @@ public:
     // The processor time the trial may use: BaseDeadlineMs, and one more
     // second for each MiB of the model file; ten times that on the clock,
     // for a trial blocked without working.
-    static unsigned BaseDeadlineMs;
+    static unsigned& BaseDeadlineMs;
 
     // The default deadline again, and no model refused yet.
     static void ResetState();

@@ -10,8 +10,25 @@
 #include "render/Graphics.h"
 #include "render/Texture.h"
 
-View ViewTable::Views[MAX_SCENE_VIEWS];
-int ViewTable::Current = 0;
+namespace {
+
+// The views, in one place: the initialisers are a fresh process's values,
+// and ResetState puts them back by assigning a fresh struct.
+struct ViewTableState {
+    View Views[MAX_SCENE_VIEWS];
+    int Current = 0;
+};
+
+ViewTableState s_ViewTable;
+
+}  // namespace
+
+View (&ViewTable::Views)[MAX_SCENE_VIEWS] = s_ViewTable.Views;
+int& ViewTable::Current = s_ViewTable.Current;
+
+void ViewTable::ResetState() {
+    s_ViewTable = ViewTableState();
+}
 
 View* ViewTable::Addressed() {
     return Current >= 0 && Current < MAX_SCENE_VIEWS ? &Views[Current] : nullptr;

@@ -71,11 +71,13 @@ enum {
 // script addresses without the scene; Scene::Views and Scene::ViewCurrent
 // are these.
 struct ViewTable {
-    static View Views[MAX_SCENE_VIEWS];
+    static View (&Views)[MAX_SCENE_VIEWS];
     // The view scripts address, by index; may lie outside the table.
-    static int Current;
+    static int& Current;
     // The addressed view, or null when Current lies outside the table.
     static View* Addressed();
+    // Fresh views, the first addressed.
+    static void ResetState();
 };
 
 // Milliseconds spent in each step of a view's last drawing, as the

@@ -11,12 +11,29 @@
 #include "core/Memory.h"
 #include "scene/RSDKSceneReader.h"
 
-bool RSDKSceneReader::Initialized = false;
-char* RSDKSceneReader::ObjectNames = nullptr;
-char* RSDKSceneReader::PropertyNames = nullptr;
-HashMap<const char*>* RSDKSceneReader::ObjectHashes = nullptr;
-HashMap<const char*>* RSDKSceneReader::PropertyHashes = nullptr;
-uint32_t RSDKSceneReader::HACK_PlayerNameHash = 0;
+namespace {
+
+// The name tables, in one place: the initialisers are a fresh process's
+// values, and ResetState puts them back by assigning a fresh struct.
+struct NameListState {
+    bool Initialized = false;
+    char* ObjectNames = nullptr;
+    char* PropertyNames = nullptr;
+    HashMap<const char*>* ObjectHashes = nullptr;
+    HashMap<const char*>* PropertyHashes = nullptr;
+    uint32_t HACK_PlayerNameHash = 0;
+};
+
+NameListState s_NameLists;
+
+}  // namespace
+
+bool& RSDKSceneReader::Initialized = s_NameLists.Initialized;
+char*& RSDKSceneReader::ObjectNames = s_NameLists.ObjectNames;
+char*& RSDKSceneReader::PropertyNames = s_NameLists.PropertyNames;
+HashMap<const char*>*& RSDKSceneReader::ObjectHashes = s_NameLists.ObjectHashes;
+HashMap<const char*>*& RSDKSceneReader::PropertyHashes = s_NameLists.PropertyHashes;
+uint32_t& RSDKSceneReader::HACK_PlayerNameHash = s_NameLists.HACK_PlayerNameHash;
 
 namespace {
 
@@ -92,15 +109,9 @@ void RSDKSceneReader::Dispose() {
     delete PropertyHashes;
     Memory::Free(ObjectNames);
     Memory::Free(PropertyNames);
-    ObjectHashes = PropertyHashes = nullptr;
-    ObjectNames = PropertyNames = nullptr;
-    HACK_PlayerNameHash = 0;
-    Initialized = false;
+    ResetState();
 }
 
 void RSDKSceneReader::ResetState() {
-    ObjectHashes = PropertyHashes = nullptr;
-    ObjectNames = PropertyNames = nullptr;
-    HACK_PlayerNameHash = 0;
-    Initialized = false;
+    s_NameLists = NameListState();
 }

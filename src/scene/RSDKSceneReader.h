@@ -32,17 +32,17 @@ public:
     static const uint32_t Magic = 0x00474643;
 
     // The name tables are loaded once, on the first RSDK scene of the run.
-    static bool Initialized;
+    static bool& Initialized;
     // The whole text of each list, split into its lines in place; null when
     // the file was missing.
-    static char* ObjectNames;
-    static char* PropertyNames;
+    static char*& ObjectNames;
+    static char*& PropertyNames;
     // Object-name hash to script class name, attribute-name hash to
     // attribute name; keyed by CombinedHash, as a scene file names them.
-    static HashMap<const char*>* ObjectHashes;
-    static HashMap<const char*>* PropertyHashes;
+    static HashMap<const char*>*& ObjectHashes;
+    static HashMap<const char*>*& PropertyHashes;
     // The name hash of "Player", whose entities need no slot.
-    static uint32_t HACK_PlayerNameHash;
+    static uint32_t& HACK_PlayerNameHash;
 
     // Reads a scene from the stream's current position and closes the
     // stream; folder is the scene's folder, ending in a slash, where the

@@ -207,9 +207,7 @@ void Scene::ResetState() {
     TileCfg.clear();
     TileCfgLoaded = false;
 
-    for (View& view : Views)
-        view = View();
-    ViewCurrent = 0;
+    ViewTable::ResetState();
     TileViewRenderFlag = 0;
     ShowTileCollisionFlag = 0;
 }

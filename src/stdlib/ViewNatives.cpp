@@ -198,8 +198,10 @@ VMValue View_CheckOnScreen(int argCount, VMValue* args, uint32_t threadID) {
     return IntegerVal(on ? 1 : 0);
 }
 
-// A field of the scene's state, which a row cannot name directly.
+// Fields of the scene's and the views' state, which a row cannot name
+// directly.
 int* ActiveViewCount() { return &Scene::ViewsActive; }
+int* CurrentView() { return &ViewTable::Current; }
 
 const NativeEntry ViewNatives[] = {
     {"SetX", FamilyNative<SetDecimal, &View::X>},
@@ -232,7 +234,7 @@ const NativeEntry ViewNatives[] = {
     {"SetFieldOfView", FamilyNative<SetDecimal, &View::FOV>},
     {"SetPriority", View_SetPriority},
     {"GetPriority", View_GetPriority},
-    {"GetCurrent", FamilyNative<LOCAL::NoArgumentInteger, &ViewTable::Current>},
+    {"GetCurrent", StateFamilyNative<LOCAL::NoArgumentInteger, CurrentView>},
     {"GetCount", FamilyNative<LOCAL::NoArgumentConstant, MAX_SCENE_VIEWS>},
     {"GetActiveCount", StateFamilyNative<LOCAL::NoArgumentInteger, ActiveViewCount>},
     {"CheckOnScreen", View_CheckOnScreen},

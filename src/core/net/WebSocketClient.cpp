@@ -16,17 +16,22 @@
 
 namespace {
 
-const int DefaultTimeoutMs = 5000;
-const size_t DefaultMaxMessageSize = 16 * 1024 * 1024;
+// The client's settings, in one place: the initialisers are a fresh process's
+// values, and ResetState puts them back by assigning a fresh struct.
+struct WebSocketClientState {
+    int TimeoutMs = 5000;
+    size_t MaxMessageSize = 16 * 1024 * 1024;
+};
+
+WebSocketClientState s_WebSocketClient;
 
 }  // namespace
 
-int WebSocketClient::TimeoutMs = DefaultTimeoutMs;
-size_t WebSocketClient::MaxMessageSize = DefaultMaxMessageSize;
+int& WebSocketClient::TimeoutMs = s_WebSocketClient.TimeoutMs;
+size_t& WebSocketClient::MaxMessageSize = s_WebSocketClient.MaxMessageSize;
 
 void WebSocketClient::ResetState() {
-    TimeoutMs = DefaultTimeoutMs;
-    MaxMessageSize = DefaultMaxMessageSize;
+    s_WebSocketClient = WebSocketClientState();
 }
 
 // ---- buffer -------------------------------------------------------------------

@@ -56,10 +56,10 @@ public:
     // How long connecting may take, and then how long the whole handshake
     // may take, however the server paces its answer (which may hold at most
     // 16 KiB and 100 header lines).
-    static int TimeoutMs;
+    static int& TimeoutMs;
     // Largest message accepted; a peer announcing a longer one is closed on
     // with status 1009 (message too big).
-    static size_t MaxMessageSize;
+    static size_t& MaxMessageSize;
     // Both limits back to their defaults.
     static void ResetState();
 
