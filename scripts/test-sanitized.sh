@@ -17,8 +17,5 @@ unset DISPLAY WAYLAND_DISPLAY
 export SDL_VIDEODRIVER=offscreen
 export SDL_AUDIODRIVER=dummy
 cd "$BUILD"
-# A test that fails is run once more: LeakSanitizer's tracer thread has been
-# seen to crash at exit while Mesa's threads wind down, after the test itself
-# passed. The first failure's output stays in the log.
-ctest --output-on-failure --repeat until-pass:2 -j "$(nproc)" \
+ctest --output-on-failure -j "$(nproc)" \
   -E 'Process|Xvfb|DemoGame|DemoPlay|GuideGame|GameFrame|DrawingFrame|Renderers/|AudioNatives|SceneControlNatives|ScenesOfMoreThan65535Vertices|GLDrawingTest.*DrawOnlyThe' "$@"
