@@ -7,6 +7,10 @@
 # normal build runs them all. The tests that count primitives through a GL
 # query are left out too: Mesa's query path leaks a few blocks from its
 # generated code, which LeakSanitizer cannot name to suppress.
+# The YUV shader test is left out as well: at the process's exit, while
+# other tests load the machine, LeakSanitizer's own tracer thread crashes
+# ("Tracer caught signal 11") after the test has passed; alone it passes
+# under the sanitizers, and the normal build runs it.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD="$ROOT/build-asan"
@@ -18,4 +22,4 @@ export SDL_VIDEODRIVER=offscreen
 export SDL_AUDIODRIVER=dummy
 cd "$BUILD"
 ctest --output-on-failure -j "$(nproc)" \
-  -E 'Process|Xvfb|DemoGame|DemoPlay|GuideGame|GameFrame|DrawingFrame|Renderers/|AudioNatives|SceneControlNatives|ScenesOfMoreThan65535Vertices|GLDrawingTest.*DrawOnlyThe' "$@"
+  -E 'Process|Xvfb|DemoGame|DemoPlay|GuideGame|GameFrame|DrawingFrame|Renderers/|AudioNatives|SceneControlNatives|ScenesOfMoreThan65535Vertices|GLDrawingTest.*DrawOnlyThe|GLShaderDrawTest.YUVPlanesConvertToRGB' "$@"
