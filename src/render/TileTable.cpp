@@ -12,6 +12,17 @@ std::vector<TileSpriteInfo> TileTable::TileSpriteInfos;
 std::vector<TileConfig*> TileTable::TileCfg;
 int TileTable::ShowTileCollisionFlag = 0;
 
+void TileTable::ResetState() {
+    Frame = 0;
+    TileWidth = TileHeight = 16;
+    TileCount = 0;
+    EmptyTile = 0;
+    Tilesets.clear();
+    TileSpriteInfos.clear();
+    TileCfg.clear();
+    ShowTileCollisionFlag = 0;
+}
+
 Tileset* TileTable::GetTileset(int tileID) {
     Tileset* found = nullptr;
     for (Tileset& tileset : Tilesets) {

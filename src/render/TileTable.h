@@ -37,6 +37,11 @@ struct TileTable {
     // The tileset holding a global tile index: the last one starting at or
     // before it; null when none does.
     static Tileset* GetTileset(int tileID);
+
+    // Puts every member back to a fresh process's value. The members stay
+    // plain statics, not a struct reached through references: the
+    // renderers' tile loops read them.
+    static void ResetState();
 };
 
 #endif

@@ -195,21 +195,15 @@ void Scene::ResetState() {
     ResetPriorityListState();
     ResetObjectListState();
 
-    Frame = 0;
     Layers.clear();
     AnyLayerTileChange = false;
-    TileCount = BaseTileCount = BaseTilesetCount = 0;
-    EmptyTile = 0;
-    TileWidth = TileHeight = 16;
+    BaseTileCount = BaseTilesetCount = 0;
     TileAnimationEnabled = 1;
-    Tilesets.clear();
-    TileSpriteInfos.clear();
-    TileCfg.clear();
     TileCfgLoaded = false;
-
-    ViewTable::ResetState();
     TileViewRenderFlag = 0;
-    ShowTileCollisionFlag = 0;
+
+    TileTable::ResetState();
+    ViewTable::ResetState();
 }
 
 // ==== application frame ===========================================================================
