@@ -35,10 +35,6 @@ char* GameDescription() { return Application::GameDescription; }
 const int* TargetFPS() { return &Application::TargetFPS; }
 const int* Platform() { return &Host::Platform; }
 
-VMValue Text(int argCount, VMValue*, uint32_t threadID, const char* field) {
-    return LOCAL::CheckArgCount(argCount, 0, threadID) ? LOCAL::ReturnString(field) : NullVal();
-}
-
 // Stores at most 255 characters; a non-string changes nothing.
 VMValue SetText(int argCount, VMValue* args, uint32_t threadID, char* field) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
@@ -216,7 +212,7 @@ VMValue DisplaySize(int argCount, VMValue*, uint32_t threadID, bool height) {
 
 const NativeEntry ApplicationNatives[] = {
     {"GetCommandLineArguments", Application_GetCommandLineArguments},
-    {"GetEngineVersionString", StateFamilyNative<Text, EngineVersion>},
+    {"GetEngineVersionString", StateFamilyNative<LOCAL::NoArgumentText, EngineVersion>},
     {"GetEngineVersionMajor", FamilyNative<LOCAL::NoArgumentConstant, 1>},
     {"GetEngineVersionMinor", FamilyNative<LOCAL::NoArgumentConstant, 3>},
     {"GetEngineVersionPatch", FamilyNative<LOCAL::NoArgumentConstant, 0>},
@@ -227,10 +223,10 @@ const NativeEntry ApplicationNatives[] = {
     {"GetFPS", Application_GetFPS},
     {"GetKeyBind", Application_GetKeyBind},
     {"SetKeyBind", Application_SetKeyBind},
-    {"GetGameTitle", StateFamilyNative<Text, GameTitle>},
-    {"GetGameTitleShort", StateFamilyNative<Text, GameTitleShort>},
-    {"GetGameVersion", StateFamilyNative<Text, GameVersion>},
-    {"GetGameDescription", StateFamilyNative<Text, GameDescription>},
+    {"GetGameTitle", StateFamilyNative<LOCAL::NoArgumentText, GameTitle>},
+    {"GetGameTitleShort", StateFamilyNative<LOCAL::NoArgumentText, GameTitleShort>},
+    {"GetGameVersion", StateFamilyNative<LOCAL::NoArgumentText, GameVersion>},
+    {"GetGameDescription", StateFamilyNative<LOCAL::NoArgumentText, GameDescription>},
     {"SetGameTitle", StateFamilyNative<SetText, GameTitle>},
     {"SetGameTitleShort", StateFamilyNative<SetText, GameTitleShort>},
     {"SetGameVersion", StateFamilyNative<SetText, GameVersion>},

@@ -133,6 +133,10 @@ VMValue NoArgumentConstant(int argCount, VMValue*, uint32_t threadID, int value)
     return CheckArgCount(argCount, 0, threadID) ? IntegerVal(value) : NullVal();
 }
 
+VMValue NoArgumentText(int argCount, VMValue*, uint32_t threadID, const char* text) {
+    return CheckArgCount(argCount, 0, threadID) ? ReturnString(text) : NullVal();
+}
+
 VMValue NoArgumentInteger(int argCount, VMValue*, uint32_t threadID, const int* variable) {
     return CheckArgCount(argCount, 0, threadID) ? IntegerVal(*variable) : NullVal();
 }

@@ -101,6 +101,8 @@ bool OnMainThread(uint32_t threadID, const char* name);
 // count check, and the native then answers null.
 VMValue NoArgumentConstant(int argCount, VMValue* args, uint32_t threadID, int value);
 VMValue NoArgumentInteger(int argCount, VMValue* args, uint32_t threadID, const int* variable);
+// A new string holding a copy of the text.
+VMValue NoArgumentText(int argCount, VMValue* args, uint32_t threadID, const char* text);
 // 1 when the query holds, else 0.
 VMValue NoArgumentFlag(int argCount, VMValue* args, uint32_t threadID, bool (*query)());
 // Answers null.

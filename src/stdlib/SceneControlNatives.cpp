@@ -142,10 +142,6 @@ VMValue MatchesCurrent(int argCount, VMValue* args, uint32_t threadID,
     return IntegerVal(!text.empty() && text == wanted ? 1 : 0);
 }
 
-VMValue GetText(int argCount, VMValue*, uint32_t threadID, const char* text) {
-    return LOCAL::CheckArgCount(argCount, 0, threadID) ? LOCAL::ReturnString(text) : NullVal();
-}
-
 // ---- properties, pause and debug mode -----------------------------------------------------------
 
 // The property's name, or null (reported) when the argument is no string.
@@ -256,15 +252,15 @@ const NativeEntry SceneNatives[] = {
     {"Restart", Scene_Restart},
     {"PropertyExists", Scene_PropertyExists},
     {"GetProperty", Scene_GetProperty},
-    {"GetName", StateFamilyNative<GetText, SceneName>},
+    {"GetName", StateFamilyNative<LOCAL::NoArgumentText, SceneName>},
     {"GetDrawGroupCount", StateFamilyNative<LOCAL::NoArgumentInteger, DrawGroupCount>},
     {"GetDrawGroupEntityDepthSorting", Scene_GetDrawGroupEntityDepthSorting},
     {"GetListPos", StateFamilyNative<LOCAL::NoArgumentInteger, ListPositionField>},
-    {"GetCurrentFolder", StateFamilyNative<GetText, CurrentFolder>},
-    {"GetCurrentID", StateFamilyNative<GetText, CurrentID>},
-    {"GetCurrentResourceFolder", StateFamilyNative<GetText, CurrentResourceFolder>},
-    {"GetCurrentSpriteFolder", StateFamilyNative<GetText, CurrentResourceFolder>},
-    {"GetCurrentCategory", StateFamilyNative<GetText, CurrentCategory>},
+    {"GetCurrentFolder", StateFamilyNative<LOCAL::NoArgumentText, CurrentFolder>},
+    {"GetCurrentID", StateFamilyNative<LOCAL::NoArgumentText, CurrentID>},
+    {"GetCurrentResourceFolder", StateFamilyNative<LOCAL::NoArgumentText, CurrentResourceFolder>},
+    {"GetCurrentSpriteFolder", StateFamilyNative<LOCAL::NoArgumentText, CurrentResourceFolder>},
+    {"GetCurrentCategory", StateFamilyNative<LOCAL::NoArgumentText, CurrentCategory>},
     {"GetActiveCategory", StateFamilyNative<LOCAL::NoArgumentInteger, ActiveCategoryField>},
     {"GetCategoryCount", Scene_GetCategoryCount},
     {"GetStageCount", StateFamilyNative<LOCAL::NoArgumentInteger, StageCount>},
