@@ -7,10 +7,11 @@
 # normal build runs them all. The tests that count primitives through a GL
 # query are left out too: Mesa's query path leaks a few blocks from its
 # generated code, which LeakSanitizer cannot name to suppress.
-# The YUV shader test is left out as well: at the process's exit, while
-# other tests load the machine, LeakSanitizer's own tracer thread crashes
-# ("Tracer caught signal 11") after the test has passed; alone it passes
-# under the sanitizers, and the normal build runs it.
+# Under load LeakSanitizer's own tracer thread now and then crashes at a
+# process's exit ("Tracer caught signal 11"), after the test has passed
+# and before its leak check could say anything; any of the tests may be
+# hit. When every failure is of that kind, those tests run once more,
+# leak check and all, and the run is judged by that second try.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD="$ROOT/build-asan"
@@ -21,5 +22,12 @@ unset DISPLAY WAYLAND_DISPLAY
 export SDL_VIDEODRIVER=offscreen
 export SDL_AUDIODRIVER=dummy
 cd "$BUILD"
-ctest --output-on-failure -j "$(nproc)" \
-  -E 'Process|Xvfb|DemoGame|DemoPlay|GuideGame|GameFrame|DrawingFrame|Renderers/|AudioNatives|SceneControlNatives|ScenesOfMoreThan65535Vertices|GLDrawingTest.*DrawOnlyThe|GLShaderDrawTest.YUVPlanesConvertToRGB' "$@"
+REPORT="$BUILD/sanitized-tests.xml"
+if ctest --output-on-failure -j "$(nproc)" --output-junit "$REPORT" \
+  -E 'Process|Xvfb|DemoGame|DemoPlay|GuideGame|GameFrame|DrawingFrame|Renderers/|AudioNatives|SceneControlNatives|ScenesOfMoreThan65535Vertices|GLDrawingTest.*DrawOnlyThe' "$@"
+then
+  exit 0
+fi
+python3 "$ROOT/scripts/tracer-crashes-only.py" "$REPORT" || exit 1
+echo "Running the tests whose leak check's tracer crashed once more:"
+ctest --output-on-failure --rerun-failed
