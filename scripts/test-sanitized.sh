@@ -10,8 +10,8 @@
 # Under load LeakSanitizer's own tracer thread now and then crashes at a
 # process's exit ("Tracer caught signal 11"), after the test has passed
 # and before its leak check could say anything; any of the tests may be
-# hit. When every failure is of that kind, those tests run once more,
-# leak check and all, and the run is judged by that second try.
+# hit. When every failure is of that kind, those tests run again on
+# their own, leak check and all, up to twice.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD="$ROOT/build-asan"
@@ -23,11 +23,11 @@ export SDL_VIDEODRIVER=offscreen
 export SDL_AUDIODRIVER=dummy
 cd "$BUILD"
 REPORT="$BUILD/sanitized-tests.xml"
-if ctest --output-on-failure -j "$(nproc)" --output-junit "$REPORT" \
-  -E 'Process|Xvfb|DemoGame|DemoPlay|GuideGame|GameFrame|DrawingFrame|Renderers/|AudioNatives|SceneControlNatives|ScenesOfMoreThan65535Vertices|GLDrawingTest.*DrawOnlyThe' "$@"
-then
-  exit 0
-fi
-python3 "$ROOT/scripts/tracer-crashes-only.py" "$REPORT" || exit 1
-echo "Running the tests whose leak check's tracer crashed once more:"
-ctest --output-on-failure --rerun-failed
+ctest --output-on-failure -j "$(nproc)" --output-junit "$REPORT" \
+  -E 'Process|Xvfb|DemoGame|DemoPlay|GuideGame|GameFrame|DrawingFrame|Renderers/|AudioNatives|SceneControlNatives|ScenesOfMoreThan65535Vertices|GLDrawingTest.*DrawOnlyThe' "$@" && exit 0
+for try in 2 3; do
+  python3 "$ROOT/scripts/tracer-crashes-only.py" "$REPORT" || exit 1
+  echo "Try $try of the tests whose leak check's tracer crashed:"
+  ctest --output-on-failure --rerun-failed --output-junit "$REPORT" && exit 0
+done
+exit 1
