@@ -9,9 +9,11 @@
 # generated code, which LeakSanitizer cannot name to suppress.
 # Under load LeakSanitizer's own tracer thread now and then crashes at a
 # process's exit ("Tracer caught signal 11"), after the test has passed
-# and before its leak check could say anything; any of the tests may be
-# hit. When every failure is of that kind, those tests run again on
-# their own, leak check and all, up to twice.
+# and before its leak check could say anything: the crash is inside the
+# runtime's own root scan (ScanRangeForPointers), reading an address a few
+# kilobytes above zero, and any of the OpenGL tests may be hit. When every
+# failure is of that kind, those tests run again on their own, leak check
+# and all, up to twice.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD="$ROOT/build-asan"
