@@ -17,6 +17,11 @@ namespace {
 // far more than the reach of SDL's resampler at any rate.
 enum { SILENCE_CHUNK_FRAMES = 256, MAX_SILENCE_CHUNKS = 256 };
 
+// SDL's resampler reckons its reach as 512 frames times the source rate in
+// an int, which overflows above this rate and sends it a negative size to
+// allocate. Sound files may claim any rate; no recording comes near this.
+enum { MAX_SOURCE_RATE = INT32_MAX / 512 };
+
 bool SameSampleFormat(const SDL_AudioSpec& a, const SDL_AudioSpec& b) {
     return a.freq == b.freq && a.format == b.format && a.channels == b.channels && a.silence == b.silence;
 }
@@ -83,10 +88,14 @@ void AudioPlayback::Change(SDL_AudioSpec format, uint32_t bufferFrames, uint32_t
 void AudioPlayback::CreateConversionStream(SDL_AudioSpec format) {
     if (ConversionStream)
         SDL_FreeAudioStream(ConversionStream);
+    ConversionStream = nullptr;
     ResetConversionCounts();
     const SDL_AudioSpec& device = AudioManager::DeviceFormat;
-    ConversionStream = SDL_NewAudioStream(format.format, format.channels, format.freq, device.format,
-                                          device.channels, device.freq);
+    if (format.freq <= MAX_SOURCE_RATE)
+        ConversionStream = SDL_NewAudioStream(format.format, format.channels, format.freq, device.format,
+                                              device.channels, device.freq);
+    else
+        SDL_SetError("sample rates above %d Hz cannot be converted", (int)MAX_SOURCE_RATE);
     if (ConversionStream)
         return;
     Log::Print(LOG_ERROR, "Conversion stream failed to create: %s", SDL_GetError());

@@ -397,6 +397,27 @@ TEST_F(AudioManagerTest, AMissingDeviceLeavesTheChannelsWorking) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+// A file may claim any sample rate. One too fast for SDL's resampler to
+// reckon with once had it allocate a negative size; now that sound stays
+// silent with a message, and the others still play.
+TEST_F(AudioManagerTest, ASoundTooFastToResampleIsSilentAndTheOthersPlay) {
+    ASSERT_TRUE(Run("sox -D -n -r 5000000 -c 2 -b 16 Resources/fast.wav synth 0.01 sine 440"));
+    ISound* fast = LoadSound("fast.wav");
+    ISound* ramp = Ramp(Frames);
+    ASSERT_FALSE(fast->LoadFailed);
+    OpenMixer();
+    CaptureOutput();
+    AudioManager::PlaySound(fast);
+    EXPECT_NE(CapturedOutput().find("sample rates above 4194303 Hz cannot be converted"), std::string::npos);
+    AudioManager::PlaySound(ramp);
+    std::vector<int16_t> out = Mix();
+    for (int i = 0; i < 8; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(out[2 * i], Left(i));
+        EXPECT_EQ(out[2 * i + 1], Right(i));
+    }
+}
+
 TEST_F(AudioManagerTest, TheDiskDriverRecordsWhatIsPlayed) {
     ISound* ramp = Ramp(Frames);
     OpenRecordingMixer();
