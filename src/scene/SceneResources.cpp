@@ -392,7 +392,6 @@ void Scene::Dispose() {
     ScriptManager::StopScriptThreads();
     DisposeViews();
     DisposeInScope(SCOPE_GAME);
-    DropResourceLists();
     ReleaseStaticObject();
     DeleteObjects(&StaticObjectFirst, &StaticObjectLast, &StaticObjectCount);
     DeleteObjects(&DynamicObjectFirst, &DynamicObjectLast, &DynamicObjectCount);
@@ -402,7 +401,11 @@ void Scene::Dispose() {
     FreeTileData();
     UnloadTilesets();
     FreeObjectLists();
+    // Materials go with their script objects and give back the images they
+    // shared with the list; only then can those images go too.
     ScriptManager::Dispose();
+    DisposeInScope(SCOPE_GAME);
+    DropResourceLists();
     SourceFileMap::Dispose();
     Compiler::Dispose();
 }

@@ -26,6 +26,8 @@
 #include "media/ModelImportTrial.h"
 #include "media/ModelNode.h"
 #include "platform/PlatformProcess.h"
+#include "render/Graphics.h"
+#include "render/Texture.h"
 #include "scene/ResourceType.h"
 #include "scene/Scene.h"
 #include "support/EngineProcess.h"
@@ -541,6 +543,26 @@ TEST_F(ModelImporterTest, TextureNamesStayInsideTheGameData) {
     EXPECT_EQ(model->Materials[(size_t)up]->TextureDiffuse, nullptr);
     ASSERT_NE(model->Materials[(size_t)in]->TextureDiffuse, nullptr);
     EXPECT_STREQ(model->Materials[(size_t)in]->TextureDiffuse->Filename, "Models/inside.png");
+}
+
+// The game's teardown once let go of the image list while the materials,
+// which go with the script runtime, still shared a model's texture: the
+// image and its texture were never freed.
+TEST_F(ModelImporterTest, AModelsTextureIsFreedWhenTheGameEnds) {
+    auto countTextures = [] {
+        int count = 0;
+        for (Texture* texture = Graphics::TextureHead; texture; texture = texture->Next)
+            count++;
+        return count;
+    };
+    Place(AssimpModels + "/glTF2/BoxTextured-glTF/CesiumLogoFlat.png", "Models/logo.png");
+    PlaceBytes("v 0 0 0\nv 1 0 0\nv 0 1 0\nmtllib box.mtl\nusemtl logo\nf 1 2 3\n", "Models/box.obj");
+    PlaceBytes("newmtl logo\nmap_Kd logo.png\n", "Models/box.mtl");
+    int before = countTextures();
+    ASSERT_NE(LoadModel("Models/box.obj"), nullptr);
+    ASSERT_EQ(countTextures(), before + 1);
+    Scene::Dispose();
+    EXPECT_EQ(countTextures(), before);
 }
 
 // ==== the library ====================================================================================
