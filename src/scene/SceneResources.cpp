@@ -401,11 +401,11 @@ void Scene::Dispose() {
     FreeTileData();
     UnloadTilesets();
     FreeObjectLists();
-    // Materials go with their script objects and give back the images they
-    // shared with the list; only then can those images go too.
     ScriptManager::Dispose();
-    DisposeInScope(SCOPE_GAME);
-    DropResourceLists();
     SourceFileMap::Dispose();
     Compiler::Dispose();
+    // Materials went with their script objects and gave back the images they
+    // shared with the list; only now can those images go too.
+    DisposeInScope(SCOPE_GAME);
+    DropResourceLists();
 }
