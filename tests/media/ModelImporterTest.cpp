@@ -27,7 +27,6 @@
 #include "media/ModelNode.h"
 #include "platform/PlatformProcess.h"
 #include "render/Graphics.h"
-#include "render/Texture.h"
 #include "scene/ResourceType.h"
 #include "scene/Scene.h"
 #include "support/EngineProcess.h"
@@ -549,20 +548,15 @@ TEST_F(ModelImporterTest, TextureNamesStayInsideTheGameData) {
 // which go with the script runtime, still shared a model's texture: the
 // image and its texture were never freed.
 TEST_F(ModelImporterTest, AModelsTextureIsFreedWhenTheGameEnds) {
-    auto countTextures = [] {
-        int count = 0;
-        for (Texture* texture = Graphics::TextureHead; texture; texture = texture->Next)
-            count++;
-        return count;
-    };
     Place(AssimpModels + "/glTF2/BoxTextured-glTF/CesiumLogoFlat.png", "Models/logo.png");
     PlaceBytes("v 0 0 0\nv 1 0 0\nv 0 1 0\nmtllib box.mtl\nusemtl logo\nf 1 2 3\n", "Models/box.obj");
     PlaceBytes("newmtl logo\nmap_Kd logo.png\n", "Models/box.mtl");
-    int before = countTextures();
+    // The renderer lists its textures newest first.
+    Texture* newest = Graphics::TextureHead;
     ASSERT_NE(LoadModel("Models/box.obj"), nullptr);
-    ASSERT_EQ(countTextures(), before + 1);
+    ASSERT_NE(Graphics::TextureHead, newest);
     Scene::Dispose();
-    EXPECT_EQ(countTextures(), before);
+    EXPECT_EQ(Graphics::TextureHead, newest);
 }
 
 // ==== the library ====================================================================================
