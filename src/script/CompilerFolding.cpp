@@ -154,9 +154,11 @@ bool FoldNumbers(uint8_t op, VMValue left, VMValue right, VMValue* result) {
 
 bool FoldBinary(uint8_t op, VMValue left, VMValue right, VMValue* result) {
     if (op == OP_ADD && (IsString(left) || IsString(right))) {
+        // A join past the string limit is left to the running script,
+        // which reports it.
         *result = ScriptManager::Concatenate(ScriptManager::CastValueAsString(left),
                                              ScriptManager::CastValueAsString(right));
-        return true;
+        return !IsNull(*result);
     }
     if (op == OP_EQUAL || op == OP_EQUAL_NOT) {
         bool equal = ScriptManager::ValuesSortaEqual(left, right);

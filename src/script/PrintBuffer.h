@@ -11,11 +11,16 @@ struct PrintBuffer {
     char** Buffer;
     int WriteIndex;
     int BufferSize;
+    // Set once a piece was dropped because the text would have passed
+    // STRING_LENGTH_MAX; every later piece is dropped too, so that the text
+    // is a whole prefix.
+    bool Cut = false;
 };
 
 // Appends formatted text, doubling the storage until it fits. A null buffer,
 // or one without storage, prints to standard output instead. Returns 0, or
-// -1 when the storage could not grow (the caller's pointer is then null).
+// -1 when the piece was cut off (see Cut) or the storage could not grow (the
+// caller's pointer is then null).
 int buffer_printf(PrintBuffer* buffer, const char* format, ...) QUERN_PRINTF(2, 3);
 
 #endif

@@ -108,6 +108,8 @@ public:
     static void LinkExtensions();
 
     // ---- value functions ------------------------------------------------------------
+    // A string stays itself; any other value becomes a new string of its
+    // printed form, or null when that form would pass STRING_LENGTH_MAX.
     static VMValue CastValueAsString(VMValue value, bool prettyPrint);
     static VMValue CastValueAsString(VMValue value);
     static VMValue CastValueAsInteger(VMValue value);
@@ -115,6 +117,8 @@ public:
     static bool DoIntegerConversion(VMValue& value, uint32_t threadID);
     static bool DoDecimalConversion(VMValue& value, uint32_t threadID);
     static VMValue DelinkValue(VMValue value);
+    // A new string of two strings' texts; null when it would pass
+    // STRING_LENGTH_MAX.
     static VMValue Concatenate(VMValue a, VMValue b);
     static bool ValueFalsey(VMValue value);
     static bool ValuesEqual(VMValue a, VMValue b);

@@ -319,6 +319,10 @@ VMValue ScriptManager::CastValueAsString(VMValue value, bool prettyPrint) {
     if (text)
         text[0] = '\0';
     Values::PrintValue(&buffer, value, prettyPrint);
+    if (buffer.Cut) {
+        free(text);
+        return NullVal();
+    }
     VMValue result = ObjectVal(text ? CopyString(text, (uint32_t)buffer.WriteIndex) : CopyString(""));
     free(text);
     return result;
@@ -391,6 +395,8 @@ VMValue ScriptManager::DelinkValue(VMValue value) {
 VMValue ScriptManager::Concatenate(VMValue a, VMValue b) {
     ObjString* left = AsString(a);
     ObjString* right = AsString(b);
+    if ((uint64_t)left->Length + right->Length > STRING_LENGTH_MAX)
+        return NullVal();
     ObjString* result = AllocString(left->Length + right->Length);
     memcpy(result->Chars, left->Chars, left->Length);
     memcpy(result->Chars + left->Length, right->Chars, right->Length);

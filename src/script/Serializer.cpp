@@ -371,6 +371,13 @@ bool Serializer::ReadTextChunk() {
             ReportUnexpectedEnd();
             break;
         }
+        // A text longer than scripts may hold reads back as null.
+        if (length > STRING_LENGTH_MAX) {
+            Log::Print(LOG_ERROR, STRING_LENGTH_MESSAGE, (int)STRING_LENGTH_MAX);
+            DataStream->Skip(length);
+            Strings.push_back({length, nullptr});
+            continue;
+        }
         // One zero byte more than the text, so that an empty text is a
         // buffer too and every text ends in a NUL.
         char* text = (char*)Memory::Calloc((size_t)length + 1, 1);

@@ -169,6 +169,15 @@ struct ObjString : Obj {
     bool HasMapKeyHash;
 };
 
+// The longest string scripts can make, in bytes. A length, and the sum of
+// two lengths, then stays a positive 32-bit integer, so that String.Length,
+// string indexes and the arithmetic of a join never wrap. Making a longer
+// string (a join, String.Format, a converted value, a file read whole) is a
+// script error.
+enum { STRING_LENGTH_MAX = 1 << 30 };
+// What is reported instead, with STRING_LENGTH_MAX for the %d.
+#define STRING_LENGTH_MESSAGE "Cannot make a string longer than %d bytes."
+
 struct ObjModule;
 
 struct ObjFunction : Obj {

@@ -224,7 +224,9 @@ public:
 
     // ---- operators (pop both operands, return the result) ------------------------------
     // A string joined with a string, integer, decimal or null, in one
-    // allocation; false when either side needs the general conversion.
+    // allocation; false when either side needs the general conversion, or
+    // when the join would pass STRING_LENGTH_MAX (left to Values_Plus to
+    // report).
     static bool JoinPlainValues(VMValue left, VMValue right, VMValue* result);
     VMValue Values_Plus();
     VMValue Values_Minus();
@@ -250,6 +252,10 @@ public:
     // Writes out the count of repeats not yet written and starts afresh, as
     // if no report had come before.
     static void ForgetReports();
+    // Whether a string of length bytes may be made; when it would pass
+    // STRING_LENGTH_MAX, reports "Cannot make a string longer than %d bytes."
+    // and answers false.
+    bool CheckStringLength(uint64_t length);
     // Every static member back to a fresh process's value. Frees nothing: what an
     // earlier run left belongs to whoever still holds it.
     static void ResetState();

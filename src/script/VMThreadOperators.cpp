@@ -176,11 +176,20 @@ bool VMThread::JoinPlainValues(VMValue left, VMValue right, VMValue* result) {
     if (!PlainText(left, leftBuffer, sizeof(leftBuffer), &leftText, &leftLength) ||
         !PlainText(right, rightBuffer, sizeof(rightBuffer), &rightText, &rightLength))
         return false;
+    if ((uint64_t)leftLength + rightLength > STRING_LENGTH_MAX)
+        return false;
     ObjString* joined = AllocString(leftLength + rightLength);
     memcpy(joined->Chars, leftText, leftLength);
     memcpy(joined->Chars + leftLength, rightText, rightLength);
     *result = ObjectVal(joined);
     return true;
+}
+
+bool VMThread::CheckStringLength(uint64_t length) {
+    if (length <= STRING_LENGTH_MAX)
+        return true;
+    ThrowRuntimeError(false, STRING_LENGTH_MESSAGE, (int)STRING_LENGTH_MAX);
+    return false;
 }
 
 VMValue VMThread::Values_Plus() {
@@ -193,7 +202,11 @@ VMValue VMThread::Values_Plus() {
         ScriptManager::Lock();
         VMValue left = ScriptManager::CastValueAsString(Peek(1), false);
         VMValue right = ScriptManager::CastValueAsString(Peek(0), false);
-        VMValue result = ScriptManager::Concatenate(left, right);
+        // A value whose printed form passes the limit converts to null.
+        uint64_t length = IsString(left) && IsString(right)
+                              ? (uint64_t)AsString(left)->Length + AsString(right)->Length
+                              : UINT64_MAX;
+        VMValue result = CheckStringLength(length) ? ScriptManager::Concatenate(left, right) : NullVal();
         Pop(2);
         ScriptManager::Unlock();
         return result;

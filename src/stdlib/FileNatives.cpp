@@ -72,9 +72,8 @@ VMValue File_ReadAllText(int argCount, VMValue* args, uint32_t threadID) {
     FileStream* stream = OpenScriptFile(path, FileStream::READ_ACCESS);
     if (!stream)
         return NullVal();
-    // A string's length is a script integer: a larger file is refused
-    // rather than read in part.
-    if (stream->Length() > (size_t)INT32_MAX) {
+    // A larger file is refused rather than read in part.
+    if (!ScriptManager::Threads[threadID].CheckStringLength(stream->Length())) {
         stream->Close();
         return NullVal();
     }

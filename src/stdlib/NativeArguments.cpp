@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/hash/Murmur.h"
+#include "core/Log.h"
 #include "core/StringUtils.h"
 #include "scene/ResourceType.h"
 #include "scene/Scene.h"
@@ -161,6 +162,11 @@ VMValue ReturnString(const char* text) {
 }
 
 VMValue ReturnString(const char* text, size_t length) {
+    // Natives that can meet such texts report it on their thread first.
+    if (length > STRING_LENGTH_MAX) {
+        Log::Print(LOG_ERROR, STRING_LENGTH_MESSAGE, (int)STRING_LENGTH_MAX);
+        return NullVal();
+    }
     if (!text || !ScriptManager::Lock())
         return NullVal();
     VMValue result = ObjectVal(CopyString(text, (uint32_t)length));

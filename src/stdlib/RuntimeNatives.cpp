@@ -14,7 +14,10 @@ VMValue JSON_ToString(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 2, threadID))
         return NullVal();
     int pretty = LOCAL::GetInteger(args, 1, threadID);
-    return ScriptManager::CastValueAsString(args[0], pretty != 0);
+    VMValue text = ScriptManager::CastValueAsString(args[0], pretty != 0);
+    if (IsNull(text))
+        ScriptManager::Threads[threadID].CheckStringLength(UINT64_MAX);
+    return text;
 }
 
 VMValue Serializer_ReadFromStream(int argCount, VMValue* args, uint32_t threadID) {

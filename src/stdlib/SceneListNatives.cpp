@@ -10,6 +10,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneInfo.h"
 #include "script/ScriptLock.h"
+#include "script/ScriptManager.h"
 
 namespace {
 
@@ -195,7 +196,7 @@ VMValue Resources_ReadAllText(int argCount, VMValue* args, uint32_t threadID) {
     VMValue result = NullVal();
     ScriptLock lock;
     size_t length = stream->Length();
-    if (lock.Held() && length < UINT32_MAX) {
+    if (lock.Held() && ScriptManager::Threads[threadID].CheckStringLength(length)) {
         ObjString* text = AllocString((uint32_t)length);
         text->Length = (uint32_t)stream->ReadBytes(text->Chars, length);
         text->Chars[text->Length] = '\0';

@@ -2,6 +2,8 @@
 
 #include "stdlib/StreamNatives.h"
 
+#include <cstring>
+
 #include "core/io/FileStream.h"
 #include "core/io/ResourceStream.h"
 #include "core/Memory.h"
@@ -94,7 +96,9 @@ VMValue ReadText(int argCount, VMValue* args, uint32_t threadID, char* (Stream::
     if (!stream)
         return NullVal();
     char* text = (stream->EngineStream->*read)();
-    VMValue result = LOCAL::ReturnString(text);
+    VMValue result = NullVal();
+    if (text && ScriptManager::Threads[threadID].CheckStringLength(strlen(text)))
+        result = LOCAL::ReturnString(text);
     Memory::Free(text);
     return result;
 }

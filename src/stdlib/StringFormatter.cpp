@@ -7,6 +7,7 @@
 
 #include "core/Log.h"
 #include "core/Memory.h"
+#include "script/ScriptManager.h"
 #include "stdlib/NativeArguments.h"
 
 namespace {
@@ -26,7 +27,8 @@ enum {
 // ==== output ========================================================================================
 
 // The growing result. When it cannot grow, the bytes that do not fit are
-// dropped and the failure is logged.
+// dropped and the failure is logged. Past STRING_LENGTH_MAX nothing more is
+// stored, but the bytes asked for are still counted.
 class Output {
 public:
     Output() {
@@ -47,15 +49,21 @@ public:
         memset(data + length, byte, count);
         length += count;
     }
+    // The bytes of the whole result, stored or not.
+    uint64_t Asked() const { return asked; }
     VMValue ToString() const { return ObjectVal(CopyString(data ? data : "", (uint32_t)length)); }
 
 private:
     char* data;
     size_t length = 0;
     size_t size;
+    uint64_t asked = 0;
 
     // Keeps one spare byte past the text, doubling the storage as needed.
     bool Reserve(size_t count) {
+        asked += count;
+        if (asked > STRING_LENGTH_MAX)
+            return false;
         if (length + count < size)
             return true;
         size_t wanted = std::max(size, (size_t)OutputStartSize);
@@ -596,5 +604,7 @@ VMValue StringFormatter::Format(const char* format, VMValue* values, int valueCo
         FormatDirective(&directive, &arguments, &output);
         at = next;
     }
+    if (!ScriptManager::Threads[threadID].CheckStringLength(output.Asked()))
+        return NullVal();
     return output.ToString();
 }

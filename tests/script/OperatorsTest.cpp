@@ -229,6 +229,31 @@ TEST_F(OperatorsTest, UnaryOperators) {
     }
 }
 
+// A join whose length would pass the string limit is an error and gives
+// null, before any byte is read or written; the sum of two lengths of 2^31
+// must not wrap to an empty block.
+TEST_F(OperatorsTest, JoinsPastTheStringLimitAreErrors) {
+    ClaimedLengthString half(0x80000000u), limit(STRING_LENGTH_MAX);
+    VMValue array = ObjectVal(NewArray());
+    struct Case {
+        VMValue Left, Right;
+    } cases[] = {
+        {half.Value(), half.Value()},
+        {limit.Value(), ObjectVal(CopyString("x"))},
+        {IntegerVal(7), limit.Value()},
+        {limit.Value(), array},
+    };
+    const std::string message = "Cannot make a string longer than " + std::to_string(STRING_LENGTH_MAX) + " bytes.";
+    for (const Case& c : cases) {
+        Assembler code;
+        code.Constant(c.Left).Constant(c.Right).Op(OP_ADD).Return();
+        NewLog();
+        VMValue result = Run(code.Finish());
+        EXPECT_TRUE(IsNull(result)) << PrintedValue(result);
+        EXPECT_EQ(Count(NewLog(), message), 1);
+    }
+}
+
 TEST_F(OperatorsTest, LogicalEqualityTypeOfAndEnumStep) {
     VMValue text = ObjectVal(CopyString("1"));
     struct Case {

@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "core/hash/Murmur.h"
+#include "core/io/FileStream.h"
 #include "core/io/MemoryStream.h"
 #include "script/GarbageCollector.h"
 #include "script/Serializer.h"
@@ -393,6 +396,39 @@ TEST_F(SerializerTest, DamagedItemsAreReportedAndReadAsNull) {
         // No count drives an allocation beyond what the bytes can hold.
         EXPECT_LT(GarbageCollector::GarbageSize - before, 16u * 1024u) << c.Name;
     }
+}
+
+// A stored text one byte past the string limit, with all its bytes there (a
+// sparse file, which takes no disk), is reported and reads back as null:
+// no such string is made.
+TEST_F(SerializerTest, TextsPastTheStringLimitReadAsNull) {
+    std::string block = Store(ObjectVal(CopyString("ab")));
+    const size_t text = 4096;
+    const uint64_t length = (uint64_t)STRING_LENGTH_MAX + 1;
+    size_t directory = U32(block, 8);
+    ASSERT_EQ(block.compare(directory + 4, 4, "TEXT"), 0);
+    SetU32(block, directory + 8, (uint32_t)text);
+    SetU32(block, directory + 12, (uint32_t)(8 + length));
+    {
+        std::ofstream file("long.bin", std::ios::binary);
+        file.write(block.data(), (std::streamsize)block.size());
+        file.seekp((std::streamoff)text);
+        const uint32_t header[] = {1, (uint32_t)length};
+        file.write((const char*)header, sizeof header);
+        file.seekp((std::streamoff)(text + 8 + length));
+        file.put((char)0xFF);
+    }
+    StreamPtr<FileStream> stream(FileStream::New("long.bin", FileStream::READ_ACCESS));
+    ASSERT_TRUE(stream);
+    NewLog();
+    Serializer serializer(stream.get());
+    VMValue root = serializer.Retrieve();
+    EXPECT_TRUE(IsNull(root));
+    std::string log = NewLog();
+    EXPECT_NE(log.find("ERROR: Cannot make a string longer than 1073741824 bytes."), std::string::npos) << log;
+    EXPECT_EQ(log.find("end of chunk marker"), std::string::npos) << log;
+    stream.reset();
+    std::filesystem::remove("long.bin");
 }
 
 TEST_F(SerializerTest, EveryTruncationAndRandomDamageIsReadSafely) {

@@ -292,6 +292,22 @@ TEST_F(ValuesTest, PrintBufferDoublesUntilTheTextFits) {
     free(text);
 }
 
+// A text that would pass the string limit (here claimed by the counts, the
+// storage being small) drops the piece and every later one, and keeps the
+// text so far: nothing grows past the limit and no count wraps.
+TEST_F(ValuesTest, PrintBufferStopsAtTheStringLimit) {
+    char* text = (char*)malloc(64);
+    strcpy(text, "kept");
+    PrintBuffer buffer = {&text, STRING_LENGTH_MAX - 1, STRING_LENGTH_MAX + 1};
+    EXPECT_EQ(buffer_printf(&buffer, "%s", "abcd"), -1);
+    EXPECT_EQ(buffer_printf(&buffer, "x"), -1);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "kept");
+    EXPECT_EQ(buffer.WriteIndex, STRING_LENGTH_MAX - 1);
+    EXPECT_EQ(buffer.BufferSize, STRING_LENGTH_MAX + 1);
+    free(text);
+}
+
 // ---- casts, truthiness and loose equality ---------------------------------------------------------
 
 TEST_F(ValuesTest, CastsConvertOrAnswerNull) {

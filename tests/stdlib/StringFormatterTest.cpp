@@ -32,6 +32,17 @@ TEST_F(StringFormatterTest, LongOutputGrowsTheBuffer) {
     EXPECT_EQ(Text(result), std::string(1999, ' ') + "7|x" + std::string(999, ' ') + "|");
 }
 
+// A result that would pass the string limit is an error and gives null,
+// before any byte of it is copied.
+TEST_F(StringFormatterTest, ResultsPastTheStringLimitAreErrors) {
+    ClaimedLengthString limit(STRING_LENGTH_MAX), huge(0xFFFFFFFFu);
+    VMValue args[] = {ObjectVal(CopyString("!%s%s")), limit.Value(), huge.Value()};
+    NewLog();
+    VMValue result = String_Format(3, args, 0);
+    EXPECT_TRUE(IsNull(result));
+    EXPECT_EQ(Count(NewLog(), "Cannot make a string longer than 1073741824 bytes."), 1);
+}
+
 TEST_F(StringFormatterTest, FractionsFollowTheEnginesRounding) {
     const struct {
         double Value;

@@ -33,4 +33,20 @@ private:
 
 std::string PrintedValue(VMValue value, bool pretty = false);
 
+// A string that claims a length it does not hold (its text is two bytes):
+// how a string of gigabytes looks to code that goes by lengths, without the
+// gigabytes. Any read of its text past those two bytes is a fault. The true
+// length is put back when it goes out of scope.
+class ClaimedLengthString {
+public:
+    explicit ClaimedLengthString(uint32_t length) : string(CopyString("ab")) { string->Length = length; }
+    ~ClaimedLengthString() { string->Length = 2; }
+    ClaimedLengthString(const ClaimedLengthString&) = delete;
+    ClaimedLengthString& operator=(const ClaimedLengthString&) = delete;
+    VMValue Value() const { return ObjectVal(string); }
+
+private:
+    ObjString* string;
+};
+
 #endif
