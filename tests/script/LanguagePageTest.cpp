@@ -5,14 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "core/io/MemoryStream.h"
 #include "core/Memory.h"
 #include "script/Compiler.h"
 #include "script/support/ScriptFixture.h"
@@ -78,25 +76,6 @@ protected:
         ScriptTest::TearDown();
     }
 
-    // Compiles the example's code into a loaded file.
-    BytecodeContainer Compile(const Example& example) {
-        std::string name = "language.md:" + std::to_string(example.Line);
-        Compiler::PrepareCompiling();
-        {
-            Compiler compiler;
-            EXPECT_TRUE(compiler.CompileSource(name.c_str(), example.Code.c_str()));
-        }
-        MemoryStream* stream = MemoryStream::New((size_t)4096);
-        Compiler::WriteBytecode(stream, name.c_str());
-        size_t size = stream->Position();
-        uint8_t* data = (uint8_t*)Memory::Malloc(size);
-        memcpy(data, stream->Start, size);
-        stream->Close();
-        Compiler::FreeFunctionChunks();
-        Compiler::FinishCompiling();
-        return {data, (uint32_t)size};
-    }
-
     // Runs the file's top-level code; what it printed, a line each.
     std::string Run(BytecodeContainer container, uint32_t hash) {
         ScriptManager::Sources->Put(hash, container);
@@ -120,7 +99,8 @@ TEST_F(LanguagePageTest, EveryExampleCompilesAndPrintsWhatThePageShows) {
     int runs = 0;
     for (const Example& example : examples) {
         SCOPED_TRACE("the example on line " + std::to_string(example.Line) + " of docs/language.md");
-        BytecodeContainer container = Compile(example);
+        BytecodeContainer container =
+            CompileToContainer("language.md:" + std::to_string(example.Line), example.Code);
         if (!example.Runs) {
             Memory::Free(container.Data);
             continue;

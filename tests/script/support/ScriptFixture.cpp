@@ -34,11 +34,11 @@ VMValue ScriptTest::Run(ObjFunction* function) {
     return result;
 }
 
-void ScriptTest::LoadSource(const std::string& name, const std::string& source) {
+BytecodeContainer CompileToContainer(const std::string& name, const std::string& source) {
     Compiler::PrepareCompiling();
     {
         Compiler compiler;
-        ASSERT_TRUE(compiler.CompileSource(name.c_str(), source.c_str()));
+        EXPECT_TRUE(compiler.CompileSource(name.c_str(), source.c_str()));
     }
     MemoryStream* stream = MemoryStream::New((size_t)4096);
     Compiler::WriteBytecode(stream, name.c_str());
@@ -48,8 +48,11 @@ void ScriptTest::LoadSource(const std::string& name, const std::string& source) 
     stream->Close();
     Compiler::FreeFunctionChunks();
     Compiler::FinishCompiling();
+    return {data, (uint32_t)size};
+}
 
-    BytecodeContainer container = {data, (uint32_t)size};
+void ScriptTest::LoadSource(const std::string& name, const std::string& source) {
+    BytecodeContainer container = CompileToContainer(name, source);
     ScriptManager::Sources->Put(0x6C, container);
     ASSERT_TRUE(ScriptManager::RunBytecode(container, 0x6C));
 }

@@ -33,6 +33,10 @@ private:
 
 std::string PrintedValue(VMValue value, bool pretty = false);
 
+// Compiles a source (Compiler::Init must have run; a syntax error ends the
+// process) into the bytes of a compiled file, in a block of Memory::Malloc.
+BytecodeContainer CompileToContainer(const std::string& name, const std::string& source);
+
 // A string that claims a length it does not hold (its text is two bytes):
 // how a string of gigabytes looks to code that goes by lengths, without the
 // gigabytes. Any read of its text past those two bytes is a fault. The true
