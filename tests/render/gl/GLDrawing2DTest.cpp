@@ -5,6 +5,7 @@
 // sprites and text.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -403,6 +404,31 @@ TEST_P(DrawingTest, TheClipKeepsDrawingInsideItsRectangle) {
     });
     EXPECT_TRUE(PicturesMatch(clipped, Pillow("draw.rectangle([10, 8, 29, 23], fill=(0, 255, 0))\n"
                                               "draw.rectangle([60, 44, 63, 47], fill=(0, 255, 0))")));
+    // A clip of negative size is empty, not off.
+    Picture empty = Draw([] {
+        Graphics::SetClip(10, 8, -5, 16);
+        Graphics::FillRectangle(0, 0, 64, 48);
+        Graphics::ClearClip();
+    });
+    EXPECT_TRUE(PicturesMatch(empty, Picture(WindowWidth, WindowHeight, Black)));
+}
+
+// Scripts set the clip: Draw.SetClip converts 2^31 - 1 to -2^31, as it
+// converts every decimal past the int range. Such a clip, or one far past
+// the window, is empty in the window and in a target alike, whatever the
+// window's scale makes of its sides.
+TEST_F(GLDrawingTest, ClipsOfHugeSizeDrawNothing) {
+    const int clips[][4] = {{INT_MIN, INT_MIN, INT_MIN, INT_MIN}, {2147483520, 2147483520, 2147483520, 2147483520}};
+    Graphics::SetBlendColor(0, 1, 0, 1);
+    for (const auto& clip : clips) {
+        auto drawing = [&] {
+            Graphics::SetClip(clip[0], clip[1], clip[2], clip[3]);
+            Graphics::FillRectangle(0, 0, 200, 150);
+            Graphics::ClearClip();
+        };
+        EXPECT_TRUE(PicturesMatch(Draw(drawing), Picture(WindowWidth, WindowHeight, Black))) << clip[2];
+        EXPECT_TRUE(PicturesMatch(DrawnInTarget(drawing), Picture(200, 150, 0))) << clip[2];
+    }
 }
 
 // ---- render targets --------------------------------------------------------------
