@@ -5,6 +5,7 @@
 // sprites and text.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -767,6 +768,21 @@ TEST_F(GLDrawingTest, StrokedCirclesDrawOnlyTheLinesTheirSizeNeeds) {
         EXPECT_GE(lines, c.fewest) << c.name;
         EXPECT_LE(lines, c.most) << c.name;
     }
+}
+
+// A circle far off the window costs what a near one does: the pixel
+// centres near its outline are sought in the viewport's rows only, however
+// far past the int range its centre lands.
+TEST_F(GLDrawingTest, CirclesFarOffTheWindowDrawNothingAtOnce) {
+    Graphics::SetBlendColor(0, 1, 0, 1);
+    auto start = std::chrono::steady_clock::now();
+    Picture far = Draw([] {
+        Graphics::FillCircle(32, 1e12f, 100);
+        Graphics::FillCircle(1e12f, 24, 100);
+        Graphics::FillCircle(-1e12f, -1e12f, 100);
+    });
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+    EXPECT_TRUE(PicturesMatch(far, Picture(WindowWidth, WindowHeight, Black)));
 }
 
 // ---- sprites keep no buffer of their own --------------------------------------------
