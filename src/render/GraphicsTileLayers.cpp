@@ -10,6 +10,8 @@
 #include "Prelude.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 #include "core/math/Math.h"
 #include "render/Graphics.h"
@@ -71,9 +73,9 @@ const TileSpriteInfo* DrawableTile(uint32_t word) {
     return Graphics::GetTileFrame(info) ? &info : nullptr;
 }
 
-uint8_t ScrollIndexAt(const TileLayer* layer, int line) {
+uint8_t ScrollIndexAt(const TileLayer* layer, int64_t line) {
     size_t size = (size_t)layer->ScrollIndexCount * SCENE_LAYER_LINES_PER_TILE;
-    if (!layer->ScrollIndexes || line < 0 || (size_t)line >= size)
+    if (!layer->ScrollIndexes || line < 0 || (uint64_t)line >= size)
         return 0;
     return layer->ScrollIndexes[line];
 }
@@ -145,13 +147,19 @@ struct LayerWalk {
     const TileConfig* Plane;
 };
 
-void DrawTileSlice(const LayerWalk& walk, uint32_t word, int sx, int sy, int sw, int sh, int x, int y) {
+// A position on screen as the renderers take it; one past the int range
+// lies far outside every view.
+int ScreenPosition(int64_t position) {
+    return position < INT_MIN ? INT_MIN : position > INT_MAX ? INT_MAX : (int)position;
+}
+
+void DrawTileSlice(const LayerWalk& walk, uint32_t word, int sx, int sy, int sw, int sh, int64_t x, int64_t y) {
     const TileSpriteInfo* info = DrawableTile(word);
     if (!info)
         return;
     bool flipX = word & TILE_FLIPX_MASK, flipY = word & TILE_FLIPY_MASK;
-    Graphics::DrawSpritePart(info->Sprite, info->AnimationIndex, info->FrameIndex, sx, sy, sw, sh, x, y, flipX,
-                             flipY, 1.0f, 1.0f, 0.0f, 0);
+    Graphics::DrawSpritePart(info->Sprite, info->AnimationIndex, info->FrameIndex, sx, sy, sw, sh,
+                             ScreenPosition(x), ScreenPosition(y), flipX, flipY, 1.0f, 1.0f, 0.0f, 0);
     if (walk.Plane)
         DrawCollisionOverlay(walk.Plane, {word, (float)(x - walk.TileWidth / 2), (float)(y - walk.TileHeight / 2)});
 }
@@ -190,7 +198,7 @@ template <typename Visit>
 void WalkAxis(const LayerAxis& axis, int relative, int constant, Visit visit) {
     int64_t scroll = ScrollOf(axis.Camera, axis.Offset, relative, constant);
     int64_t first = FloorDiv(scroll, axis.TileSize) - 1;
-    int start = -(int)FloorMod(scroll, axis.TileSize) - axis.TileSize;
+    int64_t start = -FloorMod(scroll, axis.TileSize) - axis.TileSize;
     int count = WalkLimit(axis.ViewSize, axis.TileSize, 3);
     for (int i = 0; i < count; i++, start += axis.TileSize) {
         int cell;
@@ -199,15 +207,41 @@ void WalkAxis(const LayerAxis& axis, int relative, int constant, Visit visit) {
     }
 }
 
-// Splits the tile row or column at `start` (tileSize lines) into runs of
-// lines with one scroll index and draws each run whose index names a
-// scroll info.
+// The lines of a tile row (or columns of a tile column) that a band walk
+// visits, the tile's first line being at `start` on screen: those the view
+// shows and as many again on either side, up to the whole tile. A tile no
+// larger than the view is walked whole; a larger one costs the view's
+// lines, not its own, while a frame offset or a translation of up to the
+// view's size still finds its lines drawn.
+struct LineWindow {
+    int First;
+    int End;
+};
+
+// The lines a view shows, whole; a size past any target's counts as 2^24.
+int64_t ViewLines(float viewSize) {
+    const float most = 16777216.0f;
+    if (!(viewSize > 0.0f))
+        return 0;
+    return viewSize < most ? (int64_t)std::ceil(viewSize) : (int64_t)most;
+}
+
+LineWindow VisibleLines(int64_t start, int tileSize, float viewSize) {
+    int64_t view = ViewLines(viewSize);
+    int64_t margin = std::min((int64_t)tileSize, view);
+    int64_t first = std::max((int64_t)0, -start - margin), end = std::min((int64_t)tileSize, view - start + margin);
+    return {(int)std::min(first, (int64_t)tileSize), (int)std::max(end, (int64_t)0)};
+}
+
+// Splits the window's lines of the tile row or column whose first layer
+// line is `start` into runs of lines with one scroll index and draws each
+// run whose index names a scroll info.
 template <typename DrawBand>
-void DrawBands(const TileLayer* layer, int start, int tileSize, DrawBand drawBand) {
-    for (int line = 0; line < tileSize;) {
+void DrawBands(const TileLayer* layer, int64_t start, LineWindow lines, DrawBand drawBand) {
+    for (int line = lines.First; line < lines.End;) {
         uint8_t index = ScrollIndexAt(layer, start + line);
         int end = line + 1;
-        while (end < tileSize && ScrollIndexAt(layer, start + end) == index)
+        while (end < lines.End && ScrollIndexAt(layer, start + end) == index)
             end++;
         if (index < layer->ScrollInfoCount)
             drawBand(layer->ScrollInfos[index], line, end - line);
@@ -221,9 +255,10 @@ void DrawBands(const TileLayer* layer, int start, int tileSize, DrawBand drawBan
 void WalkRows(const LayerWalk& walk) {
     const TileLayer* layer = walk.Layer;
     int tileWidth = walk.TileWidth, tileHeight = walk.TileHeight;
-    WalkAxis(AxisY(walk), layer->RelativeY, layer->ConstantY, [&](int row, int top) {
-        DrawBands(layer, row * tileHeight, tileHeight, [&](const ScrollInfo& info, int line, int height) {
-            WalkAxis(AxisX(walk), info.Relative, info.Constant, [&](int column, int left) {
+    WalkAxis(AxisY(walk), layer->RelativeY, layer->ConstantY, [&](int row, int64_t top) {
+        LineWindow lines = VisibleLines(top, tileHeight, walk.Camera->Height);
+        DrawBands(layer, (int64_t)row * tileHeight, lines, [&](const ScrollInfo& info, int line, int height) {
+            WalkAxis(AxisX(walk), info.Relative, info.Constant, [&](int column, int64_t left) {
                 uint32_t word = TileAt(layer, column, row);
                 int sy = word & TILE_FLIPY_MASK ? tileHeight - height - line : line;
                 DrawTileSlice(walk, word, 0, sy, tileWidth, height, left + tileWidth / 2, top + tileHeight / 2);
@@ -236,9 +271,10 @@ void WalkRows(const LayerWalk& walk) {
 void WalkColumns(const LayerWalk& walk) {
     const TileLayer* layer = walk.Layer;
     int tileWidth = walk.TileWidth, tileHeight = walk.TileHeight;
-    WalkAxis(AxisX(walk), layer->RelativeY, layer->ConstantY, [&](int column, int left) {
-        DrawBands(layer, column * tileWidth, tileWidth, [&](const ScrollInfo& info, int line, int width) {
-            WalkAxis(AxisY(walk), info.Relative, info.Constant, [&](int row, int top) {
+    WalkAxis(AxisX(walk), layer->RelativeY, layer->ConstantY, [&](int column, int64_t left) {
+        LineWindow lines = VisibleLines(left, tileWidth, walk.Camera->Width);
+        DrawBands(layer, (int64_t)column * tileWidth, lines, [&](const ScrollInfo& info, int line, int width) {
+            WalkAxis(AxisY(walk), info.Relative, info.Constant, [&](int row, int64_t top) {
                 uint32_t word = TileAt(layer, column, row);
                 int sx = word & TILE_FLIPX_MASK ? tileWidth - width - line : line;
                 DrawTileSlice(walk, word, sx, 0, width, tileHeight, left + tileWidth / 2, top + tileHeight / 2);

@@ -232,13 +232,15 @@ void PolygonRenderer::DrawSceneLayer3D(TileLayer* layer, int startX, int startY,
             Texture* texture = nullptr;
             const AnimFrame* frame = TileFrame(tile & TILE_IDENT_MASK, &texture);
             if (frame)
-                DrawTile(frame, texture, tile, (x - startX) * TileTable::TileWidth,
-                         (y - startY) * TileTable::TileHeight);
+                DrawTile(frame, texture, tile, (int64_t)(x - startX) * TileTable::TileWidth,
+                         (int64_t)(y - startY) * TileTable::TileHeight);
         }
     }
 }
 
-void PolygonRenderer::DrawTile(const AnimFrame* frame, Texture* texture, uint32_t tile, int x, int z) {
+// Layers of big tiles reach past the int range in pixels; 16.16 positions
+// hold them.
+void PolygonRenderer::DrawTile(const AnimFrame* frame, Texture* texture, uint32_t tile, int64_t x, int64_t z) {
     const int64_t corners[4][2] = {{x, z},
                                    {x + TileTable::TileWidth, z},
                                    {x + TileTable::TileWidth, z + TileTable::TileHeight},

@@ -87,7 +87,7 @@ private:
     // Transforms, tests and appends one polygon; false when it was dropped.
     bool AddPolygon(VertexBuffer* buffer, VertexAttribute* vertices, int count, int flags, uint32_t spare);
     // One cell of a tile layer: a quad in the plane y = 0 at (x, z) pixels.
-    void DrawTile(const AnimFrame* frame, Texture* texture, uint32_t tile, int x, int z);
+    void DrawTile(const AnimFrame* frame, Texture* texture, uint32_t tile, int64_t x, int64_t z);
 };
 
 #endif

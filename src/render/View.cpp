@@ -37,7 +37,7 @@ View* ViewTable::Addressed() {
 void View::SetSize(float width, float height) {
     Width = width;
     Height = height;
-    Stride = Math::CeilPOT((int)width);
+    Stride = Math::CeilPOT(Math::ToInt32(width));
     if (UseStencil)
         ReallocStencil();
 }
@@ -45,10 +45,10 @@ void View::SetSize(float width, float height) {
 namespace {
 
 // Whole pixels: a fractional height must not make the target differ from
-// itself on every frame.
+// itself on every frame. A size past the int range, or NaN, makes no target.
 void TargetSize(const View& view, int& width, int& height) {
-    width = view.Software ? view.Stride : (int)view.Width;
-    height = (int)view.Height;
+    width = view.Software ? view.Stride : Math::ToInt32(view.Width);
+    height = Math::ToInt32(view.Height);
 }
 
 }  // namespace

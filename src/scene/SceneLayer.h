@@ -20,6 +20,11 @@ enum {
     SCENE_MAX_LAYER_CELLS = 1 << 26,
     // Layers of one scene read from a file.
     SCENE_MAX_LAYERS = 1024,
+    // The widest and tallest tile a map may have, in pixels: 64 times the
+    // largest of Tiled's example maps, and as tall as the most rows a
+    // software view holds. Tiles far larger serve no map and only make
+    // every sum of tile positions a question of overflow.
+    SCENE_MAX_TILE_SIZE = 4096,
 };
 
 // Held by value in Scene::Layers; the blocks it points to are freed by

@@ -9,6 +9,7 @@
 
 #include "core/Clock.h"
 #include "core/Host.h"
+#include "core/math/Math.h"
 #include "core/math/Matrix4x4.h"
 #include "render/Graphics.h"
 #include "render/Texture.h"
@@ -31,7 +32,7 @@ int ActiveViewCount() {
 
 // A view narrower or lower than a pixel has nothing to draw into.
 bool HasArea(const View& view) {
-    return (int)view.Width > 0 && (int)view.Height > 0;
+    return Math::ToInt32(view.Width) > 0 && Math::ToInt32(view.Height) > 0;
 }
 
 bool DrawsIntoTarget(const View& view) {
@@ -396,8 +397,8 @@ void Scene::RenderView(int index, bool measure) {
     context.Y = view.Y;
     context.Width = view.Width;
     context.Height = view.Height;
-    context.CX = (int)view.X;
-    context.CY = (int)view.Y;
+    context.CX = Math::ToInt32(view.X);
+    context.CY = Math::ToInt32(view.Y);
     context.FX = floorf(view.X);
     context.FY = floorf(view.Y);
     context.FZ = floorf(view.Z);

@@ -19,6 +19,7 @@
 #include "core/StringUtils.h"
 #include "core/text/XMLParser.h"
 #include "scene/Scene.h"
+#include "scene/SceneLayer.h"
 #include "scene/ScriptEntity.h"
 #include "scene/TiledNode.h"
 
@@ -203,15 +204,20 @@ void ReadMapProperties(XMLNode* properties) {
     }
 }
 
-bool ReadMap(XMLNode* map, const char* folder) {
+bool ValidTileSide(int side) {
+    return side > 0 && side <= SCENE_MAX_TILE_SIZE;
+}
+
+bool ReadMap(XMLNode* map, const char* name, const char* folder) {
     if (TiledNode::Equals(map, "infinite", "1")) {
         Log::Print(LOG_ERROR,
                    "Not compatible with infinite maps! (Map > Map Properties > Set \"Infinite\" to unchecked)");
         return false;
     }
     int tileWidth = TiledNode::Integer(map, "tilewidth"), tileHeight = TiledNode::Integer(map, "tileheight");
-    if (tileWidth <= 0 || tileHeight <= 0) {
-        Log::Print(LOG_ERROR, "Map tile size of %d by %d is not valid!", tileWidth, tileHeight);
+    if (!ValidTileSide(tileWidth) || !ValidTileSide(tileHeight)) {
+        Log::Print(LOG_ERROR, "Map tile size of %d by %d in \"%s\" is not valid! (1 to %d pixels a side)",
+                   tileWidth, tileHeight, name, (int)SCENE_MAX_TILE_SIZE);
         return false;
     }
     Scene::EmptyTile = 0;
@@ -231,9 +237,9 @@ bool ReadMap(XMLNode* map, const char* folder) {
     return true;
 }
 
-bool ReadDocument(XMLNode* document, const char* folder) {
+bool ReadDocument(XMLNode* document, const char* name, const char* folder) {
     XMLNode* map = TiledNode::FirstElement(document);
-    bool read = map && ReadMap(map, folder);
+    bool read = map && ReadMap(map, name, folder);
     XMLParser::Free(document);
     return read;
 }
@@ -251,7 +257,7 @@ bool TiledMapReader::Read(Stream* stream, const char* folder) {
         Log::Print(LOG_ERROR, "Could not parse from resource \"%s\"", "(stream)");
         return false;
     }
-    return ReadDocument(document, folder);
+    return ReadDocument(document, "(stream)", folder);
 }
 
 bool TiledMapReader::Read(const char* path, const char* folder) {
@@ -260,7 +266,7 @@ bool TiledMapReader::Read(const char* path, const char* folder) {
         Log::Print(LOG_ERROR, "Could not parse from resource \"%s\"", path);
         return false;
     }
-    return ReadDocument(document, folder);
+    return ReadDocument(document, path, folder);
 }
 
 // ==== layers, objects and groups ==================================================================

@@ -3,6 +3,7 @@
 // render function. Pixels are checked in tests/render/gl.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -136,6 +137,37 @@ TEST_F(GraphicsTileLayerTest, ConstantScrollsOverThirtyTwoBitsStillWrapTheRightR
     Calls calls = Drawn();
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[1], Part(2, 0, 16, 8, 8));
+}
+
+// A tile taller (or, in columns, wider) than the view is walked over the
+// view's lines and as many again on either side, not over its own: the
+// slices handed to the renderer stay there however large the tile. A tile
+// no larger than the view is walked whole.
+TEST_F(GraphicsTileLayerTest, TilesLargerThanTheViewAreWalkedOverTheViewsLines) {
+    SetTile(0, 0, 1);
+    view.Width = 16;
+    struct Case {
+        const char* what;
+        uint8_t behavior;
+        int tileWidth, tileHeight;
+        float cameraX, cameraY;
+        std::string slice;
+    } cases[] = {
+        {"16 high", DrawBehavior_HorizontalParallax, 16, 16, 0, 0, Part(1, 0, 16, 8, 8)},
+        {"4096 high", DrawBehavior_HorizontalParallax, 16, 4096, 0, 1000, Part(1, 984, 48, 8, 1048)},
+        {"2^31 - 1 high", DrawBehavior_HorizontalParallax, 16, INT_MAX, 0, 0, Part(1, 0, 32, 8, INT_MAX / 2)},
+        {"4096 wide in columns", DrawBehavior_VerticalParallax, 4096, 16, 1000, 0,
+         "DrawSpritePart 0 1 984 0 48 16 1048 8 0 0 1 1 0 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        layer.DrawBehavior = c.behavior;
+        Scene::TileWidth = c.tileWidth;
+        Scene::TileHeight = c.tileHeight;
+        view.X = c.cameraX;
+        view.Y = c.cameraY;
+        EXPECT_EQ(Drawn(), Calls{c.slice});
+    }
 }
 
 TEST_F(GraphicsTileLayerTest, NoTileSizeOrNoScrollInfoDrawsNothing) {

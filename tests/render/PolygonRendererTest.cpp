@@ -166,6 +166,24 @@ TEST_F(PolygonRendererLayerTest, EveryNonEmptyCellOfTheRegionBecomesOneQuad) {
     EXPECT_EQ(quad[1].UV.X, One * 3 / 4);
 }
 
+// A wide layer of the largest tiles a map may have reaches past the int
+// range in pixels: its last cell stays at the far right (where positions
+// saturate), none of its corners wrapped round to the left.
+TEST_F(PolygonRendererLayerTest, CellsPastTheIntRangeInPixelsKeepTheirPlace) {
+    const int width = 1 << 19;
+    SceneLayer wide(width, 1);
+    for (int x = 0; x < width; x++)
+        wide.Tiles[x] = 0;
+    wide.Tiles[width - 1] = 1;
+    Scene::TileWidth = Scene::TileHeight = 4096;
+    renderer.DrawSceneLayer3D(&wide, 0, 0, width, 1);
+    ReleaseTileScene(&wide);
+    ASSERT_EQ(buffer.FaceCount, 1u);
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(buffer.Vertices[i].Position.X, INT32_MAX) << i;
+    EXPECT_EQ(buffer.Vertices[2].Position.Z, 4096 * One);
+}
+
 // A region reaching past the layer is cut to it.
 TEST_F(PolygonRendererLayerTest, RegionsPastTheLayerAreClampedToIt) {
     renderer.DrawSceneLayer3D(&layer, -5, -1, 1000, 2);

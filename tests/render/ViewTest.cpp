@@ -1,6 +1,8 @@
 // View sizing and the stencil buffer's lifetime.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/Memory.h"
 #include "render/Texture.h"
 #include "render/View.h"
@@ -53,6 +55,19 @@ TEST_F(ViewTest, SetSizeRoundsTheStrideUpToAPowerOfTwo) {
         EXPECT_EQ(view.Stride, c.Stride) << c.Width;
         EXPECT_FLOAT_EQ(view.Width, c.Width);
         EXPECT_FLOAT_EQ(view.Height, 50.0f);
+    }
+}
+
+// Scripts set the size: NaN or a size past the int range converts as the
+// natives convert decimals (to -2^31), which leaves no stride and makes
+// no draw target.
+TEST_F(ViewTest, SizesPastTheIntRangeMakeNoTarget) {
+    view.UseDrawTarget = true;
+    for (float size : {NAN, 3e9f, -INFINITY}) {
+        view.SetSize(size, size);
+        EXPECT_EQ(view.Stride, 0) << size;
+        EXPECT_FALSE(view.PrepareDrawTarget()) << size;
+        EXPECT_EQ(view.DrawTarget, nullptr);
     }
 }
 

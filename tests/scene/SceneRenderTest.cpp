@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -302,10 +303,12 @@ TEST_F(SceneRender, DrawTargetsAreMadeWhenFirstNeeded) {
     Graphics::SetTextureInterpolation(false);
 }
 
+// A size past the int range, or NaN, converts as the natives convert
+// decimals (to -2^31): no area either.
 TEST_F(SceneRender, AViewWithoutAreaDrawsNothing) {
     Drawn entity("E");
     Scene::PriorityLists[0].Add(&entity);
-    for (float size : {0.0f, 0.5f, -16.0f}) {
+    for (float size : {0.0f, 0.5f, -16.0f, NAN, 3e9f}) {
         Scene::Views[0].Width = size;
         Scene::Render();
         EXPECT_EQ(Passes(), Lines{}) << size;

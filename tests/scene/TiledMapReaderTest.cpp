@@ -457,15 +457,22 @@ TEST_F(TiledSmallMapTest, LayersThatCannotBeReadStopTheRead) {
     }
 }
 
-TEST_F(TiledSmallMapTest, MapsWithoutATileSizeOrInfiniteOnesAreRefused) {
+// Tiles of 1 to 4096 pixels a side are taken; a map naming any other size
+// is refused whole, named in the log.
+TEST_F(TiledSmallMapTest, MapsWithoutASaneTileSizeOrInfiniteOnesAreRefused) {
     OpenData();
     std::string body = Layer("L", 1, 1, Data(Encode({1}, false)));
     struct Case {
         const char* attributes;
         const char* message;
     } cases[] = {
-        {"tilewidth=\"0\" tileheight=\"16\"", "Map tile size of 0 by 16 is not valid!"},
-        {"tilewidth=\"16\"", "Map tile size of 16 by 0 is not valid!"},
+        {"tilewidth=\"0\" tileheight=\"16\"", "Map tile size of 0 by 16 in \"map.tmx\" is not valid!"},
+        {"tilewidth=\"16\"", "Map tile size of 16 by 0 in \"map.tmx\" is not valid!"},
+        {"tilewidth=\"16\" tileheight=\"2147483647\"",
+         "Map tile size of 16 by 2147483647 in \"map.tmx\" is not valid! (1 to 4096 pixels a side)"},
+        {"tilewidth=\"4097\" tileheight=\"16\"", "Map tile size of 4097 by 16 in \"map.tmx\" is not valid!"},
+        {"tilewidth=\"1e30\" tileheight=\"-16\"",
+         "Map tile size of 2147483647 by -16 in \"map.tmx\" is not valid!"},
         {"tilewidth=\"16\" tileheight=\"16\" infinite=\"1\"", "Not compatible with infinite maps!"},
     };
     for (const Case& c : cases) {
@@ -478,6 +485,11 @@ TEST_F(TiledSmallMapTest, MapsWithoutATileSizeOrInfiniteOnesAreRefused) {
     }
     EXPECT_FALSE(TiledMapReader::Read("missing.tmx", ""));
     EXPECT_NE(NewLog().find("Could not parse from resource \"missing.tmx\""), std::string::npos);
+
+    ASSERT_TRUE(ReadMap(SmallMap(body, "tilewidth=\"1\" tileheight=\"4096\"")));
+    EXPECT_EQ(Scene::TileWidth, 1);
+    EXPECT_EQ(Scene::TileHeight, 4096);
+    EXPECT_EQ(Scene::Layers.size(), 1u);
 }
 
 // A damaged map fails its load and a damaged tileset file is skipped, each

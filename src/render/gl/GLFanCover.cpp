@@ -175,6 +175,9 @@ bool Stretch(double a, double b, double c, double* low, double* high) {
 // squared distance from the origin, in unit-circle coordinates, lies
 // between inner and outer.
 void AddCentres(const WindowEllipse& e, double y, double from, double to, double inner, double outer, int* count) {
+    // A stretch wholly right of the viewport may start past the int range.
+    if (!(from <= to))
+        return;
     double dy = y - e.Origin[1];
     for (int x = (int)std::ceil(from - 0.5); x + 0.5 <= to; x++) {
         double dx = x + 0.5 - e.Origin[0];
@@ -199,8 +202,16 @@ bool FindRing(const WindowEllipse& e, double inner, double outer) {
     // |Inverse (x, y)|^2 = a x^2 + 2 b x y + c y^2 about the origin.
     double a = n[0] * n[0] + n[1] * n[1], b = n[0] * n[2] + n[1] * n[3], c = n[2] * n[2] + n[3] * n[3];
     double reach = outer * std::sqrt(e.Axes[1] * e.Axes[1] + e.Axes[3] * e.Axes[3]);
-    int first = (int)std::ceil(Max(e.Origin[1] - reach, GL_Viewport[1]) - 0.5);
-    int last = (int)std::floor(Min(e.Origin[1] + reach, GL_Viewport[1] + GL_Viewport[3]) - 0.5);
+    // The viewport's rows the ring reaches; none when it lies wholly above or
+    // below, which a centre anywhere a float reaches may put past the int
+    // range.
+    double top = std::ceil(Max(e.Origin[1] - reach, GL_Viewport[1]) - 0.5);
+    double bottom = std::floor(Min(e.Origin[1] + reach, GL_Viewport[1] + GL_Viewport[3]) - 0.5);
+    int first = 0, last = -1;
+    if (top <= bottom) {
+        first = (int)top;
+        last = (int)bottom;
+    }
     double left = GL_Viewport[0], right = GL_Viewport[0] + GL_Viewport[2];
     double innerSquared = inner * inner, outerSquared = outer * outer;
     // The stretches are widened a little; each centre is tested exactly.

@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 
 #include "core/Host.h"
+#include "core/math/Math.h"
 #include "core/math/Matrix4x4.h"
 #include "render/gl/GLRenderer.h"
 #include "render/gl/GLRendererInternal.h"
@@ -17,9 +18,10 @@
 
 namespace {
 
-// Every scaled coordinate is truncated toward zero.
+// Every scaled coordinate is truncated toward zero; one past the int range,
+// or NaN, converts as the natives convert it (to -2^31).
 GLint Scaled(float value, float scale) {
-    return (GLint)(value * scale);
+    return Math::ToInt32(value * scale);
 }
 
 int WindowHeight() {
@@ -39,10 +41,16 @@ void SetAttribArrays(GLShader* shader, bool enabled) {
     }
 }
 
+// GL refuses a box of negative size and keeps the last one; such a clip
+// (scripts set it) is empty instead.
+void Scissor(GLint x, GLint y, GLint width, GLint height) {
+    glScissor(x, y, width > 0 ? width : 0, height > 0 ? height : 0);
+}
+
 void SetScissor(const ClipArea& clip, const Viewport& viewport, float scale) {
     if (Graphics::CurrentRenderTarget) {
-        glScissor(Scaled(clip.X + viewport.X, scale), Scaled(clip.Y + viewport.Y, scale), Scaled(clip.Width, scale),
-                  Scaled(clip.Height, scale));
+        Scissor(Scaled(clip.X + viewport.X, scale), Scaled(clip.Y + viewport.Y, scale), Scaled(clip.Width, scale),
+                Scaled(clip.Height, scale));
         return;
     }
     int width = 0, height = 0;
@@ -52,8 +60,9 @@ void SetScissor(const ClipArea& clip, const Viewport& viewport, float scale) {
     float viewHeight = Graphics::CurrentView ? Graphics::CurrentView->Height : (float)height;
     float sx = width / viewWidth * scale;
     float sy = height / viewHeight * scale;
-    glScissor(Scaled(clip.X + viewport.X, sx), (GLint)(height * scale - (clip.Y + clip.Height + viewport.Y) * sy),
-              Scaled(clip.Width, sx), Scaled(clip.Height, sy));
+    Scissor(Scaled(clip.X + viewport.X, sx),
+            Scaled(height * scale - (clip.Y + clip.Height + viewport.Y) * sy, 1.0f), Scaled(clip.Width, sx),
+            Scaled(clip.Height, sy));
 }
 
 }  // namespace

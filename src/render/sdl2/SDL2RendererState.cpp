@@ -1,6 +1,9 @@
 // The SDL2 renderer's viewport, clip, projections and blending.
 #include "Prelude.h"
 
+#include <algorithm>
+
+#include "core/math/Math.h"
 #include "core/math/Matrix4x4.h"
 #include "render/Graphics.h"
 #include "render/sdl2/SDL2Renderer.h"
@@ -44,7 +47,10 @@ void SDL2_UpdateClipRect() {
         SDL_RenderSetClipRect(SDL2Renderer::Renderer, nullptr);
         return;
     }
-    SDL_Rect rect = {(int)clip.X, (int)clip.Y, (int)clip.Width, (int)clip.Height};
+    // Scripts set the clip: sides convert as the natives convert them, and
+    // a negative size is an empty clip.
+    SDL_Rect rect = {Math::ToInt32(clip.X), Math::ToInt32(clip.Y), std::max(Math::ToInt32(clip.Width), 0),
+                     std::max(Math::ToInt32(clip.Height), 0)};
     SDL_RenderSetClipRect(SDL2Renderer::Renderer, &rect);
 }
 

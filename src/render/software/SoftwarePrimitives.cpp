@@ -3,11 +3,13 @@
 // Lines are always one pixel wide; ellipses are not drawn in software.
 #include "Prelude.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "core/ColorUtils.h"
 #include "core/Memory.h"
 #include "render/Graphics.h"
+#include "render/software/MidpointCircle.h"
 #include "render/software/PolygonRasterizer.h"
 #include "render/software/SoftwareRendererInternal.h"
 
@@ -191,36 +193,35 @@ void InitContour(Contour* contour, int first, int count) {
 
 // A span end is kept inside x1..x2, x2 included: the end is exclusive, so
 // a circle cut by the clip on the right reaches its last column.
-void UpdateCircleRow(Contour* contour, const Bounds& b, int row, int a, int z) {
+void UpdateCircleRow(Contour* contour, const Bounds& b, int row, int64_t a, int64_t z) {
     if (row < b.Y1 || row >= b.Y2)
         return;
     Contour& r = contour[row];
     if (z > r.MaxX)
-        r.MaxX = z < b.X1 ? b.X1 : z > b.X2 ? b.X2 : z;
+        r.MaxX = z < b.X1 ? b.X1 : z > b.X2 ? b.X2 : (int)z;
     if (a < r.MinX)
-        r.MinX = a < b.X1 ? b.X1 : a > b.X2 ? b.X2 : a;
+        r.MinX = a < b.X1 ? b.X1 : a > b.X2 ? b.X2 : (int)a;
 }
 
-// The midpoint circle walk: the circle of radius R covers rows cy - R ..
-// cy + R - 1 with span ends used exclusively.
+// The spans the midpoint walk gives the rows in the bounds: the circle of
+// radius R covers rows cy - R .. cy + R - 1, with span ends used
+// exclusively. Step (x, y) widens rows cy - y and cy + y - 1 to cx - x .. cx
+// + x, and rows cy - x and cy + x - 1 to cx - y .. cx + y; the widest of
+// these is what the walk leaves on a row, so each row takes it directly.
 void RasterizeCircle(int cx, int cy, const Bounds& b, double radius, Contour* contour) {
-    int r = SW_Trunc(radius), d = SW_Trunc(3.0 - 2.0 * radius);
-    if (r < 0)
+    MidpointCircle circle(radius);
+    if (circle.Empty())
         return;
-    int64_t x = r, y = 0, dd = d;
-    while (y <= x) {
-        UpdateCircleRow(contour, b, (int)(cy - x), (int)(cx - y), (int)(cx + y));
-        UpdateCircleRow(contour, b, (int)(cy - y), (int)(cx - x), (int)(cx + x));
-        UpdateCircleRow(contour, b, (int)(cy + x - 1), (int)(cx - y), (int)(cx + y));
-        UpdateCircleRow(contour, b, (int)(cy + y - 1), (int)(cx - x), (int)(cx + x));
-        if (dd <= 0) {
-            dd += 4 * y + 6;
+    for (int row = b.Y1; row < b.Y2; row++) {
+        int64_t reach = -1;
+        for (int64_t k : {(int64_t)cy - row, (int64_t)row - cy + 1}) {
+            if (k >= 0 && k <= circle.LastY())
+                reach = std::max(reach, circle.At(k).X);
+            if (k >= circle.LastX() && k <= circle.Radius())
+                reach = std::max(reach, circle.LastYAtOrAbove(k));
         }
-        else {
-            dd += 4 * (y - x) + 10;
-            x--;
-        }
-        y++;
+        if (reach >= 0)
+            UpdateCircleRow(contour, b, row, (int64_t)cx - reach, (int64_t)cx + reach);
     }
 }
 
@@ -229,33 +230,61 @@ void PlotClipped(Shape& shape, const Bounds& b, int64_t x, int64_t y) {
         Plot(shape, (int)x, (int)y);
 }
 
+// Steps first..last of the walk, both included.
+struct StepRange {
+    int64_t First;
+    int64_t Last;
+};
+
+// The steps whose points can land in the bounds: every point has cx + y,
+// cx - y, cy - y or cy + y - 1 as its column or row, so only the steps
+// whose y puts one of those inside the bounds can draw. Sorted, merged.
+int VisibleSteps(const MidpointCircle& circle, int64_t cx, int64_t cy, const Bounds& b, StepRange* out) {
+    StepRange ranges[4] = {{b.X1 - cx, b.X2 - 1 - cx},
+                           {cx - (b.X2 - 1), cx - b.X1},
+                           {cy - (b.Y2 - 1), cy - b.Y1},
+                           {b.Y1 - cy + 1, b.Y2 - cy}};
+    std::sort(ranges, ranges + 4, [](const StepRange& p, const StepRange& q) { return p.First < q.First; });
+    int count = 0;
+    for (StepRange range : ranges) {
+        range.First = std::max(range.First, (int64_t)0);
+        range.Last = std::min(range.Last, circle.LastY());
+        if (range.First > range.Last)
+            continue;
+        if (count > 0 && range.First <= out[count - 1].Last + 1)
+            out[count - 1].Last = std::max(out[count - 1].Last, range.Last);
+        else
+            out[count++] = range;
+    }
+    return count;
+}
+
+// Points that two octants share are drawn twice.
+void PlotOctants(Shape& shape, const Bounds& b, int64_t cx, int64_t cy, int64_t x, int64_t y) {
+    PlotClipped(shape, b, cx + y, cy - x);
+    PlotClipped(shape, b, cx - y, cy - x);
+    PlotClipped(shape, b, cx + x, cy - y);
+    PlotClipped(shape, b, cx - x, cy - y);
+    PlotClipped(shape, b, cx + x, cy + y - 1);
+    PlotClipped(shape, b, cx - x, cy + y - 1);
+    PlotClipped(shape, b, cx + y, cy + x - 1);
+    PlotClipped(shape, b, cx - y, cy + x - 1);
+}
+
 void StrokeThinCircle(Shape& shape, double fx, double fy, double radius) {
     Bounds b;
     if (!CircleBounds(shape, fx, fy, radius, b))
         return;
-    int64_t cx = SW_Trunc(fx), cy = SW_Trunc(fy);
-    int r = SW_Trunc(radius);
-    if (r < 0)
+    MidpointCircle circle(radius);
+    if (circle.Empty())
         return;
-    int64_t x = r, y = 0, d = SW_Trunc(3.0 - 2.0 * radius);
-    // Points that two octants share are drawn twice.
-    while (y <= x) {
-        PlotClipped(shape, b, cx + y, cy - x);
-        PlotClipped(shape, b, cx - y, cy - x);
-        PlotClipped(shape, b, cx + x, cy - y);
-        PlotClipped(shape, b, cx - x, cy - y);
-        PlotClipped(shape, b, cx + x, cy + y - 1);
-        PlotClipped(shape, b, cx - x, cy + y - 1);
-        PlotClipped(shape, b, cx + y, cy + x - 1);
-        PlotClipped(shape, b, cx - y, cy + x - 1);
-        if (d <= 0) {
-            d += 4 * y + 6;
-        }
-        else {
-            d += 4 * (y - x) + 10;
-            x--;
-        }
-        y++;
+    int64_t cx = SW_Trunc(fx), cy = SW_Trunc(fy);
+    StepRange ranges[4];
+    int count = VisibleSteps(circle, cx, cy, b, ranges);
+    for (int i = 0; i < count; i++) {
+        MidpointCircle::Step step = circle.At(ranges[i].First);
+        for (; step.Y <= ranges[i].Last; MidpointCircle::Advance(step))
+            PlotOctants(shape, b, cx, cy, step.X, step.Y);
     }
 }
 

@@ -409,7 +409,7 @@ template <SW_PaintKind K>
 void DrawHorizontalRows(HorizontalWalk& walk, const View* view) {
     // Runs enough to cover the stride, which need not be a multiple of the
     // tile width.
-    int runs = (view->Stride + TileTable::TileWidth - 1) / TileTable::TileWidth;
+    int runs = (int)(((int64_t)view->Stride + TileTable::TileWidth - 1) / TileTable::TileWidth);
     int viewWidth = SW_Trunc(view->Width);
     for (int y = walk.Clip.Y1; y < walk.Clip.Y2; y++) {
         TileRow row;

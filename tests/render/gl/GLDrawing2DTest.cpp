@@ -5,6 +5,8 @@
 // sprites and text.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -403,6 +405,31 @@ TEST_P(DrawingTest, TheClipKeepsDrawingInsideItsRectangle) {
     });
     EXPECT_TRUE(PicturesMatch(clipped, Pillow("draw.rectangle([10, 8, 29, 23], fill=(0, 255, 0))\n"
                                               "draw.rectangle([60, 44, 63, 47], fill=(0, 255, 0))")));
+    // A clip of negative size is empty, not off.
+    Picture empty = Draw([] {
+        Graphics::SetClip(10, 8, -5, 16);
+        Graphics::FillRectangle(0, 0, 64, 48);
+        Graphics::ClearClip();
+    });
+    EXPECT_TRUE(PicturesMatch(empty, Picture(WindowWidth, WindowHeight, Black)));
+}
+
+// Scripts set the clip: Draw.SetClip converts 2^31 - 1 to -2^31, as it
+// converts every decimal past the int range. Such a clip, or one far past
+// the window, is empty in the window and in a target alike, whatever the
+// window's scale makes of its sides.
+TEST_F(GLDrawingTest, ClipsOfHugeSizeDrawNothing) {
+    const int clips[][4] = {{INT_MIN, INT_MIN, INT_MIN, INT_MIN}, {2147483520, 2147483520, 2147483520, 2147483520}};
+    Graphics::SetBlendColor(0, 1, 0, 1);
+    for (const auto& clip : clips) {
+        auto drawing = [&] {
+            Graphics::SetClip(clip[0], clip[1], clip[2], clip[3]);
+            Graphics::FillRectangle(0, 0, 200, 150);
+            Graphics::ClearClip();
+        };
+        EXPECT_TRUE(PicturesMatch(Draw(drawing), Picture(WindowWidth, WindowHeight, Black))) << clip[2];
+        EXPECT_TRUE(PicturesMatch(DrawnInTarget(drawing), Picture(200, 150, 0))) << clip[2];
+    }
 }
 
 // ---- render targets --------------------------------------------------------------
@@ -741,6 +768,21 @@ TEST_F(GLDrawingTest, StrokedCirclesDrawOnlyTheLinesTheirSizeNeeds) {
         EXPECT_GE(lines, c.fewest) << c.name;
         EXPECT_LE(lines, c.most) << c.name;
     }
+}
+
+// A circle far off the window costs what a near one does: the pixel
+// centres near its outline are sought in the viewport's rows only, however
+// far past the int range its centre lands.
+TEST_F(GLDrawingTest, CirclesFarOffTheWindowDrawNothingAtOnce) {
+    Graphics::SetBlendColor(0, 1, 0, 1);
+    auto start = std::chrono::steady_clock::now();
+    Picture far = Draw([] {
+        Graphics::FillCircle(32, 1e12f, 100);
+        Graphics::FillCircle(1e12f, 24, 100);
+        Graphics::FillCircle(-1e12f, -1e12f, 100);
+    });
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+    EXPECT_TRUE(PicturesMatch(far, Picture(WindowWidth, WindowHeight, Black)));
 }
 
 // ---- sprites keep no buffer of their own --------------------------------------------

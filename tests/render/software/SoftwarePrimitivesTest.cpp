@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <utility>
@@ -164,6 +167,116 @@ TEST_F(SoftwarePrimitivesTest, ThinOutlinesDrawSharedOctantPointsTwice) {
     for (const auto& p : twice)
         EXPECT_EQ(Pixel(p.first, p.second), 0xFFBEBEBEu) << p.first << "," << p.second;
     EXPECT_EQ(CountPixels(0xFF000000), Width * Height - 14);
+}
+
+// The midpoint circle walk written out plainly over all its steps, as a
+// circle of radius r at (fx, fy) draws it on a w x h target within the clip
+// (x1, y1, x2, y2): how many times each outline pixel is drawn, and each
+// row's disc span.
+struct ReferenceCircle {
+    int W;
+    std::vector<int> Outline;
+    std::vector<std::pair<int64_t, int64_t>> Spans;  // first and last column, exclusive
+
+    ReferenceCircle(double fx, double fy, double r, int w, int h, int x1, int y1, int x2, int y2)
+        : W(w), Outline((size_t)(w * h)), Spans((size_t)h, {INT64_MAX, INT64_MIN}) {
+        // The circle's bounds, cut to the clip.
+        int64_t bx1 = std::max((int64_t)(fx - r - 1), (int64_t)x1),
+                by1 = std::max((int64_t)(fy - r - 1), (int64_t)y1);
+        int64_t bx2 = std::min((int64_t)(fx + r + 1), (int64_t)x2),
+                by2 = std::min((int64_t)(fy + r + 1), (int64_t)y2);
+        auto plot = [&](int64_t x, int64_t y) {
+            if (x >= bx1 && x < bx2 && y >= by1 && y < by2)
+                Outline[(size_t)(y * w + x)]++;
+        };
+        auto widen = [&](int64_t row, int64_t a, int64_t b) {
+            if (row >= by1 && row < by2)
+                Spans[(size_t)row] = {std::min(Spans[(size_t)row].first, std::max(a, bx1)),
+                                      std::max(Spans[(size_t)row].second, std::min(b, bx2))};
+        };
+        int64_t cx = (int64_t)fx, cy = (int64_t)fy, x = (int64_t)r, y = 0, d = (int64_t)(3 - 2 * r);
+        for (; x >= 0 && y <= x; y++) {
+            plot(cx + y, cy - x), plot(cx - y, cy - x), plot(cx + x, cy - y), plot(cx - x, cy - y);
+            plot(cx + x, cy + y - 1), plot(cx - x, cy + y - 1), plot(cx + y, cy + x - 1), plot(cx - y, cy + x - 1);
+            widen(cy - x, cx - y, cx + y);
+            widen(cy - y, cx - x, cx + x);
+            widen(cy + x - 1, cx - y, cx + y);
+            widen(cy + y - 1, cx - x, cx + x);
+            if (d <= 0) {
+                d += 4 * y + 6;
+            }
+            else {
+                d += 4 * (y - x) + 10;
+                x--;
+            }
+        }
+    }
+    bool InDisc(int x, int y) const { return x >= Spans[(size_t)y].first && x < Spans[(size_t)y].second; }
+    int Hits(int x, int y) const { return Outline[(size_t)(y * W + x)]; }
+};
+
+// Circles anywhere, up to far larger than the target, show exactly the
+// pixels of their whole walk inside the clip, outline points that octants
+// share drawn twice.
+TEST_F(SoftwarePrimitivesTest, CirclesMatchTheWholeWalkWhereverTheyLie) {
+    Random::SetSeed(47);
+    for (int i = 0; i < 300; i++) {
+        // Through a point of the target, or near it, from any side.
+        double scale = i % 3 == 0 ? 12.0 : i % 3 == 1 ? 400.0 : i % 60 == 2 ? 1e7 : 300000.0;
+        float radius = Random::Range(0.0f, 1.0f) * (float)scale;
+        float angle = Random::Range(0.0f, 6.2831853f);
+        float fx = Random::Range(-8, Width + 8) - radius * std::cos(angle);
+        float fy = Random::Range(-8, Height + 8) - radius * std::sin(angle);
+        bool clipped = i % 2;
+        int x1 = 0, y1 = 0, x2 = Width, y2 = Height;
+        if (clipped) {
+            x1 = 9, y1 = 4, x2 = 41, y2 = 30;
+            Graphics::SetClip(x1, y1, x2 - x1, y2 - y1);
+        }
+        else {
+            Graphics::ClearClip();
+        }
+        ReferenceCircle reference(fx, fy, radius, Width, Height, x1, y1, x2, y2);
+        FillTarget(0);
+        Graphics::FillCircle(fx, fy, radius);
+        std::vector<uint32_t> disc = Snapshot();
+        FillTarget(0xFF000000);
+        SetDrawColor(0xFFFFFF, 128);
+        Graphics::StrokeCircle(fx, fy, radius, 1.0f);
+        SetDrawColor(0xFFFFFF);
+        for (int y = 0; y < Height; y++) {
+            for (int x = 0; x < Width; x++) {
+                ASSERT_EQ(disc[(size_t)(y * Width + x)], reference.InDisc(x, y) ? 0xFFFFFFFFu : 0u)
+                    << x << "," << y << " of the disc at " << fx << "," << fy << " radius " << radius;
+                // White at half opacity over black, once per time drawn.
+                uint32_t channel = 0;
+                for (int n = reference.Hits(x, y); n > 0; n--)
+                    channel = ((127 * channel) >> 8) + 127;
+                ASSERT_EQ(Pixel(x, y), Pack(channel, channel, channel))
+                    << x << "," << y << " of the outline at " << fx << "," << fy << " radius " << radius;
+            }
+        }
+    }
+}
+
+// However large a circle, a call costs no more than its clip region: a
+// script drawing ten a frame keeps its frame rate.
+TEST_F(SoftwarePrimitivesTest, HugeCirclesDrawOnlyWhatTheTargetShows) {
+    const float huge[] = {2147483648.0f, 1e30f, INFINITY};
+    auto start = std::chrono::steady_clock::now();
+    auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    for (int round = 0; round < 10 && seconds() < 5.0; round++) {
+        for (float radius : huge) {
+            FillTarget(0);
+            Graphics::FillCircle(32, 24, radius);
+            EXPECT_EQ(CountPixels(0xFFFFFFFF), Width * Height) << radius;
+            FillTarget(0);
+            Graphics::StrokeCircle(32, 24, radius, 1.0f);
+            EXPECT_TRUE(Lit().empty()) << radius;
+            Graphics::StrokeCircle(32, 24, radius, 3.0f);
+        }
+    }
+    EXPECT_LT(seconds(), 5.0);
 }
 
 TEST_F(SoftwarePrimitivesTest, ThickerOutlinesAreRings) {
