@@ -162,12 +162,17 @@ void VMThread::ForgetReports() {
 
 // ---- interrupts -----------------------------------------------------------------------
 
-bool VMThread::HandleInterrupt() {
+bool VMThread::LookForQuit() {
     if ((Interrupt.load(std::memory_order_relaxed) & INTERRUPT_POLL) && ID == 0) {
         Interrupt.fetch_and(~(uint32_t)INTERRUPT_POLL, std::memory_order_relaxed);
         if (PollQuit && PollQuit())
             RequestQuit();
     }
+    return (Interrupt.load(std::memory_order_relaxed) & INTERRUPT_QUIT) != 0;
+}
+
+bool VMThread::HandleInterrupt() {
+    LookForQuit();
     if (!(Interrupt.load(std::memory_order_relaxed) & (INTERRUPT_QUIT | INTERRUPT_ABORT)))
         return false;
     // The run's frames are left as a return to the engine would leave them.

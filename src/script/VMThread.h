@@ -137,6 +137,10 @@ public:
     // Handles the pending interrupts between two instructions; true when the
     // run must stop, with its frames already left.
     bool HandleInterrupt();
+    // Looks for the host's quit request when the host asked for a look
+    // (INTERRUPT_POLL, thread 0 only); true when this thread is to quit. For
+    // a native that waits, and so keeps the dispatch loop from looking.
+    bool LookForQuit();
     // Asks every thread to stop its runs for good (the process is quitting).
     static void RequestQuit();
 
