@@ -258,6 +258,10 @@ public:
     // earlier run left belongs to whoever still holds it.
     static void ResetState();
     void ReturnFromNative() {}
+    // "Exit Game" chosen in the error dialog: the engine's shutdown and exit
+    // status -1, run on the main thread alone; on a script thread, returns
+    // with every script run asked to stop.
+    void ExitGame();
     void MakeErrorMessage(PrintBuffer* buffer, const char* message);
     void PrintStackTrace(PrintBuffer* buffer, const char* message);
     void PrintStack();
