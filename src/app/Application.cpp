@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "core/Clock.h"
 #include "core/input/InputManager.h"
@@ -57,10 +56,7 @@ struct ApplicationState {
 
     int BenchmarkFrameCount = 0;
     double BenchmarkTickStart = 0.0;
-    std::thread::id MainThread;
     SDL_TimerID StallTimer = 0;
-    // Set by "Exit Game" on a thread other than the main one.
-    volatile bool ExitRequested = false;
 };
 
 ApplicationState s_App;
@@ -189,7 +185,6 @@ void Application::MakeEngineVersion() {
 }
 
 void Application::Init(int argc, char** argv) {
-    s_App.MainThread = std::this_thread::get_id();
     Host::SetFatalHook(Cleanup);
 
     MakeEngineVersion();
@@ -332,7 +327,9 @@ void Application::Run(int argc, char** argv) {
     double previousTick = Clock::GetTicks();
     while (Running) {
         s_LoopPasses++;
-        if (s_App.ExitRequested)
+        // "Exit Game" chosen on a script thread, which leaves the shutdown
+        // to this one.
+        if (Host::FatalExitRequested())
             ExitFromMainThread();
         double now = Clock::GetTicks();
         int updates = GetUpdateCount(now - previousTick);
@@ -561,16 +558,4 @@ void Application::ResetState() {
     s_LoopPasses = 0;
     s_PassesSeen = ~0u;
     ResetSettingsState();
-}
-
-void Application::ExitGame() {
-    if (std::this_thread::get_id() == s_App.MainThread)
-        ExitFromMainThread();
-    // Another thread: the main thread notices at its next pass and shuts the
-    // engine down; this thread waits to be ended with the process, touching
-    // nothing, so the shutdown does not wait for it.
-    ScriptManager::ParkThread();
-    s_App.ExitRequested = true;
-    for (;;)
-        SDL_Delay(1000);
 }

@@ -114,10 +114,6 @@ public:
     static const char* GetCmdLineScenePath(char* path);
     // Loads the command-line start scene when allowed, else the configured one.
     static void LoadStartScene(int argc, char** argv);
-    // Ends the process after "Exit Game": from the main thread at once, from
-    // another thread by asking the main thread to, never tearing SDL down
-    // under it.
-    [[noreturn]] static void ExitGame();
 
     // ---- settings and game configuration ------------------------------------
     static void InitSettings(const char* filename);

@@ -1,5 +1,6 @@
 #include "core/Host.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace {
@@ -23,6 +24,9 @@ struct HostState {
 
 HostState s_Host;
 
+// Out of the struct, which is assigned whole; written by any thread.
+std::atomic<bool> s_FatalExitRequested{false};
+
 }  // namespace
 
 SDL_Window*& Host::Window = s_Host.Window;
@@ -37,6 +41,7 @@ bool& Host::GameStart = s_Host.GameStart;
 
 void Host::ResetState() {
     s_Host = HostState();
+    s_FatalExitRequested = false;
 }
 
 void Host::SetFatalHook(FatalHook hook) {
@@ -51,6 +56,14 @@ void Host::FatalExit() {
         s_Host.Hook();
     }
     FatalExitNow();
+}
+
+void Host::RequestFatalExit() {
+    s_FatalExitRequested = true;
+}
+
+bool Host::FatalExitRequested() {
+    return s_FatalExitRequested;
 }
 
 void Host::FatalExitNow() {

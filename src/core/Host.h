@@ -56,6 +56,12 @@ public:
     // still whole enough to shut down (a syntax error, the user choosing to
     // exit on a script error).
     [[noreturn]] static void FatalExit();
+    // Asks the host to end the process as FatalExit does, from its main
+    // thread at its next chance: for a fatal choice made on another thread,
+    // where the shutdown must not run. Lock-free.
+    static void RequestFatalExit();
+    // Whether that was asked.
+    static bool FatalExitRequested();
     // Ends the process with status -1 at once, without the hook: for
     // failures that leave nothing safe to shut down (out of memory, no
     // renderer, a broken invariant).

@@ -275,10 +275,12 @@ public:
     static void IterateAll(Entity* first, const std::function<void(Entity*)>& fn);
     static void ResetPriorityListIndex(Entity* first);
     // Removes every entity of the list from the scene and empties the list;
-    // the collector frees them later.
+    // the collector frees them later. Entities that the Remove events make
+    // meanwhile are taken out without events of their own.
     static void DeleteObjects(Entity** first, Entity** last, int* count);
     // Unlinks and removes every live entity of persistence up to
-    // NoPersistency.
+    // NoPersistency, among those the list held when it began; entities that
+    // the Remove events make meanwhile stay.
     static void RemoveNonPersistentObjects(Entity** first, Entity** last, int* count);
     static void DeleteAllObjects();
     // Disposes of and deletes an entity marked removed; does nothing to one

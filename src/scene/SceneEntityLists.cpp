@@ -59,15 +59,32 @@ void Scene::RemoveFromScene(Entity* entity) {
     ObjectCount--;
 }
 
-void Scene::RemoveObject(Entity* entity) {
+namespace {
+
+// Out of every list but the static or dynamic one, which is the caller's.
+void DetachObject(Entity* entity) {
     if (entity->List)
         entity->List->Remove(entity);
-    if (ObjectRegistries)
-        ObjectRegistries->WithAll([entity](uint32_t, ObjectRegistry* registry) { registry->Remove(entity); });
-    for (int i = 0; PriorityLists && i < PriorityPerLayer; i++)
-        PriorityLists[i].Remove(entity);
+    if (Scene::ObjectRegistries)
+        Scene::ObjectRegistries->WithAll([entity](uint32_t, ObjectRegistry* registry) { registry->Remove(entity); });
+    for (int i = 0; Scene::PriorityLists && i < Scene::PriorityPerLayer; i++)
+        Scene::PriorityLists[i].Remove(entity);
     AudioManager::StopAllOriginSounds(entity);
-    RemoveFromScene(entity);
+    Scene::RemoveFromScene(entity);
+}
+
+// The successor of an entity in a walk that ends at end, the list's last
+// entity when the walk began. A "Dispose" that makes an entity appends it
+// behind end, where the walk does not go: otherwise every removal could
+// feed the walk another entity, and it would never end.
+Entity* NextUpTo(Entity* entity, Entity* end) {
+    return entity == end ? nullptr : entity->NextEntity;
+}
+
+}  // namespace
+
+void Scene::RemoveObject(Entity* entity) {
+    DetachObject(entity);
     entity->Remove();
 }
 
@@ -92,16 +109,29 @@ void Scene::ResetPriorityListIndex(Entity* first) {
         entity->PriorityListIndex = -1;
 }
 
+// Entities made by the Remove events go too, but without events of their
+// own, which could only make more; the collector frees them with the rest.
 void Scene::DeleteObjects(Entity** first, Entity** last, int* count) {
-    Iterate(*first, RemoveObject);
+    Entity* end = *last;
+    for (Entity *entity = *first, *next; entity; entity = next) {
+        next = NextUpTo(entity, end);
+        RemoveObject(entity);
+    }
+    for (Entity* entity = end ? end->NextEntity : nullptr; entity; entity = entity->NextEntity) {
+        DetachObject(entity);
+        entity->Active = 0;
+        entity->Removed = true;
+    }
     *first = *last = nullptr;
     *count = 0;
 }
 
+// Entities made by the Remove events stay, for the next teardown.
 void Scene::RemoveNonPersistentObjects(Entity** first, Entity** last, int* count) {
     int scope = GetPersistenceScopeForObjectDeletion();
+    Entity* end = *last;
     for (Entity *entity = *first, *next; entity; entity = next) {
-        next = entity->NextEntity;
+        next = NextUpTo(entity, end);
         if (entity->Persistence > scope || entity->Removed)
             continue;
         QUERN_ASSERT(*count > 0);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/PlatformProcess.h"
+#include "script/ScriptManager.h"
 #include "script/VMThread.h"
 
 namespace {
@@ -77,14 +78,7 @@ bool QuitRequested(const std::atomic<uint32_t>& interrupt, bool (*pollQuit)()) {
     return true;
 }
 
-}  // namespace
-
-int (*ErrorDialog::Show)(const char* report, bool fatal) = ShowMessageBox;
-
-int ErrorDialog::Ask(const char* report, bool fatal, const std::atomic<uint32_t>& interrupt, bool (*pollQuit)()) {
-    // A thread already quitting shows nothing more.
-    if (interrupt.load() & INTERRUPT_QUIT)
-        return ERROR_CHOICE_QUIT;
+int WaitForAnswer(const char* report, bool fatal, const std::atomic<uint32_t>& interrupt, bool (*pollQuit)()) {
     auto pending = std::make_shared<PendingDialog>();
     pending->Report = report;
     pending->Fatal = fatal;
@@ -110,5 +104,23 @@ int ErrorDialog::Ask(const char* report, bool fatal, const std::atomic<uint32_t>
     int choice = pending->Choice;
     lock.unlock();
     dialog.join();
+    return choice;
+}
+
+}  // namespace
+
+int (*ErrorDialog::Show)(const char* report, bool fatal) = ShowMessageBox;
+
+// The reporter may hold the global script lock (a native's call does while
+// script threads run). Kept through the wait, it would stop the main thread
+// at its next script call, the window frozen and no quit request seen, and
+// the shutdown could not stop this thread.
+int ErrorDialog::Ask(const char* report, bool fatal, const std::atomic<uint32_t>& interrupt, bool (*pollQuit)()) {
+    // A thread already quitting shows nothing more.
+    if (interrupt.load() & INTERRUPT_QUIT)
+        return ERROR_CHOICE_QUIT;
+    int depth = ScriptManager::ReleaseLock();
+    int choice = WaitForAnswer(report, fatal, interrupt, pollQuit);
+    ScriptManager::RetakeLock(depth);
     return choice;
 }

@@ -31,7 +31,8 @@ public:
     // Shows the dialog and waits for its answer, or until interrupt (the
     // reporting thread's flags) asks to quit or pollQuit (null: none) finds
     // a quit request; then every script run is asked to stop, the dialog is
-    // closed if it can be, and the answer is ERROR_CHOICE_QUIT.
+    // closed if it can be, and the answer is ERROR_CHOICE_QUIT. The calling
+    // thread holds no script lock while it waits.
     static int Ask(const char* report, bool fatal, const std::atomic<uint32_t>& interrupt, bool (*pollQuit)());
 };
 

@@ -91,9 +91,6 @@ public:
     // on. Whatever frees what scripts use (the scene's disposal, Dispose, the
     // engine's clean-up) calls it first.
     static void StopScriptThreads();
-    // Marks the calling thread as one that waits, holding no lock, to be
-    // ended with the process: StopScriptThreads does not wait for it.
-    static void ParkThread();
     // Runs a tile layer's script function (its drawing, or its scan-line
     // set-up on the software renderer) on thread 0 for the view index.
     static void RunLayerFunction(VMValue function, int viewIndex);

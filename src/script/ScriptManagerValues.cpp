@@ -36,8 +36,6 @@ bool s_ThreadInUse[THREAD_COUNT_MAX] = {true};
 SDL_Thread* s_ScriptThreads[THREAD_COUNT_MAX] = {};
 bool s_Stopping = false;
 thread_local int s_OwnRecord = 0;
-// The record of a script thread waiting to be ended with the process.
-std::atomic<int> s_ParkedRecord{0};
 
 void TakeGlobalLock() {
     if (ScriptManager::GlobalLock)
@@ -226,8 +224,8 @@ bool ScriptManager::StartScriptThread(VMValue callee, int argCount, VMValue* arg
 // The caller may hold the global lock (an error dialog's "Exit Game" comes
 // from inside a native): it is let go, or the threads could not reach the
 // point where they stop. Every thread started is waited for, also one that
-// has not begun to run, except the caller itself and a thread parked to end
-// with the process. No thread starts after this until ResetThreads.
+// has not begun to run, except the caller itself. No thread starts after
+// this until ResetThreads.
 void ScriptManager::StopScriptThreads() {
     ReleaseLock();
     // Asked first: a thread may hold the lock until it sees the request.
@@ -237,7 +235,7 @@ void ScriptManager::StopScriptThreads() {
     TakeGlobalLock();
     s_Stopping = true;
     for (int id = 1; id < THREAD_COUNT_MAX; id++) {
-        if (id == s_OwnRecord || id == s_ParkedRecord)
+        if (id == s_OwnRecord)
             continue;
         running[id] = s_ScriptThreads[id];
         s_ScriptThreads[id] = nullptr;
@@ -249,11 +247,6 @@ void ScriptManager::StopScriptThreads() {
     }
 }
 
-void ScriptManager::ParkThread() {
-    ReleaseLock();
-    s_ParkedRecord = s_OwnRecord;
-}
-
 void ScriptManager::ResetThreads() {
     for (int i = 0; i < THREAD_COUNT_MAX; i++) {
         Threads[i].Reset();
@@ -262,7 +255,6 @@ void ScriptManager::ResetThreads() {
     }
     ThreadCount = 1;
     s_Stopping = false;
-    s_ParkedRecord = 0;
 }
 
 // ---- registration ------------------------------------------------------------------------

@@ -162,12 +162,17 @@ void VMThread::ForgetReports() {
 
 // ---- interrupts -----------------------------------------------------------------------
 
-bool VMThread::HandleInterrupt() {
+bool VMThread::LookForQuit() {
     if ((Interrupt.load(std::memory_order_relaxed) & INTERRUPT_POLL) && ID == 0) {
         Interrupt.fetch_and(~(uint32_t)INTERRUPT_POLL, std::memory_order_relaxed);
         if (PollQuit && PollQuit())
             RequestQuit();
     }
+    return (Interrupt.load(std::memory_order_relaxed) & INTERRUPT_QUIT) != 0;
+}
+
+bool VMThread::HandleInterrupt() {
+    LookForQuit();
     if (!(Interrupt.load(std::memory_order_relaxed) & (INTERRUPT_QUIT | INTERRUPT_ABORT)))
         return false;
     // The run's frames are left as a return to the engine would leave them.
@@ -295,12 +300,21 @@ bool VMThread::ThrowRuntimeError(bool fatal, const char* format, ...) {
     // The host's quit requests can be looked for only on the main thread.
     int choice = ErrorDialog::Ask(text ? text : message, fatal, Interrupt, ID == 0 ? PollQuit : nullptr);
     free(text);
-    if (choice == ERROR_CHOICE_EXIT) {
-        Host::FatalExit();
-    }
+    if (choice == ERROR_CHOICE_EXIT)
+        ExitGame();
     if (choice == ERROR_CHOICE_IGNORE_ALL)
         InstructionIgnoreMap[0] = true;
     return true;
+}
+
+// Only the main thread may shut the engine down, which frees what the other
+// threads run on: a script thread hands the shutdown over, and its run stops
+// with every other so that the main thread comes to it at once.
+void VMThread::ExitGame() {
+    if (ID == 0)
+        Host::FatalExit();
+    Host::RequestFatalExit();
+    RequestQuit();
 }
 
 void VMThread::MakeErrorMessage(PrintBuffer* buffer, const char* message) {

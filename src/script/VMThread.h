@@ -137,6 +137,10 @@ public:
     // Handles the pending interrupts between two instructions; true when the
     // run must stop, with its frames already left.
     bool HandleInterrupt();
+    // Looks for the host's quit request when the host asked for a look
+    // (INTERRUPT_POLL, thread 0 only); true when this thread is to quit. For
+    // a native that waits, and so keeps the dispatch loop from looking.
+    bool LookForQuit();
     // Asks every thread to stop its runs for good (the process is quitting).
     static void RequestQuit();
 
@@ -260,6 +264,10 @@ public:
     // earlier run left belongs to whoever still holds it.
     static void ResetState();
     void ReturnFromNative() {}
+    // "Exit Game" chosen in the error dialog: the engine's shutdown and exit
+    // status -1, run on the main thread alone; on a script thread, returns
+    // with every script run asked to stop.
+    void ExitGame();
     void MakeErrorMessage(PrintBuffer* buffer, const char* message);
     void PrintStackTrace(PrintBuffer* buffer, const char* message);
     void PrintStack();

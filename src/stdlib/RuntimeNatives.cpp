@@ -4,8 +4,6 @@
 
 #include <SDL2/SDL.h>
 
-#include <atomic>
-
 #include "script/ScriptManager.h"
 #include "script/Serializer.h"
 #include "stdlib/NativeArguments.h"
@@ -69,16 +67,18 @@ const int SleepSliceMs = 10;
 // A negative time would reach SDL_Delay as some 49 days. The sleeper lets go
 // of the global script lock, which the call of a native holds, so that the
 // other script threads run meanwhile; it sleeps in short slices so that a
-// quit or the engine's shutdown does not wait out a long sleep.
+// quit or the engine's shutdown does not wait out a long sleep. On the main
+// thread nothing else sees the window closed or SIGTERM while it sleeps: the
+// slices look for that themselves when the host asks them to.
 VMValue Thread_Sleep(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
     int milliseconds = LOCAL::GetInteger(args, 0, threadID);
     if (milliseconds <= 0)
         return NullVal();
-    const std::atomic<uint32_t>& interrupt = ScriptManager::Threads[threadID].Interrupt;
+    VMThread& thread = ScriptManager::Threads[threadID];
     int depth = ScriptManager::ReleaseLock();
-    for (int left = milliseconds; left > 0 && !(interrupt.load() & INTERRUPT_QUIT); left -= SleepSliceMs)
+    for (int left = milliseconds; left > 0 && !thread.LookForQuit(); left -= SleepSliceMs)
         SDL_Delay((Uint32)(left < SleepSliceMs ? left : SleepSliceMs));
     ScriptManager::RetakeLock(depth);
     return NullVal();

@@ -123,11 +123,12 @@ TEST(ApplicationProcess, TheLogKeepsWhatWasWrittenBeforeAKill) {
 // quit request reaches it from inside the script: SIGTERM, SIGINT (and the
 // window's close, the same quit event) end the engine as usual. The second
 // script fails on every pass of its loop: its report is written three times,
-// then counted, and the log stays small.
+// then counted, and the log stays small. The third sleeps for some 24 days.
 TEST(ApplicationProcess, AQuitRequestEndsAScriptThatNeverReturns) {
     const char* const scripts[] = {
         "var n = 0;\nprint \"looping\";\nwhile (true) { n = n + 1; }\n",
         "var text = \"a\";\nprint \"looping\";\nwhile (true) { var x = -text; }\n",
+        "print \"looping\";\nThread.Sleep(2147483647);\n",
     };
     for (const char* script : scripts) {
         for (int signal : {SIGTERM, SIGINT}) {

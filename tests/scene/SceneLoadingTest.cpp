@@ -168,6 +168,36 @@ TEST_F(SceneLoading, DisposalStopsScriptThreadsBeforeTheEntitiesGo) {
     EXPECT_EQ(Events(), Lines{"alive 0"});
 }
 
+// An entity whose "Dispose" makes its heir: a load, a restart and the end
+// of the game each take out only the entities that were there when their
+// walk of a list began. The heirs made meanwhile stay for the next one; at
+// the end of the game they go without events of their own, and are freed
+// with the rest (the leak checker of the sanitizer build sees to that).
+TEST_F(SceneLoading, ADisposeThatMakesAnEntityDoesNotKeepATeardownGoing) {
+    StandardLibrary::Link();
+    Build({{"Heir", "class Heir {\n"
+                    "    Dispose() {\n"
+                    "        print \"@dispose \" + this.SlotID;\n"
+                    "        if (this.SlotID < 40) { Instance.Create(\"Heir\", 0, 0).SlotID = this.SlotID + 1; }\n"
+                    "    }\n"
+                    "}\n"}});
+    Place("Heir", 0, 0, 0);
+    Place("Heir", 0, 0, 10, true);
+    Events();
+
+    // Heir 1 joins the dynamic list before that list's walk begins.
+    Scene::LoadScene("Scenes/Next.tmx");
+    EXPECT_EQ(Events(), (Lines{"dispose 0", "dispose 10", "dispose 1"}));
+    EXPECT_EQ(Scene::StaticObjectCount, 0);
+    EXPECT_EQ(Scene::DynamicObjectCount, 2);
+    Scene::Restart();
+    EXPECT_EQ(Events(), (Lines{"dispose 11", "dispose 2"}));
+    EXPECT_EQ(Scene::DynamicObjectCount, 2);
+    Scene::Dispose();
+    disposed = true;
+    EXPECT_EQ(Events(), (Lines{"dispose 12", "dispose 3"}));
+}
+
 TEST_F(SceneLoading, TheFirstLoadMakesTheGlobalEntityAndSendsGameStartOnce) {
     Build({{"Static",
             "class Static {\n"

@@ -10,7 +10,9 @@
 #include <csignal>
 #include <mutex>
 #include <string>
+#include <thread>
 
+#include "core/Host.h"
 #include "script/ErrorDialog.h"
 #include "script/support/Assembler.h"
 #include "script/support/ScriptFixture.h"
@@ -83,6 +85,29 @@ bool QuitEventPending() {
 
 class ErrorDialogTest : public ScriptTest {
 protected:
+    // Starts a script thread that calls the native "fail", which reports an
+    // error, and then defines the global "after".
+    void StartFailingThread() {
+        ScriptManager::Globals->Put("fail", ObjectVal(NewNative([](int, VMValue*, uint32_t id) {
+                                        ScriptManager::Threads[id].ThrowRuntimeError(false, "on a script thread");
+                                        return NullVal();
+                                    })));
+        Assembler code("failing");
+        code.OpHash(OP_GET_GLOBAL, "fail").Call(0).Op(OP_POP);
+        code.Integer(1).OpHash(OP_DEFINE_GLOBAL, "after").Op(OP_NULL).Return();
+        ASSERT_TRUE(ScriptManager::StartScriptThread(ObjectVal(code.Finish()), 0, nullptr, 0));
+    }
+    static bool WaitUntilShown() {
+        std::unique_lock<std::mutex> lock(HeldDialog::Mutex);
+        return HeldDialog::Changed.wait_for(lock, std::chrono::seconds(20), [] { return HeldDialog::Shown > 0; });
+    }
+    // Until the script thread has ended; false after a few seconds.
+    static bool WaitForThreadEnd() {
+        for (int i = 0; i < 500 && ScriptManager::ThreadCount != 1; i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return ScriptManager::ThreadCount == 1;
+    }
+
     void SetUp() override {
         ScriptTest::SetUp();
         HeldDialog::Shown = 0;
@@ -147,22 +172,53 @@ TEST_F(ErrorDialogTest, ASignalToQuitEndsTheWaitOnTheMainThread) {
 // The engine's shutdown stops the script threads; one whose error dialog
 // nobody answers is not waited for in vain.
 TEST_F(ErrorDialogTest, TheShutdownEndsTheWaitOnAScriptThread) {
-    ScriptManager::Globals->Put("fail", ObjectVal(NewNative([](int, VMValue*, uint32_t id) {
-                                    ScriptManager::Threads[id].ThrowRuntimeError(false, "on a script thread");
-                                    return NullVal();
-                                })));
-    Assembler code("failing");
-    code.OpHash(OP_GET_GLOBAL, "fail").Call(0).Return();
-    ASSERT_TRUE(ScriptManager::StartScriptThread(ObjectVal(code.Finish()), 0, nullptr, 0));
-    {
-        std::unique_lock<std::mutex> lock(HeldDialog::Mutex);
-        ASSERT_TRUE(HeldDialog::Changed.wait_for(lock, std::chrono::seconds(20), [] { return HeldDialog::Open; }));
-    }
+    StartFailingThread();
+    ASSERT_TRUE(WaitUntilShown());
     ScriptManager::StopScriptThreads();
     EXPECT_EQ(ScriptManager::ThreadCount, 1);
     EXPECT_TRUE(HeldDialog::IsOpen());
     HeldDialog::Close();
     EXPECT_FALSE(HeldDialog::GaveUp);
+}
+
+// A script thread's dialog waits without the script lock that the native's
+// call holds: the main thread goes on running its scripts (and drawing),
+// where a quit request is seen. With the lock kept, the script below would
+// wait until the dialog gave up.
+TEST_F(ErrorDialogTest, AScriptThreadsDialogWaitsWithoutTheScriptLock) {
+    StartFailingThread();
+    ASSERT_TRUE(WaitUntilShown());
+    Assembler main("main");
+    main.Integer(7).OpHash(OP_DEFINE_GLOBAL, "seen").Op(OP_NULL).Return();
+    Run(main.Finish());
+    EXPECT_TRUE(HeldDialog::IsOpen());
+    HeldDialog::Close();
+    EXPECT_FALSE(HeldDialog::GaveUp);
+    ASSERT_TRUE(WaitForThreadEnd());
+    EXPECT_EQ(AsInteger(ScriptManager::Globals->Get("seen")), 7);
+    // Continued, the thread took the lock back and ran on.
+    EXPECT_EQ(AsInteger(ScriptManager::Globals->Get("after")), 1);
+}
+
+bool s_ShutDownHere = false;
+
+// "Exit Game" on a script thread: the engine is shut down by the main
+// thread alone (the host's hook never runs here), which is asked to end the
+// process with status -1. The chooser's run stops, as every run does, and
+// its thread ends.
+TEST_F(ErrorDialogTest, ExitGameOnAScriptThreadLeavesTheShutdownToTheMainThread) {
+    s_ShutDownHere = false;
+    Host::SetFatalHook([] { s_ShutDownHere = true; });
+    HeldDialog::Answer = ERROR_CHOICE_EXIT;
+    HeldDialog::Closed = true;
+    StartFailingThread();
+    ASSERT_TRUE(WaitForThreadEnd());
+    EXPECT_FALSE(s_ShutDownHere);
+    EXPECT_TRUE(Host::FatalExitRequested());
+    EXPECT_FALSE(ScriptManager::Globals->Exists("after"));
+    for (const VMThread& thread : ScriptManager::Threads)
+        EXPECT_TRUE(thread.Interrupt.load() & INTERRUPT_QUIT);
+    Host::SetFatalHook(nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,6 +161,39 @@ TEST_F(RuntimeNativesTest, SleepLetsTheOtherThreadsRun) {
     other.join();
     ScriptManager::Unlock();
     ScriptManager::ReleaseThread(1);
+}
+
+// A long sleep on the main thread keeps the loop from its events. When the
+// host asks (as its stall timer does while the loop stands still), a slice
+// of the sleep looks for a quit request: SIGTERM, which SDL turns into a quit
+// event, ends the sleep and every script run, and the event stays for the
+// loop. A sleep that never looked is ended by the test after ten seconds.
+TEST_F(RuntimeNativesTest, ASignalToQuitEndsASleepOnTheMainThread) {
+    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
+    VMThread::PollQuit = [] {
+        SDL_PumpEvents();
+        return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
+    };
+    std::atomic<bool> awake{false};
+    bool rescued = false;
+    std::thread host([&] {
+        raise(SIGTERM);
+        for (int i = 0; i < 400 && !awake; i++) {
+            ScriptManager::Threads[0].Interrupt.fetch_or(INTERRUPT_POLL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        rescued = !awake;
+        VMThread::RequestQuit();
+    });
+    Call(Thread_Sleep, {IntegerVal(2147483647)});
+    awake = true;
+    host.join();
+    EXPECT_FALSE(rescued);
+    for (const VMThread& thread : ScriptManager::Threads)
+        EXPECT_TRUE(thread.Interrupt.load() & INTERRUPT_QUIT);
+    EXPECT_TRUE(VMThread::PollQuit());
+    VMThread::PollQuit = nullptr;
+    SDL_Quit();
 }
 
 // A script thread still running when the runtime is disposed is stopped
