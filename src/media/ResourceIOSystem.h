@@ -27,6 +27,9 @@ public:
     ResourceIOSystem& operator=(const ResourceIOSystem&) = delete;
 
     aiFileIO* GetFileIO() { return &FileIO; }
+    // The model's name and bytes, as given.
+    const char* GetModelPath() const { return Path.c_str(); }
+    const uint8_t* GetModelData() const { return Data; }
 
 private:
     aiFileIO FileIO;
