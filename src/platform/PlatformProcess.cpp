@@ -189,32 +189,33 @@ bool ForkProcess(int (*work)(void*, int), void* data, const CopyLimits& limits, 
     return true;
 }
 
-bool SendToParent(int channel, const void* data, size_t size) {
-    const char* next = (const char*)data;
+namespace {
+
+// Runs step (a send or a receive) until all size bytes have gone through;
+// false when the other end is gone.
+template <typename Step>
+bool TransferAll(char* next, size_t size, Step step) {
     while (size > 0) {
-        ssize_t sent = send(channel, next, size, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
+        ssize_t done = step(next, size);
+        if (done < 0 && errno == EINTR)
             continue;
-        if (sent <= 0)
+        if (done <= 0)
             return false;
-        next += sent;
-        size -= (size_t)sent;
+        next += done;
+        size -= (size_t)done;
     }
     return true;
 }
 
+}  // namespace
+
+bool SendToParent(int channel, const void* data, size_t size) {
+    return TransferAll((char*)data, size,
+                       [channel](char* next, size_t left) { return send(channel, next, left, MSG_NOSIGNAL); });
+}
+
 bool ReceiveFromParent(int channel, void* data, size_t size) {
-    char* next = (char*)data;
-    while (size > 0) {
-        ssize_t got = recv(channel, next, size, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        next += got;
-        size -= (size_t)got;
-    }
-    return true;
+    return TransferAll((char*)data, size, [channel](char* next, size_t left) { return recv(channel, next, left, 0); });
 }
 
 double ProcessProcessorSeconds(const Process& process) {
@@ -249,16 +250,29 @@ void KillProcess(const Process& process) {
     SignalProcess(process, SIGKILL);
 }
 
-long ReadProcessOutput(const Process& process, void* buffer, size_t size, int timeoutMs) {
+namespace {
+
+// Waits within timeoutMs (negative: no limit) until the child's pipe is
+// ready for the events: 0 when it is, else ProcessOutputTimedOut or
+// ProcessOutputError.
+long AwaitOutput(const Process& process, short events, int timeoutMs) {
     if (process.Output < 0)
         return ProcessOutputError;
-    pollfd watched = {process.Output, POLLIN, 0};
+    pollfd watched = {process.Output, events, 0};
     int ready;
     do
         ready = poll(&watched, 1, timeoutMs < 0 ? -1 : timeoutMs);
     while (ready < 0 && errno == EINTR);
     if (ready <= 0)
         return ready == 0 ? ProcessOutputTimedOut : ProcessOutputError;
+    return 0;
+}
+
+}  // namespace
+
+long ReadProcessOutput(const Process& process, void* buffer, size_t size, int timeoutMs) {
+    if (long waited = AwaitOutput(process, POLLIN, timeoutMs))
+        return waited;
     ssize_t got;
     do
         got = read(process.Output, buffer, size);
@@ -267,15 +281,8 @@ long ReadProcessOutput(const Process& process, void* buffer, size_t size, int ti
 }
 
 long WriteProcessInput(const Process& process, const void* buffer, size_t size, int timeoutMs) {
-    if (process.Output < 0)
-        return ProcessOutputError;
-    pollfd watched = {process.Output, POLLOUT, 0};
-    int ready;
-    do
-        ready = poll(&watched, 1, timeoutMs < 0 ? -1 : timeoutMs);
-    while (ready < 0 && errno == EINTR);
-    if (ready <= 0)
-        return ready == 0 ? ProcessOutputTimedOut : ProcessOutputError;
+    if (long waited = AwaitOutput(process, POLLOUT, timeoutMs))
+        return waited;
     ssize_t sent;
     do
         sent = send(process.Output, buffer, size, MSG_NOSIGNAL | MSG_DONTWAIT);
