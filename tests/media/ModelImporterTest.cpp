@@ -547,8 +547,9 @@ TEST_F(ModelImporterTest, ALockHeldElsewhereWhenTheCopyIsMadeDoesNotStopIt) {
         if (ResourceManager::LoadResource("Slow.bin", &data, &size))
             Memory::Free(data);
     });
-    while (!stalling.Entered)
+    for (int i = 0; i < 10000 && !stalling.Entered; i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(stalling.Entered);
 
     // The model itself is read before; only its material library is read
     // while the lock is held.
