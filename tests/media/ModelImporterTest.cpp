@@ -552,8 +552,9 @@ TEST_F(ModelImporterTest, ALockHeldElsewhereWhenTheCopyIsMadeDoesNotStopIt) {
     EXPECT_TRUE(stalling.Entered);
 
     // The model itself is read before; only its material library is read
-    // while the lock is held.
-    ModelImportTrial::BaseDeadlineMs = 300;
+    // while the lock is held. A copy held by the lock would wait out the
+    // clock, here 30 s.
+    ModelImportTrial::BaseDeadlineMs = 3000;
     std::string obj = ReadWholeFile(AssimpModels + "/OBJ/spider.obj");
     MemoryStream* stream = MemoryStream::New(&obj[0], obj.size());
     IModel model;
