@@ -27,8 +27,7 @@ public:
     ResourceIOSystem& operator=(const ResourceIOSystem&) = delete;
 
     aiFileIO* GetFileIO() { return &FileIO; }
-    // The model's name and bytes, as given.
-    const char* GetModelPath() const { return Path.c_str(); }
+    // The model's bytes, as given.
     const uint8_t* GetModelData() const { return Data; }
 
 private:
