@@ -132,8 +132,20 @@ bool QuitEventPending() {
     return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
 }
 
+// For waits below the host (a model's import trial): the loop has stopped,
+// or a quit event waits. Only the main thread pumps the events; another
+// sees what the main thread pumped.
+bool QuitRequestedOfHost() {
+    if (!Application::Running)
+        return true;
+    if (std::this_thread::get_id() == s_App.MainThread)
+        return QuitEventPending();
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
+}
+
 void WatchForStalls() {
     VMThread::PollQuit = QuitEventPending;
+    Host::SetQuitPoll(QuitRequestedOfHost);
     s_App.StallTimer = SDL_AddTimer(StallCheckMs, CheckForStall, nullptr);
 }
 
@@ -523,6 +535,7 @@ void Application::Cleanup() {
         SDL_RemoveTimer(s_App.StallTimer);
     s_App.StallTimer = 0;
     VMThread::PollQuit = nullptr;
+    Host::SetQuitPoll(nullptr);
     ResourceManager::Dispose();
     AudioManager::Dispose();
     InputManager::Dispose();

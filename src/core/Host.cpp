@@ -19,6 +19,7 @@ struct HostState {
     bool FirstFrame = true;
     bool GameStart = false;
     Host::FatalHook Hook = nullptr;
+    Host::QuitPoll Poll = nullptr;
     bool InFatalHook = false;
 };
 
@@ -46,6 +47,14 @@ void Host::ResetState() {
 
 void Host::SetFatalHook(FatalHook hook) {
     s_Host.Hook = hook;
+}
+
+void Host::SetQuitPoll(QuitPoll poll) {
+    s_Host.Poll = poll;
+}
+
+bool Host::QuitRequested() {
+    return s_Host.Poll && s_Host.Poll();
 }
 
 void Host::FatalExit() {

@@ -28,6 +28,7 @@ enum {
 class Host {
 public:
     typedef void (*FatalHook)();
+    typedef bool (*QuitPoll)();
 
     // The single window; null until the host makes it.
     static SDL_Window*& Window;
@@ -49,7 +50,13 @@ public:
     // Installs the host's shutdown, run by FatalExit before the process ends;
     // null (the default) runs nothing.
     static void SetFatalHook(FatalHook hook);
-    // Every member back to a fresh process's value, the hook removed.
+    // Installs the host's test for a request to quit (the window closed,
+    // SIGTERM), for waits below the host that must end with the game; null
+    // (the default) sees none.
+    static void SetQuitPoll(QuitPoll poll);
+    // Whether the game has been asked to quit.
+    static bool QuitRequested();
+    // Every member back to a fresh process's value, the hooks removed.
     static void ResetState();
     // Ends the process with status -1 after a fatal error has been reported,
     // running the fatal hook first: for errors after which the engine is

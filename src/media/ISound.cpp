@@ -43,6 +43,14 @@ void ISound::Load(const char* filename, bool streamFromFile) {
     }
     if (!SoundData)
         return;
+    if (SoundData->InputFormat.freq < MinSampleRate) {
+        Log::Print(LOG_ERROR, "Sample rate of %d Hz in '%s' is below the lowest that plays (%d Hz)!",
+                   SoundData->InputFormat.freq, Filename, MinSampleRate);
+        SoundData->Dispose();
+        delete SoundData;
+        SoundData = nullptr;
+        return;
+    }
 
     Format = SoundData->InputFormat;
     Log::Print(LOG_VERBOSE, "%s load took %.3f ms (%s)", kind, Clock::GetTicks() - start, Filename);

@@ -12,6 +12,12 @@ class SoundFormat;
 
 class ISound {
 public:
+    // The lowest sample rate that plays. SDL's converter turns all it is fed
+    // into device frames at once, the rate ratio times as many: a few
+    // thousand frames at 2 Hz would be a gigabyte. No recording is made
+    // below this rate, and at it a batch of frames stays a few megabytes.
+    static const int MinSampleRate = 1000;
+
     SDL_AudioSpec Format{};
     int32_t BytesPerSample = 0;
     // The decoder; null when loading failed.

@@ -27,6 +27,8 @@ public:
     ResourceIOSystem& operator=(const ResourceIOSystem&) = delete;
 
     aiFileIO* GetFileIO() { return &FileIO; }
+    // The model's bytes, as given.
+    const uint8_t* GetModelData() const { return Data; }
 
 private:
     aiFileIO FileIO;

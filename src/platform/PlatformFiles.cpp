@@ -23,6 +23,11 @@ bool IsRegularFile(FILE* file) {
     return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool IsRegularFile(const char* path) {
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool PathExists(const char* path) {
     return access(path, F_OK) == 0;
 }

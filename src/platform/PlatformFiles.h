@@ -17,6 +17,9 @@ int64_t TellFile(FILE* file);
 // Whether the open stream is a regular file (not a directory, device or
 // pipe).
 bool IsRegularFile(FILE* file);
+// Whether the path names a regular file (symbolic links followed): one that
+// opens and reads without waiting on a writer or a device.
+bool IsRegularFile(const char* path);
 
 // Whether anything (file or directory) exists at the path.
 bool PathExists(const char* path);

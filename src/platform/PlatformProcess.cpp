@@ -9,6 +9,9 @@
 #include <fcntl.h>
 #include <ctime>
 #include <poll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,15 +127,55 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
     return true;
 }
 
-bool ForkProcess(int (*work)(void*), void* data, Process* process) {
+namespace {
+
+// The bytes of address space the process has mapped; 0 when unknown.
+uint64_t MappedBytes() {
+    char text[64] = {};
+    int file = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return 0;
+    ssize_t got = read(file, text, sizeof text - 1);
+    close(file);
+    unsigned long long pages = 0;
+    if (got <= 0 || sscanf(text, "%llu", &pages) != 1)
+        return 0;
+    return (uint64_t)pages * (uint64_t)sysconf(_SC_PAGESIZE);
+}
+
+// In the copy, before its work: only system calls, as the copy may not
+// take a lock. The parent-death signal is set after the fork, so a parent
+// that ended in between is seen by the copy having been handed to another.
+void LimitCopy(pid_t parent, uint64_t addressSpace) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(127);
+    rlimit none = {0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+    if (addressSpace) {
+        rlimit space = {(rlim_t)addressSpace, (rlim_t)addressSpace};
+        setrlimit(RLIMIT_AS, &space);
+    }
+}
+
+}  // namespace
+
+bool ForkProcess(int (*work)(void*, int), void* data, const CopyLimits& limits, Process* process) {
     *process = Process();
+    uint64_t addressSpace = 0;
+    if (limits.MemoryAllowance) {
+        uint64_t mapped = MappedBytes();
+        addressSpace = mapped ? mapped + limits.MemoryAllowance : 0;
+    }
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
         return false;
+    pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        _exit(work(data));
+        LimitCopy(parent, addressSpace);
+        _exit(work(data, fds[1]));
     }
     int error = errno;
     close(fds[1]);
@@ -144,6 +187,35 @@ bool ForkProcess(int (*work)(void*), void* data, Process* process) {
     process->ID = pid;
     process->Output = fds[0];
     return true;
+}
+
+namespace {
+
+// Runs step (a send or a receive) until all size bytes have gone through;
+// false when the other end is gone.
+template <typename Step>
+bool TransferAll(char* next, size_t size, Step step) {
+    while (size > 0) {
+        ssize_t done = step(next, size);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        next += done;
+        size -= (size_t)done;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SendToParent(int channel, const void* data, size_t size) {
+    return TransferAll((char*)data, size,
+                       [channel](char* next, size_t left) { return send(channel, next, left, MSG_NOSIGNAL); });
+}
+
+bool ReceiveFromParent(int channel, void* data, size_t size) {
+    return TransferAll((char*)data, size, [channel](char* next, size_t left) { return recv(channel, next, left, 0); });
 }
 
 double ProcessProcessorSeconds(const Process& process) {
@@ -178,21 +250,46 @@ void KillProcess(const Process& process) {
     SignalProcess(process, SIGKILL);
 }
 
-long ReadProcessOutput(const Process& process, void* buffer, size_t size, int timeoutMs) {
+namespace {
+
+// Waits within timeoutMs (negative: no limit) until the child's pipe is
+// ready for the events: 0 when it is, else ProcessOutputTimedOut or
+// ProcessOutputError.
+long AwaitOutput(const Process& process, short events, int timeoutMs) {
     if (process.Output < 0)
         return ProcessOutputError;
-    pollfd watched = {process.Output, POLLIN, 0};
+    pollfd watched = {process.Output, events, 0};
     int ready;
     do
         ready = poll(&watched, 1, timeoutMs < 0 ? -1 : timeoutMs);
     while (ready < 0 && errno == EINTR);
     if (ready <= 0)
         return ready == 0 ? ProcessOutputTimedOut : ProcessOutputError;
+    return 0;
+}
+
+}  // namespace
+
+long ReadProcessOutput(const Process& process, void* buffer, size_t size, int timeoutMs) {
+    if (long waited = AwaitOutput(process, POLLIN, timeoutMs))
+        return waited;
     ssize_t got;
     do
         got = read(process.Output, buffer, size);
     while (got < 0 && errno == EINTR);
     return got < 0 ? ProcessOutputError : (long)got;
+}
+
+long WriteProcessInput(const Process& process, const void* buffer, size_t size, int timeoutMs) {
+    if (long waited = AwaitOutput(process, POLLOUT, timeoutMs))
+        return waited;
+    ssize_t sent;
+    do
+        sent = send(process.Output, buffer, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (sent < 0 && errno == EINTR);
+    if (sent < 0)
+        return errno == EAGAIN ? ProcessOutputTimedOut : ProcessOutputError;
+    return (long)sent;
 }
 
 void CloseProcessOutput(Process* process) {

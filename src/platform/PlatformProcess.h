@@ -2,7 +2,7 @@
 // or a peer from outside: started in a folder of their own with changes to
 // the environment and their output redirected, then read, signalled and
 // reaped. Also copies of the engine itself running one function, for work
-// that may never end and must be stoppable.
+// that may never end or may crash and must be stoppable.
 #ifndef QUERN_PLATFORM_PROCESS_H
 #define QUERN_PLATFORM_PROCESS_H
 
@@ -32,7 +32,7 @@ struct ProcessSetup {
 
 struct Process {
     int ID = -1;
-    int Output = -1;  // the read end of the output pipe, or -1
+    int Output = -1;  // the read end of the output pipe (a copy's channel), or -1
     bool Ended = false;
     // Once Ended: the exit status, or the signal that ended it (else 0).
     int ExitCode = -1;
@@ -61,12 +61,25 @@ void CloseDescriptor(int fd);
 // child could be made; a child that cannot run the program exits with 127.
 bool StartProcess(const std::string& program, const std::vector<std::string>& args, const ProcessSetup& setup,
                   Process* process);
-// Runs work(data) in a copy of this process, which then exits with what it
-// returns; only the calling thread is copied, so the work must take no lock
-// that another thread may hold. Output is a pipe that the copy holds open
-// while it runs: ReadProcessOutput gives 0 once it has ended. False when
-// no child could be made.
-bool ForkProcess(int (*work)(void*), void* data, Process* process);
+// What a copy made by ForkProcess may use.
+struct CopyLimits {
+    // Bytes of address space the copy may map beyond what this process had
+    // mapped when it was made; 0: no limit.
+    uint64_t MemoryAllowance = 0;
+};
+// Runs work(data, channel) in a copy of this process, which then exits with
+// what it returns; only the calling thread is copied, so the work must take
+// no lock that another thread may hold. channel is the copy's end of a
+// two-way channel whose other end is the process's Output: the copy uses
+// SendToParent and ReceiveFromParent, the caller ReadProcessOutput (0 once
+// the copy has ended) and WriteProcessInput. The copy dumps no core, is
+// ended (SIGKILL) when the calling thread ends, and keeps to the limits.
+// False when no child could be made.
+bool ForkProcess(int (*work)(void* data, int channel), void* data, const CopyLimits& limits, Process* process);
+// In a copy: sends or receives exactly size bytes over its channel; false
+// when the other end is gone.
+bool SendToParent(int channel, const void* data, size_t size);
+bool ReceiveFromParent(int channel, void* data, size_t size);
 // Seconds of processor time a child still running (or not yet reaped) has
 // used; negative when it cannot be read.
 double ProcessProcessorSeconds(const Process& process);
@@ -81,6 +94,10 @@ void KillProcess(const Process& process);
 // Reads the pipe within timeoutMs (negative: no limit): the bytes read, 0
 // at the end, ProcessOutputTimedOut or ProcessOutputError.
 long ReadProcessOutput(const Process& process, void* buffer, size_t size, int timeoutMs);
+// Writes to the channel of a copy within timeoutMs (negative: no limit): the
+// bytes written (some, not always all), ProcessOutputTimedOut or
+// ProcessOutputError (the copy has gone).
+long WriteProcessInput(const Process& process, const void* buffer, size_t size, int timeoutMs);
 // Closes the pipe; the child, if still running, is left to run.
 void CloseProcessOutput(Process* process);
 

@@ -149,4 +149,26 @@ TEST(ApplicationProcess, AQuitRequestEndsAScriptThatNeverReturns) {
     }
 }
 
+// A model that assimp never finishes importing holds the start-up script
+// while its import is tried, for up to the trial's processor time (10 s
+// for this file); a quit request ends the trial, and with it the engine.
+TEST(ApplicationProcess, AQuitRequestEndsAModelsImportTrial) {
+    TempDir dir(false);
+    std::filesystem::create_directories(dir.File("src"));
+    std::filesystem::create_directories(dir.File("Resources/Models"));
+    std::string cube = ReadWholeFile("/usr/share/assimp/models/PLY/cube.ply");
+    WriteWholeFile(dir.File("Resources/Models/cut.ply"), cube.substr(0, 16));
+    WriteWholeFile(dir.File("src/init.qsl"),
+                   "print \"loading\";\nvar model = Resources.LoadModel(\"Models/cut.ply\", SCOPE_GAME);\n");
+    ASSERT_EQ(RunQslc(dir.Path(), {"build", "src", "Resources"}).Status, 0);
+    EngineProcess engine(dir.Path());
+    ASSERT_TRUE(engine.WaitForText("stdout.txt", "loading"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    engine.Signal(SIGTERM);
+    EXPECT_EQ(engine.Wait(5), 0);
+    EXPECT_NE(engine.FileText("PelioMorrow.log").find("Couldn't import Models/cut.ply: the game is quitting"),
+              std::string::npos)
+        << engine.FileText("PelioMorrow.log");
+}
+
 }  // namespace

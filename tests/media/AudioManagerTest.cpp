@@ -447,6 +447,9 @@ TEST_F(AudioManagerTest, AResampledSoundIsHeardToItsEnd) {
         {"-r 22050 -c 1", "0.5 sine 300", "tone.wav"},
         {"-r 11025 -c 2", "0.3 sine 500 sine 700", "stereo.wav"},
         {"-r 48000 -c 2", "0.4 sine 440", "fast.wav"},
+        {"-r 8000 -c 1", "0.5 sine 300", "phone.wav"},
+        // The lowest rate that plays.
+        {"-r 1000 -c 1", "2 sine 100", "low.wav"},
         {"-r 22050 -c 1", "0.5 sine 300", "tone.ogg"},
         // A last batch that SDL keeps whole until the flush.
         {"-r 22050 -c 1", "8400s sine 300", "short.wav"},

@@ -6,14 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <assimp/scene.h>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/hash/CRC32.h"
+#include "core/hash/HashMap.h"
+#include "core/Host.h"
+#include "core/io/MemoryStream.h"
 #include "core/io/ResourceManager.h"
+#include "core/Memory.h"
 #include "core/math/Matrix4x4.h"
 #include "media/Armature.h"
 #include "media/AssimpLibrary.h"
@@ -419,39 +429,74 @@ int ThreadCount() {
     return at == std::string::npos ? -1 : atoi(status.c_str() + at + 9);
 }
 
+// The processes this thread started that are still there.
+std::vector<int> ThreadsChildren() {
+    std::istringstream list(ReadWholeFile("/proc/self/task/" + std::to_string(Platform::CurrentThreadId()) +
+                                          "/children"));
+    std::vector<int> children;
+    for (int child; list >> child;)
+        children.push_back(child);
+    return children;
+}
+
+// Stand-ins for the host's quit test, which the trial asks while it waits.
+int s_QuitPolls = 0;
+
+bool QuitOnThirdLook() {
+    return ++s_QuitPolls >= 3;
+}
+
+// Stops the import's copy as a machine that gives it no processor would.
+bool StopTheCopy() {
+    for (int child : ThreadsChildren())
+        kill(child, SIGSTOP);
+    return false;
+}
+
 // Files on which assimp never returns, as a mutation campaign over the test
-// models found them: a PLY cut inside its header, and a binary .x that lost
-// one byte inside its mesh, on which it takes memory without end. Each load
-// fails once the import has used its processor time, and the game goes on
-// with nothing of the import left running; the same file later fails at
-// once.
+// models found them: a PLY cut inside its header, one whose header is
+// followed by 20 MiB of spaces, and a binary .x that lost one byte inside
+// its mesh, on which it takes memory without end. Each load fails once the
+// import has used its processor time (at most three times the base
+// however large the file) or its memory, and the game goes on with nothing
+// of the import left running; the same file later fails at once.
 TEST_F(ModelImporterTest, AnImportThatNeverEndsFailsAtItsDeadline) {
     std::string lostByte = ReadWholeFile(AssimpModels + "/X/test_cube_binary.x");
     lostByte.erase(944, 1);
     PlaceBytes(ReadWholeFile(AssimpModels + "/PLY/cube.ply").substr(0, 16), "Models/cut.ply");
     PlaceBytes(lostByte, "Models/lost.x");
+    PlaceBytes("ply\nformat ascii 1.0\n" + std::string(20 << 20, ' '), "Models/spaces.ply");
     PlaceBytes(ReadWholeFile(AssimpModels + "/PLY/cube.ply").substr(0, 227), "Models/abort.ply");
     Place(AssimpModels + "/PLY/cube.ply", "Models/good.ply");
     const int threads = ThreadCount();
 
     // On a busy machine the clock may run out before the processor time.
     const char* const spent =
-        "the import (took more than 0\\.3 seconds of processor time|did not end within 3\\.0 seconds)";
+        "the import (took more than 0\\.3 seconds of processor time|did not end within 1\\.8 seconds)";
+    // The address sanitizer ends a process short of memory itself.
+    const char* const outOfMemory =
+        QUERN_ADDRESS_SANITIZER ? "the import (needed more than 64 MiB of memory|ended without a result)"
+                                : "the import needed more than 64 MiB of memory";
     struct Case {
         const char* name;
         unsigned deadline;
+        unsigned memory;
         const char* reason;
     } cases[] = {
-        {"Models/cut.ply", 300, spent},
-        {"Models/good.ply", 60000, nullptr},
-        {"Models/lost.x", 300, spent},
-        {"Models/abort.ply", 60000, "the importer crashed on it \\(signal 6\\)"},
-        {"Models/cut.ply", 60000, "an earlier import of it did not end or crashed"},
-        {"Models/good.ply", 60000, nullptr},
+        {"Models/cut.ply", 300, 1024, spent},
+        {"Models/good.ply", 60000, 1024, nullptr},
+        {"Models/lost.x", 60000, 64, outOfMemory},
+        {"Models/spaces.ply", 200, 1024,
+         "the import (took more than 0\\.6 seconds of processor time|did not end within 1\\.2 seconds)"},
+        {"Models/abort.ply", 60000, 1024, "the importer crashed on it \\(signal 6\\)"},
+        {"Models/cut.ply", 60000, 1024, "an earlier import of it did not end or crashed"},
+        {"Models/lost.x", 60000, 1024, "an earlier import of it did not end or crashed"},
+        {"Models/good.ply", 60000, 1024, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ModelImportTrial::BaseDeadlineMs = c.deadline;
+        ModelImportTrial::BaseMemoryMiB = c.memory;
         NewLog();
         IModel* model = LoadModel(c.name);
         std::string log = NewLog();
@@ -468,22 +513,116 @@ TEST_F(ModelImporterTest, AnImportThatNeverEndsFailsAtItsDeadline) {
     }
 }
 
-// An import can also hang without working: here the material library an
-// OBJ names is a pipe that no one writes to, whose opening never returns.
-// It fails on the clock, at ten times its processor time.
-TEST_F(ModelImporterTest, AnImportBlockedForGoodFailsOnTheClock) {
+// The copy once opened the model's companion files through the resource
+// layer itself, and took its lock: a lock that another thread held when the
+// copy was made stayed held in the copy for good, which then waited out
+// the clock and had the model refused. Here a thread is inside a read of
+// the data pack when the copy is made, and stays there until it has been.
+TEST_F(ModelImporterTest, ALockHeldElsewhereWhenTheCopyIsMadeDoesNotStopIt) {
+    for (const char* file : {"spider.obj", "spider.mtl"})
+        Place(AssimpModels + "/OBJ/" + file, std::string("Models/") + file);
+    MakePack("Data.quern", {{"Slow.bin", std::string(16, 'x')}});
+    ResourceManager::Init("Data.quern");
+    struct StallingStream : Stream {
+        std::atomic<bool> Entered{false};
+        int Forker = Platform::CurrentThreadId();
+        size_t ReadBytes(void* data, size_t n) override {
+            Entered = true;
+            std::string children = "/proc/self/task/" + std::to_string(Forker) + "/children";
+            for (int i = 0; i < 1000 && ReadWholeFile(children).empty(); i++)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            memset(data, 0, n);
+            return n;
+        }
+        size_t Length() override { return 1 << 20; }
+        void Close() override {}
+    } stalling;
+    uint32_t key = CRC32::EncryptData("Slow.bin", 8);
+    ResourceRegistryItem item = ResourceManager::ResourceRegistry->Get(key);
+    item.Source = &stalling;
+    ResourceManager::ResourceRegistry->Put(key, item);
+    std::thread reader([] {
+        unsigned char* data = nullptr;
+        unsigned size = 0;
+        if (ResourceManager::LoadResource("Slow.bin", &data, &size))
+            Memory::Free(data);
+    });
+    for (int i = 0; i < 10000 && !stalling.Entered; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(stalling.Entered);
+
+    // The model itself is read before; only its material library is read
+    // while the lock is held. A copy held by the lock would wait out the
+    // clock, here 30 s.
+    ModelImportTrial::BaseDeadlineMs = 3000;
+    std::string obj = ReadWholeFile(AssimpModels + "/OBJ/spider.obj");
+    MemoryStream* stream = MemoryStream::New(&obj[0], obj.size());
+    IModel model;
+    NewLog();
+    EXPECT_TRUE(model.Load(stream, "Models/spider.obj")) << NewLog();
+    stream->Close();
+    reader.join();
+    EXPECT_EQ(model.Materials.size(), 6u);
+    ResourceManager::Dispose();
+}
+
+// A copy that does not work (here it was stopped, as a machine short of
+// processors might leave it) ends on the clock, at ten times its processor
+// time and at most six times the base. That proves nothing of the file:
+// the next load of it imports it.
+TEST_F(ModelImporterTest, ACopyStoppedByTheClockLeavesTheFileToBeTriedAgain) {
+    for (const char* file : {"spider.obj", "spider.mtl"})
+        Place(AssimpModels + "/OBJ/" + file, std::string("Models/") + file);
+    ModelImportTrial::BaseDeadlineMs = 200;
+    Host::SetQuitPoll(StopTheCopy);
+    NewLog();
+    EXPECT_EQ(LoadModel("Models/spider.obj"), nullptr);
+    std::string log = NewLog();
+    EXPECT_NE(log.find("Model importer: Couldn't import Models/spider.obj: the import did not end within 1.2 seconds"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(ChildProcesses(), "");
+
+    Host::SetQuitPoll(nullptr);
+    ModelImportTrial::BaseDeadlineMs = 10000;
+    IModel* model = LoadModel("Models/spider.obj");
+    ASSERT_NE(model, nullptr) << NewLog();
+    EXPECT_EQ(model->Materials.size(), 6u);
+}
+
+// Asked to quit (the window closed, SIGTERM) while an import is tried, the
+// game stops the trial at once instead of waiting out its limits, and does
+// not hold the file against a later load.
+TEST_F(ModelImporterTest, AQuitRequestEndsTheTrialWithoutRefusingTheFile) {
+    PlaceBytes(ReadWholeFile(AssimpModels + "/PLY/cube.ply").substr(0, 16), "Models/cut.ply");
+    ModelImportTrial::BaseDeadlineMs = 60000;
+    s_QuitPolls = 0;
+    Host::SetQuitPoll(QuitOnThirdLook);
+    NewLog();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(LoadModel("Models/cut.ply"), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    std::string log = NewLog();
+    EXPECT_NE(log.find("Model importer: Couldn't import Models/cut.ply: the game is quitting"), std::string::npos)
+        << log;
+    EXPECT_EQ(ChildProcesses(), "");
+
+    Host::SetQuitPoll(nullptr);
+    ModelImportTrial::BaseDeadlineMs = 300;
+    EXPECT_EQ(LoadModel("Models/cut.ply"), nullptr);
+    EXPECT_THAT(NewLog(), testing::ContainsRegex("Couldn't import Models/cut.ply: the import (took|did not end)"));
+}
+
+// A material library that is a pipe no one writes to is no file of the
+// game's: the engine, which reads the files an import opens, would wait on
+// it for good. The model loads without it.
+TEST_F(ModelImporterTest, ACompanionThatIsAPipeIsNotOpened) {
     PlaceBytes("mtllib pipe.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "Models/piped.obj");
     RunPython("import os\nos.mkfifo('Resources/Models/pipe.mtl')\n");
-    // Far more processor time than reaching the pipe takes, sanitizers and
-    // all, so that only the clock can run out.
     ModelImportTrial::BaseDeadlineMs = 1000;
-    NewLog();
-    EXPECT_EQ(LoadModel("Models/piped.obj"), nullptr);
-    std::string log = NewLog();
-    EXPECT_NE(
-        log.find("Model importer: Couldn't import Models/piped.obj: the import did not end within 10.0 seconds"),
-        std::string::npos)
-        << log;
+    IModel* model = LoadModel("Models/piped.obj");
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(CountModel(model).Vertices, 3);
     EXPECT_EQ(ChildProcesses(), "");
 }
 

@@ -285,6 +285,37 @@ TEST_F(SoundTest, SampleFormatsTheMixerCannotTakeAreRefused) {
     }
 }
 
+// SDL's converter turns all it is fed into device frames at once: a 4 KB
+// file at 2 Hz once became a gigabyte and a stall of seconds when played.
+// Rates that low, which no recording uses, are refused, naming the file.
+TEST_F(SoundTest, SampleRatesTooLowToPlayAreRefused) {
+    // 2000 frames, 4 KB; the other rates are written into sox's header.
+    ASSERT_TRUE(Run("sox -D -n -r 1000 -c 1 -b 16 low.wav synth 2 whitenoise"));
+    const std::string wave = ReadWholeFile("low.wav");
+    ASSERT_EQ(wave.size(), 44u + 4000u);
+    for (uint32_t rate : {1u, 2u, 999u, 1000u}) {
+        SCOPED_TRACE(rate);
+        std::string patched = wave;
+        uint32_t byteRate = rate * 2;
+        memcpy(&patched[24], &rate, 4);
+        memcpy(&patched[28], &byteRate, 4);
+        WriteResource("low.wav", patched);
+        std::string log;
+        ISound* sound = LoadLogged("low.wav", &log);
+        if (rate >= 1000) {
+            ASSERT_FALSE(sound->LoadFailed) << log;
+            EXPECT_EQ(sound->SoundData->TotalSamples, 2000u);
+            continue;
+        }
+        EXPECT_TRUE(sound->LoadFailed);
+        EXPECT_EQ(sound->SoundData, nullptr);
+        EXPECT_NE(log.find("Sample rate of " + std::to_string(rate) +
+                           " Hz in 'low.wav' is below the lowest that plays (1000 Hz)!"),
+                  std::string::npos)
+            << log;
+    }
+}
+
 TEST_F(SoundTest, AMonoVorbisSoundPlaysForItsOwnLength) {
     OpenMixer();
     ASSERT_TRUE(Run("sox -D -n -r 22050 -c 1 -b 16 tone.wav synth 0.5 sine 300 vol 0.5"));

@@ -20,6 +20,7 @@
 #include "core/Memory.h"
 #include "core/StringUtils.h"
 #include "core/text/INI.h"
+#include "platform/PlatformFiles.h"
 
 HashMap<ResourceRegistryItem>* ResourceManager::ResourceRegistry = nullptr;
 StreamNode* ResourceManager::StreamNodeHead = nullptr;
@@ -200,10 +201,16 @@ int LoadEntry(const ResourceRegistryItem& item, const char* keyText, unsigned ch
     return 1;
 }
 
+// Only regular files are game data: a pipe or a device under Resources
+// would hold the reader until something writes to it.
+SDL_RWops* OpenLooseFile(const char* keyText, char* name, size_t size) {
+    snprintf(name, size, "Resources/%s", keyText);
+    return Platform::IsRegularFile(name) ? SDL_RWFromFile(name, "rb") : nullptr;
+}
+
 bool LoadLooseFile(const char* keyText, unsigned char** data, unsigned* size) {
     char name[4096];
-    snprintf(name, sizeof name, "Resources/%s", keyText);
-    SDL_RWops* file = SDL_RWFromFile(name, "rb");
+    SDL_RWops* file = OpenLooseFile(keyText, name, sizeof name);
     if (!file)
         return false;
 
@@ -239,8 +246,7 @@ bool LoadLooseFile(const char* keyText, unsigned char** data, unsigned* size) {
 
 bool LooseFileExists(const char* keyText) {
     char name[4096];
-    snprintf(name, sizeof name, "Resources/%s", keyText);
-    SDL_RWops* file = SDL_RWFromFile(name, "rb");
+    SDL_RWops* file = OpenLooseFile(keyText, name, sizeof name);
     if (!file)
         return false;
     SDL_RWclose(file);
