@@ -17,6 +17,7 @@
 #include "script/ScriptManager.h"
 #include "support/LogFixture.h"
 #include "support/PackMaker.h"
+#include "support/PythonTool.h"
 
 namespace {
 
@@ -271,6 +272,49 @@ TEST_F(ApplicationSettingsTest, GameDataIsReadFromThePack) {
     StartUp();
     EXPECT_STREQ(Application::GameTitle, "Packed");
     EXPECT_STREQ(Application::StartingScene, "Scenes/Menu/Title.tmx");
+}
+
+// ---- damaged configuration files ---------------------------------------------------
+
+// Reads the configuration in a child process whose log goes to standard
+// error, where the death test reads it.
+void StartUpLoggingToStderr() {
+    LogToStderr();
+    ResourceManager::Init(nullptr);
+    Application::InitSettings("config.ini");
+    if (ResourceManager::ResourceExists("GameConfig.xml"))
+        Application::LoadGameConfig();
+    Application::LoadSceneInfo();
+}
+
+// A configuration file the parser cannot read still ends the game, with one
+// line naming the file and the place, and nothing of its bytes.
+TEST(ApplicationSettingsDeathTest, ADamagedConfigurationFileIsNamedWithThePlace) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The demo's scene list, saved compressed.
+    std::string list = std::string(QUERN_SOURCE_DIR) + "/demo/Resources/Game/SceneConfig.xml";
+    std::string gzipped =
+        RunPython("import gzip, sys\ndata = open('" + list + "', 'rb').read()\n"
+                  "sys.stdout.buffer.write(gzip.compress(data, mtime=0))\n");
+    ASSERT_GT(gzipped.size(), 10u);
+    struct Case {
+        const char* file;
+        std::string bytes;
+        const char* error;
+    } cases[] = {
+        {"GameConfig.xml", "", "line 1, column 1: SXML_ERROR_XMLINVALID"},
+        {"GameConfig.xml", "<game>\n  <engine>\n    <framerate value=60/>",
+         "line 3, column 22: Invalid token for attribute value\\."},
+        {"Game/SceneConfig.xml", gzipped, "line 1, column 4: SXML_ERROR_XMLINVALID"},
+    };
+    for (auto& c : cases) {
+        TempDir dir;
+        std::filesystem::create_directories("Resources/Game");
+        WriteWholeFile(std::string("Resources/") + c.file, c.bytes);
+        EXPECT_EXIT(StartUpLoggingToStderr(), testing::ExitedWithCode(255),
+                    std::string("(^|\n)    ERROR: Syntax error in \"") + c.file + "\" on " + c.error + "\n$")
+            << c.file;
+    }
 }
 
 // ---- settings files ---------------------------------------------------------------
