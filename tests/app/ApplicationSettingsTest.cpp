@@ -266,6 +266,42 @@ TEST_F(ApplicationSettingsTest, WithoutGameConfigTheFirstEntryStartsAndBadPositi
     EXPECT_STREQ(Application::StartingScene, "Scenes/Menu/Title.tmx");
 }
 
+// A start position that selects nothing falls back to the first category
+// or entry, and the log names the setting and its value.
+TEST_F(ApplicationSettingsTest, StartPositionsThatSelectNothingAreNamedInTheLog) {
+    WriteWholeFile("Resources/SceneConfig.xml", SceneList);
+    struct Case {
+        const char* body;
+        int category, entry;
+        const char* scene;
+        std::string warning;
+    } cases[] = {
+        {"<activeCategory>2</activeCategory>", 0, 0, "Scenes/Menu/Title.tmx",
+         "activeCategory 2 is not a category of the scene list (it has 2); using the first"},
+        {"<activeCategory>-1</activeCategory><startSceneNum>1</startSceneNum>", 0, 0, "Scenes/Menu/Title.tmx",
+         "activeCategory -1 is not a category of the scene list (it has 2); using the first\n"
+         "  WARNING: startSceneNum 1 is not a scene of category \"Menu\" (it has 1); using the first"},
+        {"<activeCategory>levels</activeCategory>", 0, 0, "Scenes/Menu/Title.tmx",
+         "activeCategory \"levels\" names no category of the scene list; using the first"},
+        {"<activeCategory>Levels</activeCategory><startSceneNum>2</startSceneNum>", 1, 0,
+         "Stages/Forest/Scene1.bin",
+         "startSceneNum 2 is not a scene of category \"Levels\" (it has 2); using the first"},
+        {"<activeCategory>1</activeCategory><startSceneNum>1</startSceneNum>", 1, 1,
+         "Stages/Forest/Scene2.bin", ""},
+        {"<activeCategory/><startSceneNum>0</startSceneNum>", 0, 0, "Scenes/Menu/Title.tmx", ""},
+    };
+    for (auto& c : cases) {
+        GameConfig(c.body);
+        std::string log = StartUp();
+        log.erase(0, log.find('\n') + 1);  // that there is no data pack
+        EXPECT_EQ(Scene::ActiveCategory, c.category) << c.body;
+        EXPECT_EQ(Scene::CurrentSceneInList, c.entry) << c.body;
+        EXPECT_STREQ(Application::StartingScene, c.scene) << c.body;
+        EXPECT_EQ(log, c.warning.empty() ? "" : "  WARNING: " + c.warning + "\n") << c.body;
+        SceneInfo::Dispose();
+    }
+}
+
 TEST_F(ApplicationSettingsTest, GameDataIsReadFromThePack) {
     MakePack("Data.quern", {{"GameConfig.xml", "<game><gameTitle>Packed</gameTitle></game>", true, true},
                             {"Game/SceneConfig.xml", SceneList, true}});
