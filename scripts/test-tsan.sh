@@ -1,9 +1,10 @@
 #!/bin/sh
 # Builds the test binary with ThreadSanitizer in build-tsan and runs, headless,
 # the tests that start threads: script threads and the global lock, the
-# collector beside them, the error dialog's thread, HTTP downloads, and the
-# audio device's mixing thread. The rest of the engine runs on one thread and
-# is left to the other builds. A race reported fails its test.
+# collector beside them, the error dialog's thread, HTTP downloads, the
+# audio device's mixing thread, and XML parses on two threads at once. The
+# rest of the engine runs on one thread and is left to the other builds. A
+# race reported fails its test.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD="$ROOT/build-tsan"

@@ -228,6 +228,55 @@ void ReadLimitChild(XMLNode* parent, const char* name, uint32_t* limit) {
         *limit = (uint32_t)value;
 }
 
+// The category that activeCategory selects, by number or by name; the
+// first, with a warning, when it selects none: a game that starts nowhere
+// shows only a black window.
+int ChooseCategory(XMLNode* element) {
+    if (!element)
+        return 0;
+    int number;
+    if (ReadInteger(element, &number)) {
+        if (SceneInfo::IsCategoryValid(number))
+            return number;
+        Log::Print(LOG_WARN, "activeCategory %d is not a category of the scene list (it has %d); using the first",
+                   number, (int)SceneInfo::Categories.size());
+        return 0;
+    }
+    char name[256];
+    ReadText(element, name, sizeof name);
+    int id = SceneInfo::GetCategoryID(name);
+    if (id >= 0)
+        return id;
+    if (name[0])
+        Log::Print(LOG_WARN, "activeCategory \"%s\" names no category of the scene list; using the first", name);
+    return 0;
+}
+
+// The start entry in the category: startSceneNum, replaced by the entry
+// that startscene names when the category has one of that name; the first,
+// with a warning, when startSceneNum is past the category's entries.
+int ChooseEntry(XMLNode* root, int category) {
+    int entry = 0;
+    ReadIntegerChild(root, "startSceneNum", &entry);
+    XMLNode* startScene = Child(root, "startscene");
+    if (startScene) {
+        char name[256];
+        ReadText(startScene, name, sizeof name);
+        int id = SceneInfo::GetEntryID(category, name);
+        if (id >= 0)
+            entry = id;
+    }
+    if (SceneInfo::IsEntryValid(category, entry))
+        return entry;
+    // Entry 0 of a category without scenes is no setting's fault.
+    if (entry != 0) {
+        SceneListCategory& list = SceneInfo::Categories[(size_t)category];
+        Log::Print(LOG_WARN, "startSceneNum %d is not a scene of category \"%s\" (it has %d); using the first",
+                   entry, list.Name, (int)list.Entries.size());
+    }
+    return 0;
+}
+
 void ApplyEngineConfig(XMLNode* engine) {
     int fps = 60;
     ReadIntegerChild(engine, "framerate", &fps);
@@ -353,31 +402,9 @@ void Application::LoadSceneInfo() {
         return;
     }
 
-    int entry = 0;
     XMLNode* root = ConfigRoot();
-    if (root) {
-        XMLNode* category = Child(root, "activeCategory");
-        if (!category || !ReadInteger(category, &Scene::ActiveCategory)) {
-            char name[256] = "";
-            if (category)
-                ReadText(category, name, sizeof name);
-            int id = SceneInfo::GetCategoryID(name);
-            if (id >= 0)
-                Scene::ActiveCategory = id;
-        }
-        ReadIntegerChild(root, "startSceneNum", &entry);
-        XMLNode* startScene = Child(root, "startscene");
-        if (startScene) {
-            char name[256];
-            ReadText(startScene, name, sizeof name);
-            int id = SceneInfo::GetEntryID(Scene::ActiveCategory, name);
-            if (id >= 0)
-                entry = id;
-        }
-    }
-
-    if (SceneInfo::IsEntryValid(Scene::ActiveCategory, entry))
-        Scene::CurrentSceneInList = entry;
+    Scene::ActiveCategory = ChooseCategory(Child(root, "activeCategory"));
+    Scene::CurrentSceneInList = ChooseEntry(root, Scene::ActiveCategory);
     if (!StartingScene[0] && SceneInfo::CategoryHasEntries(Scene::ActiveCategory)) {
         Scene::SetInfoFromCurrentID();
         std::string filename = SceneInfo::GetFilename(Scene::ActiveCategory, Scene::CurrentSceneInList);

@@ -247,7 +247,7 @@ bool Decoder::ReadExtension() {
             In->Skip((size_t)length);
         return true;
     }
-    Log::Print(LOG_ERROR, "Unsupported GIF control extension '%02X'!", label);
+    Log::Print(LOG_ERROR, "Unsupported GIF control extension '%02X'! (%s)", label, Filename);
     return false;
 }
 
@@ -262,7 +262,7 @@ DecodeResult Decoder::ReadImage(bool paletted) {
     RowMap.clear();
     if (flags & 0x40) {
         if (!IsPowerOfTwo(Gif->Width) || !IsPowerOfTwo(Gif->Height)) {
-            Log::Print(LOG_ERROR, "Interlaced GIF width must be power of two!");
+            Log::Print(LOG_ERROR, "Interlaced GIF width must be power of two! (%s)", Filename);
             return DECODE_DAMAGED;
         }
         RowMap = InterlacedRows(Gif->Height);

@@ -34,7 +34,7 @@ ImageFormat* ImageLoader::Decode(Format format, const char* filename, PixelLayou
     double elapsed = Clock::End();
     if (!image || !image->Data) {
         delete image;
-        Log::Print(LOG_ERROR, "%s could not be loaded!", FormatNames[format]);
+        Log::Print(LOG_ERROR, "%s could not be loaded! (%s)", FormatNames[format], filename);
         return nullptr;
     }
     Log::Print(LOG_VERBOSE, "%s load took %.3f ms (%s)", FormatNames[format], elapsed, filename);

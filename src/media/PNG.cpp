@@ -39,10 +39,10 @@ struct PNGLoad {
     }
 };
 
-bool OpenContext(PNGLoad& load, size_t size) {
+bool OpenContext(PNGLoad& load, size_t size, const char* filename) {
     load.Context = spng_ctx_new(0);
     if (!load.Context) {
-        Log::Print(LOG_ERROR, "spng_ctx_new() failed!");
+        Log::Print(LOG_ERROR, "spng_ctx_new() failed! (%s)", filename);
         return false;
     }
     // Checksum errors are ignored, as image editors and older tools often
@@ -55,7 +55,7 @@ bool OpenContext(PNGLoad& load, size_t size) {
 
 // SPNG_FMT_PNG when the file's indices are kept, else SPNG_FMT_RGBA8; -1
 // on failure. Fills plte in palette mode.
-int ChooseFormat(PNGLoad& load, const spng_ihdr& header, bool keepIndices, spng_plte* plte) {
+int ChooseFormat(PNGLoad& load, const spng_ihdr& header, bool keepIndices, spng_plte* plte, const char* filename) {
     if (header.color_type != SPNG_COLOR_TYPE_INDEXED || !keepIndices)
         return SPNG_FMT_RGBA8;
     int result = spng_get_plte(load.Context, plte);
@@ -63,7 +63,7 @@ int ChooseFormat(PNGLoad& load, const spng_ihdr& header, bool keepIndices, spng_
         return SPNG_FMT_PNG;
     if (result == SPNG_ECHUNKAVAIL)
         return SPNG_FMT_RGBA8;
-    Log::Print(LOG_ERROR, "spng_get_plte() failed! %s", spng_strerror(result));
+    Log::Print(LOG_ERROR, "spng_get_plte() failed! %s (%s)", spng_strerror(result), filename);
     return -1;
 }
 
@@ -91,19 +91,19 @@ PNG* PNG::Load(const char* filename, PixelLayout layout) {
     }
     size_t size = 0;
     load.File = ReadStream(stream, &size);
-    if (!OpenContext(load, size))
+    if (!OpenContext(load, size, filename))
         return nullptr;
 
     spng_ihdr header;
     int result = spng_get_ihdr(load.Context, &header);
     if (result) {
-        Log::Print(LOG_ERROR, "spng_ctx_new() failed! %s", spng_strerror(result));
+        Log::Print(LOG_ERROR, "spng_ctx_new() failed! %s (%s)", spng_strerror(result), filename);
         return nullptr;
     }
     if (!CheckSize(filename, header.width, header.height))
         return nullptr;
     spng_plte plte;
-    int format = ChooseFormat(load, header, layout.KeepIndices, &plte);
+    int format = ChooseFormat(load, header, layout.KeepIndices, &plte, filename);
     if (format < 0)
         return nullptr;
     size_t decodedSize = 0;
@@ -114,7 +114,7 @@ PNG* PNG::Load(const char* filename, PixelLayout layout) {
         return nullptr;
     result = spng_decode_image(load.Context, load.Decoded, decodedSize, format, SPNG_DECODE_TRNS);
     if (result) {
-        Log::Print(LOG_ERROR, "spng_decode_image() failed! %s", spng_strerror(result));
+        Log::Print(LOG_ERROR, "spng_decode_image() failed! %s (%s)", spng_strerror(result), filename);
         return nullptr;
     }
 

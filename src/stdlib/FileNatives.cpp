@@ -5,11 +5,13 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/io/Directory.h"
 #include "core/io/File.h"
 #include "core/io/FileStream.h"
+#include "core/io/SavePath.h"
 #include "script/ScriptLock.h"
 #include "script/ScriptManager.h"
 
@@ -26,14 +28,19 @@ VMValue ListPaths(int argCount, VMValue* args, uint32_t threadID, ListFolder lis
     int recursive = LOCAL::GetInteger(args, 2, threadID);
     if (!folder || !pattern)
         return NullVal();
-    std::vector<char*> paths = list(folder, pattern, recursive != 0);
+    std::string real;
+    std::vector<char*> paths;
+    if (SavePath::Map(folder, &real))
+        paths = list(real.c_str(), pattern, recursive != 0);
     VMValue result = NullVal();
     {
         ScriptLock lock;
         if (lock.Held()) {
             ObjArray* array = NewArray();
-            for (char* path : paths)
-                array->Values->push_back(ObjectVal(CopyString(path)));
+            for (char* path : paths) {
+                std::string named = SavePath::Unmap(folder, path);
+                array->Values->push_back(ObjectVal(CopyString(named.c_str(), (uint32_t)named.size())));
+            }
             result = ObjectVal(array);
         }
     }
@@ -48,18 +55,11 @@ VMValue TestPath(int argCount, VMValue* args, uint32_t threadID, bool (*test)(co
     char* path = LOCAL::GetString(args, 0, threadID);
     if (!path)
         return NullVal();
-    return IntegerVal(test(path) ? 1 : 0);
+    std::string real;
+    return IntegerVal(SavePath::Map(path, &real) && test(real.c_str()) ? 1 : 0);
 }
 
 }  // namespace
-
-FileStream* OpenScriptFile(const char* path, uint32_t mode) {
-    static const char savePrefix[] = "save://";
-    size_t prefixLength = sizeof(savePrefix) - 1;
-    if (strncmp(path, savePrefix, prefixLength) == 0)
-        return FileStream::New(path + prefixLength, mode | FileStream::SAVE_DATA);
-    return FileStream::New(path, mode);
-}
 
 // ==== File =========================================================================================
 
@@ -69,7 +69,7 @@ VMValue File_ReadAllText(int argCount, VMValue* args, uint32_t threadID) {
     char* path = LOCAL::GetString(args, 0, threadID);
     if (!path)
         return NullVal();
-    FileStream* stream = OpenScriptFile(path, FileStream::READ_ACCESS);
+    FileStream* stream = SavePath::Open(path, FileStream::READ_ACCESS);
     if (!stream)
         return NullVal();
     // A larger file is refused rather than read in part.
@@ -100,7 +100,7 @@ VMValue File_WriteAllText(int argCount, VMValue* args, uint32_t threadID) {
     ObjString* text = LOCAL::GetVMString(args, 1, threadID);
     if (!path || !text)
         return NullVal();
-    FileStream* stream = OpenScriptFile(path, FileStream::WRITE_ACCESS);
+    FileStream* stream = SavePath::Open(path, FileStream::WRITE_ACCESS);
     if (!stream)
         return IntegerVal(0);
     bool written = stream->WriteBytes(text->Chars, text->Length) == text->Length && stream->Flush();

@@ -1,8 +1,8 @@
 // The File and Directory classes: whole text files and folders.
 //
-// File.ReadAllText and File.WriteAllText take a path beginning with
-// "save://" inside the save folder (never out of it); every other native
-// takes its path as given. None of them reports a failed operation: the result tells it.
+// Every native takes a path beginning with "save://" inside the save folder
+// (never out of it, SavePath) and any other path as given. None of them
+// reports a failed operation: the result tells it.
 #ifndef QUERN_STDLIB_FILE_NATIVES_H
 #define QUERN_STDLIB_FILE_NATIVES_H
 
@@ -18,11 +18,6 @@ VMValue File_ReadAllText(int argCount, VMValue* args, uint32_t threadID);
 // (path, text): 1 once the text's bytes replace the file, 0 when it cannot
 // be opened or the bytes could not all be written.
 VMValue File_WriteAllText(int argCount, VMValue* args, uint32_t threadID);
-
-class FileStream;
-
-// Opens a path as File's natives do: a "save://" path inside the save folder.
-FileStream* OpenScriptFile(const char* path, uint32_t mode);
 
 NativeList FileNativeList();
 NativeList DirectoryNativeList();

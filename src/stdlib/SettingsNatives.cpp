@@ -2,7 +2,10 @@
 
 #include "stdlib/SettingsNatives.h"
 
+#include <string>
+
 #include "app/Application.h"
+#include "core/io/SavePath.h"
 #include "core/text/INI.h"
 #include "script/ScriptManager.h"
 
@@ -34,6 +37,13 @@ const char* GetterKey(int argCount, VMValue* args, uint32_t threadID, const char
     return LOCAL::GetString(args, 1, threadID);
 }
 
+// The file that the first argument names, as the file system takes it; false
+// for an argument that is no string or a save path that is refused.
+bool MapPath(VMValue* args, uint32_t threadID, std::string* file) {
+    const char* path = LOCAL::GetString(args, 0, threadID);
+    return path && SavePath::Map(path, file);
+}
+
 }  // namespace
 
 // ==== files ==========================================================================================
@@ -41,8 +51,9 @@ const char* GetterKey(int argCount, VMValue* args, uint32_t threadID, const char
 VMValue Settings_Load(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
-    if (const char* path = LOCAL::GetString(args, 0, threadID))
-        Application::ReloadSettings(path);
+    std::string file;
+    if (MapPath(args, threadID, &file))
+        Application::ReloadSettings(file.c_str());
     return NullVal();
 }
 
@@ -51,20 +62,20 @@ VMValue Settings_Save(int argCount, VMValue* args, uint32_t threadID) {
         LOCAL::CheckArgCount(argCount, 1, threadID);
         return NullVal();
     }
-    if (argCount == 0) {
+    std::string file;
+    if (argCount == 0)
         Application::SaveSettings();
-    }
-    else if (const char* path = LOCAL::GetString(args, 0, threadID)) {
-        Application::SaveSettings(path);
-    }
+    else if (MapPath(args, threadID, &file))
+        Application::SaveSettings(file.c_str());
     return NullVal();
 }
 
 VMValue Settings_SetFilename(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
-    if (const char* name = LOCAL::GetString(args, 0, threadID))
-        Application::SetSettingsFilename(name);
+    std::string file;
+    if (MapPath(args, threadID, &file))
+        Application::SetSettingsFilename(file.c_str());
     return NullVal();
 }
 

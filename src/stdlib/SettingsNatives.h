@@ -13,6 +13,7 @@
 #include "script/Types.h"
 #include "stdlib/NativeArguments.h"
 
+// File paths may begin with "save://", as File's natives take them.
 // (path): reads the file into new settings and applies them; nothing
 // changes when it cannot be read.
 VMValue Settings_Load(int argCount, VMValue* args, uint32_t threadID);

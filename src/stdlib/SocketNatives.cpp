@@ -8,11 +8,11 @@
 #include <SDL2/SDL.h>
 
 #include "core/io/FileStream.h"
+#include "core/io/SavePath.h"
 #include "core/Memory.h"
 #include "core/net/HTTP.h"
 #include "core/net/WebSocketClient.h"
 #include "script/ScriptManager.h"
-#include "stdlib/FileNatives.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ int RunDownload(void* data) {
     unsigned char* bytes = nullptr;
     unsigned length = 0;
     if (HTTP::GET(download->URL, &bytes, &length, nullptr)) {
-        if (FileStream* file = OpenScriptFile(download->Path, FileStream::WRITE_ACCESS)) {
+        if (FileStream* file = SavePath::Open(download->Path, FileStream::WRITE_ACCESS)) {
             file->WriteBytes(bytes, length);
             file->Close();
         }

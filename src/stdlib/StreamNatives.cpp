@@ -6,6 +6,7 @@
 
 #include "core/io/FileStream.h"
 #include "core/io/ResourceStream.h"
+#include "core/io/SavePath.h"
 #include "core/Memory.h"
 #include "script/ScriptLock.h"
 #include "script/ScriptManager.h"
@@ -123,7 +124,7 @@ VMValue Stream_FromFile(int argCount, VMValue* args, uint32_t threadID) {
     int mode = LOCAL::GetInteger(args, 1, threadID);
     if (!path)
         return NullVal();
-    FileStream* stream = FileStream::New(path, (uint32_t)mode);
+    FileStream* stream = SavePath::Open(path, (uint32_t)mode);
     if (!stream) {
         LOCAL::Report(threadID, "Could not open file stream \"%s\"!", path);
         return NullVal();

@@ -16,8 +16,9 @@
 #include "stdlib/NativeArguments.h"
 
 // ---- opening, closing and positioning ----------------------------------------------------
-// (path, mode): a file opened with the FileStream_ access mode as given; writable
-// for the write and append modes.
+// (path, mode): a file opened with the FileStream_ access mode as given (a
+// "save://" path inside the save folder, as File's natives take it);
+// writable for the write and append modes.
 VMValue Stream_FromFile(int argCount, VMValue* args, uint32_t threadID);
 // (name): a game resource, read-only.
 VMValue Stream_FromResource(int argCount, VMValue* args, uint32_t threadID);

@@ -108,11 +108,12 @@ VMValue XML_Parse(int argCount, VMValue* args, uint32_t threadID) {
     ScriptLock lock;
     if (!lock.Held())
         return NullVal();
-    // The parser works on its own copy of the text.
+    // The parser works on its own copy of the text. The text may come from
+    // a socket or a save file: a syntax error is logged and gives null.
     MemoryStream* view = MemoryStream::New(text->Chars, text->Length);
     if (!view)
         return NullVal();
-    XMLNode* root = XMLParser::ParseFromStream((Stream*)view);
+    XMLNode* root = XMLParser::TryParseFromStream(view, nullptr);
     view->Close();
     if (!root)
         return NullVal();

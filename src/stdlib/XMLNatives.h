@@ -10,7 +10,8 @@
 #include "stdlib/NativeArguments.h"
 
 // (text): the converted root node (a map or a string), or null. Text the
-// parser cannot read ends the program, as every XML syntax error does.
+// parser cannot read gives null, with the syntax error's line and column
+// in the log.
 VMValue XML_Parse(int argCount, VMValue* args, uint32_t threadID);
 
 NativeList XMLNativeList();

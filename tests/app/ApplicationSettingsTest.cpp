@@ -17,6 +17,7 @@
 #include "script/ScriptManager.h"
 #include "support/LogFixture.h"
 #include "support/PackMaker.h"
+#include "support/PythonTool.h"
 
 namespace {
 
@@ -265,12 +266,91 @@ TEST_F(ApplicationSettingsTest, WithoutGameConfigTheFirstEntryStartsAndBadPositi
     EXPECT_STREQ(Application::StartingScene, "Scenes/Menu/Title.tmx");
 }
 
+// A start position that selects nothing falls back to the first category
+// or entry, and the log names the setting and its value.
+TEST_F(ApplicationSettingsTest, StartPositionsThatSelectNothingAreNamedInTheLog) {
+    WriteWholeFile("Resources/SceneConfig.xml", SceneList);
+    struct Case {
+        const char* body;
+        int category, entry;
+        const char* scene;
+        std::string warning;
+    } cases[] = {
+        {"<activeCategory>2</activeCategory>", 0, 0, "Scenes/Menu/Title.tmx",
+         "activeCategory 2 is not a category of the scene list (it has 2); using the first"},
+        {"<activeCategory>-1</activeCategory><startSceneNum>1</startSceneNum>", 0, 0, "Scenes/Menu/Title.tmx",
+         "activeCategory -1 is not a category of the scene list (it has 2); using the first\n"
+         "  WARNING: startSceneNum 1 is not a scene of category \"Menu\" (it has 1); using the first"},
+        {"<activeCategory>levels</activeCategory>", 0, 0, "Scenes/Menu/Title.tmx",
+         "activeCategory \"levels\" names no category of the scene list; using the first"},
+        {"<activeCategory>Levels</activeCategory><startSceneNum>2</startSceneNum>", 1, 0,
+         "Stages/Forest/Scene1.bin",
+         "startSceneNum 2 is not a scene of category \"Levels\" (it has 2); using the first"},
+        {"<activeCategory>1</activeCategory><startSceneNum>1</startSceneNum>", 1, 1,
+         "Stages/Forest/Scene2.bin", ""},
+        {"<activeCategory/><startSceneNum>0</startSceneNum>", 0, 0, "Scenes/Menu/Title.tmx", ""},
+    };
+    for (auto& c : cases) {
+        GameConfig(c.body);
+        std::string log = StartUp();
+        log.erase(0, log.find('\n') + 1);  // that there is no data pack
+        EXPECT_EQ(Scene::ActiveCategory, c.category) << c.body;
+        EXPECT_EQ(Scene::CurrentSceneInList, c.entry) << c.body;
+        EXPECT_STREQ(Application::StartingScene, c.scene) << c.body;
+        EXPECT_EQ(log, c.warning.empty() ? "" : "  WARNING: " + c.warning + "\n") << c.body;
+        SceneInfo::Dispose();
+    }
+}
+
 TEST_F(ApplicationSettingsTest, GameDataIsReadFromThePack) {
     MakePack("Data.quern", {{"GameConfig.xml", "<game><gameTitle>Packed</gameTitle></game>", true, true},
                             {"Game/SceneConfig.xml", SceneList, true}});
     StartUp();
     EXPECT_STREQ(Application::GameTitle, "Packed");
     EXPECT_STREQ(Application::StartingScene, "Scenes/Menu/Title.tmx");
+}
+
+// ---- damaged configuration files ---------------------------------------------------
+
+// Reads the configuration in a child process whose log goes to standard
+// error, where the death test reads it.
+void StartUpLoggingToStderr() {
+    LogToStderr();
+    ResourceManager::Init(nullptr);
+    Application::InitSettings("config.ini");
+    if (ResourceManager::ResourceExists("GameConfig.xml"))
+        Application::LoadGameConfig();
+    Application::LoadSceneInfo();
+}
+
+// A configuration file the parser cannot read still ends the game, with one
+// line naming the file and the place, and nothing of its bytes.
+TEST(ApplicationSettingsDeathTest, ADamagedConfigurationFileIsNamedWithThePlace) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The demo's scene list, saved compressed.
+    std::string list = std::string(QUERN_SOURCE_DIR) + "/demo/Resources/Game/SceneConfig.xml";
+    std::string gzipped =
+        RunPython("import gzip, sys\ndata = open('" + list + "', 'rb').read()\n"
+                  "sys.stdout.buffer.write(gzip.compress(data, mtime=0))\n");
+    ASSERT_GT(gzipped.size(), 10u);
+    struct Case {
+        const char* file;
+        std::string bytes;
+        const char* error;
+    } cases[] = {
+        {"GameConfig.xml", "", "line 1, column 1: SXML_ERROR_XMLINVALID"},
+        {"GameConfig.xml", "<game>\n  <engine>\n    <framerate value=60/>",
+         "line 3, column 22: Invalid token for attribute value\\."},
+        {"Game/SceneConfig.xml", gzipped, "line 1, column 4: SXML_ERROR_XMLINVALID"},
+    };
+    for (auto& c : cases) {
+        TempDir dir;
+        std::filesystem::create_directories("Resources/Game");
+        WriteWholeFile(std::string("Resources/") + c.file, c.bytes);
+        EXPECT_EXIT(StartUpLoggingToStderr(), testing::ExitedWithCode(255),
+                    std::string("(^|\n)    ERROR: Syntax error in \"") + c.file + "\" on " + c.error + "\n$")
+            << c.file;
+    }
 }
 
 // ---- settings files ---------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -90,6 +91,8 @@ TEST(GameConfigProcess, WithoutGameDataTheTitleIsTheEngines) {
     EXPECT_EQ(titles.substr(0, titles.find('\n')), "Quern Game Engine");
 }
 
+// The message names the file and the place, and nothing of the file's
+// bytes follows it.
 TEST(GameConfigProcess, ASyntaxErrorInAConfigurationFileEndsTheProcess) {
     struct Case {
         const char* file;
@@ -97,11 +100,16 @@ TEST(GameConfigProcess, ASyntaxErrorInAConfigurationFileEndsTheProcess) {
         bool packed;
         const char* message;
     } cases[] = {
-        {"GameConfig.xml", "<game><name>X</name", false, "    ERROR: Missing '>' after end.\n\n"},
-        {"GameConfig.xml", "<game x=1/>", true, "    ERROR: Invalid token for attribute value.\n\n"},
-        {"SceneConfig.xml", "<scenes><category name=\"A\"></scenes", false, "    ERROR: Missing '>' after end.\n\n"},
-        {"Game/SceneConfig.xml", "scenes", true, "    ERROR: SXML_ERROR_XMLINVALID\n\n"},
-        {"GameConfig.xml", "<game><!-- unterminated", false, "    ERROR: Unterminated comment.\n\n"},
+        {"GameConfig.xml", "<game><name>X</name", false,
+         "    ERROR: Syntax error in \"GameConfig.xml\" on line 1, column 20: Missing '>' after end.\n"},
+        {"GameConfig.xml", "<game x=1/>", true,
+         "    ERROR: Syntax error in \"GameConfig.xml\" on line 1, column 9: Invalid token for attribute value.\n"},
+        {"SceneConfig.xml", "<scenes><category name=\"A\"></scenes", false,
+         "    ERROR: Syntax error in \"SceneConfig.xml\" on line 1, column 36: Missing '>' after end.\n"},
+        {"Game/SceneConfig.xml", "scenes", true,
+         "    ERROR: Syntax error in \"Game/SceneConfig.xml\" on line 1, column 1: SXML_ERROR_XMLINVALID\n"},
+        {"GameConfig.xml", "<game><!-- unterminated", false,
+         "    ERROR: Syntax error in \"GameConfig.xml\" on line 1, column 24: Unterminated comment.\n"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.text);
@@ -116,8 +124,9 @@ TEST(GameConfigProcess, ASyntaxErrorInAConfigurationFileEndsTheProcess) {
         EngineProcess engine(dir.Path());
         EXPECT_EQ(engine.Wait(), 255);
         std::string out = engine.Stdout();
-        EXPECT_NE(out.find(std::string(c.message)), std::string::npos) << out;
-        EXPECT_NE(out.find(c.text), std::string::npos) << out;
+        size_t at = out.find(c.message);
+        ASSERT_NE(at, std::string::npos) << out;
+        EXPECT_EQ(out.substr(at + strlen(c.message)), "") << out;
         EXPECT_EQ(out.find("Current Platform"), std::string::npos) << out;
     }
 }

@@ -92,6 +92,33 @@ TEST_F(ImageTextureTest, RecognisesFilesByContentThenByName) {
     Graphics::DisposeTexture(texture);
 }
 
+// A picture that does not decode is named with the decoder's reason, so
+// that the log says which of a game's files to look at.
+TEST_F(ImageTextureTest, PicturesThatDoNotDecodeAreNamedWithTheReason) {
+    Make("good.png", "-seed 3 -size 6x4 plasma:fractal PNG24:");
+    std::string good = ReadWholeFile(dir.File("good.png"));
+    std::string badHeader = good;
+    badHeader[11] = 14;  // the IHDR chunk's length, 13 in every PNG
+    WriteWholeFile(dir.File("header.png"), badHeader);
+    WriteWholeFile(dir.File("cut.png"), good.substr(0, good.size() / 2));
+    Make("interlaced.gif", "-size 20x8 xc:red -interlace GIF");
+    struct Case {
+        const char* file;
+        const char* reason;
+        const char* format;
+    } cases[] = {
+        {"header.png", "spng_ctx_new() failed! invalid IHDR chunk size", "PNG"},
+        {"cut.png", "spng_decode_image() failed! end of stream", "PNG"},
+        {"interlaced.gif", "Interlaced GIF width must be power of two!", "GIF"},
+    };
+    for (auto& c : cases) {
+        std::string name = "file://" + dir.File(c.file), log;
+        EXPECT_EQ(Load(name, &log), nullptr) << c.file;
+        EXPECT_EQ(log, std::string("    ERROR: ") + c.reason + " (" + name + ")\n    ERROR: " + c.format +
+                           " could not be loaded! (" + name + ")\n");
+    }
+}
+
 TEST_F(ImageTextureTest, PaletteModeMakesPalettedTextures) {
     const std::string five = "-size 1x1 xc:red xc:lime xc:blue xc:yellow xc:white +append ";
     std::string gif = Make("indexed.gif", five);

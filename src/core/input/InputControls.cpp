@@ -13,6 +13,9 @@
 // GameConfig.xml.
 #include "Prelude.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/Host.h"
 #include "core/input/InputBind.h"
 #include "core/input/InputManager.h"
@@ -24,6 +27,46 @@ namespace {
 
 // Player ids above this are ignored.
 const int MaxConfiguredPlayers = 7;
+
+// The most default binds the file gives one player, over all its actions.
+// A game binds a few keys, buttons and axes to each of a few dozen
+// actions, a few hundred binds in all (the engine knows 103 keys, 23
+// buttons and 6 axes). Copies multiply, though: each player copying the
+// one before it k times gives the seventh k^6 times the first one's binds,
+// 10^11 from 20 KB of text. 4096 is far beyond any real game and keeps the
+// binds of seven players, and their current copies, to a few megabytes.
+const size_t MaxBindsPerPlayer = 4096;
+
+// What is left of one player's binds under the limit while the controls
+// are read; binds past it are left out, with one error for the player.
+class BindRoom {
+public:
+    explicit BindRoom(const InputPlayer& player)
+        : playerID(player.ID), left(MaxBindsPerPlayer - std::min(player.CountDefaultBinds(), MaxBindsPerPlayer)) {}
+
+    // Takes room for one bind; false, once reported, when there is none.
+    bool TakeOne() {
+        if (left > 0) {
+            left--;
+            return true;
+        }
+        ReportFull();
+        return false;
+    }
+    size_t* Left() { return &left; }
+    void ReportFull() {
+        if (reported)
+            return;
+        reported = true;
+        Log::Print(LOG_ERROR, "Player %d of \"GameConfig.xml\" has more than %d binds; the rest are left out!",
+                   playerID + 1, (int)MaxBindsPerPlayer);
+    }
+
+private:
+    int playerID;
+    size_t left;
+    bool reported = false;
+};
 
 // The document's first element, whatever its name.
 XMLNode* FirstElement(XMLNode* document) {
@@ -125,14 +168,51 @@ int BindKindOf(const std::string& copy) {
 }
 
 // <default copy="button" id="1"/>: clones of another player's current binds.
-void CopyPlayerBinds(InputPlayer& player, XMLNode* element) {
+void CopyPlayerBinds(InputPlayer& player, XMLNode* element, BindRoom& room) {
     int source;
     if (!XMLParser::HasAttribute(element, "copy") || !ReadIntegerAttribute(element, "id", &source) ||
         source < 1 || source > InputManager::GetPlayerCount())
         return;
     int kind = BindKindOf(AttributeText(element, "copy"));
-    if (kind != -1)
-        player.CopyDefaultBinds(InputManager::Players[source - 1], kind);
+    if (kind != -1 && !player.CopyDefaultBinds(InputManager::Players[source - 1], kind, room.Left()))
+        room.ReportFull();
+}
+
+InputBind* MakeBind(XMLNode* element, std::string& name) {
+    if (IsElement(element, "key"))
+        return MakeKeyBind(element, ElementText(element), name);
+    if (IsElement(element, "button"))
+        return MakeButtonBind(ElementText(element), name);
+    if (IsElement(element, "axis"))
+        return MakeAxisBind(element, ElementText(element), name);
+    return nullptr;
+}
+
+void AddActionBinds(InputPlayer& player, int action, std::string& name, XMLNode* node, BindRoom& room) {
+    for (XMLNode* child : node->Children) {
+        InputBind* bind = MakeBind(child, name);
+        if (!bind)
+            continue;
+        if (!room.TakeOne() || player.AddDefaultBind((unsigned)action, bind) == -1)
+            delete bind;
+    }
+}
+
+// The default elements of one player element.
+void ApplyDefaults(InputPlayer& player, XMLNode* node, BindRoom& room) {
+    for (XMLNode* child : node->Children) {
+        if (!IsElement(child, "default"))
+            continue;
+        if (!XMLParser::HasAttribute(child, "action")) {
+            CopyPlayerBinds(player, child, room);
+            continue;
+        }
+        int action = InputManager::GetActionID(AttributeText(child, "action").c_str());
+        if (action != -1) {
+            std::string name = InputManager::Actions[action].Name;
+            AddActionBinds(player, action, name, child, room);
+        }
+    }
 }
 
 }  // namespace
@@ -160,45 +240,29 @@ void InputManager::InitPlayerControls() {
     }
 
     // In document order, so a copy sees the players configured before it.
+    // A player may have several elements; its room spans them all.
+    std::vector<BindRoom> rooms;
+    for (InputPlayer& player : Players)
+        rooms.emplace_back(player);
     for (XMLNode* child : controls->Children) {
         int id;
         if (!IsElement(child, "player") || !ReadIntegerAttribute(child, "id", &id) || id < 1 || id > count)
             continue;
         InputPlayer& player = Players[id - 1];
         SetPlayerControllerIndex(id - 1, id - 1);
-        ParsePlayerControls(player, child);
+        ApplyDefaults(player, child, rooms[id - 1]);
         player.ResetBinds();
     }
 }
 
 void InputManager::ParsePlayerControls(InputPlayer& player, XMLNode* node) {
-    for (XMLNode* child : node->Children) {
-        if (!IsElement(child, "default"))
-            continue;
-        if (!XMLParser::HasAttribute(child, "action")) {
-            CopyPlayerBinds(player, child);
-            continue;
-        }
-        int action = GetActionID(AttributeText(child, "action").c_str());
-        if (action != -1) {
-            std::string name = Actions[action].Name;
-            ParseDefaultInputBinds(player, action, name, child);
-        }
-    }
+    BindRoom room(player);
+    ApplyDefaults(player, node, room);
 }
 
 void InputManager::ParseDefaultInputBinds(InputPlayer& player, int action, std::string& name, XMLNode* node) {
-    for (XMLNode* child : node->Children) {
-        InputBind* bind = nullptr;
-        if (IsElement(child, "key"))
-            bind = MakeKeyBind(child, ElementText(child), name);
-        else if (IsElement(child, "button"))
-            bind = MakeButtonBind(ElementText(child), name);
-        else if (IsElement(child, "axis"))
-            bind = MakeAxisBind(child, ElementText(child), name);
-        if (bind && player.AddDefaultBind((unsigned)action, bind) == -1)
-            delete bind;
-    }
+    BindRoom room(player);
+    AddActionBinds(player, action, name, node, room);
 }
 
 uint16_t InputManager::ParseKeyModifiers(std::string& text, std::string& name) {

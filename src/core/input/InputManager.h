@@ -162,7 +162,9 @@ public:
     // Makes the players, actions and default binds of the controls element
     // of Host::GameConfig; without one, no player and no action.
     static void InitPlayerControls();
-    // Applies the default elements of one player element.
+    // Applies the default elements of one player element. A player gets at
+    // most 4096 default binds from the file; the rest are left out, with an
+    // error naming the file.
     static void ParsePlayerControls(InputPlayer& player, XMLNode* node);
     // Adds the binds of one action's default element to the player's
     // defaults; name is the action's, for messages.

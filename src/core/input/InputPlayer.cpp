@@ -116,13 +116,26 @@ void InputPlayer::ResetBinds() {
     }
 }
 
-void InputPlayer::CopyDefaultBinds(InputPlayer& source, int type) {
+bool InputPlayer::CopyDefaultBinds(InputPlayer& source, int type, size_t* room) {
     for (size_t action = 0; action < source.Binds.size() && action < DefaultBinds.size(); action++) {
         for (auto& bind : source.Binds[action].Binds) {
-            if (bind->Type == type)
-                DefaultBinds[action].Binds.emplace_back(bind->Clone());
+            if (bind->Type != type)
+                continue;
+            if (room && *room == 0)
+                return false;
+            DefaultBinds[action].Binds.emplace_back(bind->Clone());
+            if (room)
+                (*room)--;
         }
     }
+    return true;
+}
+
+size_t InputPlayer::CountDefaultBinds() const {
+    size_t count = 0;
+    for (const PlayerInputConfig& action : DefaultBinds)
+        count += action.Binds.size();
+    return count;
 }
 
 // ---- binds ----------------------------------------------------------------------

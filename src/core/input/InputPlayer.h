@@ -63,7 +63,11 @@ public:
     // Replaces every current bind by a clone of the defaults.
     void ResetBinds();
     // Appends clones of source's current binds of that kind to the defaults.
-    void CopyDefaultBinds(InputPlayer& source, int type);
+    // With room, at most *room of them, counted down; false when binds were
+    // left out for want of it.
+    bool CopyDefaultBinds(InputPlayer& source, int type, size_t* room = nullptr);
+    // The default binds of every action together.
+    size_t CountDefaultBinds() const;
 
     // ---- binds: the current list, then the defaults. Out-of-range action or
     // index numbers give -1, false or null and take no ownership.

@@ -2,73 +2,17 @@
 
 #include "core/io/FileStream.h"
 
-#include <cstring>
-
-#include "core/io/Directory.h"
-#include "core/Log.h"
+#include "core/io/SavePath.h"
 #include "platform/PlatformFiles.h"
-
-const char* FileStream::SaveFolder = "%appdata%/PelioMorrow/Saves";
 
 namespace {
 
 const char* const AccessModes[] = {"rb", "wb", "ab"};
 
-// Save paths are formed in a buffer of this size; longer ones are refused.
-const size_t SavePathSize = 256;
-
-// Creates the save folder one level at a time, as directories are made
-// singly.
-bool MakeSaveFolder() {
-    char level[SavePathSize];
-    const char* folder = FileStream::SaveFolder;
-    for (const char* end = folder;; end++) {
-        if (*end != '/' && *end != '\0')
-            continue;
-        size_t length = (size_t)(end - folder);
-        memcpy(level, folder, length);
-        level[length] = '\0';
-        if (!Directory::Exists(level) && !Directory::Create(level) && !Directory::Exists(level)) {
-            Log::Print(LOG_ERROR, "Couldn't create save folder '%s'!", level);
-            return false;
-        }
-        if (*end == '\0')
-            return true;
-    }
-}
-
-// Whether the path, taken inside a folder, stays there: its elements never
-// climb above where it starts. Only '/' separates elements here, as the
-// file system sees it.
-bool StaysInside(const char* path) {
-    int depth = 0;
-    for (const char* element = path; *element;) {
-        const char* end = strchr(element, '/');
-        size_t length = end ? (size_t)(end - element) : strlen(element);
-        if (length == 2 && element[0] == '.' && element[1] == '.')
-            depth--;
-        else if (length > 0 && !(length == 1 && element[0] == '.'))
-            depth++;
-        if (depth < 0)
-            return false;
-        element += length + (end ? 1 : 0);
-    }
-    return true;
-}
-
 FILE* OpenSaveFile(const char* path, const char* access) {
-    if (!StaysInside(path)) {
-        Log::Print(LOG_ERROR, "Save path '%s' leads out of the save folder!", path);
+    char savePath[SavePath::MaxLength];
+    if (!SavePath::Resolve(path, savePath))
         return nullptr;
-    }
-    if (!MakeSaveFolder())
-        return nullptr;
-    char savePath[SavePathSize];
-    int length = snprintf(savePath, sizeof savePath, "%s/%s", FileStream::SaveFolder, path);
-    if (length < 0 || (size_t)length >= sizeof savePath) {
-        Log::Print(LOG_ERROR, "Save path for '%s' is too long!", path);
-        return nullptr;
-    }
     printf("documentPath: %s\n", savePath);
     return fopen(savePath, access);
 }

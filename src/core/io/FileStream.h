@@ -19,19 +19,16 @@ public:
         SAVE_DATA = 0x10,
     };
 
-    // The save folder, a literal path relative to the working folder.
-    static const char* SaveFolder;
-
     FILE* Handle = nullptr;
     // The file's size when it was opened.
     size_t Size = 0;
 
     // Opens the path read ("rb"), write ("wb") or append ("ab"). With
     // SAVE_DATA the path is taken inside the save folder, which is created
-    // on demand; it never falls back to the plain path, and a path whose
-    // ".." elements would lead out of the folder is refused. Reading opens
-    // regular files only: a directory or device has no length to read. Null
-    // on failure.
+    // on demand (SavePath::Resolve); it never falls back to the plain path,
+    // and a path whose ".." elements would lead out of the folder is
+    // refused. Reading opens regular files only: a directory or device has
+    // no length to read. Null on failure.
     static FileStream* New(const char* path, uint32_t mode);
 
     // Writes out what is buffered; false when anything written so far

@@ -23,23 +23,7 @@ struct Scanner {
     char* Current;         // the cursor
     char* LineStart;       // first byte of the cursor's line
     char* TokenLineStart;  // first byte of the line of the last token
-    char* SourceStart;
 };
-
-struct Parser {
-    Token Current;
-    Token Previous;
-    bool HadError;
-    bool PanicMode;
-    // Set for a parse whose syntax errors fail only that parse; Name is the
-    // file that the error line names.
-    bool Recoverable;
-    const char* Name;
-};
-
-Scanner s_Scanner;
-Parser s_Parser;
-XMLNode* s_XMLCurrent = nullptr;
 
 // ---- scanning ---------------------------------------------------------------------
 //
@@ -65,40 +49,40 @@ bool IsIdentifierPart(char c) {
     return IsLetter(c) || IsDigit(c) || c == ':' || c == '-' || c == '.' || c == '_';
 }
 
-void NewLine(char* next) {
-    s_Scanner.Line++;
-    s_Scanner.LineStart = next;
+void NewLine(Scanner& scanner, char* next) {
+    scanner.Line++;
+    scanner.LineStart = next;
 }
 
-Token MakeToken(int type) {
+Token MakeToken(const Scanner& scanner, int type) {
     Token token;
     token.Type = type;
-    token.Start = s_Scanner.Start;
-    token.Length = (int32_t)(s_Scanner.Current - s_Scanner.Start);
-    token.Line = s_Scanner.Line;
-    token.Pos = (int32_t)(s_Scanner.Start - s_Scanner.LineStart) + 1;
+    token.Start = scanner.Start;
+    token.Length = (int32_t)(scanner.Current - scanner.Start);
+    token.Line = scanner.Line;
+    token.Pos = (int32_t)(scanner.Start - scanner.LineStart) + 1;
     return token;
 }
 
-Token ErrorToken(const char* message) {
+Token ErrorToken(const Scanner& scanner, const char* message) {
     Token token;
     token.Type = XML_TOKEN_ERROR;
     token.Start = (char*)message;
     token.Length = (int32_t)strlen(message);
-    token.Line = s_Scanner.Line;
-    token.Pos = (int32_t)(s_Scanner.Current - s_Scanner.LineStart);
+    token.Line = scanner.Line;
+    token.Pos = (int32_t)(scanner.Current - scanner.LineStart);
     return token;
 }
 
-void SkipWhitespace() {
+void SkipWhitespace(Scanner& scanner) {
     for (;;) {
-        char c = *s_Scanner.Current;
+        char c = *scanner.Current;
         if (c == ' ' || c == '\t' || c == '\r') {
-            s_Scanner.Current++;
+            scanner.Current++;
         }
         else if (c == '\n') {
-            s_Scanner.Current++;
-            NewLine(s_Scanner.Current);
+            scanner.Current++;
+            NewLine(scanner, scanner.Current);
         }
         else {
             return;
@@ -106,133 +90,87 @@ void SkipWhitespace() {
     }
 }
 
-Token ScanNumber(char first) {
-    if (first == '0' && (*s_Scanner.Current == 'x' || *s_Scanner.Current == 'X')) {
-        s_Scanner.Current++;
-        while (IsHexDigit(*s_Scanner.Current))
-            s_Scanner.Current++;
-        return MakeToken(XML_TOKEN_NUMBER);
+Token ScanNumber(Scanner& scanner, char first) {
+    if (first == '0' && (*scanner.Current == 'x' || *scanner.Current == 'X')) {
+        scanner.Current++;
+        while (IsHexDigit(*scanner.Current))
+            scanner.Current++;
+        return MakeToken(scanner, XML_TOKEN_NUMBER);
     }
-    while (IsDigit(*s_Scanner.Current))
-        s_Scanner.Current++;
-    if (s_Scanner.Current[0] == '.' && IsDigit(s_Scanner.Current[1])) {
-        s_Scanner.Current++;
-        while (IsDigit(*s_Scanner.Current))
-            s_Scanner.Current++;
+    while (IsDigit(*scanner.Current))
+        scanner.Current++;
+    if (scanner.Current[0] == '.' && IsDigit(scanner.Current[1])) {
+        scanner.Current++;
+        while (IsDigit(*scanner.Current))
+            scanner.Current++;
     }
-    return MakeToken(XML_TOKEN_NUMBER);
+    return MakeToken(scanner, XML_TOKEN_NUMBER);
 }
 
-Token ScanIdentifier() {
-    while (IsIdentifierPart(*s_Scanner.Current))
-        s_Scanner.Current++;
-    return MakeToken(XML_TOKEN_IDENTIFIER);
+Token ScanIdentifier(Scanner& scanner) {
+    while (IsIdentifierPart(*scanner.Current))
+        scanner.Current++;
+    return MakeToken(scanner, XML_TOKEN_IDENTIFIER);
 }
 
 // Escapes are not decoded; a backslash only keeps the byte after it from
 // ending the string (but never steps over the terminating NUL).
-Token ScanString() {
-    while (*s_Scanner.Current != '"' && *s_Scanner.Current) {
-        if (*s_Scanner.Current == '\\' && s_Scanner.Current[1])
-            s_Scanner.Current++;
-        if (*s_Scanner.Current == '\n')
-            NewLine(s_Scanner.Current + 1);
-        s_Scanner.Current++;
+Token ScanString(Scanner& scanner) {
+    while (*scanner.Current != '"' && *scanner.Current) {
+        if (*scanner.Current == '\\' && scanner.Current[1])
+            scanner.Current++;
+        if (*scanner.Current == '\n')
+            NewLine(scanner, scanner.Current + 1);
+        scanner.Current++;
     }
-    if (!*s_Scanner.Current)
-        return ErrorToken("Unterminated string.");
-    s_Scanner.Current++;
-    Token token = MakeToken(XML_TOKEN_STRING);
+    if (!*scanner.Current)
+        return ErrorToken(scanner, "Unterminated string.");
+    scanner.Current++;
+    Token token = MakeToken(scanner, XML_TOKEN_STRING);
     token.Start++;
     token.Length -= 2;
     return token;
 }
 
-Token ScanToken() {
-    SkipWhitespace();
-    s_Scanner.Start = s_Scanner.Current;
-    s_Scanner.TokenLineStart = s_Scanner.LineStart;
-    if (!*s_Scanner.Current)
-        return MakeToken(XML_TOKEN_EOF);
+Token ScanToken(Scanner& scanner) {
+    SkipWhitespace(scanner);
+    scanner.Start = scanner.Current;
+    scanner.TokenLineStart = scanner.LineStart;
+    if (!*scanner.Current)
+        return MakeToken(scanner, XML_TOKEN_EOF);
 
-    char c = *s_Scanner.Current++;
+    char c = *scanner.Current++;
     if (IsDigit(c))
-        return ScanNumber(c);
+        return ScanNumber(scanner, c);
     if (IsIdentifierStart(c))
-        return ScanIdentifier();
+        return ScanIdentifier(scanner);
     switch (c) {
     case '<':
-        return MakeToken(XML_TOKEN_LESS);
+        return MakeToken(scanner, XML_TOKEN_LESS);
     case '>':
-        return MakeToken(XML_TOKEN_GREATER);
+        return MakeToken(scanner, XML_TOKEN_GREATER);
     case '!':
-        return MakeToken(XML_TOKEN_EXCLAMATION);
+        return MakeToken(scanner, XML_TOKEN_EXCLAMATION);
     case '?':
-        return MakeToken(XML_TOKEN_QUESTION);
+        return MakeToken(scanner, XML_TOKEN_QUESTION);
     case '-':
-        return MakeToken(XML_TOKEN_DASH);
+        return MakeToken(scanner, XML_TOKEN_DASH);
     case '/':
-        return MakeToken(XML_TOKEN_SLASH);
+        return MakeToken(scanner, XML_TOKEN_SLASH);
     case '=':
-        return MakeToken(XML_TOKEN_EQUALS);
+        return MakeToken(scanner, XML_TOKEN_EQUALS);
     case '"':
-        return ScanString();
+        return ScanString(scanner);
     default:
-        return ErrorToken("Unexpected character.");
+        return ErrorToken(scanner, "Unexpected character.");
     }
 }
 
 // ---- parsing ----------------------------------------------------------------------
 
-// The fatal form prints the whole text. A recoverable error names the file
-// and the place in one line, whatever the file's size, and sends the scanner
-// to the end of the text, so that every rule still running finds the end
-// and returns; later errors of the same parse are not reported.
-void SyntaxError(const char* message) {
-    if (!s_Parser.Recoverable) {
-        Log::Print(LOG_ERROR, "%s\n\n%d\n\n%s\n", message, (int)(s_Scanner.Current - s_Scanner.SourceStart),
-                   s_Scanner.SourceStart);
-        Host::FatalExitNow();
-    }
-    if (s_Parser.HadError)
-        return;
-    s_Parser.HadError = true;
-    Log::Print(LOG_ERROR, "Syntax error in \"%s\" on line %d, column %d: %s", s_Parser.Name,
-               s_Parser.Current.Line, s_Parser.Current.Pos, message);
-    s_Scanner.Current = s_Scanner.End;
-    s_Parser.Current = ScanToken();
-}
-
 [[noreturn]] void OutOfMemory() {
     Log::Print(LOG_ERROR, "Out of memory converting XML token to string!");
     abort();
-}
-
-// Error tokens never reach the grammar: unexpected bytes are skipped, and an
-// unterminated string leaves the cursor at the end of the text.
-void Advance() {
-    s_Parser.Previous = s_Parser.Current;
-    do
-        s_Parser.Current = ScanToken();
-    while (s_Parser.Current.Type == XML_TOKEN_ERROR);
-}
-
-bool Check(int type) {
-    return s_Parser.Current.Type == type;
-}
-
-bool Match(int type) {
-    if (!Check(type))
-        return false;
-    Advance();
-    return true;
-}
-
-bool Consume(int type, const char* message) {
-    if (Match(type))
-        return true;
-    SyntaxError(message);
-    return false;
 }
 
 XMLNode* NewNode(XMLNode* parent) {
@@ -243,9 +181,101 @@ XMLNode* NewNode(XMLNode* parent) {
     return node;
 }
 
-void ReadAttributes(XMLNode* node) {
+// One parse of one text. Every parse has its own, so that parses on
+// different threads (a map loading beside a script reading XML) never share
+// a cursor or a node.
+class DocumentParse {
+public:
+    // sourceName is the file that an error names, or null for a text of no
+    // file. A parse that endsProcess ends it on a syntax error; any other
+    // fails.
+    DocumentParse(MemoryStream* stream, const char* sourceName, bool endsProcess);
+
+    // The root, whether or not every element was closed.
+    XMLNode* Run();
+    bool HadError() const { return hadError; }
+
+private:
+    Scanner scanner;
+    Token current = {};
+    Token previous = {};
+    XMLNode* xmlCurrent = nullptr;
+    const char* name;
+    bool fatal;
+    bool hadError = false;
+
+    void SyntaxError(const char* message);
+    void Advance();
+    bool Check(int type) const { return current.Type == type; }
+    bool Match(int type);
+    bool Consume(int type, const char* message);
+    void ReadAttributes(XMLNode* node);
+    void ProcessingInstruction();
+    void Comment();
+    void EndTag();
+    void ElementStart();
+    void AfterLess(bool allowEndTag);
+    void TextRun();
+};
+
+DocumentParse::DocumentParse(MemoryStream* stream, const char* sourceName, bool endsProcess)
+    : name(sourceName), fatal(endsProcess) {
+    // The NUL goes after the content without changing its length.
+    stream->SeekEnd(0);
+    stream->WriteByte(0);
+    stream->Seek(0);
+    char* source = (char*)stream->Start;
+    scanner.End = source + stream->Length();
+    scanner.Line = 1;
+    scanner.Start = scanner.Current = scanner.LineStart = scanner.TokenLineStart = source;
+}
+
+// One line naming the text and the place, whatever the text's size or
+// bytes. A parse that goes on sends the scanner to the end of the text, so
+// that every rule still running finds the end and returns; later errors of
+// the same parse are not reported.
+void DocumentParse::SyntaxError(const char* message) {
+    if (hadError)
+        return;
+    hadError = true;
+    if (name)
+        Log::Print(LOG_ERROR, "Syntax error in \"%s\" on line %d, column %d: %s", name, current.Line, current.Pos,
+                   message);
+    else
+        Log::Print(LOG_ERROR, "Syntax error in XML text on line %d, column %d: %s", current.Line, current.Pos,
+                   message);
+    if (fatal)
+        Host::FatalExitNow();
+    scanner.Current = scanner.End;
+    current = ScanToken(scanner);
+}
+
+// Error tokens never reach the grammar: unexpected bytes are skipped, and an
+// unterminated string leaves the cursor at the end of the text.
+void DocumentParse::Advance() {
+    previous = current;
+    do
+        current = ScanToken(scanner);
+    while (current.Type == XML_TOKEN_ERROR);
+}
+
+bool DocumentParse::Match(int type) {
+    if (!Check(type))
+        return false;
+    Advance();
+    return true;
+}
+
+bool DocumentParse::Consume(int type, const char* message) {
+    if (Match(type))
+        return true;
+    SyntaxError(message);
+    return false;
+}
+
+void DocumentParse::ReadAttributes(XMLNode* node) {
     while (Check(XML_TOKEN_IDENTIFIER)) {
-        Token name = s_Parser.Current;
+        Token attribute = current;
         Advance();
         if (!Consume(XML_TOKEN_EQUALS, "Missing '=' after attribute name."))
             return;
@@ -253,7 +283,7 @@ void ReadAttributes(XMLNode* node) {
             SyntaxError("Invalid token for attribute value.");
             return;
         }
-        char* key = StringUtils::Create(name);
+        char* key = StringUtils::Create(attribute);
         if (!key)
             OutOfMemory();
         node->Attributes.KeyVector.push_back(key);
@@ -261,22 +291,22 @@ void ReadAttributes(XMLNode* node) {
         // and a table per node would cost hundreds of bytes each.
         if (!node->Attributes.ValueMap)
             node->Attributes.ValueMap = new HashMap<Token>(Murmur::EncryptData, 16);
-        node->Attributes.ValueMap->Put(Murmur::EncryptData(name.Start, (uint32_t)name.Length), s_Parser.Current);
+        node->Attributes.ValueMap->Put(Murmur::EncryptData(attribute.Start, (uint32_t)attribute.Length), current);
         Advance();
     }
 }
 
 // After "<?": the instruction's attributes land on the current node.
-void ProcessingInstruction() {
+void DocumentParse::ProcessingInstruction() {
     Advance();
-    ReadAttributes(s_XMLCurrent);
+    ReadAttributes(xmlCurrent);
     if (Consume(XML_TOKEN_QUESTION, "Missing '?' after instruction tokens."))
         Consume(XML_TOKEN_GREATER, "Missing '>' after instruction.");
 }
 
 // After "<!": a comment when "-" follows, else nothing (what follows is
 // read as text, so a document type declaration becomes a text node).
-void Comment() {
+void DocumentParse::Comment() {
     if (!Match(XML_TOKEN_DASH))
         return;
     if (!Consume(XML_TOKEN_DASH, "Missing '-' at start of comment."))
@@ -295,26 +325,26 @@ void Comment() {
 
 // After "</": end tags are not matched against the open element. An end tag
 // with no element open is ignored, so the root stays current.
-void EndTag() {
+void DocumentParse::EndTag() {
     Advance();
-    if (s_XMLCurrent->Parent)
-        s_XMLCurrent = s_XMLCurrent->Parent;
+    if (xmlCurrent->Parent)
+        xmlCurrent = xmlCurrent->Parent;
     Consume(XML_TOKEN_GREATER, "Missing '>' after end.");
 }
 
-void ElementStart() {
-    XMLNode* node = NewNode(s_XMLCurrent);
-    node->Name = s_Parser.Current;
+void DocumentParse::ElementStart() {
+    XMLNode* node = NewNode(xmlCurrent);
+    node->Name = current;
     node->Name.Type = XML_TOKEN_ELEMENT;
-    s_XMLCurrent = node;
+    xmlCurrent = node;
     Advance();
     ReadAttributes(node);
     if (Match(XML_TOKEN_SLASH))
-        s_XMLCurrent = node->Parent;
+        xmlCurrent = node->Parent;
     Consume(XML_TOKEN_GREATER, "Missing '>' after start.");
 }
 
-void AfterLess(bool allowEndTag) {
+void DocumentParse::AfterLess(bool allowEndTag) {
     if (Match(XML_TOKEN_QUESTION))
         ProcessingInstruction();
     else if (Match(XML_TOKEN_EXCLAMATION))
@@ -327,36 +357,65 @@ void AfterLess(bool allowEndTag) {
 
 // A text run starts at the current token and runs up to the next "<"; the
 // scanner then resumes at that "<", recounting the lines in between.
-void TextRun() {
-    Token first = s_Parser.Current;
+void DocumentParse::TextRun() {
+    Token first = current;
     char* end = first.Start;
-    s_Scanner.Line = first.Line;
-    s_Scanner.LineStart = s_Scanner.TokenLineStart;
+    scanner.Line = first.Line;
+    scanner.LineStart = scanner.TokenLineStart;
     for (; *end && *end != '<'; end++)
         if (*end == '\n')
-            NewLine(end + 1);
+            NewLine(scanner, end + 1);
 
-    XMLNode* node = NewNode(s_XMLCurrent);
+    XMLNode* node = NewNode(xmlCurrent);
     node->Name = first;
     node->Name.Type = XML_TOKEN_TEXT;
     node->Name.Length = (int32_t)(end - first.Start);
 
-    s_Scanner.Current = end;
+    scanner.Current = end;
     Advance();
 }
 
-void Prepare(MemoryStream* stream) {
-    // The NUL goes after the content without changing its length.
-    stream->SeekEnd(0);
-    stream->WriteByte(0);
-    stream->Seek(0);
-    char* source = (char*)stream->Start;
-    s_Scanner.End = source + stream->Length();
-    s_Scanner.Line = 1;
-    s_Scanner.Start = s_Scanner.Current = s_Scanner.LineStart = s_Scanner.TokenLineStart = source;
-    s_Scanner.SourceStart = source;
-    s_Parser.HadError = false;
-    s_Parser.PanicMode = false;
+XMLNode* DocumentParse::Run() {
+    XMLNode* root = NewNode(nullptr);
+    xmlCurrent = root;
+    Advance();
+    if (Match(XML_TOKEN_LESS))
+        AfterLess(false);
+    else
+        SyntaxError("SXML_ERROR_XMLINVALID");
+    while (!Check(XML_TOKEN_EOF)) {
+        if (Match(XML_TOKEN_LESS))
+            AfterLess(true);
+        else
+            TextRun();
+    }
+    xmlCurrent = nullptr;
+    return root;
+}
+
+// Parses the stream's block in place; the tree takes the stream. A parse
+// that is not fatal gives null on a syntax error.
+XMLNode* ParseOwnedStream(MemoryStream* stream, const char* name, bool fatal) {
+    if (!stream)
+        return nullptr;
+    DocumentParse parse(stream, name, fatal);
+    XMLNode* root = parse.Run();
+    root->BaseStream = stream;
+    if (parse.HadError()) {
+        XMLParser::Free(root);
+        return nullptr;
+    }
+    return root;
+}
+
+// A copy of the resource in a stream of its own; null when it exists nowhere.
+MemoryStream* CopyResource(const char* path) {
+    ResourceStream* resource = ResourceStream::New(path);
+    if (!resource)
+        return nullptr;
+    MemoryStream* stream = MemoryStream::New(resource);
+    resource->Close();
+    return stream;
 }
 
 void FreeNode(XMLNode* node) {
@@ -372,75 +431,23 @@ void FreeNode(XMLNode* node) {
 // ---- entry points ---------------------------------------------------------------
 
 XMLNode* XMLParser::ParseFromResource(const char* path) {
-    ResourceStream* resource = ResourceStream::New(path);
-    if (!resource)
-        return nullptr;
-    MemoryStream* stream = MemoryStream::New(resource);
-    resource->Close();
-    if (!stream)
-        return nullptr;
-    return ParseFromStream(stream);
+    return ParseOwnedStream(CopyResource(path), path, true);
 }
 
 XMLNode* XMLParser::ParseFromStream(Stream* stream) {
-    MemoryStream* copy = MemoryStream::New(stream);
-    if (!copy)
-        return nullptr;
-    return ParseFromStream(copy);
+    return ParseOwnedStream(MemoryStream::New(stream), nullptr, true);
 }
 
 XMLNode* XMLParser::ParseFromStream(MemoryStream* stream) {
-    if (!stream)
-        return nullptr;
-    Prepare(stream);
-    s_Parser.Recoverable = false;
-    XMLNode* root = Parse();
-    root->BaseStream = stream;
-    return root;
+    return ParseOwnedStream(stream, nullptr, true);
 }
 
 XMLNode* XMLParser::TryParseFromResource(const char* path) {
-    ResourceStream* resource = ResourceStream::New(path);
-    if (!resource)
-        return nullptr;
-    XMLNode* root = TryParseFromStream(resource, path);
-    resource->Close();
-    return root;
+    return ParseOwnedStream(CopyResource(path), path, false);
 }
 
 XMLNode* XMLParser::TryParseFromStream(Stream* stream, const char* name) {
-    MemoryStream* copy = MemoryStream::New(stream);
-    if (!copy)
-        return nullptr;
-    Prepare(copy);
-    s_Parser.Recoverable = true;
-    s_Parser.Name = name ? name : "";
-    XMLNode* root = Parse();
-    s_Parser.Recoverable = false;
-    root->BaseStream = copy;
-    if (s_Parser.HadError) {
-        Free(root);
-        return nullptr;
-    }
-    return root;
-}
-
-XMLNode* XMLParser::Parse() {
-    XMLNode* root = NewNode(nullptr);
-    s_XMLCurrent = root;
-    Advance();
-    if (Match(XML_TOKEN_LESS))
-        AfterLess(false);
-    else
-        SyntaxError("SXML_ERROR_XMLINVALID");
-    while (!Check(XML_TOKEN_EOF)) {
-        if (Match(XML_TOKEN_LESS))
-            AfterLess(true);
-        else
-            TextRun();
-    }
-    s_XMLCurrent = nullptr;
-    return root;
+    return ParseOwnedStream(MemoryStream::New(stream), name, false);
 }
 
 // Iterative, so that a deeply nested document cannot exhaust the stack.

@@ -1,12 +1,14 @@
 // A small tokenising XML parser for configuration files, Tiled maps and the
 // script XML natives. It accepts the subset those files use, validates
-// nothing, decodes no entities, and ends the process on a syntax error,
-// except in the Try forms, which level data goes through: there a syntax
-// error fails that one document.
+// nothing and decodes no entities. A syntax error is logged in one line
+// naming the file (or "XML text" for a text of no file), the line and the
+// column; it ends the process in the Parse forms, which the engine's own
+// configuration goes through, and fails only that document in the Try
+// forms, which level data and script texts go through.
 //
 // Names, attribute values and texts are Tokens into the one source block,
-// which the root keeps (BaseStream) until XMLParser::Free. The parser state
-// is global: one parse at a time.
+// which the root keeps (BaseStream) until XMLParser::Free. Each parse keeps
+// its state to itself, so parses may run on several threads at once.
 #ifndef QUERN_CORE_TEXT_XML_PARSER_H
 #define QUERN_CORE_TEXT_XML_PARSER_H
 
@@ -68,12 +70,10 @@ public:
     static XMLNode* ParseFromStream(Stream* stream);
     // Parses the stream's block in place; the tree takes the stream.
     static XMLNode* ParseFromStream(MemoryStream* stream);
-    // As the forms above, but a syntax error is logged in one line naming
-    // the file (name), the line and the column, and gives null.
+    // As the forms above, but a syntax error gives null and the process goes
+    // on. Name is the file the error names; null for a text of no file.
     static XMLNode* TryParseFromResource(const char* path);
     static XMLNode* TryParseFromStream(Stream* stream, const char* name);
-    // Parses the prepared text and returns the root.
-    static XMLNode* Parse();
     // Frees the tree and closes the root's stream.
     static void Free(XMLNode* root);
 

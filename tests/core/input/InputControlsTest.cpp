@@ -246,6 +246,49 @@ TEST_F(InputControlsTest, DefaultsOfUnknownActionsAndLaterPlayers) {
     EXPECT_EQ(Binds(1, 0, true), (Strings{"key 1+0"}));
 }
 
+// Copies multiply: each player copying the one before it 100 times, in
+// 18 KB of text, would give the seventh player 100^6 times the first one's
+// binds; a player that doubles its own binds in one repeated element does
+// the same. Each player stops at 4096 binds, with one error naming the file.
+TEST_F(InputControlsTest, BindsThatCopiesMultiplyStopAtTheLimitOfEachPlayer) {
+    const std::string first = "<player id=\"1\"><default action=\"jump\"><key>Z</key><button>A</button></default>";
+    std::string chain = "<controls><action>jump</action>" + first + "</player>";
+    for (int player = 2; player <= 7; player++) {
+        chain += "<player id=\"" + std::to_string(player) + "\">";
+        for (int i = 0; i < 100; i++)
+            chain += "<default copy=\"key\" id=\"" + std::to_string(player - 1) + "\"/>";
+        chain += "</player>";
+    }
+    chain += "</controls>";
+    std::string doubling = "<controls><action>jump</action>" + first + "</player>";
+    for (int i = 0; i < 64; i++)
+        doubling += "<player id=\"1\"><default copy=\"key\" id=\"1\"/><default copy=\"button\" id=\"1\"/></player>";
+    doubling += "</controls>";
+
+    struct Case {
+        std::string body;
+        std::vector<int> binds;
+    } cases[] = {
+        {chain, {2, 100, 4096, 4096, 4096, 4096, 4096}},
+        {doubling, {4096}},
+    };
+    for (auto& c : cases) {
+        std::string log = Configure(c.body);
+        std::string expected;
+        ASSERT_EQ(InputManager::GetPlayerCount(), (int)c.binds.size());
+        for (size_t player = 0; player < c.binds.size(); player++) {
+            EXPECT_EQ(InputManager::GetPlayerInputBindCount((unsigned)player, 0, true), c.binds[player]) << player;
+            EXPECT_EQ(InputManager::GetPlayerInputBindCount((unsigned)player, 0, false), c.binds[player]) << player;
+            if (c.binds[player] == 4096)
+                expected += "    ERROR: Player " + std::to_string(player + 1) +
+                            " of \"GameConfig.xml\" has more than 4096 binds; the rest are left out!\n";
+        }
+        EXPECT_EQ(log, expected);
+        InputManager::Dispose();
+        ResourceManager::Dispose();
+    }
+}
+
 TEST_F(InputControlsTest, ModifierWordsAreSplitAtEverySpace) {
     struct Case {
         const char* text;

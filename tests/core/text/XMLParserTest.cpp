@@ -4,10 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "core/hash/HashMap.h"
 #include "core/io/File.h"
@@ -216,17 +218,15 @@ const SyntaxCase SyntaxCases[] = {
     {"<a>\n <b x=1/>", "Invalid token for attribute value\\.", "line 2, column 7"},
 };
 
-TEST(XMLParserDeathTest, EverySyntaxErrorEndsTheProcessWithItsMessage) {
+// The message names the text's place in one line and ends the process:
+// nothing of the text itself follows it.
+TEST(XMLParserDeathTest, EverySyntaxErrorEndsTheProcessWithItsPlace) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     TempDir dir;
     for (const SyntaxCase& c : SyntaxCases)
         EXPECT_EXIT(ParseLoggingToStderr(c.text), testing::ExitedWithCode(255),
-                    std::string("    ERROR: ") + c.message + "\n\n")
+                    std::string("(^|\n)    ERROR: Syntax error in XML text on ") + c.place + ": " + c.message + "\n$")
             << c.text;
-
-    // The message, the cursor's offset and the whole text.
-    EXPECT_EXIT(ParseLoggingToStderr("<a x=1/>"), testing::ExitedWithCode(255),
-                "\n    ERROR: Invalid token for attribute value\\.\n\n6\n\n<a x=1/>\n\n$");
 }
 
 // Level data goes through the Try forms: a syntax error fails the one
@@ -263,6 +263,32 @@ TEST_F(XMLTryParse, ReadsAGoodDocumentAndNamesAResourceItCannotParse) {
     EXPECT_EQ(CapturedOutput(),
               "    ERROR: Syntax error in \"bad.tsx\" on line 1, column 15: Invalid token for attribute value.\n");
     ResourceManager::Dispose();
+}
+
+// ---- threads ----------------------------------------------------------------------
+
+// Each parse keeps its state to itself: a map loading on the main thread
+// beside a script thread reading XML each get their own document.
+TEST(XMLParserThreads, ParsesOnTwoThreadsAtOnceKeepTheirOwnState) {
+    std::string layers, items;
+    for (int i = 0; i < 50; i++) {
+        layers += "<layer name=\"l" + std::to_string(i) + "\">1,2,3</layer><!-- c -->";
+        items += "\n  <i x=\"" + std::to_string(i) + "\">one</i>\n  <i>two</i>";
+    }
+    const std::string texts[2] = {"<?xml version=\"1.0\"?>\n<map width=\"4\">" + layers + "</map>",
+                                  "<r>" + items + "\n</r>"};
+    std::string expected[2] = {Outline(texts[0]), Outline(texts[1])};
+    ASSERT_EQ(expected[0].find("<map width=4>\n  <layer name=l0>\n    '1,2,3'\n  <layer name=l1>"), 0u);
+    std::atomic<int> mismatches{0};
+    auto parseMany = [&](int which) {
+        for (int i = 0; i < 300; i++)
+            if (Outline(texts[which]) != expected[which])
+                mismatches++;
+    };
+    std::thread first(parseMany, 0), second(parseMany, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(mismatches, 0);
 }
 
 // ---- real documents ---------------------------------------------------------------
