@@ -377,8 +377,9 @@ void PutMapEntry(ObjMap* map, ObjString* key, VMValue value) {
     }
     char*& stored = map->Keys->Data[slot].Data;
     if (strcmp(stored, key->Chars) != 0) {
+        char* copy = CopyMapKey(key->Chars);
         FreeMapKey(stored);
-        stored = CopyMapKey(key->Chars);
+        stored = copy;
     }
 }
 
