@@ -117,6 +117,17 @@ char* CopyMapKey(const char* text, size_t length) {
     return block + 1;
 }
 
+void PutNewMapKey(HashMap<char*>* keys, uint32_t hash, uint32_t mix, const char* text, size_t length) {
+    char* copy = CopyMapKey(text, length);
+    try {
+        keys->Put(hash, mix, copy);
+    }
+    catch (const std::bad_alloc&) {
+        FreeMapKey(copy);
+        throw;
+    }
+}
+
 char* CopyMapKey(const char* text) {
     return CopyMapKey(text, strlen(text));
 }

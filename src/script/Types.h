@@ -344,6 +344,10 @@ ObjMap* NewMap();
 // and a NUL, from the object pools. Only FreeMapKey takes it back. Like the
 // object allocators, it raises std::bad_alloc when memory is exhausted.
 char* CopyMapKey(const char* text, size_t length);
+// Enters a copy of the key text (CopyMapKey) under hash, whose MixKey is
+// mix; when the table cannot grow, the copy is freed before the failure
+// goes on.
+void PutNewMapKey(HashMap<char*>* keys, uint32_t hash, uint32_t mix, const char* text, size_t length);
 char* CopyMapKey(const char* text);
 void FreeMapKey(char* key);
 ObjStream* NewStream(Stream* stream, bool writable);
