@@ -243,8 +243,8 @@ bool VMThread::PushFrame(ObjFunction* function) {
 // ---- engine-started runs ----------------------------------------------------------------
 
 // A run that is being ended starts no nested run on its way out: a native
-// that calls script code gets null at once.
-
+// that calls script code (RunFunction, RunEntityFunction, EnterCallee) gets
+// null at once.
 void VMThread::RunFunction(ObjFunction* function, int argCount) {
     VMValue* stackTop = StackTop;
     int32_t returnFrame = ReturnFrame;
