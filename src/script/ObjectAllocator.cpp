@@ -3,6 +3,7 @@
 #include "script/ObjectAllocator.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/hash/HashMap.h"
@@ -10,6 +11,7 @@
 #include "platform/PlatformMemory.h"
 
 ObjectAllocator::FreeBlock* ObjectAllocator::FreeLists[MaxPooledSize / SizeStep + 1];
+size_t ObjectAllocator::FreshBytesLeft = SIZE_MAX;
 
 namespace {
 
@@ -37,6 +39,11 @@ void* CutBlock(size_t size) {
 }  // namespace
 
 void* ObjectAllocator::AllocateFresh(size_t size, uint8_t* sizeClass) {
+    if (QUERN_UNLIKELY(FreshBytesLeft != SIZE_MAX)) {
+        if (size > FreshBytesLeft)
+            return nullptr;
+        FreshBytesLeft -= size;
+    }
     if (size > MaxPooledSize || Memory::IsTracking || !PoolingAllowed) {
         *sizeClass = 0;
         return Memory::TrackedMalloc("AllocateObject", size);
@@ -51,10 +58,12 @@ void* ObjectAllocator::AllocateFresh(size_t size, uint8_t* sizeClass) {
 
 namespace {
 
+// A script object's table that cannot grow ends the script run that grows
+// it, as its objects do, rather than the process.
 void* AllocateTableSlots(size_t size, const char* name, uint8_t* tag) {
     void* slots = ObjectAllocator::Allocate(size, tag);
     if (!slots)
-        return nullptr;
+        throw std::bad_alloc();
     memset(slots, 0, size);
     Memory::Track(slots, name);
     return slots;
@@ -75,4 +84,5 @@ void ObjectAllocator::Dispose() {
     s_SlabCursor = s_SlabEnd = nullptr;
     for (FreeBlock*& list : FreeLists)
         list = nullptr;
+    FreshBytesLeft = SIZE_MAX;
 }

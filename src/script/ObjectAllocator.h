@@ -24,6 +24,7 @@
 #include "Prelude.h"
 
 #include <cstdlib>
+#include <new>
 
 #include "core/Memory.h"
 
@@ -65,8 +66,14 @@ public:
     // same pools, so that a map made and dropped in a frame costs no trip
     // through the general heap.
     static const HashMapStorage* TableStorage();
-    // Frees every slab, and with them every pooled block.
+    // Frees every slab, and with them every pooled block; lifts
+    // FreshBytesLeft.
     static void Dispose();
+
+    // For tests: how many bytes of blocks that no free list holds may still
+    // be had; past them a block fails, as when the system has no memory
+    // left. SIZE_MAX, without limit, unless a test sets it.
+    static size_t FreshBytesLeft;
 
 private:
 #if QUERN_ADDRESS_SANITIZER
@@ -101,9 +108,10 @@ struct PooledAllocator {
     T* allocate(size_t count) {
         uint8_t sizeClass;
         char* block = (char*)ObjectAllocator::Allocate(HeaderSize + count * sizeof(T), &sizeClass);
-        // Like the standard allocator, which cannot return null either.
+        // Like the standard allocator: an array that cannot grow ends the
+        // script run that grows it (VMThread::OutOfMemory).
         if (!block)
-            abort();
+            throw std::bad_alloc();
         block[0] = (char)sizeClass;
         return (T*)(block + HeaderSize);
     }

@@ -63,17 +63,23 @@ void FreeArrayContents(ObjArray* array) {
     array->Values = nullptr;
 }
 
+// A map or an instance whose tables ran out of memory while it was being
+// made has null in their place; the sweep frees what there is.
 void FreeMapContents(ObjMap* map) {
-    map->Keys->ForAll([](uint32_t, char* key) { FreeMapKey(key); });
-    map->Keys->~HashMap();
-    map->Values->~HashMap();
+    if (map->Keys) {
+        map->Keys->ForAll([](uint32_t, char* key) { FreeMapKey(key); });
+        map->Keys->~HashMap();
+    }
+    if (map->Values)
+        map->Values->~HashMap();
     map->Keys = nullptr;
     map->Values = nullptr;
 }
 
 // The table lives in the instance's own block (see NewInstance).
 void FreeInstanceFields(ObjInstance* instance) {
-    instance->Fields->~HashMap();
+    if (instance->Fields)
+        instance->Fields->~HashMap();
     instance->Fields = nullptr;
 }
 

@@ -16,12 +16,17 @@ namespace {
 
 // Every allocator starts here: count the record, link it at the head of the
 // object list, then name the tracked block after the allocator. The block
-// has extra bytes after the record for what the object keeps inline.
+// has extra bytes after the record for what the object keeps inline. When
+// memory is exhausted it raises std::bad_alloc, as operator new does: no
+// caller could go on without the object, and the script run that asked for
+// it ends there (VMThread::OutOfMemory).
 template <typename T>
 T* AllocateObject(ObjType type, const char* trackName, size_t extra = 0) {
-    GarbageCollector::GarbageSize += (uint32_t)sizeof(T);
     uint8_t blockClass;
     T* object = (T*)ObjectAllocator::Allocate(sizeof(T) + extra, &blockClass);
+    if (QUERN_UNLIKELY(!object))
+        throw std::bad_alloc();
+    GarbageCollector::GarbageSize += (uint32_t)sizeof(T);
     memset((void*)object, 0, sizeof(T));
     // Through the header: ObjUpvalue has a Next of its own.
     Obj* header = object;
@@ -104,12 +109,23 @@ char* CopyMapKey(const char* text, size_t length) {
     uint8_t blockClass;
     char* block = (char*)ObjectAllocator::Allocate(length + 2, &blockClass);
     if (!block)
-        return nullptr;
+        throw std::bad_alloc();
     Memory::Track(block, "char");
     block[0] = (char)blockClass;
     memcpy(block + 1, text, length);
     block[length + 1] = '\0';
     return block + 1;
+}
+
+void PutNewMapKey(HashMap<char*>* keys, uint32_t hash, uint32_t mix, const char* text, size_t length) {
+    char* copy = CopyMapKey(text, length);
+    try {
+        keys->Put(hash, mix, copy);
+    }
+    catch (const std::bad_alloc&) {
+        FreeMapKey(copy);
+        throw;
+    }
 }
 
 char* CopyMapKey(const char* text) {

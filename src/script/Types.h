@@ -350,8 +350,13 @@ ObjBoundMethod* NewBoundMethod(VMValue receiver, ObjFunction* method);
 ObjArray* NewArray();
 ObjMap* NewMap();
 // The owned copy of a key text that a map's Keys table holds: length bytes
-// and a NUL, from the object pools. Only FreeMapKey takes it back.
+// and a NUL, from the object pools. Only FreeMapKey takes it back. Like the
+// object allocators, it raises std::bad_alloc when memory is exhausted.
 char* CopyMapKey(const char* text, size_t length);
+// Enters a copy of the key text (CopyMapKey) under hash, whose MixKey is
+// mix; when the table cannot grow, the copy is freed before the failure
+// goes on.
+void PutNewMapKey(HashMap<char*>* keys, uint32_t hash, uint32_t mix, const char* text, size_t length);
 char* CopyMapKey(const char* text);
 void FreeMapKey(char* key);
 ObjStream* NewStream(Stream* stream, bool writable);

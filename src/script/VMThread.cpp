@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <mutex>
+#include <new>
 
 #include "core/Host.h"
 #include "core/Log.h"
@@ -125,8 +127,7 @@ void VMThread::Pop(unsigned count) {
 void VMThread::StackOverflow() {
     ThrowRuntimeError(true, "Stack overflow! \nStack Top: %p \nStack: %p\nCount: %d", (void*)StackTop,
                       (void*)Stack, STACK_SIZE_MAX);
-    if (FrameCount > 0)
-        Interrupt.fetch_or(INTERRUPT_ABORT, std::memory_order_relaxed);
+    AbortRun();
 }
 
 void VMThread::StackUnderflow() {
@@ -134,6 +135,22 @@ void VMThread::StackUnderflow() {
 }
 
 // ---- dispatch -----------------------------------------------------------------------
+
+// Script allocations that fail (a record, a string, the growth of an array
+// or a map's table) raise std::bad_alloc as operator new does; natives and
+// handlers have no fallback for a missing object, so the failure leaves
+// them all and ends the run here, at its own entry, or at the call of the
+// native that failed (CallNative).
+void VMThread::RunInstructionSet() {
+    int lockDepth = ScriptManager::LockDepth;
+    try {
+        RunDispatchLoop();
+    }
+    catch (const std::bad_alloc&) {
+        OutOfMemory(lockDepth);
+        HandleInterrupt();
+    }
+}
 
 void VMThread::RunInstruction() {
     CallFrame* frame = &Frames[FrameCount - 1];
@@ -216,7 +233,10 @@ bool VMThread::CheckArity(ObjFunction* function, int argCount) {
 
 bool VMThread::PushFrame(ObjFunction* function) {
     if (FrameCount == FRAMES_MAX) {
+        // A recursion that ran out of frames would only overflow again from
+        // each caller that went on, for as many calls as it makes.
         ThrowRuntimeError(true, "Frame overflow. (Count %d / %d)", FRAMES_MAX, FRAMES_MAX);
+        AbortRun();
         return false;
     }
     // Every caller has the callee's slot and its arguments on the stack.
@@ -227,11 +247,14 @@ bool VMThread::PushFrame(ObjFunction* function) {
 
 // ---- engine-started runs ----------------------------------------------------------------
 
+// A run that is being ended starts no nested run on its way out: a native
+// that calls script code (RunFunction, RunEntityFunction, EnterCallee) gets
+// null at once.
 void VMThread::RunFunction(ObjFunction* function, int argCount) {
     VMValue* stackTop = StackTop;
     int32_t returnFrame = ReturnFrame;
     ReturnFrame = FrameCount;
-    if (Call(function, argCount))
+    if (!RunAborted() && Call(function, argCount))
         RunInstructionSet();
     ReturnFrame = returnFrame;
     StackTop = stackTop;
@@ -245,7 +268,7 @@ VMValue VMThread::RunEntityFunction(ObjFunction* function, int argCount) {
     // A function that could not be entered has no result: an earlier run's
     // value must not be handed back as if it were its own.
     VMValue result = NullVal();
-    if (Call(function, argCount)) {
+    if (!RunAborted() && Call(function, argCount)) {
         RunInstructionSet();
         result = ReturnValue;
     }
@@ -275,6 +298,10 @@ void VMThread::CallInitializer(VMValue initializer) {
 // ---- runtime errors -------------------------------------------------------------------
 
 bool VMThread::ThrowRuntimeError(bool fatal, const char* format, ...) {
+    // What fails while a run is being ended follows from the error that
+    // ended it, which was reported.
+    if (RunAborted())
+        return true;
     bool ignoreAll = InstructionIgnoreMap[0];
 
     char message[RUNTIME_MESSAGE_MAX];
@@ -290,7 +317,8 @@ bool VMThread::ThrowRuntimeError(bool fatal, const char* format, ...) {
     MakeErrorMessage(&buffer, message);
     if (TakeReport(text ? text : message)) {
         Log::Print(LOG_ERROR, "%s", text ? text : message);
-        PrintStack();
+        if (!OutOfMemoryReport)
+            PrintStack();
     }
 
     if (ignoreAll) {
@@ -315,6 +343,24 @@ void VMThread::ExitGame() {
         Host::FatalExit();
     Host::RequestFatalExit();
     RequestQuit();
+}
+
+void VMThread::OutOfMemory(int lockDepth) {
+    // The failed work will not come back to give back what it took.
+    while (ScriptManager::LockDepth > lockDepth)
+        ScriptManager::Unlock();
+    // The values that filled memory are not dumped: printing them would
+    // take as long as making them did.
+    OutOfMemoryReport = true;
+    try {
+        ThrowRuntimeError(false, "Out of memory");
+    }
+    catch (const std::exception&) {
+        // The report itself found no memory (or no thread for its dialog).
+        Log::Print(LOG_ERROR, "Out of memory");
+    }
+    OutOfMemoryReport = false;
+    AbortRun();
 }
 
 void VMThread::MakeErrorMessage(PrintBuffer* buffer, const char* message) {

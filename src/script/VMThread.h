@@ -3,7 +3,11 @@
 // runtime-error report that every part of the script runtime uses.
 //
 // Runtime errors never unwind: ThrowRuntimeError reports (log, stack dump,
-// dialog) and returns, and the caller goes on with its fallback value.
+// dialog) and returns, and the caller goes on with its fallback value. The
+// errors after which nothing sensible can go on (a value stack or the call
+// frames overflowed, memory ran out) end the whole run instead: every frame
+// down to the engine's own call is left, through natives that run scripts
+// too, and the report is the run's last.
 #ifndef QUERN_SCRIPT_VM_THREAD_H
 #define QUERN_SCRIPT_VM_THREAD_H
 
@@ -37,7 +41,7 @@ enum {
     // was asked to quit.
     INTERRUPT_QUIT = 1,
     // Stop the current run, out to the engine's own call: it cannot go on
-    // (its value stack overflowed).
+    // (its value stack or its frames overflowed, or memory ran out).
     INTERRUPT_ABORT = 2,
     // Let the host look for a quit request (thread 0, on the main thread).
     INTERRUPT_POLL = 4,
@@ -83,6 +87,9 @@ public:
     uint32_t ID;
     // INTERRUPT_* flags; set from any thread or a signal handler.
     std::atomic<uint32_t> Interrupt{0};
+    // Set while "Out of memory" is being reported: its report leaves out the
+    // value-stack dump.
+    bool OutOfMemoryReport = false;
 #if QUERN_COMPUTED_GOTO
     // The dispatch loop's label address for each dispatch kind, filled by
     // this record's first run.
@@ -143,6 +150,19 @@ public:
     bool LookForQuit();
     // Asks every thread to stop its runs for good (the process is quitting).
     static void RequestQuit();
+    // Ends the run in progress, if any, out to the engine's own call, with
+    // nothing more reported on its way out.
+    void AbortRun() {
+        if (FrameCount > 0)
+            Interrupt.fetch_or(INTERRUPT_ABORT, std::memory_order_relaxed);
+    }
+    // Whether the run in progress is being ended: a native that runs script
+    // code (a comparator, an event) stops its own work when this turns true.
+    bool RunAborted() const { return (Interrupt.load(std::memory_order_relaxed) & INTERRUPT_ABORT) != 0; }
+    // Reports "Out of memory" for an allocation that failed during the run
+    // and ends the run. lockDepth is how deep the thread held the script
+    // lock where the failure was caught; what was taken since is given back.
+    void OutOfMemory(int lockDepth);
 
     // ---- operand readers --------------------------------------------------------
     static uint8_t ReadByte(CallFrame* frame) { return *frame->IP++; }
@@ -171,7 +191,8 @@ public:
     }
 
     // ---- dispatch ---------------------------------------------------------------
-    // Runs until a return brings FrameCount back to ReturnFrame.
+    // Runs until a return brings FrameCount back to ReturnFrame, or until
+    // the run is ended (an interrupt, an allocation that failed).
     void RunInstructionSet();
     void RunInstruction();
     int RunOpcodeFunc(CallFrame* frame);
@@ -301,6 +322,9 @@ public:
     }
 
 private:
+    // The dispatch loop itself; an allocation failure leaves it as
+    // std::bad_alloc, which RunInstructionSet turns into the script error.
+    void RunDispatchLoop();
     bool CheckArity(ObjFunction* function, int argCount);
     bool PushFrame(ObjFunction* function);
     VMValue CallNative(ObjNative* native, int argCount, VMValue* args);

@@ -4,6 +4,8 @@
 // global script lock, which is free while one thread runs.
 #include "Prelude.h"
 
+#include <new>
+
 #include "core/Log.h"
 #include "script/LinkedFields.h"
 #include "script/ScriptLock.h"
@@ -22,11 +24,17 @@ const int MaxClassDepth = 256;
 
 VMValue VMThread::CallNative(ObjNative* native, int argCount, VMValue* args) {
     VMValue result = NullVal();
+    int lockDepth = ScriptManager::LockDepth;
     try {
         result = native->Function(argCount, args, ID);
     }
     catch (const char*) {
         // A native may stop itself by throwing its message: the call yields null.
+        result = NullVal();
+    }
+    catch (const std::bad_alloc&) {
+        // The native cannot finish without the memory: the run ends.
+        OutOfMemory(lockDepth);
         result = NullVal();
     }
     return result;
@@ -320,6 +328,9 @@ bool VMThread::ImportModule(VMValue name) {
 // Pushes the frame of any callable value under the script lock; a native
 // runs there and then. True when a frame was entered and wants running.
 bool VMThread::EnterCallee(VMValue callee, int argCount) {
+    // A run being ended starts nothing more on its way out.
+    if (RunAborted())
+        return false;
     ScriptLock lock;
     if (!lock.Held() || !IsObject(callee))
         return false;

@@ -462,7 +462,7 @@ QUERN_ALWAYS_INLINE bool OperateOn(uint8_t op, VMValue a, VMValue b, VMValue* re
 #if QUERN_COMPUTED_GOTO && defined(__GNUC__) && !defined(__clang__)
 __attribute__((noinline, noclone))
 #endif
-void VMThread::RunInstructionSet() {
+void VMThread::RunDispatchLoop() {
     // Runs start with a frame entered above the one the run returns to.
     QUERN_ASSERT(FrameCount > ReturnFrame && ReturnFrame >= 0 && FrameCount <= FRAMES_MAX);
     VMValue* const stackEnd = Stack + STACK_SIZE_MAX;
@@ -685,6 +685,9 @@ void VMThread::RunInstructionSet() {
         CASE(OP_ADD):
             BINARY_OPERATOR(OP_ADD)
             if (HAS_TWO() && ScriptManager::ThreadCount == 1 && (IsString(sp[-2]) || IsString(sp[-1]))) {
+                // The join allocates: a failure is reported here.
+                frame->IPLast = ip;
+                frame->IP = ip + 1;
                 VMValue joined;
                 if (JoinPlainValues(sp[-2], sp[-1], &joined)) {
                     sp[-2] = joined;

@@ -372,13 +372,14 @@ void PutMapEntry(ObjMap* map, ObjString* key, VMValue value) {
     map->Values->Put(hash, mix, value);
     int slot = map->Keys->FindSlot(hash, mix);
     if (slot < 0) {
-        map->Keys->Put(hash, mix, CopyMapKey(key->Chars));
+        PutNewMapKey(map->Keys, hash, mix, key->Chars, strlen(key->Chars));
         return;
     }
     char*& stored = map->Keys->Data[slot].Data;
     if (strcmp(stored, key->Chars) != 0) {
+        char* copy = CopyMapKey(key->Chars);
         FreeMapKey(stored);
-        stored = CopyMapKey(key->Chars);
+        stored = copy;
     }
 }
 

@@ -19,6 +19,9 @@ public:
     SortOrder(ObjFunction* compare, uint32_t thread) : comparator(compare), threadID(thread) {}
 
     bool Before(VMValue a, VMValue b) const { return comparator ? CallComparator(a, b) : NumberBefore(a, b); }
+    // Whether a comparator's run ended the script run that sorts (a frame
+    // overflow, no memory left): the sort stops, its order is no answer.
+    bool Abandoned() const { return comparator && ScriptManager::Threads[threadID].RunAborted(); }
 
 private:
     ObjFunction* comparator;
@@ -50,13 +53,13 @@ private:
 // comparator that contradicts itself cannot lead it astray.
 void MergeSort(std::vector<VMValue>& values, std::vector<VMValue>& scratch, size_t begin, size_t end,
                const SortOrder& order) {
-    if (end - begin < 2)
+    if (end - begin < 2 || order.Abandoned())
         return;
     size_t middle = begin + (end - begin) / 2;
     MergeSort(values, scratch, begin, middle, order);
     MergeSort(values, scratch, middle, end, order);
     size_t left = begin, right = middle, out = begin;
-    while (left < middle && right < end) {
+    while (left < middle && right < end && !order.Abandoned()) {
         // Equal elements keep their order: the right one goes first only
         // when it must.
         if (order.Before(values[right], values[left]))
@@ -277,8 +280,10 @@ VMValue Array_Sort(int argCount, VMValue* args, uint32_t threadID) {
     // the storage from under the sort.
     std::vector<VMValue> values(array->Values->begin(), array->Values->end());
     std::vector<VMValue> scratch(values.size());
-    MergeSort(values, scratch, 0, values.size(), SortOrder(comparator, threadID));
-    array->Values->assign(values.begin(), values.end());
+    SortOrder order(comparator, threadID);
+    MergeSort(values, scratch, 0, values.size(), order);
+    if (!order.Abandoned())
+        array->Values->assign(values.begin(), values.end());
     return NullVal();
 }
 

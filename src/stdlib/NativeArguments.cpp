@@ -178,7 +178,7 @@ void PutMapValue(ObjMap* map, const char* key, size_t length, VMValue value) {
     uint32_t hash = Murmur::EncryptData(key, (uint32_t)length);
     map->Values->Put(hash, value);
     if (!map->Keys->Exists(hash))
-        map->Keys->Put(hash, CopyMapKey(key, strnlen(key, length)));
+        PutNewMapKey(map->Keys, hash, HashMap<char*>::MixKey(hash), key, strnlen(key, length));
 }
 
 void PutMapKey(ObjMap* map, const char* key, size_t length) {

@@ -62,9 +62,10 @@ struct HashMapGenerations {
 
 // Where a table's slot arrays come from, for tables that should not take
 // them from the tracked heap (which is where they come from without one).
-// Allocate returns zero-filled slots, or null when memory is exhausted, and
-// a tag that Free gets back with them; name is what memory tracking lists
-// them under.
+// Allocate returns zero-filled slots, or null when memory is exhausted (it
+// may raise std::bad_alloc instead: the table is left as it was), and a tag
+// that Free gets back with them; name is what memory tracking lists them
+// under.
 struct HashMapStorage {
     void* (*Allocate)(size_t size, const char* name, uint8_t* tag);
     void (*Free)(void* slots, uint8_t tag);

@@ -1,0 +1,227 @@
+// Script runs that cannot go on: a recursion out of frames, an allocation
+// out of memory. Each ends the whole run that the engine started (through
+// natives that run scripts too), is reported once, and the next run works.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "script/Compiler.h"
+#include "script/ObjectAllocator.h"
+#include "script/ScriptManager.h"
+#include "script/support/ScriptFixture.h"
+
+namespace {
+
+class ScriptRunEndTest : public ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        Compiler::Init();
+        Compiler::ReportErrorsToConsole = true;
+        ScriptManager::LinkStandardLibrary();
+    }
+    void TearDown() override {
+        ObjectAllocator::FreshBytesLeft = SIZE_MAX;
+        Compiler::Dispose();
+        ScriptTest::TearDown();
+    }
+
+    // Runs the event; the global `reached` afterwards.
+    int RunEvent(const char* name) {
+        ScriptManager::Globals->Put("reached", IntegerVal(0));
+        EXPECT_TRUE(ScriptManager::CallFunction(name)) << name;
+        EXPECT_EQ(Thread()->FrameCount, 0) << name;
+        EXPECT_EQ(Thread()->StackSize(), 0) << name;
+        EXPECT_FALSE(Thread()->RunAborted()) << name;
+        return AsInteger(ScriptManager::Globals->Get("reached"));
+    }
+    // Whether the game goes on: the next event runs as usual.
+    void ExpectTheNextRunWorks() {
+        ScriptManager::ForceGarbageCollection();
+        EXPECT_EQ(RunEvent("Next"), 2);
+    }
+};
+
+// Each recursion would go on for 2^64 calls and log a 64-frame trace for
+// each overflow if a caller went on after its callee's overflow; `calls`
+// stops the old behaviour at 100,000 so that it fails rather than hangs.
+const char* OverflowSource = R"(
+var reached = 0;
+var calls = 0;
+class Tree {
+    Grow() {
+        calls++;
+        if (calls > 100000) return;
+        this.Grow();
+        this.Grow();
+    }
+}
+event Twice() {
+    var tree = new Tree();
+    tree.Grow();
+    reached = 1;
+}
+event SortAgain(a, b) {
+    calls++;
+    if (calls > 100000) return 0;
+    Array.Sort([2, 1], SortAgain);
+    Array.Sort([2, 1], SortAgain);
+    return 1;
+}
+event ThroughSort() {
+    var sorted = [2, 1];
+    Array.Sort(sorted, SortAgain);
+    reached = sorted[0];
+}
+event Next() { reached = 2; }
+)";
+
+TEST_F(ScriptRunEndTest, AFrameOverflowEndsTheWholeRunAndIsReportedOnce) {
+    LoadSource("overflow.qsl", OverflowSource);
+    // The event's frame and 63 recursive ones take every frame; the next
+    // call is refused, and nothing runs after it.
+    for (const char* event : {"Twice", "ThroughSort"}) {
+        SCOPED_TRACE(event);
+        ScriptManager::Globals->Put("calls", IntegerVal(0));
+        NewLog();
+        EXPECT_EQ(RunEvent(event), 0);
+        std::string log = NewLog();
+        EXPECT_EQ(AsInteger(ScriptManager::Globals->Get("calls")), 63);
+        EXPECT_EQ(Count(log, "Frame overflow. (Count 64 / 64)"), 1) << log.substr(0, 2000);
+        EXPECT_EQ(Count(log, "    ERROR: "), 1);
+        EXPECT_EQ(Count(log, "\n    called "), 64);
+        ExpectTheNextRunWorks();
+    }
+}
+
+// Scripts that allocate without end, through natives, through instructions
+// and inside a comparator's nested run. The sweep after each frees the
+// objects of the failed run, those made when memory ran out included.
+const char* AllocationSource = R"(
+var reached = 0;
+event ArrayGrowth() {
+    var a = [];
+    while (true) Array.Push(a, a);
+    reached = 1;
+}
+event BigArray() {
+    var a = Array.Create(16777216, 1);
+    reached = 1;
+}
+event NestedArrays() {
+    var list = null;
+    while (true) list = [list, list];
+    reached = 1;
+}
+event MapKeys() {
+    var map = {};
+    var i = 0;
+    while (true) {
+        map["key " + i] = new Thing();
+        i++;
+    }
+    reached = 1;
+}
+event StringDoubling() {
+    var text = "0123456789abcdef";
+    while (true) text = text + text;
+    reached = 1;
+}
+event Allocate(a, b) {
+    var list = null;
+    while (true) list = [list];
+    return 1;
+}
+event SortThatAllocates() {
+    Array.Sort([2, 1], Allocate);
+    reached = 1;
+}
+class Thing {}
+event Next() { reached = 2; }
+)";
+
+const char* AllocatingEvents[] = {"ArrayGrowth",  "BigArray",          "NestedArrays",
+                                  "MapKeys",      "SortThatAllocates", "StringDoubling"};
+
+TEST_F(ScriptRunEndTest, AnAllocationThatFailsIsOutOfMemoryAndEndsTheRun) {
+    LoadSource("allocate.qsl", AllocationSource);
+    for (const char* event : AllocatingEvents) {
+        SCOPED_TRACE(event);
+        NewLog();
+        ObjectAllocator::FreshBytesLeft = (size_t)4 << 20;
+        EXPECT_EQ(RunEvent(event), 0);
+        ObjectAllocator::FreshBytesLeft = SIZE_MAX;
+        std::string log = NewLog();
+        EXPECT_EQ(Count(log, "    ERROR: "), 1) << log;
+        EXPECT_EQ(Count(log, "\n    Out of memory\n"), 1) << log;
+        ExpectTheNextRunWorks();
+    }
+}
+
+#if QUERN_ADDRESS_SANITIZER || defined(__SANITIZE_THREAD__)
+const bool SanitizerReservesAddressSpace = true;
+#else
+const bool SanitizerReservesAddressSpace = false;
+#endif
+
+// The process's address space now, in bytes.
+size_t AddressSpaceInUse() {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    return pages * (size_t)sysconf(_SC_PAGESIZE);
+}
+
+// The same scripts with the system's memory really exhausted: a child of
+// the test runs them with 64 MiB of address space left. Nothing aborts,
+// each run ends with its report, and the game goes on.
+TEST_F(ScriptRunEndTest, UnderAnAddressSpaceCapEveryRunEndsAndTheGameGoesOn) {
+    if (SanitizerReservesAddressSpace)
+        GTEST_SKIP() << "the sanitizers reserve terabytes of address space";
+    LoadSource("allocate.qsl", AllocationSource);
+    VMThread::InstructionIgnoreMap[0] = true;
+    NewLog();
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit cap = {};
+        cap.rlim_cur = cap.rlim_max = AddressSpaceInUse() + ((size_t)64 << 20);
+        int failed = setrlimit(RLIMIT_AS, &cap) != 0;
+        // The string limit, not memory, may end the doubling: left out.
+        for (const char* event : AllocatingEvents) {
+            if (std::string(event) == "StringDoubling")
+                continue;
+            ScriptManager::Globals->Put("reached", IntegerVal(0));
+            ScriptManager::CallFunction(event);
+            failed |= AsInteger(ScriptManager::Globals->Get("reached")) != 0 || Thread()->FrameCount != 0;
+            ScriptManager::ResetStack();
+            ScriptManager::ForceGarbageCollection();
+            ScriptManager::CallFunction("Next");
+            failed |= AsInteger(ScriptManager::Globals->Get("reached")) != 2;
+        }
+        fflush(nullptr);
+        _exit(failed);
+    }
+    int status = 0;
+    // A child that hangs (a lock held by another thread at the fork) is
+    // ended rather than waited for.
+    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; waited++) {
+        if (waited == 6000)
+            kill(child, SIGKILL);
+        usleep(10000);
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::string log = NewLog();
+    EXPECT_EQ(Count(log, "Out of memory"), 5) << log.substr(0, 4000);
+}
+
+}  // namespace
