@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "core/Clock.h"
 #include "core/input/InputManager.h"
@@ -56,6 +57,8 @@ struct ApplicationState {
 
     int BenchmarkFrameCount = 0;
     double BenchmarkTickStart = 0.0;
+    // Only this thread pumps the events.
+    std::thread::id MainThread;
     SDL_TimerID StallTimer = 0;
 };
 
@@ -197,6 +200,7 @@ void Application::MakeEngineVersion() {
 }
 
 void Application::Init(int argc, char** argv) {
+    s_App.MainThread = std::this_thread::get_id();
     Host::SetFatalHook(Cleanup);
 
     MakeEngineVersion();
