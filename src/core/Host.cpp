@@ -4,51 +4,44 @@
 
 namespace {
 
-// Everything the host interface keeps, in one place: ResetState puts it back
-// to a fresh process's.
-struct HostState {
-    SDL_Window* Window = nullptr;
-    // The platform the engine really runs on.
-    int Platform = Platform_Linux;
-    int WindowWidth = 848;
-    int WindowHeight = 480;
-    INI* Settings = nullptr;
-    XMLNode* GameConfig = nullptr;
-    bool DevConvertModels = false;
-    bool FirstFrame = true;
-    bool GameStart = false;
+// The fatal hook and whether it is running; ResetState puts them back with
+// the rest.
+struct FatalState {
     Host::FatalHook Hook = nullptr;
     bool InFatalHook = false;
 };
 
-HostState s_Host;
+FatalState s_Fatal;
 
 }  // namespace
 
-SDL_Window*& Host::Window = s_Host.Window;
-int& Host::Platform = s_Host.Platform;
-int& Host::WindowWidth = s_Host.WindowWidth;
-int& Host::WindowHeight = s_Host.WindowHeight;
-INI*& Host::Settings = s_Host.Settings;
-XMLNode*& Host::GameConfig = s_Host.GameConfig;
-bool& Host::DevConvertModels = s_Host.DevConvertModels;
-bool& Host::FirstFrame = s_Host.FirstFrame;
-bool& Host::GameStart = s_Host.GameStart;
+HostState Host::State;
+
+SDL_Window*& Host::Window = State.Window;
+int& Host::Platform = State.Platform;
+int& Host::WindowWidth = State.WindowWidth;
+int& Host::WindowHeight = State.WindowHeight;
+INI*& Host::Settings = State.Settings;
+XMLNode*& Host::GameConfig = State.GameConfig;
+bool& Host::DevConvertModels = State.DevConvertModels;
+bool& Host::FirstFrame = State.FirstFrame;
+bool& Host::GameStart = State.GameStart;
 
 void Host::ResetState() {
-    s_Host = HostState();
+    State = HostState();
+    s_Fatal = FatalState();
 }
 
 void Host::SetFatalHook(FatalHook hook) {
-    s_Host.Hook = hook;
+    s_Fatal.Hook = hook;
 }
 
 void Host::FatalExit() {
     // A fatal error inside the shutdown itself ends the process at once
     // rather than shutting down again.
-    if (s_Host.Hook && !s_Host.InFatalHook) {
-        s_Host.InFatalHook = true;
-        s_Host.Hook();
+    if (s_Fatal.Hook && !s_Fatal.InFatalHook) {
+        s_Fatal.InFatalHook = true;
+        s_Fatal.Hook();
     }
     FatalExitNow();
 }
