@@ -283,10 +283,9 @@ bool VMThread::ThrowRuntimeError(bool fatal, const char* format, ...) {
     if (text)
         text[0] = '\0';
     MakeErrorMessage(&buffer, message);
-    if (TakeReport(text ? text : message)) {
-        Log::Print(LOG_ERROR, "%s", text ? text : message);
+    // The stack goes with a report the log writes out, not with a counted one.
+    if (TakeReport(text ? text : message) && Log::Print(LOG_ERROR, "%s", text ? text : message))
         PrintStack();
-    }
 
     if (ignoreAll) {
         free(text);

@@ -242,6 +242,36 @@ TEST_F(InterpreterTest, RepeatedReportsAreCountedNotRepeated) {
     EXPECT_EQ(Count(log, "    ERROR: "), 3 + 5 + 1);
 }
 
+// Two reports that alternate, as two entities failing in turn in every
+// frame do, are never a repeat in a row; the log counts each instead: a
+// hundred are written out with their stack dumps, the rest are counted.
+TEST_F(InterpreterTest, AlternatingReportsAreCountedByTheLog) {
+    // for (i = 5000; i > 0; i--) { -"text"; -null; }
+    Assembler code;
+    code.Integer(5000);  // local slot 1
+    int loop = code.Here();
+    code.GetLocal(1).Integer(0).Op(OP_GREATER);
+    int exit = code.JumpForward(OP_JUMP_IF_FALSE);
+    code.Op(OP_POP);
+    code.String("text").Op(OP_NEGATE).Op(OP_POP);
+    code.Op(OP_NULL).Op(OP_NEGATE).Op(OP_POP);
+    code.GetLocal(1).Op(OP_DECREMENT).SetLocal(1).Op(OP_POP);
+    code.JumpBack(loop);
+    code.Patch(exit);
+    code.Op(OP_POP).Op(OP_NULL).Return();
+    NewLog();
+    CaptureOutput();
+    Run(code.Finish());
+    std::string out = CapturedOutput();
+    std::string log = NewLog();
+    // Summed up at 128, 256, ... 4096 repeats, citing the report.
+    for (const char* report : {"value of type String.", "value of type Null."})
+        EXPECT_EQ(Count(log, report), 100 + 6) << report;
+    EXPECT_EQ(Count(log, "    ERROR: Left out "), 2 * 6);
+    EXPECT_EQ(Count(out, "Stack:\n"), 200);
+    EXPECT_LT(log.size(), 100000u);
+}
+
 TEST_F(InterpreterTest, FrameOverflowStopsTheSixtyFifthCall) {
     // f() calls itself forever; the 65th frame is refused.
     Assembler callee("recurse", 0);
