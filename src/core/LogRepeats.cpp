@@ -13,8 +13,8 @@
 // set takes the place of its least counted message that is still written
 // out; messages whose repeats are counted keep their place, so that a flood
 // stays caught while rarer messages come and go around it. In a set full
-// of floods, a new message is counted together with all others of its kind
-// in one shared count, which bounds the log even then.
+// of floods, a new message shares one count with every other message that
+// found no place, which bounds the log even then.
 
 namespace {
 
