@@ -71,11 +71,11 @@ std::atomic<uint32_t> s_PassesSeen{~0u};
 
 }  // namespace
 
-SDL_Window*& Application::Window = Host::Window;
+SDL_Window*& Application::Window = Host::State.Window;
 bool& Application::Running = s_App.Running;
-int& Application::Platform = Host::Platform;
-int& Application::WindowWidth = Host::WindowWidth;
-int& Application::WindowHeight = Host::WindowHeight;
+int& Application::Platform = Host::State.Platform;
+int& Application::WindowWidth = Host::State.WindowWidth;
+int& Application::WindowHeight = Host::State.WindowHeight;
 int& Application::DefaultMonitor = s_App.DefaultMonitor;
 char (&Application::WindowTitle)[256] = s_App.WindowTitle;
 char (&Application::EngineVersion)[256] = s_App.EngineVersion;
@@ -83,13 +83,13 @@ int& Application::TargetFPS = s_App.TargetFPS;
 double& Application::FrameTimeDesired = s_App.FrameTimeDesired;
 double& Application::FrameTimeStart = s_App.FrameTimeStart;
 float& Application::CurrentFPS = s_App.CurrentFPS;
-bool& Application::FirstFrame = Host::FirstFrame;
-bool& Application::GameStart = Host::GameStart;
+bool& Application::FirstFrame = Host::State.FirstFrame;
+bool& Application::GameStart = Host::State.GameStart;
 std::vector<char*>& Application::CmdLineArgs = s_App.CmdLineArgs;
 bool& Application::AllowCmdLineSceneLoad = s_App.AllowCmdLineSceneLoad;
 char (&Application::StartingScene)[256] = s_App.StartingScene;
-bool& Application::DevConvertModels = Host::DevConvertModels;
-XMLNode*& Application::GameConfig = Host::GameConfig;
+bool& Application::DevConvertModels = Host::State.DevConvertModels;
+XMLNode*& Application::GameConfig = Host::State.GameConfig;
 
 double& Application::MetricEventTime = s_App.MetricEventTime;
 double& Application::MetricAfterSceneTime = s_App.MetricAfterSceneTime;

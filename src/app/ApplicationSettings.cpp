@@ -40,7 +40,7 @@ SettingsState s_Settings;
 
 }  // namespace
 
-INI*& Application::Settings = Host::Settings;
+INI*& Application::Settings = Host::State.Settings;
 char (&Application::SettingsFile)[4096] = s_Settings.SettingsFile;
 char (&Application::GameTitle)[256] = s_Settings.GameTitle;
 char (&Application::GameTitleShort)[256] = s_Settings.GameTitleShort;

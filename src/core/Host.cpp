@@ -5,64 +5,57 @@
 
 namespace {
 
-// Everything the host interface keeps, in one place: ResetState puts it back
-// to a fresh process's.
-struct HostState {
-    SDL_Window* Window = nullptr;
-    // The platform the engine really runs on.
-    int Platform = Platform_Linux;
-    int WindowWidth = 848;
-    int WindowHeight = 480;
-    INI* Settings = nullptr;
-    XMLNode* GameConfig = nullptr;
-    bool DevConvertModels = false;
-    bool FirstFrame = true;
-    bool GameStart = false;
+// The host's hooks, and whether the fatal one is running; ResetState puts
+// them back with the rest.
+struct HookState {
     Host::FatalHook Hook = nullptr;
     Host::QuitPoll Poll = nullptr;
     bool InFatalHook = false;
 };
 
-HostState s_Host;
+HookState s_Hooks;
 
 // Out of the struct, which is assigned whole; written by any thread.
 std::atomic<bool> s_FatalExitRequested{false};
 
 }  // namespace
 
-SDL_Window*& Host::Window = s_Host.Window;
-int& Host::Platform = s_Host.Platform;
-int& Host::WindowWidth = s_Host.WindowWidth;
-int& Host::WindowHeight = s_Host.WindowHeight;
-INI*& Host::Settings = s_Host.Settings;
-XMLNode*& Host::GameConfig = s_Host.GameConfig;
-bool& Host::DevConvertModels = s_Host.DevConvertModels;
-bool& Host::FirstFrame = s_Host.FirstFrame;
-bool& Host::GameStart = s_Host.GameStart;
+HostState Host::State;
+
+SDL_Window*& Host::Window = State.Window;
+int& Host::Platform = State.Platform;
+int& Host::WindowWidth = State.WindowWidth;
+int& Host::WindowHeight = State.WindowHeight;
+INI*& Host::Settings = State.Settings;
+XMLNode*& Host::GameConfig = State.GameConfig;
+bool& Host::DevConvertModels = State.DevConvertModels;
+bool& Host::FirstFrame = State.FirstFrame;
+bool& Host::GameStart = State.GameStart;
 
 void Host::ResetState() {
-    s_Host = HostState();
+    State = HostState();
+    s_Hooks = HookState();
     s_FatalExitRequested = false;
 }
 
 void Host::SetFatalHook(FatalHook hook) {
-    s_Host.Hook = hook;
+    s_Hooks.Hook = hook;
 }
 
 void Host::SetQuitPoll(QuitPoll poll) {
-    s_Host.Poll = poll;
+    s_Hooks.Poll = poll;
 }
 
 bool Host::QuitRequested() {
-    return s_Host.Poll && s_Host.Poll();
+    return s_Hooks.Poll && s_Hooks.Poll();
 }
 
 void Host::FatalExit() {
     // A fatal error inside the shutdown itself ends the process at once
     // rather than shutting down again.
-    if (s_Host.Hook && !s_Host.InFatalHook) {
-        s_Host.InFatalHook = true;
-        s_Host.Hook();
+    if (s_Hooks.Hook && !s_Hooks.InFatalHook) {
+        s_Hooks.InFatalHook = true;
+        s_Hooks.Hook();
     }
     FatalExitNow();
 }

@@ -25,10 +25,29 @@ enum {
     Platform_Unknown,
 };
 
+// Everything the host interface keeps, in one record whose initialisers are
+// a fresh process's values. The names below, and the host's own names for
+// them, are bound to its members when the program is linked, not by start-up
+// code: a global initialiser in any file may read them.
+struct HostState {
+    SDL_Window* Window = nullptr;
+    // The platform the engine really runs on.
+    int Platform = Platform_Linux;
+    int WindowWidth = 848;
+    int WindowHeight = 480;
+    INI* Settings = nullptr;
+    XMLNode* GameConfig = nullptr;
+    bool DevConvertModels = false;
+    bool FirstFrame = true;
+    bool GameStart = false;
+};
+
 class Host {
 public:
     typedef void (*FatalHook)();
     typedef bool (*QuitPoll)();
+
+    static HostState State;
 
     // The single window; null until the host makes it.
     static SDL_Window*& Window;

@@ -3,8 +3,10 @@
 #include "core/Log.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
+#include "core/LogRepeats.h"
 #include "platform/PlatformConsole.h"
 
 namespace {
@@ -22,6 +24,8 @@ struct LogState {
     // The line being formatted; owned.
     char* Buffer = nullptr;
     int BufferSize = 0;
+    // Repeats left out that the last total line has counted.
+    uint64_t LeftOutReported = 0;
 };
 
 LogState s_Log;
@@ -87,6 +91,89 @@ int FormatMessage(const char* format, va_list args) {
     return length;
 }
 
+// One line in the level's style, on the console and in the file: the
+// prefix, a head (may be empty) and the text.
+void WriteLine(int level, const char* head, const char* text, size_t length) {
+    const LevelStyle& style = StyleOf(level);
+    Platform::SetConsoleForeground(stdout, style.Colour);
+    fputs(style.Prefix, stdout);
+    Platform::SetConsoleForeground(stdout, MessageColour);
+    fputs(head, stdout);
+    fwrite(text, 1, length, stdout);
+    fputc('\n', stdout);
+    fflush(stdout);
+    if (s_Log.File) {
+        fputs(style.Prefix, s_Log.File);
+        fputs(head, s_Log.File);
+        fwrite(text, 1, length, s_Log.File);
+        fputc('\n', s_Log.File);
+        if (level >= LOG_WARN)
+            fflush(s_Log.File);
+    }
+}
+
+void WriteNote(int level, const char* format, ...) QUERN_PRINTF(2, 3);
+
+void WriteNote(int level, const char* format, ...) {
+    char note[256];
+    va_list args;
+    va_start(args, format);
+    int length = vsnprintf(note, sizeof note, format, args);
+    va_end(args);
+    if (length > 0)
+        WriteLine(level, "", note, strlen(note));
+}
+
+// Writes the formatted message, or only counts a warning or an error that
+// has been written often enough. True when it was written out.
+bool WriteCounted(int level, size_t length) {
+    const char* text = s_Log.Buffer;
+    if (level < LOG_WARN) {
+        WriteLine(level, "", text, length);
+        return true;
+    }
+    LogRepeats::Outcome outcome = LogRepeats::Count(level, text, length);
+    switch (outcome.What) {
+    case LogRepeats::REPEAT_WRITE:
+        WriteLine(level, "", text, length);
+        return true;
+    case LogRepeats::REPEAT_WRITE_LAST:
+        WriteLine(level, "", text, length);
+        if (outcome.Shared)
+            WriteNote(level,
+                      "Too many different messages repeat; from now on those without a count of their "
+                      "own are only counted.");
+        else
+            WriteNote(level,
+                      "The message above has been logged %llu times; from now on its repeats are only "
+                      "counted.",
+                      (unsigned long long)LogRepeats::Written);
+        return true;
+    case LogRepeats::REPEAT_SUMMARY: {
+        char head[128];
+        snprintf(head, sizeof head,
+                 outcome.Shared ? "Left out %llu more of many repeating messages, the latest: "
+                                : "Left out %llu more of this message: ",
+                 (unsigned long long)outcome.LeftOut);
+        WriteLine(level, head, text, length);
+        return false;
+    }
+    case LogRepeats::REPEAT_LEAVE_OUT:
+        break;
+    }
+    return false;
+}
+
+// The repeats left out since the last total, in one line.
+void WriteLeftOutTotal() {
+    LogRepeats::Totals totals = LogRepeats::LeftOut();
+    if (totals.Lines == s_Log.LeftOutReported)
+        return;
+    s_Log.LeftOutReported = totals.Lines;
+    WriteNote(totals.Level, "Left out %llu repeated lines in all, of %u messages.",
+              (unsigned long long)totals.Lines, totals.Messages);
+}
+
 }  // namespace
 
 void Log::Init() {
@@ -120,37 +207,22 @@ bool Log::ResizeBuffer(int size) {
     return s_Log.Buffer != nullptr;
 }
 
-void Log::PrintV(int level, const char* format, va_list args) {
+bool Log::PrintV(int level, const char* format, va_list args) {
     if (!Initialized || level < LogLevel)
-        return;
+        return false;
     std::lock_guard<std::recursive_mutex> lock(s_LogMutex);
     int length = FormatMessage(format, args);
     if (length <= 0)
-        return;
-
-    const LevelStyle& style = StyleOf(level);
-    Platform::SetConsoleForeground(stdout, style.Colour);
-    fputs(style.Prefix, stdout);
-    if (File)
-        fputs(style.Prefix, File);
-    Platform::SetConsoleForeground(stdout, MessageColour);
-
-    fwrite(s_Log.Buffer, 1, (size_t)length, stdout);
-    fputc('\n', stdout);
-    fflush(stdout);
-    if (File) {
-        fwrite(s_Log.Buffer, 1, (size_t)length, File);
-        fputc('\n', File);
-        if (level >= LOG_WARN)
-            fflush(File);
-    }
+        return false;
+    return WriteCounted(level, (size_t)length);
 }
 
-void Log::Print(int level, const char* format, ...) {
+bool Log::Print(int level, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    PrintV(level, format, args);
+    bool written = PrintV(level, format, args);
     va_end(args);
+    return written;
 }
 
 void Log::PrintSimple(const char* format, ...) {
@@ -175,10 +247,17 @@ void Log::Flush() {
 
 void Log::Close() {
     std::lock_guard<std::recursive_mutex> lock(s_LogMutex);
+    WriteLeftOutTotal();
     if (File) {
         fclose(File);
         File = nullptr;
     }
+}
+
+void Log::ForgetRepeats() {
+    std::lock_guard<std::recursive_mutex> lock(s_LogMutex);
+    LogRepeats::Reset();
+    s_Log.LeftOutReported = 0;
 }
 
 void Log::ResetState() {
@@ -186,4 +265,5 @@ void Log::ResetState() {
     Close();
     free(s_Log.Buffer);
     s_Log = LogState();
+    LogRepeats::Reset();
 }

@@ -27,9 +27,12 @@ public:
     static void Init();
     static void SetLogLevel(int level);
     // Prints one line: level prefix, message, newline. Lines below LogLevel,
-    // lines before Init and empty messages print nothing.
-    static void Print(int level, const char* format, ...) QUERN_PRINTF(2, 3);
-    static void PrintV(int level, const char* format, va_list args);
+    // lines before Init and empty messages print nothing. A warning or error
+    // logged many times is only counted after a while (LogRepeats), with a
+    // line now and then saying how many were left out. True when the message
+    // was written out.
+    static bool Print(int level, const char* format, ...) QUERN_PRINTF(2, 3);
+    static bool PrintV(int level, const char* format, va_list args);
     // Prints the text as it is: no prefix, no colour, no newline.
     static void PrintSimple(const char* format, ...) QUERN_PRINTF(1, 2);
     // Makes the shared message buffer size + 1024 bytes.
@@ -39,7 +42,12 @@ public:
     // line is flushed at once, so a game that is killed or crashes keeps
     // them.
     static void Flush();
+    // Says how many repeats were left out in all, then closes the file.
     static void Close();
+    // Counts every message afresh, as a fresh process does, without a word
+    // on the repeats left out so far: for tools and tests that log many
+    // separate runs, each to be read in full.
+    static void ForgetRepeats();
     // Closes the file and puts every setting back to a fresh process's.
     static void ResetState();
 };

@@ -41,9 +41,23 @@ void FreePoolBlock(void* block) {
         munmap(block, PoolBlockSize);
 }
 
+#ifdef __GLIBC__
+// The largest mmap threshold glibc takes, and the one it raises its own to
+// at most as large blocks are freed.
+const size_t LargestMmapThreshold = 4 * 1024 * 1024 * sizeof(long);
+#endif
+
 void RetainFreedMemory(size_t bytes) {
 #ifdef __GLIBC__
-    mallopt(M_TRIM_THRESHOLD, bytes > INT_MAX ? INT_MAX : (int)bytes);
+    size_t retained = bytes > INT_MAX ? INT_MAX : bytes;
+    mallopt(M_TRIM_THRESHOLD, (int)retained);
+    // Setting the trim threshold also stops glibc from raising its mmap
+    // threshold as large blocks are freed: every block above the threshold
+    // of the moment (128 KiB at start-up) would be mapped and unmapped, and
+    // faulted in anew, on each allocation. Set it where glibc's own would
+    // end, so that such blocks are kept too.
+    size_t threshold = retained < LargestMmapThreshold ? retained : LargestMmapThreshold;
+    mallopt(M_MMAP_THRESHOLD, (int)threshold);
 #else
     (void)bytes;
 #endif

@@ -20,7 +20,9 @@ void* AllocatePoolBlock();
 void FreePoolBlock(void* block);
 
 // Lets the C library keep up to the given number of freed bytes for reuse
-// rather than return them to the system as soon as they are free.
+// rather than return them to the system as soon as they are free; blocks up
+// to its own limit for them (32 MiB on 64-bit systems) are then served from
+// what it keeps, not mapped anew each time.
 void RetainFreedMemory(size_t bytes);
 
 }  // namespace Platform

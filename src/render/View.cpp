@@ -10,24 +10,13 @@
 #include "render/Graphics.h"
 #include "render/Texture.h"
 
-namespace {
+ViewTableState ViewTable::State;
 
-// The views, in one place: the initialisers are a fresh process's values,
-// and ResetState puts them back by assigning a fresh struct.
-struct ViewTableState {
-    View Views[MAX_SCENE_VIEWS];
-    int Current = 0;
-};
-
-ViewTableState s_ViewTable;
-
-}  // namespace
-
-View (&ViewTable::Views)[MAX_SCENE_VIEWS] = s_ViewTable.Views;
-int& ViewTable::Current = s_ViewTable.Current;
+View (&ViewTable::Views)[MAX_SCENE_VIEWS] = State.Views;
+int& ViewTable::Current = State.Current;
 
 void ViewTable::ResetState() {
-    s_ViewTable = ViewTableState();
+    State = ViewTableState();
 }
 
 View* ViewTable::Addressed() {

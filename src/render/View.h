@@ -67,10 +67,19 @@ enum {
     VIEW_LAYER_TIMING_SLOTS = 32,
 };
 
+// The views, in one record whose initialisers are a fresh process's values;
+// the names bound to its members are bound when the program is linked, so
+// that a global initialiser in any file may read them.
+struct ViewTableState {
+    View Views[MAX_SCENE_VIEWS];
+    int Current = 0;
+};
+
 // The scene's views, kept with the renderers so that they reach the view a
 // script addresses without the scene; Scene::Views and Scene::ViewCurrent
 // are these.
 struct ViewTable {
+    static ViewTableState State;
     static View (&Views)[MAX_SCENE_VIEWS];
     // The view scripts address, by index; may lie outside the table.
     static int& Current;

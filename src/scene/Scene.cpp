@@ -183,8 +183,8 @@ std::vector<TileConfig*>& Scene::TileCfg = TileTable::TileCfg;
 
 bool Scene::TileCfgLoaded = false;
 
-View (&Scene::Views)[MAX_SCENE_VIEWS] = ViewTable::Views;
-int& Scene::ViewCurrent = ViewTable::Current;
+View (&Scene::Views)[MAX_SCENE_VIEWS] = ViewTable::State.Views;
+int& Scene::ViewCurrent = ViewTable::State.Current;
 int Scene::TileViewRenderFlag = 0;
 int& Scene::ShowTileCollisionFlag = TileTable::ShowTileCollisionFlag;
 

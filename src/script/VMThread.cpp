@@ -315,11 +315,11 @@ bool VMThread::ThrowRuntimeError(bool fatal, const char* format, ...) {
     if (text)
         text[0] = '\0';
     MakeErrorMessage(&buffer, message);
-    if (TakeReport(text ? text : message)) {
-        Log::Print(LOG_ERROR, "%s", text ? text : message);
-        if (!OutOfMemoryReport)
-            PrintStack();
-    }
+    // The stack goes with a report the log writes out, not with a counted one,
+    // nor with running out of memory, where it would print what filled it.
+    if (TakeReport(text ? text : message) && Log::Print(LOG_ERROR, "%s", text ? text : message) &&
+        !OutOfMemoryReport)
+        PrintStack();
 
     if (ignoreAll) {
         free(text);

@@ -1,16 +1,91 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "app/Application.h"
 #include "core/Clock.h"
+#include "core/Host.h"
 #include "core/input/InputManager.h"
+#include "render/View.h"
 #include "scene/Scene.h"
 #include "support/FakeClock.h"
 #include "support/LogFixture.h"
 
 namespace {
+
+// Public names that other files reach, beside the host's or the renderers'
+// own name for the same member.
+struct NamePair {
+    const char* Name;
+    const void* Public;
+    const void* Own;
+};
+
+enum { NUM_SHARED_NAMES = 11 };
+
+void ListSharedNames(NamePair (&names)[NUM_SHARED_NAMES]) {
+    NamePair list[NUM_SHARED_NAMES] = {
+        {"Scene::Views", &Scene::Views, &ViewTable::Views},
+        {"Scene::ViewCurrent", &Scene::ViewCurrent, &ViewTable::Current},
+        {"Application::Window", &Application::Window, &Host::Window},
+        {"Application::Platform", &Application::Platform, &Host::Platform},
+        {"Application::WindowWidth", &Application::WindowWidth, &Host::WindowWidth},
+        {"Application::WindowHeight", &Application::WindowHeight, &Host::WindowHeight},
+        {"Application::FirstFrame", &Application::FirstFrame, &Host::FirstFrame},
+        {"Application::GameStart", &Application::GameStart, &Host::GameStart},
+        {"Application::DevConvertModels", &Application::DevConvertModels, &Host::DevConvertModels},
+        {"Application::GameConfig", &Application::GameConfig, &Host::GameConfig},
+        {"Application::Settings", &Application::Settings, &Host::Settings},
+    };
+    std::copy(list, list + NUM_SHARED_NAMES, names);
+}
+
+// What a global initialiser of another file finds in those names. This one
+// runs before the ordinary global initialisers of every file
+// (init_priority), and so before any start-up code of the engine's.
+struct EarlyReader {
+    NamePair Names[NUM_SHARED_NAMES];
+    bool AllBound = true;
+    int Platform = -1;
+    int Width = 0;
+    int Height = 0;
+    bool FirstFrame = false;
+    float FarPlane = 0.0f;
+
+    EarlyReader() {
+        ListSharedNames(Names);
+        for (const NamePair& name : Names)
+            AllBound = AllBound && name.Public == name.Own;
+        // A name not yet bound is a null reference: reading it would end
+        // the program instead of failing the test.
+        if (!AllBound)
+            return;
+        Platform = Application::Platform;
+        Width = Application::WindowWidth;
+        Height = Application::WindowHeight;
+        FirstFrame = Application::FirstFrame;
+        FarPlane = Scene::Views[Scene::ViewCurrent].FarPlane;
+    }
+};
+
+EarlyReader s_EarlyReader __attribute__((init_priority(101)));
+
+TEST(ApplicationNames, AreBoundBeforeAnyStartUpCodeRuns) {
+    NamePair now[NUM_SHARED_NAMES];
+    ListSharedNames(now);
+    for (int i = 0; i < NUM_SHARED_NAMES; i++) {
+        EXPECT_EQ(s_EarlyReader.Names[i].Public, now[i].Own) << now[i].Name;
+        EXPECT_EQ(now[i].Public, now[i].Own) << now[i].Name;
+    }
+    // Read before any start-up code: a fresh process's values.
+    EXPECT_EQ(s_EarlyReader.Platform, Platform_Linux);
+    EXPECT_EQ(s_EarlyReader.Width, 848);
+    EXPECT_EQ(s_EarlyReader.Height, 480);
+    EXPECT_TRUE(s_EarlyReader.FirstFrame);
+    EXPECT_EQ(s_EarlyReader.FarPlane, 1000.0f);
+}
 
 TEST(ApplicationPacing, UpdatesPerPassFollowTheElapsedFrameTimes) {
     Application::FrameTimeDesired = 1000.0 / 60.0;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/Log.h"
+#include "support/EngineProcess.h"
 #include "support/LogFixture.h"
 
 namespace {
@@ -76,6 +77,54 @@ TEST_F(LogTest, InitRewritesTheFileAndPrintSimpleAddsNothing) {
     Log::PrintSimple("abc");
     EXPECT_EQ(CapturedOutput(), "abc");
     EXPECT_EQ(LogFileText(), "abc");
+}
+
+// A message logged over and over, as an error in every frame or in every
+// entity is, is written out a hundred times and then only counted: a line
+// at every power of two says how many were left out since the last, and
+// closing the log gives the total. Messages that alternate are each
+// counted, and those that differ only in a number are one message. Info
+// lines (a script's print among them) are all written.
+TEST_F(LogTest, RepeatedMessagesAreCountedNotWrittenWithoutEnd) {
+    const int frames = 10000;
+    const std::string target = "Render target of 16 x 60000 pixels is taller than 4096 rows!";
+    const std::string property = "Could not find property \"speed\" on the entity.";
+    for (int frame = 0; frame < frames; frame++) {
+        Log::Print(LOG_ERROR, "%s", target.c_str());
+        Log::Print(LOG_ERROR, "%s", property.c_str());
+        Log::Print(LOG_WARN, "Index %d is out of range (0x%X).", frame, frame * 7);
+        if (frame < 300)
+            Log::Print(LOG_INFO, "x = 1.5");
+    }
+    Log::Close();
+    std::string log = LogFileText();
+    EXPECT_LT(log.size(), 40000u);
+
+    const std::string notice =
+        "The message above has been logged 100 times; from now on its repeats are only counted.\n";
+    struct Message {
+        std::string prefix, head, hundredth;
+    } messages[] = {
+        {"    ERROR: ", "Render target ", target},
+        {"    ERROR: ", "Could not find ", property},
+        {"  WARNING: ", "Index ", "Index 99 is out of range (0x2B5)."},
+    };
+    for (const Message& m : messages) {
+        SCOPED_TRACE(m.head);
+        EXPECT_EQ(CountText(log, m.prefix + m.head), 100);
+        EXPECT_EQ(CountText(log, m.prefix + m.hundredth + "\n" + m.prefix + notice), 1);
+        // Left out at 128, 256, ... 8192: 28, then as many as before.
+        EXPECT_EQ(CountText(log, m.prefix + "Left out 28 more of this message: " + m.head), 1);
+        for (int count = 256; count <= 8192; count *= 2)
+            EXPECT_EQ(CountText(log, m.prefix + "Left out " + std::to_string(count / 2) +
+                                         " more of this message: " + m.head),
+                      1)
+                << count;
+    }
+    EXPECT_EQ(
+        CountText(log, "  WARNING: Left out 4096 more of this message: Index 8191 is out of range (0xDFF9).\n"), 1);
+    EXPECT_EQ(CountText(log, "     INFO: x = 1.5\n"), 300);
+    EXPECT_EQ(CountText(log, "    ERROR: Left out 29700 repeated lines in all, of 3 messages.\n"), 1);
 }
 
 TEST(LogBeforeInit, PrintIsSilentButPrintSimpleWorks) {

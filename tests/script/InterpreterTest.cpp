@@ -210,26 +210,35 @@ TEST_F(InterpreterTest, AStackOverflowIsReportedOnceAndEndsTheRun) {
     EXPECT_EQ(AsInteger(Run(next.Finish())), 7);
 }
 
+// for (i = passes; i > 0; i--) { body } and then the tail, which returns.
+template <typename Body, typename Tail>
+ObjFunction* CountedLoop(int passes, Body body, Tail tail) {
+    Assembler code;
+    code.Integer(passes);  // local slot 1
+    int loop = code.Here();
+    code.GetLocal(1).Integer(0).Op(OP_GREATER);
+    int exit = code.JumpForward(OP_JUMP_IF_FALSE);
+    code.Op(OP_POP);
+    body(code);
+    code.GetLocal(1).Op(OP_DECREMENT).SetLocal(1).Op(OP_POP);
+    code.JumpBack(loop);
+    code.Patch(exit);
+    code.Op(OP_POP);
+    tail(code);
+    return code.Finish();
+}
+
 // A loop that fails the same way on every pass: the report is written out
 // three times, then its repeats are counted, at every power of ten and when
 // another report comes.
 TEST_F(InterpreterTest, RepeatedReportsAreCountedNotRepeated) {
     // for (i = 100000; i > 0; i--) -"text"; then one other error.
-    Assembler code;
-    code.Integer(100000);  // local slot 1
-    int loop = code.Here();
-    code.GetLocal(1).Integer(0).Op(OP_GREATER);
-    int exit = code.JumpForward(OP_JUMP_IF_FALSE);
-    code.Op(OP_POP);
-    code.String("text").Op(OP_NEGATE).Op(OP_POP);
-    code.GetLocal(1).Op(OP_DECREMENT).SetLocal(1).Op(OP_POP);
-    code.JumpBack(loop);
-    code.Patch(exit);
-    code.Op(OP_POP);
-    code.Op(OP_NULL).Op(OP_NEGATE).Return();
+    ObjFunction* function = CountedLoop(
+        100000, [](Assembler& code) { code.String("text").Op(OP_NEGATE).Op(OP_POP); },
+        [](Assembler& code) { code.Op(OP_NULL).Op(OP_NEGATE).Return(); });
     NewLog();
     CaptureOutput();
-    Run(code.Finish());
+    Run(function);
     std::string out = CapturedOutput();
     std::string log = NewLog();
     EXPECT_EQ(Count(log, "value of type String."), 3);
@@ -240,6 +249,31 @@ TEST_F(InterpreterTest, RepeatedReportsAreCountedNotRepeated) {
         EXPECT_EQ(Count(log, std::string("The script error above was repeated ") + count + " more times."), 1)
             << count;
     EXPECT_EQ(Count(log, "    ERROR: "), 3 + 5 + 1);
+}
+
+// Two reports that alternate, as two entities failing in turn in every
+// frame do, are never a repeat in a row; the log counts each instead: a
+// hundred are written out with their stack dumps, the rest are counted.
+TEST_F(InterpreterTest, AlternatingReportsAreCountedByTheLog) {
+    // for (i = 5000; i > 0; i--) { -"text"; -null; }
+    ObjFunction* function = CountedLoop(
+        5000,
+        [](Assembler& code) {
+            code.String("text").Op(OP_NEGATE).Op(OP_POP);
+            code.Op(OP_NULL).Op(OP_NEGATE).Op(OP_POP);
+        },
+        [](Assembler& code) { code.Op(OP_NULL).Return(); });
+    NewLog();
+    CaptureOutput();
+    Run(function);
+    std::string out = CapturedOutput();
+    std::string log = NewLog();
+    // Summed up at 128, 256, ... 4096 repeats, citing the report.
+    for (const char* report : {"value of type String.", "value of type Null."})
+        EXPECT_EQ(Count(log, report), 100 + 6) << report;
+    EXPECT_EQ(Count(log, "    ERROR: Left out "), 2 * 6);
+    EXPECT_EQ(Count(out, "Stack:\n"), 200);
+    EXPECT_LT(log.size(), 100000u);
 }
 
 TEST_F(InterpreterTest, FrameOverflowStopsTheSixtyFifthCall) {

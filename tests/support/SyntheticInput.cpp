@@ -70,6 +70,13 @@ void VirtualController::SetAxis(SDL_GameControllerAxis axis, int16_t value) {
     SDL_JoystickSetVirtualAxis(joystick, axis, value);
 }
 
+void VirtualController::Tap(SDL_GameControllerButton button) {
+    SetButton(button, true);
+    SDL_PumpEvents();
+    SetButton(button, false);
+    SDL_PumpEvents();
+}
+
 void VirtualController::Detach() {
     if (!joystick)
         return;
@@ -126,4 +133,18 @@ void SyntheticKeyboard::PushKey(int key, bool down, bool repeat) {
 void SyntheticKeyboard::Tap(int key) {
     PushKey(key, true);
     PushKey(key, false);
+}
+
+void SyntheticMouse::PushButton(int button, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.button = (Uint8)button;
+    event.button.clicks = 1;
+    SDL_PushEvent(&event);
+}
+
+void SyntheticMouse::Tap(int button) {
+    PushButton(button, true);
+    PushButton(button, false);
 }

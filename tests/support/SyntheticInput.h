@@ -1,6 +1,7 @@
 // Input for tests through SDL's own state: game controllers attached as SDL
-// virtual joysticks with made-up vendor and product ids, and keys written into
-// the key-state array that SDL's keyboard events update.
+// virtual joysticks with made-up vendor and product ids, keys written into
+// the key-state array that SDL's keyboard events update, and key and mouse
+// button events queued as SDL queues them.
 #ifndef QUERN_TESTS_SYNTHETIC_INPUT_H
 #define QUERN_TESTS_SYNTHETIC_INPUT_H
 
@@ -25,6 +26,9 @@ public:
     // Values reach SDL's controller state at the next event pump.
     void SetButton(SDL_GameControllerButton button, bool down);
     void SetAxis(SDL_GameControllerAxis axis, int16_t value);
+    // A button pressed and let go between two polls: its down and up events
+    // are queued (an event pump each), and it ends up as it was, up.
+    void Tap(SDL_GameControllerButton button);
     void Detach();
 
     // What SDL last asked the motors for, and what the device answers.
@@ -60,5 +64,13 @@ void PushKey(int key, bool down, bool repeat = false);
 // change of the key state.
 void Tap(int key);
 }  // namespace SyntheticKeyboard
+
+namespace SyntheticMouse {
+// Queues the SDL event of a mouse button (SDL's number: 1 left, 2 middle,
+// 3 right, ...) going down or up; SDL's button state stays as it is.
+void PushButton(int button, bool down);
+// A button pressed and let go between two polls: its two events.
+void Tap(int button);
+}  // namespace SyntheticMouse
 
 #endif

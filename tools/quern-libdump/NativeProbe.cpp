@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/Log.h"
 #include "script/VMThread.h"
 
 namespace {
@@ -41,6 +42,7 @@ struct CallResult {
         alarm(CallSeconds);
         // Every call's reports are written out, even one the call before made.
         VMThread::ForgetReports();
+        Log::ForgetRepeats();
         VMValue args[ProbeSlots];
         for (VMValue& arg : args)
             arg = NullVal();

@@ -79,6 +79,7 @@ void Controller::ClearFields() {
     Device = nullptr;
     Joystick = nullptr;
     InstanceID = -1;
+    ButtonsWentDown = 0;
 }
 
 bool Controller::Open(int device) {
@@ -148,13 +149,22 @@ void Controller::Update() {
         (int32_t)(Rumble->ExpireTime - SDL_GetTicks()) <= 0)
         StopRumble();
 
+    uint32_t wentDown = ButtonsWentDown;
+    ButtonsWentDown = 0;
     for (int button = 0; button < NUM_CONTROLLER_BUTTONS; button++) {
-        bool down = SDL_GameControllerGetButton(Device, ButtonEnums[button]) != 0;
-        ButtonsPressed[button] = down && !ButtonsHeld[button];
+        SDL_GameControllerButton sdlButton = ButtonEnums[button];
+        bool tapped = (wentDown >> sdlButton) & 1;
+        bool down = tapped || SDL_GameControllerGetButton(Device, sdlButton) != 0;
+        ButtonsPressed[button] = down && (!ButtonsHeld[button] || tapped);
         ButtonsHeld[button] = down;
     }
     for (int axis = 0; axis < NUM_CONTROLLER_AXES; axis++)
         AxisValues[axis] = (float)SDL_GameControllerGetAxis(Device, AxisEnums[axis]) * AxisScale;
+}
+
+void Controller::NoteButtonDown(int sdlButton) {
+    if (sdlButton >= 0 && sdlButton < 32)
+        ButtonsWentDown |= 1u << sdlButton;
 }
 
 const char* Controller::GetName() {

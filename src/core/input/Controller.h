@@ -31,6 +31,9 @@ public:
     SDL_GameController* Device;
     SDL_Joystick* Joystick;
     int InstanceID;  // SDL joystick instance id; -1 when closed
+    // Bit n: SDL reported its button n going down since the latest update,
+    // so that a tap between two updates is held, and pressed, in the next.
+    uint32_t ButtonsWentDown;
 
     // The SDL button and axis that each engine button and axis reads.
     static const SDL_GameControllerButton ButtonEnums[NUM_CONTROLLER_BUTTONS];
@@ -49,6 +52,8 @@ public:
     void Close();
     // Ends an expired rumble and samples the buttons and axes.
     void Update();
+    // Takes SDL's report of one of its buttons going down.
+    void NoteButtonDown(int sdlButton);
 
     const char* GetName();
     void SetPlayerIndex(int index);

@@ -29,8 +29,10 @@ struct InputState {
     int NumControllers = 0;
     std::vector<InputAction> Actions;
     std::vector<InputPlayer> Players;
-    // Keys that went down since the last poll (see WatchKeyEvents).
+    // Keys and mouse buttons that went down since the last poll (see
+    // WatchInputEvents).
     uint8_t WentDown[NUM_KEYBOARD_STATES] = {};
+    int MouseWentDown = 0;
 };
 
 InputState s_Input;
@@ -89,19 +91,46 @@ const TouchState* GetTouch(int i) {
     return &InputManager::TouchStates[i];
 }
 
-// ---- keys that went down between polls ----
+// ---- keys and buttons that went down between polls ----
 //
-// SDL's key state is a snapshot: a key pressed and let go again between two
-// polls never shows in it, and a quick tap of a key would be lost. The key
-// events that SDL queues in between are watched as they are queued (on the
-// thread that pumps SDL's events, the main thread), and every key that went
-// down counts as down, and pressed, at the next poll.
-int WatchKeyEvents(void*, SDL_Event* event) {
-    if (event->type != SDL_KEYDOWN || event->key.repeat)
-        return 0;
-    int scancode = (int)event->key.keysym.scancode;
-    if (scancode >= 0 && scancode < NUM_KEYBOARD_STATES)
+// SDL's key, mouse and controller states are snapshots: a key or button
+// pressed and let go again between two polls never shows in them, and a
+// quick tap would be lost. The events that SDL queues in between are
+// watched as they are queued (on the thread that pumps SDL's events, the
+// main thread), and every key or button that went down counts as down, and
+// pressed, at the next poll.
+void NoteKeyDown(const SDL_KeyboardEvent& key) {
+    int scancode = (int)key.keysym.scancode;
+    if (!key.repeat && scancode >= 0 && scancode < NUM_KEYBOARD_STATES)
         s_Input.WentDown[scancode] = 1;
+}
+
+// SDL numbers the buttons from 1; its state mask has bit n - 1 for button n,
+// and the engine keeps bits 0..7.
+void NoteMouseButtonDown(const SDL_MouseButtonEvent& button) {
+    if (button.button >= 1 && button.button <= 8)
+        s_Input.MouseWentDown |= 1 << (button.button - 1);
+}
+
+void NoteControllerButtonDown(const SDL_ControllerButtonEvent& button) {
+    for (Controller* controller : s_Input.Controllers) {
+        if (controller->Connected && controller->InstanceID == button.which)
+            controller->NoteButtonDown(button.button);
+    }
+}
+
+int WatchInputEvents(void*, SDL_Event* event) {
+    switch (event->type) {
+    case SDL_KEYDOWN:
+        NoteKeyDown(event->key);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        NoteMouseButtonDown(event->button);
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+        NoteControllerButtonDown(event->cbutton);
+        break;
+    }
     return 0;
 }
 
@@ -138,8 +167,9 @@ void InputManager::Init() {
     memset(KeyboardStateLast, 0, sizeof KeyboardStateLast);
     memset(KeyboardWentDown, 0, sizeof KeyboardWentDown);
     memset(s_Input.WentDown, 0, sizeof s_Input.WentDown);
-    SDL_DelEventWatch(WatchKeyEvents, nullptr);
-    SDL_AddEventWatch(WatchKeyEvents, nullptr);
+    s_Input.MouseWentDown = 0;
+    SDL_DelEventWatch(WatchInputEvents, nullptr);
+    SDL_AddEventWatch(WatchInputEvents, nullptr);
     KeymodState = 0;
     MouseDown = MousePressed = MouseReleased = 0;
 
@@ -166,7 +196,7 @@ void InputManager::Poll() {
 }
 
 void InputManager::Dispose() {
-    SDL_DelEventWatch(WatchKeyEvents, nullptr);
+    SDL_DelEventWatch(WatchInputEvents, nullptr);
     CloseControllers();
     Memory::Free(TouchStates);
     TouchStates = nullptr;
@@ -199,10 +229,12 @@ bool InputManager::CheckKeyModifiers(uint16_t flags) {
 }
 
 void InputManager::UpdateMouseButtons(uint32_t mask) {
-    int buttons = (int)(mask & 0xFF);
+    int wentDown = s_Input.MouseWentDown;
+    s_Input.MouseWentDown = 0;
+    int buttons = (int)(mask & 0xFF) | wentDown;
     int old = MouseDown;
     MouseDown = buttons;
-    MousePressed = buttons & ~old;
+    MousePressed = buttons & (~old | wentDown);
     MouseReleased = old & ~buttons;
 }
 

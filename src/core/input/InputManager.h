@@ -43,7 +43,9 @@ public:
     // By SDL scancode: SDL reported the key going down since the Poll before.
     static uint8_t (&KeyboardWentDown)[NUM_KEYBOARD_STATES];
     static uint16_t& KeymodState;                             // KeyMod_* flags held
-    // Mouse buttons, SDL's mask: bit 0 left, 1 middle, 2 right, 3 and 4 extra.
+    // Mouse buttons, SDL's mask: bit 0 left, 1 middle, 2 right, 3 and 4 extra;
+    // like a key, a button that went down since the Poll before is down (and
+    // pressed) for one update.
     static int& MouseDown;
     static int& MousePressed;
     static int& MouseReleased;
@@ -74,7 +76,8 @@ public:
     static bool IsKeyReleased(int key);
     // Every flag in flags is held; 0 is always true.
     static bool CheckKeyModifiers(uint16_t flags);
-    // Takes a new mouse button mask (bits 0..7) and works out the changes.
+    // Takes a new mouse button mask (bits 0..7), adds the buttons SDL
+    // reported going down since the last call, and works out the changes.
     static void UpdateMouseButtons(uint32_t mask);
 
     // ---- touch (0 and false for i outside 0..NUM_TOUCH_STATES - 1) ----------

@@ -170,6 +170,63 @@ TEST_F(ControllerTest, EngineButtonsReadTheirSDLButtons) {
     }
 }
 
+// What SDL's button events between two updates leave in the next ones. A
+// tap (down and up again before the update) is one short press: held and
+// pressed for one update, up in the next; a button that went down again
+// since the last update is pressed again. SDL's button state decides the
+// rest.
+TEST_F(ControllerTest, ButtonsTappedBetweenUpdatesArePressedForOneUpdate) {
+    VirtualController& pad = Attach();
+    InputManager::Init();
+    enum { NONE, TAP, TWO_TAPS, PRESS, LET_GO, PRESS_AGAIN };
+    struct Update {
+        int events;
+        bool held, pressed;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Update> updates;
+    } cases[] = {
+        {"one tap", {{TAP, true, true}, {NONE, false, false}}},
+        {"two taps", {{TWO_TAPS, true, true}, {NONE, false, false}}},
+        {"taps in a row", {{TAP, true, true}, {TAP, true, true}, {NONE, false, false}}},
+        {"pressed, held and let go", {{PRESS, true, true}, {NONE, true, false}, {LET_GO, false, false}}},
+        {"let go and pressed again", {{PRESS, true, true}, {PRESS_AGAIN, true, true}, {LET_GO, false, false}}},
+    };
+    for (const Case& c : cases) {
+        pad.SetButton(SDL_CONTROLLER_BUTTON_X, false);
+        RunInputFrame();
+        RunInputFrame();
+        int update = 0;
+        for (const Update& u : c.updates) {
+            switch (u.events) {
+            case TWO_TAPS:
+                pad.Tap(SDL_CONTROLLER_BUTTON_X);
+                [[fallthrough]];
+            case TAP:
+                pad.Tap(SDL_CONTROLLER_BUTTON_X);
+                break;
+            case PRESS_AGAIN:
+                pad.SetButton(SDL_CONTROLLER_BUTTON_X, false);
+                SDL_PumpEvents();
+                [[fallthrough]];
+            case PRESS:
+                pad.SetButton(SDL_CONTROLLER_BUTTON_X, true);
+                break;
+            case LET_GO:
+                pad.SetButton(SDL_CONTROLLER_BUTTON_X, false);
+                break;
+            }
+            RunInputFrame();
+            EXPECT_EQ(InputManager::ControllerIsButtonHeld(0, Button_X), u.held) << c.what << ", update " << update;
+            EXPECT_EQ(InputManager::ControllerIsButtonPressed(0, Button_X), u.pressed)
+                << c.what << ", update " << update;
+            EXPECT_FALSE(InputManager::ControllerIsButtonHeld(0, Button_Y));
+            update++;
+        }
+    }
+}
+
 TEST_F(ControllerTest, AxesReadTheirSDLAxesScaledBy32767) {
     VirtualController& pad = Attach();
     InputManager::Init();

@@ -204,6 +204,64 @@ TEST_F(InputManagerTest, MouseButtonsReportTheirChanges) {
     }
 }
 
+// Mouse buttons keep the keys' rule: a button that SDL reported going down
+// since the last poll is down and pressed in the next update, even when it
+// was let go before it (a tap), and released in the one after. SDL's
+// button mask, which its driver changes together with the events, decides
+// the rest.
+TEST_F(InputManagerTest, MouseButtonsTappedBetweenPollsArePressedForOneUpdate) {
+    const int L = SDL_BUTTON_LMASK, R = SDL_BUTTON_RMASK;
+    struct Event {
+        int button;
+        bool down;
+    };
+    const std::vector<Event> tapLeft = {{SDL_BUTTON_LEFT, true}, {SDL_BUTTON_LEFT, false}};
+    struct Update {
+        std::vector<Event> events;
+        uint32_t mask;
+        int down, pressed, released;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Update> updates;
+    } cases[] = {
+        {"one tap", {{tapLeft, 0, L, L, 0}, {{}, 0, 0, 0, L}, {{}, 0, 0, 0, 0}}},
+        {"two taps", {{{tapLeft[0], tapLeft[1], tapLeft[0], tapLeft[1]}, 0, L, L, 0}, {{}, 0, 0, 0, L}}},
+        {"taps in a row", {{tapLeft, 0, L, L, 0}, {tapLeft, 0, L, L, 0}, {{}, 0, 0, 0, L}}},
+        {"pressed, held and let go",
+         {{{tapLeft[0]}, L, L, L, 0}, {{}, L, L, 0, 0}, {{tapLeft[1]}, 0, 0, 0, L}, {{}, 0, 0, 0, 0}}},
+        {"let go and pressed again while held",
+         {{{tapLeft[0]}, L, L, L, 0}, {{tapLeft[1], tapLeft[0]}, L, L, L, 0}, {{tapLeft[1]}, 0, 0, 0, L}}},
+        {"the right button tapped while the left is held",
+         {{{tapLeft[0]}, L, L, L, 0},
+          {{{SDL_BUTTON_RIGHT, true}, {SDL_BUTTON_RIGHT, false}}, L, L | R, R, 0},
+          {{}, L, L, 0, R}}},
+        {"let go only", {{{tapLeft[1]}, 0, 0, 0, 0}}},
+        {"buttons outside the mask's eight", {{{{0, true}, {9, true}, {255, true}}, 0, 0, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        InputManager::UpdateMouseButtons(0);
+        InputManager::UpdateMouseButtons(0);
+        int update = 0;
+        for (const Update& u : c.updates) {
+            for (const Event& event : u.events)
+                SyntheticMouse::PushButton(event.button, event.down);
+            InputManager::UpdateMouseButtons(u.mask);
+            EXPECT_EQ(InputManager::MouseDown, u.down) << c.what << ", update " << update;
+            EXPECT_EQ(InputManager::MousePressed, u.pressed) << c.what << ", update " << update;
+            EXPECT_EQ(InputManager::MouseReleased, u.released) << c.what << ", update " << update;
+            update++;
+        }
+    }
+
+    // The same through a poll, which reads SDL's mask (empty here).
+    SyntheticMouse::Tap(SDL_BUTTON_MIDDLE);
+    InputManager::Poll();
+    EXPECT_EQ(InputManager::MousePressed, SDL_BUTTON_MMASK);
+    InputManager::Poll();
+    EXPECT_EQ(InputManager::MouseReleased, SDL_BUTTON_MMASK);
+}
+
 TEST_F(InputManagerTest, TouchStaysIdleAndRangeChecked) {
     ASSERT_NE(InputManager::TouchStates, nullptr);
     InputManager::Poll();

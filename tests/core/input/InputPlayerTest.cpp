@@ -99,6 +99,7 @@ protected:
         bool buttonA = false;
         int16_t leftX = 0;
         std::vector<int> taps = {};  // pressed and let go since the last update
+        bool tapA = false;           // button A likewise
     };
 
     void Apply(const Input& input) {
@@ -108,6 +109,8 @@ protected:
         for (int key : input.taps)
             SyntheticKeyboard::Tap(key);
         SDL_SetModState((SDL_Keymod)input.mods);
+        if (input.tapA)
+            pad->Tap(SDL_CONTROLLER_BUTTON_A);
         pad->SetButton(SDL_CONTROLLER_BUTTON_A, input.buttonA);
         pad->SetAxis(SDL_CONTROLLER_AXIS_LEFTX, input.leftX);
         RunInputFrame();
@@ -162,6 +165,8 @@ TEST_F(InputPlayerTest, ActionStatesFrameByFrame) {
           {{{}, 0, false, 32767}, 0, 0, 0}}},  // the positive side is another direction
         {"a key tapped between two updates: pressed in one, released in the next", Jump,
          {{{{}, 0, false, 0, {Key_Z}}, 1, 0, 1}, {{}, 3, 0, 3}, {{}, 0, 0, 0}}},
+        {"a button tapped between two updates: pressed in one, released in the next", Jump,
+         {{{{}, 0, false, 0, {}, true}, 0, 1, 1}, {{}, 0, 3, 3}, {{}, 0, 0, 0}}},
         {"taps in two updates in a row are two presses", Jump,
          {{{{}, 0, false, 0, {Key_X}}, 1, 0, 1}, {{{}, 0, false, 0, {Key_Z}}, 1, 0, 1}, {{}, 3, 0, 3}}},
         {"the threshold is strict", Right,

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/io/MemoryStream.h"
+#include "core/Log.h"
 #include "core/Memory.h"
 #include "script/Compiler.h"
 #include "script/GarbageCollector.h"
@@ -28,6 +29,7 @@ void ScriptTest::TearDown() {
 VMValue ScriptTest::Run(ObjFunction* function) {
     // Each run reports its own errors in full, even those of the run before.
     VMThread::ForgetReports();
+    Log::ForgetRepeats();
     Thread()->Push(ObjectVal(function));
     VMValue result = Thread()->RunEntityFunction(function, 0);
     Thread()->Pop();
@@ -60,6 +62,8 @@ void ScriptTest::LoadSource(const std::string& name, const std::string& source) 
 std::string ScriptTest::NewLog() {
     std::string fresh = LogFileText(logRead);
     logRead += fresh.size();
+    // What comes next is read as a log of its own, its repeats counted anew.
+    Log::ForgetRepeats();
     return fresh;
 }
 
