@@ -252,7 +252,7 @@ bool ScriptEntity::FindMember(const EventName& name, VMValue& out) {
 // instance: its own fields are searched only when they may hold the name
 // (EventFields), and the class chain through EventMethods. No event has a
 // linked field's name.
-inline bool ScriptEntity::FindEvent(const EventName& name, VMValue& out) {
+QUERN_ALWAYS_INLINE bool ScriptEntity::FindEvent(const EventName& name, VMValue& out) {
     QUERN_ASSERT(Instance && EventClass == Instance->Class);
     QUERN_ASSERT((EventFields & name.Bit) || !Instance->Fields->Exists(name.Hash));
     VMValue* method;
@@ -286,7 +286,8 @@ void ScriptEntity::Invoke(VMValue callee) {
     thread->StackTop = stackTop;
 }
 
-void ScriptEntity::RunEvent(const EventName& name) {
+// Inline in every event, so that an event the class lacks costs no call.
+QUERN_ALWAYS_INLINE void ScriptEntity::RunEvent(const EventName& name) {
     VMValue callee;
     if (Instance && FindEvent(name, callee))
         Invoke(callee);

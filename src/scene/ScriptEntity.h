@@ -45,6 +45,18 @@ class ScriptEntity : public Entity {
 public:
     // Null after Dispose.
     ObjInstance* Instance = nullptr;
+
+private:
+    // What every event reads besides Instance, on the same cache line.
+    // The events whose names the instance's own fields may hold; the
+    // others look only up the class chain. New fields come through
+    // VM_Setter (NoteNewField), or a copy, which set their bits.
+    uint32_t EventFields = 0;
+    // The instance's class, so that an event the class lacks costs no look
+    // at the instance.
+    ObjClass* EventClass = nullptr;
+
+public:
     // Properties from the scene file, by name hash; made by Link.
     HashMap<VMValue>* Properties = nullptr;
 
@@ -117,14 +129,6 @@ public:
 #undef QUERN_ENTITY_NATIVE
 
 private:
-    // The events whose names the instance's own fields may hold; the
-    // others look only up the class chain. New fields come through
-    // VM_Setter (NoteNewField), or a copy, which set their bits.
-    uint32_t EventFields = 0;
-    // The instance's class, kept beside the instance so that an event the
-    // class lacks costs no look at the instance.
-    ObjClass* EventClass = nullptr;
-
     // A member of that name of the instance (a linked or own field), its
     // class or a parent class.
     bool FindMember(const EventName& name, VMValue& out);
