@@ -6,7 +6,6 @@
 
 EventMethods::Entry EventMethods::Entries[EventMethods::ENTRIES];
 
-
 // Renews the entry for klass when it does not hold, then looks the event
 // up once.
 bool EventMethods::FindSlow(Entry& entry, ObjClass* klass, const EventName& name, VMValue** slot) {

@@ -127,9 +127,18 @@ enum EventNumber {
 };
 
 const char* const s_EventTexts[EventMethods::COUNT] = {
-    "PostCreate", "Update",         "UpdateLate",        "UpdateEarly",
-    "RenderEarly", "Render",        "RenderLate",        "OnAnimationFinish",
-    "OnSceneLoad", "OnSceneRestart", "GameStart",        "Dispose",
+    "PostCreate",
+    "Update",
+    "UpdateLate",
+    "UpdateEarly",
+    "RenderEarly",
+    "Render",
+    "RenderLate",
+    "OnAnimationFinish",
+    "OnSceneLoad",
+    "OnSceneRestart",
+    "GameStart",
+    "Dispose",
 };
 
 // Name hashes, made once for the whole run by the first Link.

@@ -138,7 +138,8 @@ QUERN_NEVER_INLINE VMValue* FindFieldUncached(ObjInstance* instance, uint32_t ha
         if (linked >= 0) {
             const LinkedMember& member = LinkedFields::Table->Data[linked].Data;
             QUERN_ASSERT(member.Offset <= LINKED_OFFSET);
-            uint32_t cached = LINKED_MEMBER | (member.Type == VAL_LINKED_DECIMAL ? LINKED_DECIMAL : 0) | member.Offset;
+            uint32_t cached =
+                LINKED_MEMBER | (member.Type == VAL_LINKED_DECIMAL ? LINKED_DECIMAL : 0) | member.Offset;
             memcpy(cache, &cached, 4);
             *link = LinkedMemberValue(instance->LinkedEntity, cached);
             return link;

@@ -290,14 +290,12 @@ TEST_F(SceneLoading, AnObjectWhoseClassDoesNotLoadIsWarnedOfOnce) {
     WriteWholeFile("Resources/Scenes/Haunted.tmx",
                    "<map tilewidth=\"16\" tileheight=\"16\"><objectgroup>" + objects + "</objectgroup></map>");
     const std::string writers = "import sys\nsys.path.insert(0, '" QUERN_SOURCE_DIR "/tests/scene/support')\n";
-    WriteWholeFile("Resources/Scenes/Haunted.qcsn",
-                   RunPython(writers + R"(import QuernSceneWriter as W
+    WriteWholeFile("Resources/Scenes/Haunted.qcsn", RunPython(writers + R"(import QuernSceneWriter as W
 names = ['Ghost', 'Crate', 'Hollow', 'Ghost', 'Hollow']
 sys.stdout.buffer.write(W.write({'layers': [], 'classes': [(n, []) for n in ('Crate', 'Ghost', 'Hollow')],
     'entities': [{'class': n, 'x': 1, 'y': 2, 'properties': []} for n in names]}))
 )"));
-    WriteWholeFile("Resources/Scenes/Green/Scene2.bin",
-                   RunPython(writers + R"(import RSDKSceneWriter as W
+    WriteWholeFile("Resources/Scenes/Green/Scene2.bin", RunPython(writers + R"(import RSDKSceneWriter as W
 sys.stdout.buffer.write(W.write({'layers': [], 'objects': [
     {'name': n, 'entities': [{'slot': 2 * i + s, 'x': 1, 'y': 2} for s in range(2)]}
     for i, n in enumerate(('Ghost', 'Crate', 'Hollow'))]}))
@@ -310,13 +308,14 @@ sys.stdout.buffer.write(W.write({'layers': [], 'objects': [
         std::string log = LogFileText().substr(before.size());
         EXPECT_GE(Scene::ObjectLists->Get("Crate")->Count(), 1);
         for (const char* name : {"Ghost", "Hollow"}) {
-            std::string warning = std::string("WARNING: Scene file \"") + file + "\" names the object class \"" + name +
-                                  "\", whose code does not load!";
+            std::string warning = std::string("WARNING: Scene file \"") + file + "\" names the object class \"" +
+                                  name + "\", whose code does not load!";
             EXPECT_EQ(CountText(log, warning), 1) << log;
             int reports = 0;
             std::istringstream lines(log);
             for (std::string line; std::getline(lines, line);) {
-                bool reported = line.find("WARNING:") != std::string::npos || line.find("ERROR:") != std::string::npos;
+                bool reported =
+                    line.find("WARNING:") != std::string::npos || line.find("ERROR:") != std::string::npos;
                 reports += reported && line.find(name) != std::string::npos;
             }
             EXPECT_EQ(reports, 1) << log;
