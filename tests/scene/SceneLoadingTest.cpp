@@ -74,6 +74,12 @@ protected:
             delete probe;
     }
     int Count(const char* text) { return ScriptTest::Count(LogFileText(), text); }
+    // What loading the scene file adds to the log.
+    std::string LoadLogged(const char* file) {
+        std::string before = LogFileText();
+        Scene::LoadScene(file);
+        return LogFileText().substr(before.size());
+    }
 
     std::vector<Probe*> probes;
 };
@@ -245,9 +251,7 @@ sys.stdout.buffer.write(W.write({'layers': [], 'objects': [
     Scene::MaxFileEntities = 3;
     for (const char* file : {"Scenes/Crates.tmx", "Scenes/Crates.qcsn", "Scenes/Green/Scene1.bin"}) {
         SCOPED_TRACE(file);
-        std::string before = LogFileText();
-        Scene::LoadScene(file);
-        std::string log = LogFileText().substr(before.size());
+        std::string log = LoadLogged(file);
         EXPECT_EQ(Scene::ObjectLists->Get("Crate")->Count(), 3);
         EXPECT_EQ(CountText(log, std::string("WARNING: Scene file \"") + file +
                                      "\" places 5 entities, more than the 3 a scene file may: 2 were not spawned!"),
@@ -303,9 +307,7 @@ sys.stdout.buffer.write(W.write({'layers': [], 'objects': [
 
     for (const char* file : {"Scenes/Haunted.tmx", "Scenes/Haunted.qcsn", "Scenes/Green/Scene2.bin"}) {
         SCOPED_TRACE(file);
-        std::string before = LogFileText();
-        Scene::LoadScene(file);
-        std::string log = LogFileText().substr(before.size());
+        std::string log = LoadLogged(file);
         EXPECT_GE(Scene::ObjectLists->Get("Crate")->Count(), 1);
         for (const char* name : {"Ghost", "Hollow"}) {
             std::string warning = std::string("WARNING: Scene file \"") + file + "\" names the object class \"" +
