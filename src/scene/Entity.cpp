@@ -48,8 +48,11 @@ void Entity::ResetAnimation(int animation, int frame) {
 
 // The excess time of a step is dropped, and the next frame's duration is
 // read after OnAnimationFinish, which may change the animation or sprite.
+// An entity without a sprite, the common case, is done before its
+// animation fields are read.
 void Entity::Animate() {
-    if (!FindAnimation(Scene::GetSprite(Sprite), CurrentAnimation))
+    const ISprite* sprite = Scene::GetSprite(Sprite);
+    if (!sprite || !FindAnimation(sprite, CurrentAnimation))
         return;
     if ((float)AnimationFrameDuration - AnimationTimer <= 0.0f) {
         AnimationTimer = 0.0f;

@@ -29,12 +29,25 @@ struct ObjectListState {
 
 ObjectListState s_ObjectLists;
 
-// The scene file names the class of each object it places; one that no
-// script defines places nothing, which a game developer must hear of.
+// The scene file names the class of each object it places; one whose class
+// does not load places nothing, which a game developer must hear of, once
+// for the class and naming it as the file does. The class map tells a name
+// no script declares from a class whose code is missing or does not define
+// it (the log's verbose level says which).
 void WarnOfMissingClass(const ObjectList* list, const char* name) {
-    if (!list->SpawnFunction)
-        Log::Print(LOG_WARN, "Scene file \"%s\" names the object class \"%s\", which does not exist!",
-                   Scene::CurrentScene, name);
+    if (list->SpawnFunction)
+        return;
+    const char* why = ScriptManager::ClassExists(name) ? "whose code does not load" : "which does not exist";
+    Log::Print(LOG_WARN, "Scene file \"%s\" names the object class \"%s\", %s!", Scene::CurrentScene, name, why);
+}
+
+// A class list, which can spawn when the class loads. The loader reports a
+// class that does not load unless the caller does (WarnOfMissingClass).
+ObjectList* MakeObjectList(const char* name, bool reportFailure) {
+    ObjectList* list = new ObjectList(name);
+    if (ScriptManager::LoadObjectClass(name, true, reportFailure))
+        list->SpawnFunction = ScriptManager::ObjectSpawnFunction;
+    return list;
 }
 
 void ZeroPosition(Entity* entity) {
@@ -71,10 +84,7 @@ void Scene::InitObjectListsAndRegistries() {
 }
 
 ObjectList* Scene::NewObjectList(const char* name) {
-    ObjectList* list = new ObjectList(name);
-    if (ScriptManager::LoadObjectClass(name, true))
-        list->SpawnFunction = ScriptManager::ObjectSpawnFunction;
-    return list;
+    return MakeObjectList(name, true);
 }
 
 ObjectList* Scene::GetObjectList(const char* name, bool callLoad) {
@@ -103,7 +113,7 @@ ObjectList* Scene::GetStaticObjectList(const char* name) {
         WarnOfMissingClass(list, name);
         return list;
     }
-    ObjectList* list = NewObjectList(name);
+    ObjectList* list = MakeObjectList(name, false);
     StaticObjectLists->Put(name, list);
     ObjectLists->Put(name, list);
     WarnOfMissingClass(list, name);

@@ -20,7 +20,7 @@ struct Span {
     float Low, High;
 };
 
-Span RegionSpan(float position, float before, float after, float size) {
+inline Span RegionSpan(float position, float before, float after, float size) {
     if (before != 0.0f || after != 0.0f)
         return Span{true, position - before, position + after};
     if (size != 0.0f)
@@ -60,10 +60,31 @@ bool InRadius(const Entity* entity) {
     return false;
 }
 
+Span XSpan(const Entity* entity) {
+    return RegionSpan(entity->X, entity->UpdateRegionLeft, entity->UpdateRegionRight, entity->OnScreenHitboxW);
+}
+
+Span YSpan(const Entity* entity) {
+    return RegionSpan(entity->Y, entity->UpdateRegionTop, entity->UpdateRegionBottom, entity->OnScreenHitboxH);
+}
+
+// The bounded activities, which look at the update region.
+bool InRegionRange(const Entity* entity) {
+    Span x = XSpan(entity), y = YSpan(entity);
+    switch (entity->Activity) {
+    case ACTIVE_BOUNDS:
+        return (!x.Bounded && !y.Bounded) || InBounds(x, y, true, true);
+    case ACTIVE_XBOUNDS:
+        return !x.Bounded || InBounds(x, y, true, false);
+    case ACTIVE_YBOUNDS:
+        return !y.Bounded || InBounds(x, y, false, true);
+    default:
+        return TestedViews() > 0 && (!x.Bounded || !y.Bounded || InRadius(entity));
+    }
+}
+
 // Whether the entity is in range by its activity; sets InRange.
 bool TestInRange(Entity* entity) {
-    Span x = RegionSpan(entity->X, entity->UpdateRegionLeft, entity->UpdateRegionRight, entity->OnScreenHitboxW);
-    Span y = RegionSpan(entity->Y, entity->UpdateRegionTop, entity->UpdateRegionBottom, entity->OnScreenHitboxH);
     bool inRange;
     switch (entity->Activity) {
     case ACTIVE_NEVER:
@@ -77,16 +98,10 @@ bool TestInRange(Entity* entity) {
         inRange = Scene::Paused;
         break;
     case ACTIVE_BOUNDS:
-        inRange = (!x.Bounded && !y.Bounded) || InBounds(x, y, true, true);
-        break;
     case ACTIVE_XBOUNDS:
-        inRange = !x.Bounded || InBounds(x, y, true, false);
-        break;
     case ACTIVE_YBOUNDS:
-        inRange = !y.Bounded || InBounds(x, y, false, true);
-        break;
     case ACTIVE_RBOUNDS:
-        inRange = TestedViews() > 0 && (!x.Bounded || !y.Bounded || InRadius(entity));
+        inRange = InRegionRange(entity);
         break;
     default:
         return entity->InRange != 0;

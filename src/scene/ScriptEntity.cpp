@@ -3,6 +3,7 @@
 #include "scene/ScriptEntity.h"
 
 #include "core/hash/Murmur.h"
+#include "scene/EventMethods.h"
 #include "scene/ObjectList.h"
 #include "scene/Scene.h"
 #include "script/LinkedFields.h"
@@ -108,23 +109,53 @@ enum {
     CLASS_CHAIN_MAX = 256,
 };
 
+// The events that find their member by name, numbered as their bits in
+// EventFields.
+enum EventNumber {
+    EVENT_POST_CREATE,
+    EVENT_UPDATE,
+    EVENT_UPDATE_LATE,
+    EVENT_UPDATE_EARLY,
+    EVENT_RENDER_EARLY,
+    EVENT_RENDER,
+    EVENT_RENDER_LATE,
+    EVENT_ON_ANIMATION_FINISH,
+    EVENT_ON_SCENE_LOAD,
+    EVENT_ON_SCENE_RESTART,
+    EVENT_GAME_START,
+    EVENT_DISPOSE,
+};
+
+const char* const s_EventTexts[EventMethods::COUNT] = {
+    "PostCreate",
+    "Update",
+    "UpdateLate",
+    "UpdateEarly",
+    "RenderEarly",
+    "Render",
+    "RenderLate",
+    "OnAnimationFinish",
+    "OnSceneLoad",
+    "OnSceneRestart",
+    "GameStart",
+    "Dispose",
+};
+
 // Name hashes, made once for the whole run by the first Link.
 struct NameHashes {
     uint32_t Create;
-    ScriptEntity::EventName PostCreate, Update, UpdateLate, UpdateEarly, RenderEarly, Render, RenderLate,
-        OnAnimationFinish, OnSceneLoad, OnSceneRestart, GameStart, Dispose;
+    EventName Events[EventMethods::COUNT];
 };
 
 NameHashes s_Hash;
 bool s_SavedHashes = false;
 
-ScriptEntity::EventName MakeName(uint32_t hash, uint32_t bit = 0) {
-    return ScriptEntity::EventName{hash, HashMap<VMValue>::MixKey(hash), bit};
+const EventName& Event(EventNumber event) {
+    return s_Hash.Events[event];
 }
 
-// The events' names, each with a bit of its own.
-ScriptEntity::EventName MakeEventName(const char* name, int event) {
-    return MakeName(Murmur::EncryptString(name), 1u << event);
+EventName MakeName(uint32_t hash) {
+    return EventName{hash, HashMap<VMValue>::MixKey(hash), -1, 0};
 }
 
 // Every entity's members lie at the same offsets, so any one entity shows
@@ -142,23 +173,37 @@ void SaveHashes(ScriptEntity* entity) {
         return;
     AddLinkedFields(entity);
     s_Hash.Create = Murmur::EncryptString("Create");
-    s_Hash.PostCreate = MakeEventName("PostCreate", 0);
-    s_Hash.Update = MakeEventName("Update", 1);
-    s_Hash.UpdateLate = MakeEventName("UpdateLate", 2);
-    s_Hash.UpdateEarly = MakeEventName("UpdateEarly", 3);
-    s_Hash.RenderEarly = MakeEventName("RenderEarly", 4);
-    s_Hash.Render = MakeEventName("Render", 5);
-    s_Hash.RenderLate = MakeEventName("RenderLate", 6);
-    s_Hash.OnAnimationFinish = MakeEventName("OnAnimationFinish", 7);
-    s_Hash.OnSceneLoad = MakeEventName("OnSceneLoad", 8);
-    s_Hash.OnSceneRestart = MakeEventName("OnSceneRestart", 9);
-    s_Hash.GameStart = MakeEventName("GameStart", 10);
-    s_Hash.Dispose = MakeEventName("Dispose", 11);
+    for (int event = 0; event < EventMethods::COUNT; event++) {
+        uint32_t hash = Murmur::EncryptString(s_EventTexts[event]);
+        s_Hash.Events[event] = EventName{hash, HashMap<VMValue>::MixKey(hash), event, 1u << event};
+    }
     s_SavedHashes = true;
 }
 
 VMThread* EventThread() {
     return &ScriptManager::Threads[0];
+}
+
+// The bits of the events whose names the table holds.
+uint32_t EventsIn(HashMap<VMValue>* fields) {
+    uint32_t events = 0;
+    for (const EventName& name : s_Hash.Events) {
+        if (fields->Find(name.Hash, name.Mix))
+            events |= name.Bit;
+    }
+    return events;
+}
+
+// The class chain, walked in full; a chain that loops ends.
+bool FindInClasses(ObjClass* klass, const EventName& name, VMValue& out) {
+    for (int depth = 0; klass && depth < CLASS_CHAIN_MAX; depth++) {
+        if (VMValue* method = klass->Methods->Find(name.Hash, name.Mix)) {
+            out = *method;
+            return !IsNull(out);
+        }
+        klass = ScriptManager::GetClassParent(klass);
+    }
+    return false;
 }
 
 // Marks every slot free; the values belong to the collector.
@@ -188,46 +233,51 @@ void ScriptEntity::Link(ObjInstance* instance) {
         if (LinkedFields::Has(key))
             fields->Remove(key);
     });
+    EventFields = EventsIn(fields);
+    EventClass = instance->Class;
 }
 
 // ==== script members =============================================================================
 
 bool ScriptEntity::GetCallableValue(uint32_t hash, VMValue& out) {
-    return FindCallable(MakeName(hash), out);
+    return Instance && FindMember(MakeName(hash), out);
 }
 
-// One probe per table, every table placing the name by the same mix. No
-// event has a linked field's name.
-bool ScriptEntity::FindCallable(const EventName& name, VMValue& out) {
-    if (!Instance)
-        return false;
-    if (!name.Bit && LinkedFields::Has(name.Hash)) {
+// One probe per table, every table placing the name by the same mix.
+bool ScriptEntity::FindMember(const EventName& name, VMValue& out) {
+    if (LinkedFields::Has(name.Hash)) {
         VMValue link;
         out = *LinkedFields::FindField(Instance, name.Hash, &link);
         return true;
     }
-    HashMap<VMValue>* fields = Instance->Fields;
-    if (fields->Generation != FieldsGeneration) {
-        FieldsGeneration = fields->Generation;
-        EventsNotInFields = 0;
+    if (VMValue* field = Instance->Fields->Find(name.Hash, name.Mix)) {
+        out = *field;
+        return true;
     }
-    if (!(EventsNotInFields & name.Bit)) {
-        if (VMValue* field = fields->Find(name.Hash, name.Mix)) {
-            out = *field;
-            return true;
-        }
-        EventsNotInFields |= name.Bit;
+    return FindInClasses(Instance->Class, name, out);
+}
+
+// What FindMember finds for an event's name, without a look at the
+// instance: its own fields are searched only when they may hold the name
+// (EventFields), and the class chain through EventMethods. No event has a
+// linked field's name.
+QUERN_ALWAYS_INLINE bool ScriptEntity::FindEvent(const EventName& name, VMValue& out) {
+    QUERN_ASSERT(Instance && EventClass == Instance->Class);
+    QUERN_ASSERT((EventFields & name.Bit) || !Instance->Fields->Exists(name.Hash));
+    VMValue* method;
+    if (QUERN_UNLIKELY(EventFields & name.Bit) || !EventClass || !EventMethods::Find(EventClass, name, &method))
+        return FindMember(name, out);
+    if (!method)
+        return false;
+    out = *method;
+    return !IsNull(out);
+}
+
+void ScriptEntity::NoteNewField(uint32_t hash) {
+    for (const EventName& name : s_Hash.Events) {
+        if (name.Hash == hash)
+            EventFields |= name.Bit;
     }
-    // The class chain; a chain that loops ends.
-    ObjClass* klass = Instance->Class;
-    for (int depth = 0; klass && depth < CLASS_CHAIN_MAX; depth++) {
-        if (VMValue* method = klass->Methods->Find(name.Hash, name.Mix)) {
-            out = *method;
-            return !IsNull(out);
-        }
-        klass = ScriptManager::GetClassParent(klass);
-    }
-    return false;
 }
 
 ObjFunction* ScriptEntity::GetCallableFunction(uint32_t hash) {
@@ -237,10 +287,7 @@ ObjFunction* ScriptEntity::GetCallableFunction(uint32_t hash) {
     return IsFunction(method) ? AsFunction(method) : nullptr;
 }
 
-void ScriptEntity::RunEvent(const EventName& name) {
-    VMValue callee;
-    if (!FindCallable(name, callee))
-        return;
+void ScriptEntity::Invoke(VMValue callee) {
     VMThread* thread = EventThread();
     VMValue* stackTop = thread->StackTop;
     thread->Push(ObjectVal((Obj*)Instance));
@@ -248,10 +295,19 @@ void ScriptEntity::RunEvent(const EventName& name) {
     thread->StackTop = stackTop;
 }
 
+// Inline in every event, so that an event the class lacks costs no call.
+QUERN_ALWAYS_INLINE void ScriptEntity::RunEvent(const EventName& name) {
+    VMValue callee;
+    if (Instance && FindEvent(name, callee))
+        Invoke(callee);
+}
+
 bool ScriptEntity::RunFunction(uint32_t hash) {
     if (!Instance)
         return false;
-    RunEvent(MakeName(hash));
+    VMValue callee;
+    if (FindMember(MakeName(hash), callee))
+        Invoke(callee);
     return true;
 }
 
@@ -336,24 +392,24 @@ void ScriptEntity::PostCreate() {
     if (!Instance)
         return;
     PostCreated = true;
-    RunEvent(s_Hash.PostCreate);
+    RunEvent(Event(EVENT_POST_CREATE));
 }
 
 void ScriptEntity::UpdateEarly() {
     if (Active)
-        RunEvent(s_Hash.UpdateEarly);
+        RunEvent(Event(EVENT_UPDATE_EARLY));
 }
 
 void ScriptEntity::Update() {
     if (Active)
-        RunEvent(s_Hash.Update);
+        RunEvent(Event(EVENT_UPDATE));
 }
 
 // Animation and motion follow the method even when it cleared Active.
 void ScriptEntity::UpdateLate() {
     if (!Active)
         return;
-    RunEvent(s_Hash.UpdateLate);
+    RunEvent(Event(EVENT_UPDATE_LATE));
     if (AutoAnimate)
         Animate();
     if (AutoPhysics)
@@ -361,36 +417,36 @@ void ScriptEntity::UpdateLate() {
 }
 
 void ScriptEntity::OnAnimationFinish() {
-    RunEvent(s_Hash.OnAnimationFinish);
+    RunEvent(Event(EVENT_ON_ANIMATION_FINISH));
 }
 
 void ScriptEntity::OnSceneLoad() {
     if (Active)
-        RunEvent(s_Hash.OnSceneLoad);
+        RunEvent(Event(EVENT_ON_SCENE_LOAD));
 }
 
 void ScriptEntity::OnSceneRestart() {
     if (Active)
-        RunEvent(s_Hash.OnSceneRestart);
+        RunEvent(Event(EVENT_ON_SCENE_RESTART));
 }
 
 void ScriptEntity::GameStart() {
-    RunEvent(s_Hash.GameStart);
+    RunEvent(Event(EVENT_GAME_START));
 }
 
 void ScriptEntity::RenderEarly() {
     if (Active)
-        RunEvent(s_Hash.RenderEarly);
+        RunEvent(Event(EVENT_RENDER_EARLY));
 }
 
 void ScriptEntity::Render(int, int) {
     if (Active)
-        RunEvent(s_Hash.Render);
+        RunEvent(Event(EVENT_RENDER));
 }
 
 void ScriptEntity::RenderLate() {
     if (Active)
-        RunEvent(s_Hash.RenderLate);
+        RunEvent(Event(EVENT_RENDER_LATE));
 }
 
 // Removed is set before the script's "Dispose" runs: a Dispose that removes
@@ -399,7 +455,7 @@ void ScriptEntity::Remove() {
     if (Removed)
         return;
     Removed = true;
-    RunEvent(s_Hash.Dispose);
+    RunEvent(Event(EVENT_DISPOSE));
     Active = 0;
 }
 
@@ -431,6 +487,7 @@ bool ScriptEntity::ChangeClass(const char* name) {
     List = list;
     list->Add(this);
     Instance->Class = klass;
+    EventClass = klass;
     return true;
 }
 
@@ -440,6 +497,7 @@ void ScriptEntity::CopyVMFields(ScriptEntity* destination) {
     HashMap<VMValue>* fields = destination->Instance->Fields;
     ClearTable(fields);
     Instance->Fields->ForAll([fields](uint32_t key, VMValue value) { fields->Put(key, value); });
+    destination->EventFields = EventsIn(fields);
 }
 
 void ScriptEntity::CopyFields(ScriptEntity* destination) {

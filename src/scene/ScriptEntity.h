@@ -8,6 +8,7 @@
 
 #include "core/hash/HashMap.h"
 #include "scene/Entity.h"
+#include "scene/EventMethods.h"
 #include "script/Types.h"
 
 // The entity natives every entity class gets, named once for their
@@ -44,6 +45,18 @@ class ScriptEntity : public Entity {
 public:
     // Null after Dispose.
     ObjInstance* Instance = nullptr;
+
+private:
+    // What every event reads besides Instance, on the same cache line.
+    // The events whose names the instance's own fields may hold; the
+    // others look only up the class chain. New fields come through
+    // VM_Setter (NoteNewField), or a copy, which set their bits.
+    uint32_t EventFields = 0;
+    // The instance's class, so that an event the class lacks costs no look
+    // at the instance.
+    ObjClass* EventClass = nullptr;
+
+public:
     // Properties from the scene file, by name hash; made by Link.
     HashMap<VMValue>* Properties = nullptr;
 
@@ -115,25 +128,15 @@ public:
     QUERN_ENTITY_NATIVES(QUERN_ENTITY_NATIVE)
 #undef QUERN_ENTITY_NATIVE
 
-    // A member name as the events look it up: its hash, the mix that places
-    // it in a table (HashMap::MixKey), and its bit in EventsNotInFields (0
-    // for a name that is no event).
-    struct EventName {
-        uint32_t Hash;
-        uint32_t Mix;
-        uint32_t Bit;
-    };
-
 private:
-    // The event names that the instance's own fields are known to lack, and
-    // the Generation of the fields table when that was learnt: an event
-    // looks there only after the table has changed. Events are frequent and
-    // the table large, while scripts seldom give an instance a new field.
-    uint64_t FieldsGeneration = 0;
-    uint32_t EventsNotInFields = 0;
-
-    bool FindCallable(const EventName& name, VMValue& out);
-    // Finds the member and invokes it on VM thread 0 with no arguments.
+    // A member of that name of the instance (a linked or own field), its
+    // class or a parent class.
+    bool FindMember(const EventName& name, VMValue& out);
+    bool FindEvent(const EventName& name, VMValue& out);
+    void NoteNewField(uint32_t hash);
+    // Invokes the member on VM thread 0 with no arguments.
+    void Invoke(VMValue callee);
+    // Finds the event's member and invokes it.
     void RunEvent(const EventName& name);
 };
 

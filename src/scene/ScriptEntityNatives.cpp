@@ -306,8 +306,14 @@ bool ScriptEntity::VM_Getter(Obj* object, uint32_t hash, VMValue* result, uint32
 // A value that is no decimal is reported and changes nothing.
 bool ScriptEntity::VM_Setter(Obj* object, uint32_t hash, VMValue value, uint32_t threadID) {
     ScriptEntity* entity = GetScriptEntity(object);
-    if (!entity || !IsHitboxName(hash))
+    if (!entity)
         return false;
+    if (!IsHitboxName(hash)) {
+        // The script machine is about to give the instance a field of
+        // that name, which an event of the name must now find.
+        entity->NoteNewField(hash);
+        return false;
+    }
     if (ScriptManager::DoDecimalConversion(value, threadID))
         SetHitboxEdge(entity, hash, AsDecimal(value));
     return true;

@@ -331,6 +331,10 @@ ObjClass* ScriptManager::GetObjectClass(const char* name) {
 }
 
 bool ScriptManager::LoadObjectClass(const char* name, bool addNativeFunctions) {
+    return LoadObjectClass(name, addNativeFunctions, true);
+}
+
+bool ScriptManager::LoadObjectClass(const char* name, bool addNativeFunctions, bool reportFailure) {
     if (!name || !*name)
         return false;
     uint32_t hash = Murmur::EncryptString(name);
@@ -346,7 +350,8 @@ bool ScriptManager::LoadObjectClass(const char* name, bool addNativeFunctions) {
             continue;
         BytecodeContainer container = GetBytecodeFromFilenameHash(fileHash);
         if (!container.Data) {
-            Log::Print(LOG_WARN, "Code for the object class \"%s\" does not exist!", name);
+            Log::Print(reportFailure ? LOG_WARN : LOG_VERBOSE, "Code for the object class \"%s\" does not exist!",
+                       name);
             return false;
         }
         if (i == 0)
@@ -358,7 +363,7 @@ bool ScriptManager::LoadObjectClass(const char* name, bool addNativeFunctions) {
         return true;
     ObjClass* klass = GetObjectClass(name);
     if (!klass) {
-        Log::Print(LOG_ERROR, "Could not find class of %s!", name);
+        Log::Print(reportFailure ? LOG_ERROR : LOG_VERBOSE, "Could not find class of %s!", name);
         return false;
     }
     if (klass->Type != CLASS_TYPE_EXTENDED && addNativeFunctions)

@@ -116,9 +116,17 @@ inline VMValue* FindValueCached(HashMap<VMValue>* table, uint32_t hash, uint8_t*
     return &table->Data[found].Data;
 }
 
-// A cache that names a slot of the linked fields' table, not of the
-// instance's own.
-const uint32_t LINKED_SLOT = 0x80000000u;
+// A cache that holds a linked member, not a slot of the instance's own
+// table: the member's place in the entity, and whether it is a decimal. A
+// linked name reaches the same member of every entity for the whole run.
+const uint32_t LINKED_MEMBER = 0x80000000u;
+const uint32_t LINKED_DECIMAL = 0x40000000u;
+const uint32_t LINKED_OFFSET = 0x3FFFFFFFu;
+
+QUERN_ALWAYS_INLINE VMValue LinkedMemberValue(ScriptEntity* entity, uint32_t cached) {
+    char* place = (char*)entity + (cached & LINKED_OFFSET);
+    return (cached & LINKED_DECIMAL) ? LinkedDecimalVal((float*)place) : LinkedIntegerVal((int32_t*)place);
+}
 
 // A field that its instruction's cache did not place: the full lookup of
 // LinkedFields::FindField, which moves the cache to wherever it finds the
@@ -128,9 +136,12 @@ QUERN_NEVER_INLINE VMValue* FindFieldUncached(ObjInstance* instance, uint32_t ha
     if (instance->LinkedEntity && LinkedFields::Table) {
         int linked = LinkedFields::Table->FindSlot(hash);
         if (linked >= 0) {
-            uint32_t slot = (uint32_t)linked | LINKED_SLOT;
-            memcpy(cache, &slot, 4);
-            *link = LinkedFields::ValueAt(instance->LinkedEntity, linked);
+            const LinkedMember& member = LinkedFields::Table->Data[linked].Data;
+            QUERN_ASSERT(member.Offset <= LINKED_OFFSET);
+            uint32_t cached =
+                LINKED_MEMBER | (member.Type == VAL_LINKED_DECIMAL ? LINKED_DECIMAL : 0) | member.Offset;
+            memcpy(cache, &cached, 4);
+            *link = LinkedMemberValue(instance->LinkedEntity, cached);
             return link;
         }
     }
@@ -143,10 +154,10 @@ QUERN_NEVER_INLINE VMValue* FindFieldUncached(ObjInstance* instance, uint32_t ha
 
 // The field of an instance that an instruction reads or writes, as
 // LinkedFields::FindField finds it: an entity's member is made into *link.
-// The cache holds where the instruction found the name last time, in the
-// instance's own table or (with LINKED_SLOT) in the linked fields' table.
-// An own slot that holds the name settles it: the own table of an instance
-// with an entity never holds a linked name.
+// The cache holds where the instruction found the name last time: a slot
+// of the instance's own table, or a linked member (LINKED_MEMBER). An own
+// slot that holds the name settles it: the own table of an instance with an
+// entity never holds a linked name.
 QUERN_ALWAYS_INLINE VMValue* FindFieldCached(ObjInstance* instance, uint32_t hash, uint8_t* cache, VMValue* link) {
     HashMap<VMValue>* fields = instance->Fields;
     uint32_t slot;
@@ -156,15 +167,11 @@ QUERN_ALWAYS_INLINE VMValue* FindFieldCached(ObjInstance* instance, uint32_t has
         if (element.Used && element.Key == hash)
             return &element.Data;
     }
-    else if (slot & LINKED_SLOT) {
-        // Only a find in the linked fields' table caches such a slot, and
-        // that table only grows.
-        slot &= ~LINKED_SLOT;
-        HashMapElement<LinkedMember>& element = LinkedFields::Table->Data[slot];
-        if (instance->LinkedEntity && element.Used && element.Key == hash) {
-            *link = LinkedFields::ValueAt(instance->LinkedEntity, (int)slot);
-            return link;
-        }
+    else if ((slot & LINKED_MEMBER) && instance->LinkedEntity) {
+        // Only this instruction's name was found there, and any instance
+        // with an entity has that member.
+        *link = LinkedMemberValue(instance->LinkedEntity, slot);
+        return link;
     }
     return FindFieldUncached(instance, hash, cache, link);
 }
@@ -236,28 +243,35 @@ inline bool IsLinked(VMValue value) {
 QUERN_ALWAYS_INLINE bool StoreField(VMValue object, uint32_t hash, uint8_t* cache, const VMValue* value) {
     if (ScriptManager::ThreadCount != 1 || !IsInstance(object))
         return false;
+    ObjInstance* instance = AsInstance(object);
+    uint32_t cached;
+    memcpy(&cached, cache, 4);
     VMValue link;
-    VMValue* field = FindFieldCached(AsInstance(object), hash, cache, &link);
-    if (!field)
-        return false;
-    switch (field->Type) {
-    case VAL_LINKED_DECIMAL:
+    if ((cached & LINKED_MEMBER) && instance->LinkedEntity)
+        link = LinkedMemberValue(instance->LinkedEntity, cached);
+    else {
+        VMValue* field = FindFieldCached(instance, hash, cache, &link);
+        if (!field)
+            return false;
+        if (!IsLinked(*field)) {
+            CopyValue(field, value);
+            return true;
+        }
+        link = *field;
+    }
+    if (link.Type == VAL_LINKED_DECIMAL) {
         if (value->Type == VAL_DECIMAL)
-            *field->as.LinkedDecimal = value->as.Decimal;
+            *link.as.LinkedDecimal = value->as.Decimal;
         else if (value->Type == VAL_INTEGER)
-            *field->as.LinkedDecimal = (float)value->as.Integer;
+            *link.as.LinkedDecimal = (float)value->as.Integer;
         else
             return false;
         return true;
-    case VAL_LINKED_INTEGER:
-        if (value->Type != VAL_INTEGER)
-            return false;
-        *field->as.LinkedInteger = value->as.Integer;
-        return true;
-    default:
-        CopyValue(field, value);
-        return true;
     }
+    if (value->Type != VAL_INTEGER)
+        return false;
+    *link.as.LinkedInteger = value->as.Integer;
+    return true;
 }
 
 // A plain copy of a value read from a table: linked values read through,
@@ -269,6 +283,25 @@ QUERN_ALWAYS_INLINE void CopyDelinked(VMValue* to, const VMValue* from) {
                                                : IntegerVal(*from->as.LinkedInteger);
     else
         CopyValue(to, from);
+}
+
+// Reads a field as FindFieldCached finds it into *to, read through when
+// linked; false when the instance has no field of the name. A member that
+// the cache holds is read straight into *to.
+QUERN_ALWAYS_INLINE bool ReadFieldCached(ObjInstance* instance, uint32_t hash, uint8_t* cache, VMValue* to) {
+    uint32_t cached;
+    memcpy(&cached, cache, 4);
+    if ((cached & LINKED_MEMBER) && instance->LinkedEntity) {
+        char* place = (char*)instance->LinkedEntity + (cached & LINKED_OFFSET);
+        *to = (cached & LINKED_DECIMAL) ? DecimalVal(*(float*)place) : IntegerVal(*(int32_t*)place);
+        return true;
+    }
+    VMValue link;
+    VMValue* field = FindFieldCached(instance, hash, cache, &link);
+    if (!field)
+        return false;
+    CopyDelinked(to, field);
+    return true;
 }
 
 // A comparison of two plain numbers as the interpreter's operators make
@@ -898,11 +931,8 @@ void VMThread::RunDispatchLoop() {
         CASE(OP_GET_PROPERTY): {
             if (ScriptManager::ThreadCount != 1 || sp <= Stack || !IsInstance(sp[-1]))
                 goto slow;
-            VMValue link;
-            VMValue* field = FindFieldCached(AsInstance(sp[-1]), U32At(ip + 1), FIELD_CACHE(ip), &link);
-            if (!field)
+            if (!ReadFieldCached(AsInstance(sp[-1]), U32At(ip + 1), FIELD_CACHE(ip), sp - 1))
                 goto slow;
-            CopyDelinked(sp - 1, field);
             ip += 5;
             NEXT();
         }
@@ -1125,12 +1155,9 @@ void VMThread::RunDispatchLoop() {
             VMValue* local = slots + ip[1];
             if (ScriptManager::ThreadCount != 1 || local >= sp || stackEnd - sp < 2 || !IsInstance(*local))
                 goto plain;
-            VMValue link;
-            VMValue* field = FindFieldCached(AsInstance(*local), U32At(ip + 5), FIELD_CACHE(ip + 4), &link);
-            if (!field)
+            if (!ReadFieldCached(AsInstance(*local), U32At(ip + 5), FIELD_CACHE(ip + 4), sp + 1))
                 goto plain;
             CopyValue(sp, local);
-            CopyDelinked(sp + 1, field);
             sp += 2;
             ip += 9;
             NEXT();
@@ -1291,11 +1318,9 @@ void VMThread::RunDispatchLoop() {
             VMValue* local = slots + ip[1];
             if (ScriptManager::ThreadCount != 1 || local >= sp || sp >= stackEnd || !IsInstance(*local))
                 goto plain;
-            VMValue link;
-            VMValue* field = FindFieldCached(AsInstance(*local), U32At(ip + 3), FIELD_CACHE(ip + 2), &link);
-            if (!field)
+            if (!ReadFieldCached(AsInstance(*local), U32At(ip + 3), FIELD_CACHE(ip + 2), sp))
                 goto plain;
-            CopyDelinked(sp++, field);
+            sp++;
             ip += 7;
             NEXT();
         }

@@ -3,8 +3,8 @@
 // played in this process as the engine runs it: its first frame shows the
 // map as Tiled's tmxrasterizer draws it, the hero's sprite and the text as
 // Pillow draws the font's glyphs; the arrow keys move the hero and Space
-// plays the sound and counts it. And the guide quotes the example's files as
-// they are.
+// plays the sound, counts it and leaves an echo that removes itself. And
+// the guide quotes the example's files as they are.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -133,6 +133,16 @@ TEST_F(GuideGameTest, BuildsFromTheGuidesFilesAndPlays) {
         Picture played = run.Frame();
         EXPECT_TRUE(PicturesMatch(played, Expected("Beeps: 1", HeroX + 30 * HeroSpeed), 1));
         SyntheticKeyboard::Clear();
+
+        // The beep leaves an echo, which plays it again in its 20th update
+        // and removes itself.
+        ObjectList* echoes = Scene::GetObjectList("Echo", false);
+        for (int frame = 0; frame < 17; frame++)
+            run.Step();
+        EXPECT_EQ(echoes->Count(), 1);
+        run.Step();
+        EXPECT_EQ(echoes->Count(), 0);
+        EXPECT_TRUE(AudioManager::AudioIsPlaying(TheBeep()));
     }
     std::string log = ReadWholeFile(dir.File("PelioMorrow.log"));
     EXPECT_FALSE(log.empty());

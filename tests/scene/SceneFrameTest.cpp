@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/hash/HashMap.h"
+#include "core/hash/Murmur.h"
 #include "scene/ObjectList.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/Scene.h"
@@ -272,6 +273,53 @@ TEST_F(SceneFrame, AFieldGivenToTheInstanceLaterRunsInPlaceOfTheClassMethod) {
     for (int frame = 0; frame < 3; frame++)
         Scene::Update();
     EXPECT_EQ(Events(), (Lines{"class update", "class update", "field update"}));
+}
+
+// An event finds a parent class that is loaded after its class, and a
+// method that a class gains while its entities run, from its next call on.
+TEST_F(SceneFrame, EventsFindMethodsThatTheClassChainGainsLater) {
+    Build({{"Base", "class Base { Update() { print \"@base update \" + this.SlotID; } }\n"},
+           {"Child", "class Child < Base { }\n"}});
+    Scene::InitPriorityLists();
+    Place("Child", 0, 0, 0);
+    Scene::Restart();
+    Scene::Update();
+    EXPECT_EQ(Events(), Lines{});
+
+    Scene::GetObjectList("Base");
+    Scene::Update();
+    EXPECT_EQ(Events(), (Lines{"base update 0"}));
+
+    ObjClass* base = ScriptManager::GetObjectClass("Base");
+    ASSERT_NE(base, nullptr);
+    base->Methods->Put(Murmur::EncryptString("UpdateEarly"), base->Methods->Get(Murmur::EncryptString("Update")));
+    Scene::Update();
+    EXPECT_EQ(Events(), (Lines{"base update 0", "base update 0"}));
+}
+
+// A field of an event's name that an instance is given during a frame runs
+// at that event in the same frame, though the class lacks the method; a copy
+// of the instance's fields gives it to another entity.
+TEST_F(SceneFrame, AnEventFieldGivenDuringTheFrameOrByACopyRuns) {
+    Build({{"Giver",
+            "event LateField() { print \"@late field\"; }\n"
+            "class Giver {\n"
+            "    Update() {\n"
+            "        print \"@update \" + this.SlotID;\n"
+            "        if (this.SlotID == 0)\n"
+            "            this.UpdateLate = LateField;\n"
+            "    }\n"
+            "}\n"}});
+    Scene::InitPriorityLists();
+    ScriptEntity* giver = Place("Giver", 0, 0, 0);
+    ScriptEntity* taker = Place("Giver", 0, 1, 1);
+    Scene::Restart();
+    Scene::Update();
+    EXPECT_EQ(Events(), (Lines{"update 0", "update 1", "late field"}));
+
+    giver->CopyVMFields(taker);
+    Scene::Update();
+    EXPECT_EQ(Events(), (Lines{"update 0", "update 1", "late field", "late field"}));
 }
 
 // Each clock read is one microsecond after the one before; an Update that

@@ -4,8 +4,10 @@
 // disposal that ends the run.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneInfo.h"
 #include "scene/SceneScriptFixture.h"
+#include "script/ScriptManager.h"
 #include "script/StandardLibrary.h"
 #include "support/EngineProcess.h"
 #include "support/ImageMagick.h"
@@ -71,6 +74,12 @@ protected:
             delete probe;
     }
     int Count(const char* text) { return ScriptTest::Count(LogFileText(), text); }
+    // What loading the scene file adds to the log.
+    std::string LoadLogged(const char* file) {
+        std::string before = LogFileText();
+        Scene::LoadScene(file);
+        return LogFileText().substr(before.size());
+    }
 
     std::vector<Probe*> probes;
 };
@@ -272,9 +281,7 @@ sys.stdout.buffer.write(W.write({'layers': [], 'objects': [
     Scene::MaxFileEntities = 3;
     for (const char* file : {"Scenes/Crates.tmx", "Scenes/Crates.qcsn", "Scenes/Green/Scene1.bin"}) {
         SCOPED_TRACE(file);
-        std::string before = LogFileText();
-        Scene::LoadScene(file);
-        std::string log = LogFileText().substr(before.size());
+        std::string log = LoadLogged(file);
         EXPECT_EQ(Scene::ObjectLists->Get("Crate")->Count(), 3);
         EXPECT_EQ(CountText(log, std::string("WARNING: Scene file \"") + file +
                                      "\" places 5 entities, more than the 3 a scene file may: 2 were not spawned!"),
@@ -286,6 +293,66 @@ sys.stdout.buffer.write(W.write({'layers': [], 'objects': [
             << log;
     }
     Scene::MaxFileEntities = 65535;
+}
+
+// A class the class map lists but whose code does not load (its compiled
+// file is gone, or a stale file that declares no such class stands in its
+// place) is warned of once per class, naming the file and the class as the
+// file does, whichever reader reads it; the loader adds no warning of its own.
+TEST_F(SceneLoading, AnObjectWhoseClassDoesNotLoadIsWarnedOfOnce) {
+    Build({{"Crate", "class Crate { }\n"},
+           {"Ghost", "class Ghost { }\n"},
+           {"Hollow", "class Hollow { }\n"},
+           {"Plain", "event Nothing() { }\n"}});
+    auto compiled = [](const char* name) {
+        char path[64];
+        snprintf(path, sizeof path, "Resources/Objects/%08X.ibc",
+                 ScriptManager::MakeFilenameHash((std::string("Objects/") + name).c_str()));
+        return std::string(path);
+    };
+    std::filesystem::remove(compiled("Ghost"));
+    std::filesystem::copy_file(compiled("Plain"), compiled("Hollow"),
+                               std::filesystem::copy_options::overwrite_existing);
+
+    std::filesystem::create_directories("Resources/Scenes/Green");
+    WriteWholeFile("Resources/ObjectList.txt", "Crate\nGhost\nHollow\n");
+    WriteWholeFile("Resources/PropertyList.txt", "");
+    const char* names[] = {"Ghost", "Crate", "Hollow", "Ghost", "Hollow"};
+    std::string objects;
+    for (const char* name : names)
+        objects += std::string("<object name=\"") + name + "\" x=\"1\" y=\"2\"/>";
+    WriteWholeFile("Resources/Scenes/Haunted.tmx",
+                   "<map tilewidth=\"16\" tileheight=\"16\"><objectgroup>" + objects + "</objectgroup></map>");
+    const std::string writers = "import sys\nsys.path.insert(0, '" QUERN_SOURCE_DIR "/tests/scene/support')\n";
+    WriteWholeFile("Resources/Scenes/Haunted.qcsn", RunPython(writers + R"(import QuernSceneWriter as W
+names = ['Ghost', 'Crate', 'Hollow', 'Ghost', 'Hollow']
+sys.stdout.buffer.write(W.write({'layers': [], 'classes': [(n, []) for n in ('Crate', 'Ghost', 'Hollow')],
+    'entities': [{'class': n, 'x': 1, 'y': 2, 'properties': []} for n in names]}))
+)"));
+    WriteWholeFile("Resources/Scenes/Green/Scene2.bin", RunPython(writers + R"(import RSDKSceneWriter as W
+sys.stdout.buffer.write(W.write({'layers': [], 'objects': [
+    {'name': n, 'entities': [{'slot': 2 * i + s, 'x': 1, 'y': 2} for s in range(2)]}
+    for i, n in enumerate(('Ghost', 'Crate', 'Hollow'))]}))
+)"));
+
+    for (const char* file : {"Scenes/Haunted.tmx", "Scenes/Haunted.qcsn", "Scenes/Green/Scene2.bin"}) {
+        SCOPED_TRACE(file);
+        std::string log = LoadLogged(file);
+        EXPECT_GE(Scene::ObjectLists->Get("Crate")->Count(), 1);
+        for (const char* name : {"Ghost", "Hollow"}) {
+            std::string warning = std::string("WARNING: Scene file \"") + file + "\" names the object class \"" +
+                                  name + "\", whose code does not load!";
+            EXPECT_EQ(CountText(log, warning), 1) << log;
+            int reports = 0;
+            std::istringstream lines(log);
+            for (std::string line; std::getline(lines, line);) {
+                bool reported =
+                    line.find("WARNING:") != std::string::npos || line.find("ERROR:") != std::string::npos;
+                reports += reported && line.find(name) != std::string::npos;
+            }
+            EXPECT_EQ(reports, 1) << log;
+        }
+    }
 }
 
 TEST_F(SceneLoading, RestartDropsEmptyClassListsButKeepsStaticOnes) {

@@ -82,13 +82,20 @@ const char* const TesterSource =
     "        this.X();\n"
     "    }\n"
     "    Show() { print \"@\" + this.X + \" \" + this.Mine; this.X = 9; }\n"
+    "    Shift(o) { o.X += 1; o.Priority += 1; return o.X + \"/\" + o.Priority; }\n"
+    "    Mix() {\n"
+    "        var plain = new Plain();\n"
+    "        for (var i = 0; i < 2; i++)\n"
+    "            print \"@\" + this.Shift(this) + \" \" + this.Shift(plain) + \" \" + this.Shift(this.peer);\n"
+    "    }\n"
     "    Misc() {\n"
     "        print \"@\" + this.GetIDWithinClass() + \" \" + this.PropertyExists(\"Speed\") + \" \" + "
     "this.PropertyGet(\"Speed\");\n"
     "        print \"@\" + this.PropertyGet(\"Missing\") + \" \" + this.PlaySound(0) + \" \" + this.LoopSound(0, "
     "5);\n"
     "    }\n"
-    "}\n";
+    "}\n"
+    "class Plain { Plain() { this.X = 10; this.Priority = 5; } }\n";
 
 class ScriptEntityNatives : public SceneScriptTest {
 protected:
@@ -223,6 +230,19 @@ TEST_F(ScriptEntityNatives, LinkedFieldsReachTheEntityAndCopiesKeepTheirOwn) {
     EXPECT_EQ(EventsIn(Run(copy, "Show")), (Lines{"5.000000 2"}));
     EXPECT_FLOAT_EQ(copy->X, 9.0f);
     EXPECT_FLOAT_EQ(source->X, 5.0f);
+}
+
+// One field instruction meets entities and a plain instance in turn: each
+// reads and writes its own, an entity's through its link.
+TEST_F(ScriptEntityNatives, OneFieldInstructionServesEntitiesAndPlainInstancesAlike) {
+    ScriptEntity* self = Place("Tester", 1, 0, 0);
+    ScriptEntity* peer = Place("Tester", 20, 0, 1);
+    self->Instance->Fields->Put(Murmur::EncryptString("peer"), ObjectVal((Obj*)peer->Instance));
+    EXPECT_EQ(EventsIn(Run(self, "Mix")), (Lines{"2.000000/1 11/6 21.000000/1", "3.000000/2 12/7 22.000000/2"}));
+    EXPECT_FLOAT_EQ(self->X, 3.0f);
+    EXPECT_EQ(self->Priority, 2);
+    EXPECT_FLOAT_EQ(peer->X, 22.0f);
+    EXPECT_EQ(peer->Priority, 2);
 }
 
 TEST_F(ScriptEntityNatives, ClassPositionPropertiesAndSounds) {
