@@ -1,7 +1,8 @@
-// libFuzzer target for the natives that read text from scripts: JSON.Parse
-// and the String.Format directives. The first byte picks the native, the
-// rest is the text; any text must be read without touching memory outside
-// it, and whatever comes back must be safe to collect.
+// libFuzzer target for the natives that read text from scripts: JSON.Parse,
+// XML.Parse and the String.Format directives. The first byte picks the
+// native (odd: JSON; 2 modulo 4: XML; else Format), the rest is the text;
+// any text must be read without touching memory outside it, and whatever
+// comes back must be safe to collect.
 #include "Prelude.h"
 
 #include <string>
@@ -9,8 +10,10 @@
 #include "core/Log.h"
 #include "script/GarbageCollector.h"
 #include "script/ScriptManager.h"
+#include "script/VMThread.h"
 #include "stdlib/JSONNatives.h"
 #include "stdlib/StringNatives.h"
+#include "stdlib/XMLNatives.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
@@ -19,10 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Log::LogLevel = LOG_IMPORTANT + 1;
     GarbageCollector::Init();
     ScriptManager::Init();
+    // As after "Ignore All": each report would otherwise try to show its
+    // dialog on a thread of its own, which takes most of the run's time.
+    VMThread::InstructionIgnoreMap[0] = true;
     {
         VMValue text = ObjectVal(CopyString((const char*)data + 1, (uint32_t)(size - 1)));
         if (data[0] & 1) {
             JSON_Parse(1, &text, 0);
+        }
+        else if (data[0] & 2) {
+            XML_Parse(1, &text, 0);
         }
         else {
             // One value of every kind a directive may meet, then too few.
