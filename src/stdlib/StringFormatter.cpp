@@ -545,7 +545,9 @@ int StringFormatter::FormatFraction(double value, int precision, bool alternate,
     uint64_t m = bits & 0xFFFFFFFFFFFFFull;
     if (biased == 2047)
         return WriteWord(m ? "nan" : "inf", upper, text);
-    if (precision > FractionPrecisionMax)
+    // A literal precision whose digits wrapped below zero stands for more
+    // digits than any text holds.
+    if (precision < 0 || precision > FractionPrecisionMax)
         return WriteWord("err", upper, text);
     if (biased != 0)
         m |= 1ull << 52;

@@ -43,6 +43,16 @@ TEST_F(StringFormatterTest, ResultsPastTheStringLimitAreErrors) {
     EXPECT_EQ(Count(NewLog(), "Cannot make a string longer than 1073741824 bytes."), 1);
 }
 
+// A literal precision too long for 32 bits wraps; one that wraps below zero
+// is still more digits than a fraction may have, not a length to write.
+TEST_F(StringFormatterTest, AFractionPrecisionThatWrapsNegativeIsAnError) {
+    VMValue args[] = {ObjectVal(CopyString("%.3000000000f|%5.23333333333333333333333333f")), DecimalVal(1.5f),
+                      DecimalVal(2.5f)};
+    VMValue result = String_Format(3, args, 0);
+    ASSERT_TRUE(IsString(result));
+    EXPECT_EQ(Text(result), "err|  err");
+}
+
 TEST_F(StringFormatterTest, FractionsFollowTheEnginesRounding) {
     const struct {
         double Value;
