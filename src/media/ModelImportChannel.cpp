@@ -5,57 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/io/MemoryStream.h"
+#include "media/ResourceIOSystem.h"
 #include "platform/PlatformProcess.h"
 
-// ==== files in memory ================================================================================
-
 namespace {
-
-struct MemoryFile {
-    const uint8_t* Data;
-    size_t Length;
-    size_t Position;
-    bool Owned;
-};
-
-MemoryFile* FileOf(aiFile* file) {
-    return (MemoryFile*)(void*)file->UserData;
-}
-
-size_t ReadFile(aiFile* file, char* buffer, size_t size, size_t count) {
-    MemoryFile* source = FileOf(file);
-    if (size == 0 || count == 0)
-        return 0;
-    size_t left = source->Length - source->Position;
-    if (count > left / size)
-        count = left / size;
-    memcpy(buffer, source->Data + source->Position, size * count);
-    source->Position += size * count;
-    return count;
-}
-
-size_t WriteFile(aiFile*, const char*, size_t, size_t) {
-    return 0;
-}
-
-aiReturn SeekFile(aiFile* file, size_t offset, aiOrigin origin) {
-    MemoryFile* source = FileOf(file);
-    size_t base = origin == aiOrigin_CUR ? source->Position : origin == aiOrigin_END ? source->Length : 0;
-    if (origin == aiOrigin_END ? offset > base : offset > source->Length - base)
-        return aiReturn_FAILURE;
-    source->Position = origin == aiOrigin_END ? base - offset : base + offset;
-    return aiReturn_SUCCESS;
-}
-
-size_t TellFile(aiFile* file) {
-    return FileOf(file)->Position;
-}
-
-size_t FileSize(aiFile* file) {
-    return FileOf(file)->Length;
-}
-
-void FlushFile(aiFile*) {}
 
 // A block of plain memory, or the end of the copy: a copy short of memory
 // must not go on as though a file were missing.
@@ -66,12 +20,9 @@ void* Allocate(size_t size) {
     return block;
 }
 
-aiFile* NewFile(const uint8_t* data, size_t length, bool owned) {
-    MemoryFile* source = (MemoryFile*)Allocate(sizeof(MemoryFile));
-    *source = {data, length, 0, owned};
-    aiFile* file = (aiFile*)Allocate(sizeof(aiFile));
-    *file = {ReadFile, WriteFile, TellFile, FileSize, SeekFile, FlushFile, (aiUserData)(void*)source};
-    return file;
+// A file that reads the block, which stays the caller's.
+aiFile* FileOver(const uint8_t* data, size_t length) {
+    return ResourceIOSystem::NewFile(MemoryStream::New((void*)data, length));
 }
 
 }  // namespace
@@ -121,20 +72,21 @@ aiFile* ModelImportChannel::Open(aiFileIO* system, const char* file, const char*
         return nullptr;
     ModelImportChannel* self = (ModelImportChannel*)(void*)system->UserData;
     if (strcmp(file, self->Path) == 0)
-        return NewFile(self->Data, self->Length, false);
+        return FileOver(self->Data, self->Length);
     uint8_t* data;
     size_t length;
     if (!self->Fetch(file, &data, &length))
         return nullptr;
-    return NewFile(data, length, true);
+    return FileOver(data, length);
 }
 
-void ModelImportChannel::Close(aiFileIO*, aiFile* file) {
+// Every block but the model's was fetched, and is freed with its file.
+void ModelImportChannel::Close(aiFileIO* system, aiFile* file) {
     if (!file)
         return;
-    MemoryFile* source = FileOf(file);
-    if (source->Owned)
-        free((void*)source->Data);
-    free(source);
-    free(file);
+    ModelImportChannel* self = (ModelImportChannel*)(void*)system->UserData;
+    uint8_t* block = ((MemoryStream*)ResourceIOSystem::StreamOf(file))->Start;
+    ResourceIOSystem::CloseFile(file);
+    if (block != self->Data)
+        free(block);
 }

@@ -3,7 +3,8 @@
 // so it reads nothing through the engine: the model is the bytes it
 // inherited, and every other file it opens is asked of the engine, which
 // reads it through the game data (ResourceIOSystem) and sends it whole over
-// the copy's channel. Only plain malloc and system calls are used here.
+// the copy's channel. Only plain malloc, new and system calls are used
+// here; the files are borrowed memory streams.
 //
 // Messages from the copy: MESSAGE_OPEN, a 32-bit name length and the name,
 // answered with a found byte, a 64-bit size and the bytes; MESSAGE_VERDICT,

@@ -135,9 +135,11 @@ public:
             if (type == MESSAGE_VERDICT)
                 return ReadVerdict();
             // Nothing else is sent: a copy that did is not sound.
-            if (type != MESSAGE_OPEN)
+            if (type != MESSAGE_OPEN) {
                 Platform::KillProcess(*Copy);
-            if (type != MESSAGE_OPEN || !ServeOpen())
+                return Finish();
+            }
+            if (!ServeOpen())
                 return Finish();
         }
     }
@@ -180,33 +182,33 @@ private:
         return Stop.has_value();
     }
 
-    // False at the end of the copy's output, or when the trial is to end.
-    bool Receive(void* data, size_t size) {
-        uint8_t* next = (uint8_t*)data;
+    // Runs step (a read or a write of the channel, waiting at most CheckMs)
+    // until all size bytes have gone through; false at the end of the
+    // copy's output, when the copy has gone, or when the trial is to end.
+    template <typename Step>
+    bool Transfer(uint8_t* next, size_t size, Step step) {
         while (size > 0 && !MustStop()) {
-            long got = Platform::ReadProcessOutput(*Copy, next, size, CheckMs);
-            if (got == 0 || got == Platform::ProcessOutputError)
+            long done = step(next, size);
+            if (done == 0 || done == Platform::ProcessOutputError)
                 return false;
-            if (got > 0) {
-                next += got;
-                size -= (size_t)got;
+            if (done > 0) {
+                next += done;
+                size -= (size_t)done;
             }
         }
         return size == 0;
     }
 
+    bool Receive(void* data, size_t size) {
+        return Transfer((uint8_t*)data, size, [this](uint8_t* next, size_t left) {
+            return Platform::ReadProcessOutput(*Copy, next, left, CheckMs);
+        });
+    }
+
     bool Send(const void* data, size_t size) {
-        const uint8_t* next = (const uint8_t*)data;
-        while (size > 0 && !MustStop()) {
-            long sent = Platform::WriteProcessInput(*Copy, next, size, CheckMs);
-            if (sent == Platform::ProcessOutputError)
-                return false;
-            if (sent > 0) {
-                next += sent;
-                size -= (size_t)sent;
-            }
-        }
-        return size == 0;
+        return Transfer((uint8_t*)data, size, [this](uint8_t* next, size_t left) {
+            return Platform::WriteProcessInput(*Copy, next, left, CheckMs);
+        });
     }
 
     bool SendFile(aiFile* file) {
@@ -216,10 +218,13 @@ private:
         std::vector<char> buffer(SendPiece);
         char* piece = buffer.data();
         for (uint64_t left = size; left > 0;) {
-            size_t got = file->ReadProc(file, piece, 1, (size_t)std::min<uint64_t>(left, SendPiece));
+            size_t wanted = (size_t)std::min<uint64_t>(left, SendPiece);
+            size_t got = file->ReadProc(file, piece, 1, wanted);
             // A file cut short under the reader still ends where it said.
-            if (got == 0)
-                memset(piece, 0, got = (size_t)std::min<uint64_t>(left, SendPiece));
+            if (got == 0) {
+                memset(piece, 0, wanted);
+                got = wanted;
+            }
             if (!Send(piece, got))
                 return false;
             left -= got;

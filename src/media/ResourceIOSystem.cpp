@@ -13,14 +13,10 @@
 
 namespace {
 
-Stream* SourceOf(aiFile* file) {
-    return (Stream*)(void*)file->UserData;
-}
-
 size_t ReadStream(aiFile* file, char* buffer, size_t size, size_t count) {
     if (size == 0 || count == 0)
         return 0;
-    Stream* source = SourceOf(file);
+    Stream* source = ResourceIOSystem::StreamOf(file);
     size_t left = source->Length() - source->Position();
     if (count > left / size)
         count = left / size;
@@ -32,7 +28,7 @@ size_t WriteStream(aiFile*, const char*, size_t, size_t) {
 }
 
 aiReturn SeekStream(aiFile* file, size_t offset, aiOrigin origin) {
-    Stream* source = SourceOf(file);
+    Stream* source = ResourceIOSystem::StreamOf(file);
     size_t base = origin == aiOrigin_CUR ? source->Position() : origin == aiOrigin_END ? source->Length() : 0;
     if (origin == aiOrigin_END ? offset > base : offset > source->Length() - base)
         return aiReturn_FAILURE;
@@ -41,11 +37,11 @@ aiReturn SeekStream(aiFile* file, size_t offset, aiOrigin origin) {
 }
 
 size_t TellStream(aiFile* file) {
-    return SourceOf(file)->Position();
+    return ResourceIOSystem::StreamOf(file)->Position();
 }
 
 size_t StreamSize(aiFile* file) {
-    return SourceOf(file)->Length();
+    return ResourceIOSystem::StreamOf(file)->Length();
 }
 
 void FlushStream(aiFile*) {}
@@ -92,15 +88,24 @@ aiFile* ResourceIOSystem::Open(aiFileIO* system, const char* file, const char* m
         return nullptr;
     ResourceIOSystem* self = (ResourceIOSystem*)(void*)system->UserData;
     Stream* stream = self->OpenResource(file);
-    if (!stream)
-        return nullptr;
+    return stream ? NewFile(stream) : nullptr;
+}
+
+void ResourceIOSystem::Close(aiFileIO*, aiFile* file) {
+    if (file)
+        CloseFile(file);
+}
+
+aiFile* ResourceIOSystem::NewFile(Stream* stream) {
     return new aiFile{
         ReadStream, WriteStream, TellStream, StreamSize, SeekStream, FlushStream, (aiUserData)(void*)stream};
 }
 
-void ResourceIOSystem::Close(aiFileIO*, aiFile* file) {
-    if (!file)
-        return;
-    SourceOf(file)->Close();
+Stream* ResourceIOSystem::StreamOf(aiFile* file) {
+    return (Stream*)(void*)file->UserData;
+}
+
+void ResourceIOSystem::CloseFile(aiFile* file) {
+    StreamOf(file)->Close();
     delete file;
 }

@@ -30,6 +30,13 @@ public:
     // The model's bytes, as given.
     const uint8_t* GetModelData() const { return Data; }
 
+    // An assimp file that reads the stream, read-only; CloseFile closes the
+    // stream with it. Plain new and the stream's own calls only, so that an
+    // import trial's copy may use them over streams of its own.
+    static aiFile* NewFile(Stream* stream);
+    static Stream* StreamOf(aiFile* file);
+    static void CloseFile(aiFile* file);
+
 private:
     aiFileIO FileIO;
     std::string Path;
