@@ -128,11 +128,15 @@ Uint32 CheckForStall(Uint32 interval, void*) {
     return interval;
 }
 
-// Runs on the main thread, between two instructions of its script; the
-// quit event stays queued for the loop.
+// The quit event stays queued for the loop.
+bool QuitEventQueued() {
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
+}
+
+// Runs on the main thread, between two instructions of its script.
 bool QuitEventPending() {
     SDL_PumpEvents();
-    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
+    return QuitEventQueued();
 }
 
 // For waits below the host (a model's import trial): the loop has stopped,
@@ -141,9 +145,7 @@ bool QuitEventPending() {
 bool QuitRequestedOfHost() {
     if (!Application::Running)
         return true;
-    if (std::this_thread::get_id() == s_App.MainThread)
-        return QuitEventPending();
-    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
+    return std::this_thread::get_id() == s_App.MainThread ? QuitEventPending() : QuitEventQueued();
 }
 
 void WatchForStalls() {

@@ -330,10 +330,6 @@ ObjClass* ScriptManager::GetObjectClass(const char* name) {
     return IsClass(value) ? AsClass(value) : nullptr;
 }
 
-bool ScriptManager::LoadObjectClass(const char* name, bool addNativeFunctions) {
-    return LoadObjectClass(name, addNativeFunctions, true);
-}
-
 bool ScriptManager::LoadObjectClass(const char* name, bool addNativeFunctions, bool reportFailure) {
     if (!name || !*name)
         return false;

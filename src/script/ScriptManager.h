@@ -155,10 +155,9 @@ public:
     static bool ClassExists(const char* name);
     static bool IsStandardLibraryClass(const char* name);
     static ObjClass* GetObjectClass(const char* name);
-    static bool LoadObjectClass(const char* name, bool addNativeFunctions);
-    // The same for a caller that reports a failure itself: why the class
-    // did not load is logged only at the verbose level.
-    static bool LoadObjectClass(const char* name, bool addNativeFunctions, bool reportFailure);
+    // Without reportFailure, for a caller that reports a failure itself, why
+    // the class did not load is logged only at the verbose level.
+    static bool LoadObjectClass(const char* name, bool addNativeFunctions, bool reportFailure = true);
     static void LoadClasses();
     static ScriptEntity* SpawnObject(const char* objectName);
     // The spawn function of every script object list.

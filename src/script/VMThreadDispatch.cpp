@@ -123,8 +123,12 @@ const uint32_t LINKED_MEMBER = 0x80000000u;
 const uint32_t LINKED_DECIMAL = 0x40000000u;
 const uint32_t LINKED_OFFSET = 0x3FFFFFFFu;
 
+QUERN_ALWAYS_INLINE char* LinkedMemberPlace(ScriptEntity* entity, uint32_t cached) {
+    return (char*)entity + (cached & LINKED_OFFSET);
+}
+
 QUERN_ALWAYS_INLINE VMValue LinkedMemberValue(ScriptEntity* entity, uint32_t cached) {
-    char* place = (char*)entity + (cached & LINKED_OFFSET);
+    char* place = LinkedMemberPlace(entity, cached);
     return (cached & LINKED_DECIMAL) ? LinkedDecimalVal((float*)place) : LinkedIntegerVal((int32_t*)place);
 }
 
@@ -247,6 +251,8 @@ QUERN_ALWAYS_INLINE bool StoreField(VMValue object, uint32_t hash, uint8_t* cach
     uint32_t cached;
     memcpy(&cached, cache, 4);
     VMValue link;
+    // A linked member that the cache holds, the common write of an entity's
+    // script, is reached without the own table's slot test.
     if ((cached & LINKED_MEMBER) && instance->LinkedEntity)
         link = LinkedMemberValue(instance->LinkedEntity, cached);
     else {
@@ -292,7 +298,7 @@ QUERN_ALWAYS_INLINE bool ReadFieldCached(ObjInstance* instance, uint32_t hash, u
     uint32_t cached;
     memcpy(&cached, cache, 4);
     if ((cached & LINKED_MEMBER) && instance->LinkedEntity) {
-        char* place = (char*)instance->LinkedEntity + (cached & LINKED_OFFSET);
+        char* place = LinkedMemberPlace(instance->LinkedEntity, cached);
         *to = (cached & LINKED_DECIMAL) ? DecimalVal(*(float*)place) : IntegerVal(*(int32_t*)place);
         return true;
     }

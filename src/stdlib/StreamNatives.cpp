@@ -98,8 +98,9 @@ VMValue ReadText(int argCount, VMValue* args, uint32_t threadID, char* (Stream::
         return NullVal();
     char* text = (stream->EngineStream->*read)();
     VMValue result = NullVal();
-    if (text && ScriptManager::Threads[threadID].CheckStringLength(strlen(text)))
-        result = LOCAL::ReturnString(text);
+    size_t length = text ? strlen(text) : 0;
+    if (text && ScriptManager::Threads[threadID].CheckStringLength(length))
+        result = LOCAL::ReturnString(text, length);
     Memory::Free(text);
     return result;
 }
