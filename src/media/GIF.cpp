@@ -1,11 +1,13 @@
 #include "Prelude.h"
 
 #include <cstring>
+#include <new>
 
 #include <SDL2/SDL.h>
 
 #include "core/ColorUtils.h"
 #include "core/io/FileStream.h"
+#include "core/LoadGuard.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "media/GIF.h"
@@ -335,23 +337,24 @@ DecodeResult Decoder::DecodeData() {
 }  // namespace
 
 GIF* GIF::Load(const char* filename, PixelLayout layout) {
-    Stream* stream = OpenStream(filename);
-    if (!stream) {
+    uint8_t* file = nullptr;
+    size_t size = 0;
+    if (!ReadFile(filename, &file, &size)) {
         Log::Print(LOG_ERROR, "Could not open file '%s'!", filename ? filename : "(null)");
         return nullptr;
     }
-    size_t size = 0;
-    uint8_t* file = ReadStream(stream, &size);
     TableEntry* table = (TableEntry*)Memory::Malloc(GIF_TABLE_SIZE * sizeof(TableEntry));
-    GIF* gif = new GIF();
+    GIF* gif = new (std::nothrow) GIF();
     ByteReader in{file, size, 0};
-    bool loaded = file && table && Decoder(gif, &in, table, filename).Run(layout);
+    bool loaded =
+        table && gif && LoadGuard::Run(filename, [&] { return Decoder(gif, &in, table, filename).Run(layout); });
     Memory::Free(file);
     Memory::Free(table);
     if (!loaded) {
-        if (!file)
-            Log::Print(LOG_ERROR, "Invalid GIF file! Found \"\", expected \"GIF\"! (%s)", filename);
-        Memory::Free(gif->Data);
+        if (!table || !gif)
+            LoadGuard::ReportOutOfMemory(filename);
+        if (gif)
+            Memory::Free(gif->Data);
         delete gif;
         return nullptr;
     }

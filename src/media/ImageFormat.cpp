@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "core/io/FileStream.h"
+#include "core/io/ResourceManager.h"
 #include "core/io/ResourceStream.h"
+#include "core/io/WholeRead.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
@@ -47,14 +49,18 @@ Stream* ImageFormat::OpenStream(const char* filename) {
     return ResourceStream::New(filename);
 }
 
-uint8_t* ImageFormat::ReadStream(Stream* stream, size_t* size) {
-    size_t length = stream->Length();
-    uint8_t* data = length ? (uint8_t*)Memory::Malloc(length) : nullptr;
-    if (data && stream->ReadBytes(data, length) != length) {
-        Memory::Free(data);
-        data = nullptr;
+bool ImageFormat::ReadFile(const char* filename, uint8_t** data, size_t* size) {
+    *data = nullptr;
+    *size = 0;
+    if (!filename)
+        return false;
+    if (StringUtils::StartsWith(filename, "file://")) {
+        *data = WholeRead::FromFile(filename + 7, WholeRead::GameFile, size);
+        return *data != nullptr;
     }
-    stream->Close();
-    *size = data ? length : 0;
-    return data;
+    unsigned length = 0;
+    if (!ResourceManager::LoadResource(filename, data, &length))
+        return false;
+    *size = length;
+    return true;
 }

@@ -58,9 +58,10 @@ public:
     // Opens a name for reading: "file://" and a path is a plain file, any
     // other name a game resource. Null when it cannot be opened.
     static Stream* OpenStream(const char* filename);
-    // The whole content of a stream in one Memory block (null when empty or
-    // unreadable); the stream is closed either way.
-    static uint8_t* ReadStream(Stream* stream, size_t* size);
+    // The whole file that the name (as OpenStream takes it) names, in one
+    // Memory block with a 0 byte after it; false when it cannot be opened,
+    // or is too large to read whole (logged, naming the file).
+    static bool ReadFile(const char* filename, uint8_t** data, size_t* size);
 };
 
 #endif

@@ -7,6 +7,7 @@
 
 #include "core/ColorUtils.h"
 #include "core/io/FileStream.h"
+#include "core/LoadGuard.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "media/PNG.h"
@@ -83,14 +84,21 @@ void ReadColors(PNG* image, const spng_plte& plte) {
 }  // namespace
 
 PNG* PNG::Load(const char* filename, PixelLayout layout) {
+    PNG* image = nullptr;
+    LoadGuard::Run(filename, [&] {
+        image = Decode(filename, layout);
+        return image != nullptr;
+    });
+    return image;
+}
+
+PNG* PNG::Decode(const char* filename, PixelLayout layout) {
     PNGLoad load;
-    Stream* stream = OpenStream(filename);
-    if (!stream) {
+    size_t size = 0;
+    if (!ReadFile(filename, &load.File, &size)) {
         Log::Print(LOG_ERROR, "Could not open file '%s'!", filename);
         return nullptr;
     }
-    size_t size = 0;
-    load.File = ReadStream(stream, &size);
     if (!OpenContext(load, size, filename))
         return nullptr;
 

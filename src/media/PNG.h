@@ -9,7 +9,8 @@
 
 class PNG : public ImageFormat {
 public:
-    // A decoded image, or null (logged).
+    // A decoded image, or null (logged, naming the file, memory running
+    // out included).
     static PNG* Load(const char* filename, PixelLayout layout);
     static bool Save(PNG* png, const char* filename);
     // Writing PNG files is not supported: makes an empty file.
@@ -20,6 +21,9 @@ public:
     void ReadPixelDataARGB(const uint8_t* pixels, int bytesPerPixel);
     // Fills Data from rows of palette indices packed at depth bits (1, 2, 4).
     void ReadPixelBitstream(const uint8_t* pixels, int depth);
+
+private:
+    static PNG* Decode(const char* filename, PixelLayout layout);
 };
 
 #endif

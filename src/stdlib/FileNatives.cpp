@@ -12,6 +12,7 @@
 #include "core/io/File.h"
 #include "core/io/FileStream.h"
 #include "core/io/SavePath.h"
+#include "core/io/WholeRead.h"
 #include "script/ScriptLock.h"
 #include "script/ScriptManager.h"
 
@@ -72,8 +73,9 @@ VMValue File_ReadAllText(int argCount, VMValue* args, uint32_t threadID) {
     FileStream* stream = SavePath::Open(path, FileStream::READ_ACCESS);
     if (!stream)
         return NullVal();
-    // A larger file is refused rather than read in part.
-    if (!ScriptManager::Threads[threadID].CheckStringLength(stream->Length())) {
+    // A larger file is refused rather than read in part; the log names it.
+    bool admitted = WholeRead::Admits(path, stream->Length(), WholeRead::GameFile);
+    if (!ScriptManager::Threads[threadID].CheckStringLength(stream->Length()) || !admitted) {
         stream->Close();
         return NullVal();
     }

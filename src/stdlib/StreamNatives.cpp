@@ -89,17 +89,22 @@ VMValue MoveStream(int argCount, VMValue* args, uint32_t threadID, const StreamM
     return NullVal();
 }
 
-// Reads a NUL-terminated block with a Stream reader and returns it as a string.
-VMValue ReadText(int argCount, VMValue* args, uint32_t threadID, char* (Stream::*read)()) {
+// Reads a NUL-terminated block with a Stream reader and returns it as a
+// string. The reader stops once the text is longer than a script string
+// may be, so that a file without a terminator is not read whole.
+VMValue ReadText(int argCount, VMValue* args, uint32_t threadID, char* (Stream::*read)(size_t, bool*)) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
     ObjStream* stream = GetOpenStream(args, threadID, "Cannot read closed stream!");
     if (!stream)
         return NullVal();
-    char* text = (stream->EngineStream->*read)();
+    bool tooLong = false;
+    char* text = (stream->EngineStream->*read)((size_t)STRING_LENGTH_MAX + 1, &tooLong);
     VMValue result = NullVal();
     size_t length = text ? strlen(text) : 0;
-    if (text && ScriptManager::Threads[threadID].CheckStringLength(length))
+    if (tooLong)
+        ScriptManager::Threads[threadID].CheckStringLength((uint64_t)STRING_LENGTH_MAX + 1);
+    else if (text && ScriptManager::Threads[threadID].CheckStringLength(length))
         result = LOCAL::ReturnString(text, length);
     Memory::Free(text);
     return result;

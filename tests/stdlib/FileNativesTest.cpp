@@ -36,8 +36,8 @@ VMValue Text(const char* text) {
 
 // 4 GiB and 16 bytes, which a 32-bit length would take for 16 bytes, 2 GiB,
 // one more than a script integer can count, and one byte past the string
-// limit: each is a script error, refused rather than read in part. The
-// files are sparse, so they take no disk.
+// limit: each is a script error, refused rather than read in part, and the
+// log names the file. The files are sparse, so they take no disk.
 TEST_F(FileNativesTest, FilesTooLargeForAStringAreRefused) {
     for (uintmax_t size : {(uintmax_t)4294967296u + 16, (uintmax_t)2147483648u, (uintmax_t)STRING_LENGTH_MAX + 1}) {
         { std::ofstream create("large.bin"); }
@@ -46,7 +46,9 @@ TEST_F(FileNativesTest, FilesTooLargeForAStringAreRefused) {
         NewLog();
         VMValue text = File_ReadAllText(1, &path, 0);
         EXPECT_EQ(text.Type, (uint32_t)VAL_NULL) << size;
-        EXPECT_EQ(Count(NewLog(), "Cannot make a string longer than 1073741824 bytes."), 1) << size;
+        std::string log = NewLog();
+        EXPECT_EQ(Count(log, "Cannot make a string longer than 1073741824 bytes."), 1) << size;
+        EXPECT_EQ(Count(log, "File \"large.bin\" of " + std::to_string(size) + " bytes is too large"), 1) << log;
         std::filesystem::remove("large.bin");
     }
 }

@@ -98,7 +98,8 @@ bool ReadFile(const PackFile& file, std::string* data, std::string* error) {
         return false;
     }
     char* bytes = nullptr;
-    size_t length = File::ReadAllBytes(file.Path.c_str(), &bytes);
+    const ReadLimit entry = {"pack entry", MaxEntrySize};
+    size_t length = File::ReadAllBytes(file.Path.c_str(), &bytes, entry);
     if (!bytes || length != size) {
         Memory::Free(bytes);
         *error = "cannot read " + file.Path;

@@ -71,6 +71,15 @@ struct HashMapStorage {
     void (*Free)(void* slots, uint8_t tag);
 };
 
+// Slots for a table whose size a file's data decides (the properties of a
+// map's objects, a scene list's entries, a class map): when memory runs out
+// they raise std::bad_alloc, which the load filling the table turns into
+// its own failure, naming the file (LoadGuard). Every put into such a table
+// must run inside a load's guard or a native, which answers the same way.
+// Tables of the engine's own keep the default: a core table that cannot
+// grow ends the process.
+const HashMapStorage* LoadedTableStorage();
+
 template <typename T>
 struct HashMapElement {
     uint32_t Key;

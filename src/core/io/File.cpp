@@ -3,30 +3,17 @@
 #include "core/io/File.h"
 
 #include "core/io/FileStream.h"
-#include "core/Memory.h"
 #include "platform/PlatformFiles.h"
 
 bool File::Exists(const char* path) {
     return path && Platform::PathExists(path);
 }
 
-size_t File::ReadAllBytes(const char* path, char** out) {
+size_t File::ReadAllBytes(const char* path, char** out, const ReadLimit& limit) {
     if (!out)
         return 0;
-    *out = nullptr;
-    FileStream* stream = FileStream::New(path, FileStream::READ_ACCESS);
-    if (!stream)
-        return 0;
-    size_t length = stream->Length();
-    char* data = (char*)Memory::Malloc(length + 1);
-    if (!data) {
-        stream->Close();
-        return 0;
-    }
-    length = stream->ReadBytes(data, length);
-    data[length] = '\0';
-    stream->Close();
-    *out = data;
+    size_t length = 0;
+    *out = (char*)WholeRead::FromFile(path, limit, &length);
     return length;
 }
 

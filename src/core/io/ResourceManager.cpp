@@ -172,11 +172,18 @@ int ReadCompressed(const ResourceRegistryItem& item, uint8_t* out, const char* k
     return read && inflated;
 }
 
-// -1 when memory ran out, else whether the entry was read whole.
-int LoadEntry(const ResourceRegistryItem& item, const char* keyText, unsigned char** data, unsigned* size) {
+// -1 when memory ran out, else whether the entry was read whole. An entry
+// larger than the caller takes is refused by its declared size, before
+// anything is allocated or inflated.
+int LoadEntry(const ResourceRegistryItem& item, const char* keyText, unsigned char** data, unsigned* size,
+              const ReadLimit& limit) {
+    if (!WholeRead::Admits(keyText, item.Size, limit) || !WholeRead::Admits(keyText, item.CompressedSize, limit))
+        return 0;
     uint8_t* block = (uint8_t*)Memory::Malloc((size_t)item.Size + 1);
-    if (!block)
+    if (!block) {
+        WholeRead::ReportOutOfMemory(keyText);
         return -1;
+    }
     block[item.Size] = 0;
     item.Source->Seek((int64_t)item.Offset);
 
@@ -208,7 +215,7 @@ SDL_RWops* OpenLooseFile(const char* keyText, char* name, size_t size) {
     return Platform::IsRegularFile(name) ? SDL_RWFromFile(name, "rb") : nullptr;
 }
 
-bool LoadLooseFile(const char* keyText, unsigned char** data, unsigned* size) {
+bool LoadLooseFile(const char* keyText, unsigned char** data, unsigned* size, const ReadLimit& limit) {
     char name[4096];
     SDL_RWops* file = OpenLooseFile(keyText, name, sizeof name);
     if (!file)
@@ -220,14 +227,14 @@ bool LoadLooseFile(const char* keyText, unsigned char** data, unsigned* size) {
         SDL_RWclose(file);
         return false;
     }
-    if ((uint64_t)length > MaxResourceSize) {
-        Log::Print(LOG_ERROR, "File \"%s\" is too large!", name);
+    if (!WholeRead::Admits(name, (uint64_t)length, limit)) {
         SDL_RWclose(file);
         return false;
     }
 
     uint8_t* block = (uint8_t*)Memory::Malloc((size_t)length + 1);
     if (!block) {
+        WholeRead::ReportOutOfMemory(name);
         SDL_RWclose(file);
         return false;
     }
@@ -327,7 +334,7 @@ void ResourceManager::Dispose() {
 
 // ---- lookups ----------------------------------------------------------------------
 
-bool ResourceManager::LoadResource(const char* path, unsigned char** data, unsigned* size) {
+bool ResourceManager::LoadResource(const char* path, unsigned char** data, unsigned* size, const ReadLimit& limit) {
     if (!data || !size)
         return false;
     char* keyText = KeyTextOf(path);
@@ -340,7 +347,7 @@ bool ResourceManager::LoadResource(const char* path, unsigned char** data, unsig
         std::lock_guard<std::mutex> lock(s_PackLock);
         ResourceRegistryItem item;
         if (FindEntry(keyText, &item)) {
-            int result = LoadEntry(item, keyText, data, size);
+            int result = LoadEntry(item, keyText, data, size, limit);
             // Only running out of memory falls through to the loose file: a
             // damaged entry is not silently replaced by another file.
             fromPack = result >= 0;
@@ -348,7 +355,7 @@ bool ResourceManager::LoadResource(const char* path, unsigned char** data, unsig
         }
     }
     if (!fromPack)
-        loaded = LoadLooseFile(keyText, data, size);
+        loaded = LoadLooseFile(keyText, data, size, limit);
     Memory::Free(keyText);
     return loaded;
 }

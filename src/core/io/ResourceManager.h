@@ -17,6 +17,8 @@
 
 #include "Prelude.h"
 
+#include "core/io/WholeRead.h"
+
 template <typename T>
 class HashMap;
 class Stream;
@@ -54,8 +56,11 @@ public:
     // True when a pack holds the path or the loose file opens.
     static bool ResourceExists(const char* path);
     // A new block (Memory::Malloc) of *size bytes and one 0 byte after them;
-    // false when the resource exists nowhere or cannot be read whole.
-    static bool LoadResource(const char* path, unsigned char** data, unsigned* size);
+    // false when the resource exists nowhere or cannot be read whole, which
+    // includes one larger than the limit for what the caller reads (logged
+    // with its name, before anything is allocated).
+    static bool LoadResource(const char* path, unsigned char** data, unsigned* size,
+                             const ReadLimit& limit = WholeRead::GameFile);
     static void Dispose();
 
     static void PrefixResourcePath(char* buffer, unsigned size, const char* path);

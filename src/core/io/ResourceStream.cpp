@@ -2,16 +2,23 @@
 
 #include "core/io/ResourceStream.h"
 
-#include "core/io/ResourceManager.h"
+#include <new>
 
-ResourceStream* ResourceStream::New(const char* path) {
+#include "core/io/ResourceManager.h"
+#include "core/Memory.h"
+
+ResourceStream* ResourceStream::New(const char* path, const ReadLimit& limit) {
     if (!path)
         return nullptr;
     unsigned char* data = nullptr;
     unsigned size = 0;
-    if (!ResourceManager::LoadResource(path, &data, &size))
+    if (!ResourceManager::LoadResource(path, &data, &size, limit))
         return nullptr;
-    ResourceStream* stream = new ResourceStream();
+    ResourceStream* stream = new (std::nothrow) ResourceStream();
+    if (!stream) {
+        Memory::Free(data);
+        return nullptr;
+    }
     stream->Start = stream->Cursor = data;
     stream->Size = size;
     stream->Owned = true;

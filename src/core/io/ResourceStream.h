@@ -6,12 +6,13 @@
 #include "Prelude.h"
 
 #include "core/io/MemoryStream.h"
+#include "core/io/WholeRead.h"
 
 class ResourceStream : public MemoryStream {
 public:
-    // Loads the resource through the resource layer; null for a null path
-    // or a resource that exists nowhere.
-    static ResourceStream* New(const char* path);
+    // Loads the resource through the resource layer; null for a null path,
+    // a resource that exists nowhere or one larger than the limit (logged).
+    static ResourceStream* New(const char* path, const ReadLimit& limit = WholeRead::GameFile);
 
     // Writes nothing.
     size_t WriteBytes(const void* data, size_t n) override;

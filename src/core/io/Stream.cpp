@@ -128,12 +128,13 @@ float Stream::ReadFloat() {
 namespace {
 
 // Reads units of unitSize bytes until a unit of zeroes (or, for lines, a
-// newline byte) or the end of the data, then moves back to where it began.
-// Returns the count of bytes passed over, the terminator included.
-size_t ScanAndReturn(Stream* stream, size_t unitSize, bool stopAtNewline) {
+// newline byte), the end of the data or more than limit bytes, then moves
+// back to where it began. Returns the count of bytes passed over, the
+// terminator included.
+size_t ScanAndReturn(Stream* stream, size_t unitSize, bool stopAtNewline, size_t limit = SIZE_MAX) {
     size_t count = 0;
     uint8_t unit[2];
-    for (;;) {
+    while (count <= limit) {
         size_t got = stream->ReadBytes(unit, unitSize);
         count += got;
         if (got < unitSize)
@@ -172,6 +173,18 @@ void Stream::SkipString() {
 char* Stream::ReadLine() {
     size_t count = ScanAndReturn(this, 1, true);
     return ReadIntoBlock(this, "Stream::ReadLine", count, 1);
+}
+
+char* Stream::ReadString(size_t limit, bool* tooLong) {
+    size_t count = ScanAndReturn(this, 1, false, limit);
+    *tooLong = count > limit;
+    return *tooLong ? nullptr : ReadIntoBlock(this, "Stream::ReadString", count, 1);
+}
+
+char* Stream::ReadLine(size_t limit, bool* tooLong) {
+    size_t count = ScanAndReturn(this, 1, true, limit);
+    *tooLong = count > limit;
+    return *tooLong ? nullptr : ReadIntoBlock(this, "Stream::ReadLine", count, 1);
 }
 
 char* Stream::ReadUnicodeString() {
@@ -260,18 +273,22 @@ bool Stream::WriteHeaderedString(const char* text) {
     return true;
 }
 
+// In pieces, so that a copy takes no second block the size of the data.
 size_t Stream::CopyTo(Stream* dest) {
     size_t position = Position();
     size_t length = Length();
     if (!dest || position >= length)
         return 0;
-    size_t count = length - position;
-    void* block = Memory::Malloc(count);
-    if (!block)
-        return 0;
-    size_t read = ReadBytes(block, count);
-    size_t written = dest->WriteBytes(block, read);
-    Memory::Free(block);
+    uint8_t piece[64 * 1024];
+    size_t written = 0;
+    for (size_t left = length - position; left > 0;) {
+        size_t read = ReadBytes(piece, left < sizeof piece ? left : sizeof piece);
+        size_t wrote = read ? dest->WriteBytes(piece, read) : 0;
+        written += wrote;
+        if (read == 0 || wrote < read)
+            break;
+        left -= read;
+    }
     return written;
 }
 

@@ -55,6 +55,11 @@ public:
     void SkipString();
     // Bytes up to and including the next "\n" or 0 byte; NUL-terminated.
     char* ReadLine();
+    // As ReadString and ReadLine, for text whose length the caller bounds:
+    // a text longer than limit bytes is neither scanned past the limit nor
+    // read; it gives null with *tooLong set and the position kept.
+    char* ReadString(size_t limit, bool* tooLong);
+    char* ReadLine(size_t limit, bool* tooLong);
     // 16-bit units up to and including a 0 unit, always followed by a 0 unit.
     char* ReadUnicodeString();
     // An 8-bit count n and n bytes, followed by a NUL.
@@ -96,6 +101,29 @@ protected:
 private:
     // The general block reader: the data goes through a temporary block.
     bool ReadAndInflate(void* out, uint32_t size, uint32_t dataSize);
+};
+
+// Closes a stream when it goes out of scope, so that a reader that running
+// out of memory unwinds (LoadGuard) still gives back the whole file it
+// holds. Release hands the stream back to the caller.
+class StreamHolder {
+public:
+    explicit StreamHolder(Stream* stream) : held(stream) {}
+    ~StreamHolder() {
+        if (held)
+            held->Close();
+    }
+    StreamHolder(const StreamHolder&) = delete;
+    StreamHolder& operator=(const StreamHolder&) = delete;
+
+    Stream* Release() {
+        Stream* stream = held;
+        held = nullptr;
+        return stream;
+    }
+
+private:
+    Stream* held;
 };
 
 #endif

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <zlib.h>
 
+#include "core/io/WholeRead.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 
@@ -59,6 +60,14 @@ ZLibStream* ZLibStream::New(Stream* parent, uint32_t mode) {
     uint32_t size = parent->ReadUInt32BE();
     size_t position = parent->Position();
     size_t inSize = parent->Length() > position ? parent->Length() - position : 0;
+    // Both blocks are whole reads: bounded as any, and the output by what
+    // the data can inflate to (zlib's densest code gives 1032 bytes a byte).
+    if (!WholeRead::Admits("zlib stream", inSize, WholeRead::GameFile) ||
+        !WholeRead::Admits("zlib stream", size, WholeRead::GameFile) || (uint64_t)size > (uint64_t)inSize * 1032) {
+        Log::Print(LOG_ERROR, "Could not inflate zlib stream of %u bytes!", size);
+        stream->Close();
+        return nullptr;
+    }
     uint8_t* in = (uint8_t*)Memory::Malloc(inSize ? inSize : 1);
     stream->Buffer = (uint8_t*)Memory::Malloc(size ? size : 1);
     bool inflated = in && stream->Buffer && parent->ReadBytes(in, inSize) == inSize &&

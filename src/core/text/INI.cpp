@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "core/io/SDLStream.h"
+#include "core/io/WholeRead.h"
+#include "core/LoadGuard.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
@@ -70,8 +72,12 @@ INI* INI::Load(const char* filename) {
     if (!stream)
         return nullptr;
     INI* ini = New(filename);
-    ini->Read(stream);
+    bool read = ini->Read(stream);
     stream->Close();
+    if (!read) {
+        ini->Dispose();
+        return nullptr;
+    }
     return ini;
 }
 
@@ -79,9 +85,9 @@ bool INI::Reload() {
     SDLStream* stream = SDLStream::New(Filename, 0);
     if (!stream)
         return false;
-    Read(stream);
+    bool read = Read(stream);
     stream->Close();
-    return true;
+    return read;
 }
 
 void INI::SetFilename(const char* filename) {
@@ -120,7 +126,9 @@ const char* SkipToLineEnd(const char* at) {
     return at;
 }
 
-// A "[name]" header; without its "]" on the line, the line is ignored.
+// A "[name]" header; without its "]" on the line, the line is ignored. A
+// file that memory cannot hold fails whole (LoadGuard), rather than losing
+// the lines that no longer fit.
 const char* ReadHeader(INI* ini, const char* at, INISection** current) {
     const char* end = at + 1;
     while (*end && *end != '\n' && *end != ']')
@@ -128,8 +136,9 @@ const char* ReadHeader(INI* ini, const char* at, INISection** current) {
     if (*end != ']')
         return end;
     char* name = StringUtils::Create((void*)(at + 1), (size_t)(end - at - 1));
-    if (name)
-        *current = AppendSection(ini, name);
+    if (!name)
+        LoadGuard::OutOfMemory();
+    *current = AppendSection(ini, name);
     return end + 1;
 }
 
@@ -155,22 +164,19 @@ const char* ReadProperty(const char* at, INISection* section) {
     const char* valueEnd = lineEnd;
     while (valueEnd > value && IsBlank(valueEnd[-1]))
         valueEnd--;
-    AppendProperty(section, StringUtils::Create((void*)at, (size_t)(nameEnd - at)),
-                   StringUtils::Create((void*)value, (size_t)(valueEnd - value)));
+    char* name = StringUtils::Create((void*)at, (size_t)(nameEnd - at));
+    char* text = StringUtils::Create((void*)value, (size_t)(valueEnd - value));
+    if (!name || !text) {
+        Memory::Free(name);
+        Memory::Free(text);
+        LoadGuard::OutOfMemory();
+    }
+    AppendProperty(section, name, text);
     return lineEnd;
 }
 
-}  // namespace
-
-bool INI::Read(Stream* stream) {
-    size_t length = stream->Length();
-    char* text = (char*)Memory::Malloc(length + 1);
-    if (!text)
-        return false;
-    text[stream->ReadBytes(text, length)] = '\0';
-
-    Clear();
-    INISection* current = Sections[0];
+void ParseText(INI* ini, const char* text) {
+    INISection* current = ini->Sections[0];
     const char* at = text;
     for (;;) {
         while (IsBlank(*at))
@@ -180,12 +186,34 @@ bool INI::Read(Stream* stream) {
         if (*at == ';')
             at = SkipToLineEnd(at);
         else if (*at == '[')
-            at = ReadHeader(this, at, &current);
+            at = ReadHeader(ini, at, &current);
         else
             at = ReadProperty(at, current);
     }
+}
+
+}  // namespace
+
+// The text is read into an object of its own, so that a file that is too
+// large, or that memory cannot hold, leaves the content as it was.
+bool INI::Read(Stream* stream) {
+    const char* name = Filename ? Filename : "settings";
+    size_t length = 0;
+    char* text = (char*)WholeRead::FromStream(stream, name, WholeRead::Settings, &length);
+    if (!text)
+        return false;
+    INI* read = nullptr;
+    bool parsed = LoadGuard::Run(name, [&read, text] {
+        read = New(nullptr);
+        ParseText(read, text);
+        return true;
+    });
     Memory::Free(text);
-    return true;
+    if (parsed)
+        Sections.swap(read->Sections);
+    if (read)
+        read->Dispose();
+    return parsed;
 }
 
 // ---- writing ------------------------------------------------------------------

@@ -31,12 +31,14 @@ public:
     // An object for the file holding only the empty unnamed section;
     // nothing is read.
     static INI* New(const char* filename);
-    // An object read from the file; null when it cannot be opened.
+    // An object read from the file; null when it cannot be opened or read
+    // (larger than a settings file may be, or too large for memory).
     static INI* Load(const char* filename);
     // Reads Filename again; false, with the content kept, when it cannot be
-    // opened.
+    // opened or read.
     bool Reload();
-    // Replaces the content with the stream's text.
+    // Replaces the content with the stream's text; false, with the content
+    // kept, when the text cannot be read (logged, naming Filename).
     bool Read(Stream* stream);
     bool Write(Stream* stream);
     // Writes to the named file (Filename unchanged), or to Filename; logs

@@ -127,6 +127,42 @@ TEST(Stream, StringReadersScanThenReadOnEveryKind) {
     }
 }
 
+// The bounded forms stop scanning one byte past the limit, so that a file
+// without a terminator is never read whole; a text within it reads as the
+// plain forms give it. The limit counts the terminator.
+TEST(Stream, BoundedStringReadersStopAtTheLimit) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::string data;
+        size_t limit;
+        bool line;
+        const char* text;  // null: too long
+        size_t position;   // after the read
+    } cases[] = {
+        {"string within", std::string("abc\0d", 5), 4, false, "abc", 4},
+        {"string past", std::string("abcde\0", 6), 4, false, nullptr, 0},
+        {"string without end", "abcdefgh", 4, false, nullptr, 0},
+        {"string at the end", "abc", 4, false, "abc", 3},
+        {"line within", "ab\ncd", 3, true, "ab\n", 3},
+        {"line past", "abcd\n", 3, true, nullptr, 0},
+    };
+    for (StreamKind kind : AllKinds) {
+        for (auto& c : cases) {
+            SCOPED_TRACE(std::string(StreamKindName(kind)) + ": " + c.name);
+            StreamPtr<> stream = OpenStreamOver(kind, c.data, dir.Path());
+            bool tooLong = false;
+            char* text = c.line ? stream->ReadLine(c.limit, &tooLong) : stream->ReadString(c.limit, &tooLong);
+            EXPECT_EQ(tooLong, c.text == nullptr);
+            if (c.text)
+                EXPECT_EQ(TakeString(text), c.text);
+            else
+                EXPECT_EQ(text, nullptr);
+            EXPECT_EQ(stream->Position(), c.position);
+        }
+    }
+}
+
 TEST(Stream, UnicodeStringsAlwaysEndWithAZeroUnit) {
     TempDir dir;
     struct Case {
