@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/hash/HashMap.h"
 #include "core/hash/Murmur.h"
@@ -36,8 +37,9 @@ namespace {
 
 const int PropertyCapacity = 8;
 
+// The list's own tables: their size is the file's.
 HashMap<char*>* NewPropertyMap() {
-    return new HashMap<char*>(Murmur::EncryptData, PropertyCapacity);
+    return new HashMap<char*>(Murmur::EncryptData, PropertyCapacity, LoadedTableStorage());
 }
 
 void FreePropertyMap(HashMap<char*>* map) {
@@ -105,7 +107,7 @@ void LoadCategory(XMLNode* node, size_t position) {
     Memory::Free(name);
 
     SceneListCategory& category = SceneInfo::Categories[(size_t)index];
-    SceneInfo::FillAttributesHashMap(&node->Attributes, category.Properties);
+    SceneInfo::FillAttributesHashMap(node, category.Properties);
     for (size_t j = 0; j < node->Children.size(); j++) {
         XMLNode* child = node->Children[j];
         if (IsElement(child, "scene") || IsElement(child, "stage"))
@@ -168,7 +170,7 @@ SceneListEntry SceneInfo::ParseEntry(XMLNode* node, size_t position) {
     map->Put("resourceFolder", entry.ResourceFolder);
     map->Put("spriteFolder", Copy(entry.ResourceFolder));
     map->Put("fileExtension", entry.Filetype);
-    FillAttributesHashMap(&node->Attributes, map);
+    FillAttributesHashMap(node, map);
     // The path is no fixed key; its attribute copy in the map is the one the
     // field shares, so that the map owns every text.
     if (entry.Path) {
@@ -179,12 +181,18 @@ SceneListEntry SceneInfo::ParseEntry(XMLNode* node, size_t position) {
     return entry;
 }
 
-void SceneInfo::FillAttributesHashMap(XMLAttributes* attributes, HashMap<char*>* map) {
-    for (char* key : attributes->KeyVector) {
-        uint32_t hash = Murmur::EncryptString(key);
-        if (map->Exists(hash))
+void SceneInfo::FillAttributesHashMap(XMLNode* node, HashMap<char*>* map) {
+    std::unordered_set<uint32_t> own;
+    for (const XMLAttribute& attribute : node->Attributes) {
+        uint32_t hash = Murmur::EncryptData(attribute.NameStart, attribute.NameLength);
+        bool repeated = own.count(hash) != 0;
+        if (!repeated && map->Exists(hash))
             continue;
-        map->Put(hash, XMLParser::TokenToString(attributes->ValueMap->Get(hash)));
+        char* value = XMLParser::TokenToString(attribute.Value());
+        if (repeated)
+            Memory::Free(map->Get(hash));
+        map->Put(hash, value);
+        own.insert(hash);
     }
 }
 

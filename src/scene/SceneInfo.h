@@ -12,7 +12,6 @@
 
 template <typename T>
 class HashMap;
-struct XMLAttributes;
 struct XMLNode;
 
 // The texts of an entry's fields belong to its Properties map, which frees
@@ -44,9 +43,10 @@ public:
     // One entry from a "scene" or "stage" element; position gives the id of
     // a "bin" entry (position + 1).
     static SceneListEntry ParseEntry(XMLNode* node, size_t position);
-    // Adds a copy of each attribute, in attribute order, under its name,
-    // skipping names the map already holds.
-    static void FillAttributesHashMap(XMLAttributes* attributes, HashMap<char*>* map);
+    // Adds a copy of each attribute of the element, in attribute order,
+    // under its name, skipping names the map already holds; a name the
+    // element gives twice keeps its first place and its last value.
+    static void FillAttributesHashMap(XMLNode* node, HashMap<char*>* map);
     static SceneListCategory* NewCategory(const char* name);
     // Appends the category "global"; its index.
     static int InitGlobalCategory();

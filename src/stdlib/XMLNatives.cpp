@@ -2,6 +2,7 @@
 
 #include "stdlib/XMLNatives.h"
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,12 @@ VMValue TokenValue(Token token) {
     return ObjectVal(CopyString(token.Start, (uint32_t)token.Length));
 }
 
-// Each attribute as "#name" = its value text, in document order.
+// Each attribute as "#name" = its value text, in document order; a name
+// given twice keeps its first place and its last value.
 void AddAttributes(ObjMap* map, XMLNode* node) {
-    for (char* name : node->Attributes.KeyVector) {
-        Token value = node->Attributes.ValueMap->Get(name);
-        std::string key = std::string("#") + name;
-        LOCAL::PutMapValue(map, key.c_str(), key.size(), TokenValue(value));
+    for (const XMLAttribute& attribute : node->Attributes) {
+        std::string key = "#" + std::string(attribute.NameStart, attribute.NameLength);
+        LOCAL::PutMapValue(map, key.c_str(), key.size(), TokenValue(attribute.Value()));
     }
 }
 
@@ -54,7 +55,7 @@ bool IsTextLike(XMLNode* node) {
 
 VMValue ConvertTextLike(XMLNode* node) {
     VMValue text = TokenValue(node->Children[0]->Name);
-    if (node->Attributes.KeyVector.empty())
+    if (node->Attributes.empty())
         return text;
     ObjMap* map = NewMap();
     LOCAL::PutMapValue(map, "#text", 5, text);
@@ -113,13 +114,23 @@ VMValue XML_Parse(int argCount, VMValue* args, uint32_t threadID) {
     MemoryStream* view = MemoryStream::New(text->Chars, text->Length);
     if (!view)
         return NullVal();
-    XMLNode* root = XMLParser::TryParseFromStream(view, nullptr);
-    view->Close();
-    if (!root)
-        return NullVal();
-    VMValue result = ConvertNode(root);
-    XMLParser::Free(root);
-    return result;
+    // Script allocations that find memory exhausted raise std::bad_alloc,
+    // which the interpreter reports; the tree and the view go first.
+    XMLNode* root = nullptr;
+    try {
+        root = XMLParser::TryParseFromStream(view, nullptr);
+        view->Close();
+        view = nullptr;
+        VMValue result = root ? ConvertNode(root) : NullVal();
+        XMLParser::Free(root);
+        return result;
+    }
+    catch (const std::bad_alloc&) {
+        if (view)
+            view->Close();
+        XMLParser::Free(root);
+        throw;
+    }
 }
 
 NativeList XMLNativeList() {

@@ -4,12 +4,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
-#include "core/hash/HashMap.h"
-#include "core/hash/Murmur.h"
 #include "core/Host.h"
 #include "core/io/MemoryStream.h"
 #include "core/io/ResourceStream.h"
+#include "core/io/WholeRead.h"
+#include "core/LoadGuard.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
@@ -166,19 +167,123 @@ Token ScanToken(Scanner& scanner) {
     }
 }
 
-// ---- parsing ----------------------------------------------------------------------
+// ---- storage ----------------------------------------------------------------------
+//
+// A tree is built without an allocation per node: nodes lie in blocks that
+// never move (so that nodes can point at each other while the text is
+// read), each block twice as large as the last up to a limit; once the text
+// is read, every node's children and attributes are laid out in one array
+// each for the whole document.
 
-[[noreturn]] void OutOfMemory() {
-    Log::Print(LOG_ERROR, "Out of memory converting XML token to string!");
-    abort();
+// Items appended in blocks; memory running out raises std::bad_alloc.
+template <typename T>
+class BlockList {
+public:
+    BlockList() = default;
+    BlockList(const BlockList&) = delete;
+    BlockList& operator=(const BlockList&) = delete;
+    ~BlockList() { Clear(); }
+
+    T* Append() {
+        if (!last || last->Used == last->Capacity)
+            AddBlock();
+        total++;
+        return new (last->Items() + last->Used++) T();
+    }
+    size_t Count() const { return total; }
+
+    // Calls f on every item in order.
+    template <typename F>
+    void ForEach(F f) const {
+        for (Block* block = first; block; block = block->Next)
+            for (size_t i = 0; i < block->Used; i++)
+                f(block->Items()[i]);
+    }
+    // Calls f on every item in order, freeing each block once it is done.
+    template <typename F>
+    void Drain(F f) {
+        while (first) {
+            for (size_t i = 0; i < first->Used; i++)
+                f(first->Items()[i]);
+            Block* next = first->Next;
+            Memory::Free(first);
+            first = next;
+        }
+        last = nullptr;
+        total = 0;
+    }
+    void Clear() {
+        Drain([](T&) {});
+    }
+
+private:
+    struct Block {
+        Block* Next;
+        size_t Used;
+        size_t Capacity;
+        T* Items() { return reinterpret_cast<T*>(this + 1); }
+    };
+    static_assert(alignof(T) <= alignof(Block), "items follow the block header");
+    // A small document takes little; a large one takes few blocks.
+    enum : size_t { FirstBlockItems = 16, BlockItemsMax = 8192 };
+
+    Block* first = nullptr;
+    Block* last = nullptr;
+    size_t total = 0;
+
+    void AddBlock() {
+        size_t capacity = last ? last->Capacity * 2 : FirstBlockItems;
+        if (capacity > BlockItemsMax)
+            capacity = BlockItemsMax;
+        Block* block = (Block*)Memory::TrackedMalloc("XMLParser::Nodes", sizeof(Block) + capacity * sizeof(T));
+        if (!block)
+            throw std::bad_alloc();
+        block->Next = nullptr;
+        block->Used = 0;
+        block->Capacity = capacity;
+        (last ? last->Next : first) = block;
+        last = block;
+    }
+};
+
+// The root of a parsed text: it owns the text and every node.
+struct XMLDocument : XMLNode {
+    MemoryStream* BaseStream = nullptr;
+    BlockList<XMLNode> Nodes;
+    XMLNode** ChildList = nullptr;
+    XMLAttribute* AttributeList = nullptr;
+
+    ~XMLDocument() {
+        if (BaseStream)
+            BaseStream->Close();
+        Memory::Free(ChildList);
+        Memory::Free(AttributeList);
+    }
+};
+
+// An attribute read but not yet placed in its node's run.
+struct PendingAttribute {
+    XMLNode* Owner;
+    XMLAttribute Attribute;
+};
+
+template <typename T>
+T* NewArray(size_t count, const char* name) {
+    if (!count)
+        return nullptr;
+    T* items = (T*)Memory::TrackedMalloc(name, count * sizeof(T));
+    if (!items)
+        throw std::bad_alloc();
+    return items;
 }
 
-XMLNode* NewNode(XMLNode* parent) {
-    XMLNode* node = new XMLNode();
-    node->Parent = parent;
-    if (parent)
-        parent->Children.push_back(node);
-    return node;
+// ---- parsing ----------------------------------------------------------------------
+
+// A copy that cannot be made fails the load that asked for it (LoadGuard)
+// rather than the game.
+[[noreturn]] void OutOfMemory() {
+    Log::Print(LOG_ERROR, "Out of memory converting XML token to string!");
+    throw std::bad_alloc();
 }
 
 // One parse of one text. Every parse has its own, so that parses on
@@ -186,16 +291,20 @@ XMLNode* NewNode(XMLNode* parent) {
 // a cursor or a node.
 class DocumentParse {
 public:
+    // Reads the stream's text into the document, which owns the stream.
     // sourceName is the file that an error names, or null for a text of no
     // file. A parse that endsProcess ends it on a syntax error; any other
     // fails.
-    DocumentParse(MemoryStream* stream, const char* sourceName, bool endsProcess);
+    DocumentParse(XMLDocument* document, const char* sourceName, bool endsProcess);
 
-    // The root, whether or not every element was closed.
-    XMLNode* Run();
+    // Builds the tree, whether or not every element was closed; memory
+    // running out raises std::bad_alloc.
+    void Run();
     bool HadError() const { return hadError; }
 
 private:
+    XMLDocument* document;
+    BlockList<PendingAttribute> attributes;
     Scanner scanner;
     Token current = {};
     Token previous = {};
@@ -209,6 +318,7 @@ private:
     bool Check(int type) const { return current.Type == type; }
     bool Match(int type);
     bool Consume(int type, const char* message);
+    XMLNode* NewNode(XMLNode* parent);
     void ReadAttributes(XMLNode* node);
     void ProcessingInstruction();
     void Comment();
@@ -216,11 +326,15 @@ private:
     void ElementStart();
     void AfterLess(bool allowEndTag);
     void TextRun();
+    void LayOutChildren();
+    void LayOutAttributes();
 };
 
-DocumentParse::DocumentParse(MemoryStream* stream, const char* sourceName, bool endsProcess)
-    : name(sourceName), fatal(endsProcess) {
-    // The NUL goes after the content without changing its length.
+DocumentParse::DocumentParse(XMLDocument* target, const char* sourceName, bool endsProcess)
+    : document(target), name(sourceName), fatal(endsProcess) {
+    // The NUL goes after the content without changing its length. A
+    // resource's block has one already, and its stream writes nothing.
+    MemoryStream* stream = document->BaseStream;
     stream->SeekEnd(0);
     stream->WriteByte(0);
     stream->Seek(0);
@@ -273,6 +387,15 @@ bool DocumentParse::Consume(int type, const char* message) {
     return false;
 }
 
+// The node is counted among its parent's children; the runs are laid out
+// once the whole text is read.
+XMLNode* DocumentParse::NewNode(XMLNode* parent) {
+    XMLNode* node = document->Nodes.Append();
+    node->Parent = parent;
+    parent->Children.Count++;
+    return node;
+}
+
 void DocumentParse::ReadAttributes(XMLNode* node) {
     while (Check(XML_TOKEN_IDENTIFIER)) {
         Token attribute = current;
@@ -283,15 +406,16 @@ void DocumentParse::ReadAttributes(XMLNode* node) {
             SyntaxError("Invalid token for attribute value.");
             return;
         }
-        char* key = StringUtils::Create(attribute);
-        if (!key)
-            OutOfMemory();
-        node->Attributes.KeyVector.push_back(key);
-        // Only nodes that have attributes get a table: most nodes have none,
-        // and a table per node would cost hundreds of bytes each.
-        if (!node->Attributes.ValueMap)
-            node->Attributes.ValueMap = new HashMap<Token>(Murmur::EncryptData, 16);
-        node->Attributes.ValueMap->Put(Murmur::EncryptData(attribute.Start, (uint32_t)attribute.Length), current);
+        PendingAttribute* pending = attributes.Append();
+        pending->Owner = node;
+        XMLAttribute& read = pending->Attribute;
+        read.NameStart = attribute.Start;
+        read.NameLength = (uint32_t)attribute.Length;
+        read.ValueStart = current.Start;
+        read.ValueLength = (uint32_t)current.Length;
+        read.ValueLine = current.Line;
+        read.ValuePos = current.Pos;
+        node->Attributes.Count++;
         Advance();
     }
 }
@@ -375,9 +499,46 @@ void DocumentParse::TextRun() {
     Advance();
 }
 
-XMLNode* DocumentParse::Run() {
-    XMLNode* root = NewNode(nullptr);
-    xmlCurrent = root;
+// Each node's run of children is a stretch of one array, in the order the
+// nodes were made, which is document order.
+void DocumentParse::LayOutChildren() {
+    XMLNode** list = NewArray<XMLNode*>(document->Nodes.Count(), "XMLParser::Children");
+    document->ChildList = list;
+    size_t offset = 0;
+    auto place = [&offset, list](XMLNode& node) {
+        node.Children.Items = list + offset;
+        offset += node.Children.Count;
+        node.Children.Count = 0;
+    };
+    place(*document);
+    document->Nodes.ForEach(place);
+    document->Nodes.ForEach([](XMLNode& node) {
+        XMLRun<XMLNode*>& siblings = node.Parent->Children;
+        siblings.Items[siblings.Count++] = &node;
+    });
+}
+
+// The same for attributes, which an instruction may add to a node long
+// after its own were read.
+void DocumentParse::LayOutAttributes() {
+    XMLAttribute* list = NewArray<XMLAttribute>(attributes.Count(), "XMLParser::Attributes");
+    document->AttributeList = list;
+    size_t offset = 0;
+    auto place = [&offset, list](XMLNode& node) {
+        node.Attributes.Items = list + offset;
+        offset += node.Attributes.Count;
+        node.Attributes.Count = 0;
+    };
+    place(*document);
+    document->Nodes.ForEach(place);
+    attributes.Drain([](PendingAttribute& pending) {
+        XMLRun<XMLAttribute>& run = pending.Owner->Attributes;
+        run.Items[run.Count++] = pending.Attribute;
+    });
+}
+
+void DocumentParse::Run() {
+    xmlCurrent = document;
     Advance();
     if (Match(XML_TOKEN_LESS))
         AfterLess(false);
@@ -390,40 +551,47 @@ XMLNode* DocumentParse::Run() {
             TextRun();
     }
     xmlCurrent = nullptr;
-    return root;
+    if (hadError)
+        return;
+    LayOutChildren();
+    LayOutAttributes();
 }
 
 // Parses the stream's block in place; the tree takes the stream. A parse
-// that is not fatal gives null on a syntax error.
+// that is not fatal gives null on a syntax error, and on running out of
+// memory for a file; for a text of no file (a script's), running out of
+// memory goes on to the caller as it came.
 XMLNode* ParseOwnedStream(MemoryStream* stream, const char* name, bool fatal) {
     if (!stream)
         return nullptr;
-    DocumentParse parse(stream, name, fatal);
-    XMLNode* root = parse.Run();
-    root->BaseStream = stream;
-    if (parse.HadError()) {
-        XMLParser::Free(root);
+    XMLDocument* document = new (std::nothrow) XMLDocument();
+    if (!document) {
+        stream->Close();
         return nullptr;
     }
-    return root;
-}
-
-// A copy of the resource in a stream of its own; null when it exists nowhere.
-MemoryStream* CopyResource(const char* path) {
-    ResourceStream* resource = ResourceStream::New(path);
-    if (!resource)
+    document->BaseStream = stream;
+    try {
+        DocumentParse parse(document, name, fatal);
+        parse.Run();
+        if (!parse.HadError())
+            return document;
+    }
+    catch (const std::bad_alloc&) {
+        delete document;
+        if (!name && !fatal)
+            throw;
+        LoadGuard::ReportOutOfMemory(name ? name : "XML text");
+        if (fatal)
+            Host::FatalExitNow();
         return nullptr;
-    MemoryStream* stream = MemoryStream::New(resource);
-    resource->Close();
-    return stream;
+    }
+    delete document;
+    return nullptr;
 }
 
-void FreeNode(XMLNode* node) {
-    for (char* key : node->Attributes.KeyVector)
-        Memory::Free(key);
-    if (node->Attributes.ValueMap)
-        node->Attributes.ValueMap->Dispose();
-    delete node;
+// The resource's own block holds the text and the NUL after it.
+MemoryStream* OpenResource(const char* path) {
+    return ResourceStream::New(path, WholeRead::Document);
 }
 
 }  // namespace
@@ -431,7 +599,7 @@ void FreeNode(XMLNode* node) {
 // ---- entry points ---------------------------------------------------------------
 
 XMLNode* XMLParser::ParseFromResource(const char* path) {
-    return ParseOwnedStream(CopyResource(path), path, true);
+    return ParseOwnedStream(OpenResource(path), path, true);
 }
 
 XMLNode* XMLParser::ParseFromStream(Stream* stream) {
@@ -443,26 +611,51 @@ XMLNode* XMLParser::ParseFromStream(MemoryStream* stream) {
 }
 
 XMLNode* XMLParser::TryParseFromResource(const char* path) {
-    return ParseOwnedStream(CopyResource(path), path, false);
+    return ParseOwnedStream(OpenResource(path), path, false);
 }
 
 XMLNode* XMLParser::TryParseFromStream(Stream* stream, const char* name) {
     return ParseOwnedStream(MemoryStream::New(stream), name, false);
 }
 
-// Iterative, so that a deeply nested document cannot exhaust the stack.
 void XMLParser::Free(XMLNode* root) {
-    if (!root)
-        return;
-    if (root->BaseStream)
-        root->BaseStream->Close();
-    std::vector<XMLNode*> pending = {root};
-    while (!pending.empty()) {
-        XMLNode* node = pending.back();
-        pending.pop_back();
-        pending.insert(pending.end(), node->Children.begin(), node->Children.end());
-        FreeNode(node);
+    delete static_cast<XMLDocument*>(root);
+}
+
+// ---- attributes -------------------------------------------------------------------
+
+Token XMLAttribute::Name() const {
+    return Token{XML_TOKEN_IDENTIFIER, NameStart, (int32_t)NameLength, ValueLine, 0};
+}
+
+Token XMLAttribute::Value() const {
+    return Token{XML_TOKEN_STRING, ValueStart, (int32_t)ValueLength, ValueLine, ValuePos};
+}
+
+namespace {
+
+// The last attribute of that name, or null.
+const XMLAttribute* FindAttribute(XMLNode* node, const char* name) {
+    if (!node || !name)
+        return nullptr;
+    size_t length = strlen(name);
+    for (size_t i = node->Attributes.size(); i-- > 0;) {
+        const XMLAttribute& attribute = node->Attributes[i];
+        if (attribute.NameLength == length && memcmp(attribute.NameStart, name, length) == 0)
+            return &attribute;
     }
+    return nullptr;
+}
+
+}  // namespace
+
+Token XMLParser::GetAttribute(XMLNode* node, const char* name) {
+    const XMLAttribute* attribute = FindAttribute(node, name);
+    return attribute ? attribute->Value() : Token{};
+}
+
+bool XMLParser::HasAttribute(XMLNode* node, const char* name) {
+    return FindAttribute(node, name) != nullptr;
 }
 
 // ---- tokens -----------------------------------------------------------------------
@@ -474,17 +667,6 @@ XMLNode* XMLParser::SearchNode(XMLNode* node, const char* name) {
         if (MatchToken(child->Name, name))
             return child;
     return nullptr;
-}
-
-Token XMLParser::GetAttribute(XMLNode* node, const char* name) {
-    if (!node || !name || !node->Attributes.ValueMap)
-        return Token{};
-    return node->Attributes.ValueMap->Get(Murmur::EncryptString(name));
-}
-
-bool XMLParser::HasAttribute(XMLNode* node, const char* name) {
-    return node && name && node->Attributes.ValueMap &&
-           node->Attributes.ValueMap->Exists(Murmur::EncryptString(name));
 }
 
 bool XMLParser::MatchToken(Token token, const char* text) {

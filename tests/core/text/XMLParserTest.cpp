@@ -48,8 +48,10 @@ void Outline(XMLNode* node, int depth, std::string& out) {
             continue;
         }
         out += "<" + Text(child->Name);
-        for (char* key : child->Attributes.KeyVector)
-            out += std::string(" ") + key + "=" + Attribute(child, key);
+        for (const XMLAttribute& attribute : child->Attributes) {
+            std::string key = Text(attribute.Name());
+            out += " " + key + "=" + Attribute(child, key.c_str());
+        }
         out += ">\n";
         Outline(child, depth + 1, out);
     }
@@ -84,6 +86,9 @@ TEST(XMLParser, DocumentShapes) {
         {"<a>#x</a>", "<a>\n  'x'\n"},
         {"<!DOCTYPE html><html/>", "'DOCTYPE html>'\n<html>\n"},
         {"<a x=\"1\" x=\"2\"/>", "<a x=2 x=2>\n"},
+        // An instruction's attributes join those of the open element, after
+        // its own, however many other elements' came between.
+        {"<a x=\"1\"><b y=\"2\"/><c w=\"4\"/><?p z=\"3\"?></a>", "<a x=1 z=3>\n  <b y=2>\n  <c w=4>\n"},
         {"<a><b>1</b><c>2</c></a>tail", "<a>\n  <b>\n    '1'\n  <c>\n    '2'\n'tail'\n"},
         {"<a><b>", "<a>\n  <b>\n"},
         // End tags beyond the root are ignored rather than climbing past it.
@@ -98,9 +103,9 @@ TEST(XMLParser, DeclarationAttributesLandOnTheRoot) {
     ASSERT_EQ(root->Children.size(), 1u);
     EXPECT_EQ(root->Name.Length, 0);
     EXPECT_EQ(root->Parent, nullptr);
-    EXPECT_NE(root->BaseStream, nullptr);
-    ASSERT_EQ(root->Attributes.KeyVector.size(), 2u);
-    EXPECT_STREQ(root->Attributes.KeyVector[0], "version");
+    ASSERT_EQ(root->Attributes.size(), 2u);
+    EXPECT_EQ(Text(root->Attributes[0].Name()), "version");
+    EXPECT_EQ(Text(root->Attributes[0].Value()), "1.0");
     EXPECT_EQ(Attribute(root, "encoding"), "UTF-8");
     EXPECT_EQ(root->Children[0]->Parent, root);
     EXPECT_EQ(root->Children[0]->Name.Type, XML_TOKEN_ELEMENT);
@@ -156,18 +161,18 @@ TEST(XMLParser, SearchAndTokenHelpers) {
     XMLParser::Free(root);
 }
 
-// A node gets an attribute table only when it has attributes, so a long
-// run of elements costs memory in proportion to its text: 1,000,000 nested
-// elements, never closed, as a hostile configuration file might hold.
-TEST(XMLParser, OnlyNodesWithAttributesGetATable) {
+// Nodes without attributes hold none, and a long run of elements costs
+// memory in proportion to its text: 1,000,000 nested elements, never
+// closed, as a hostile configuration file might hold.
+TEST(XMLParser, AttributesStayWithTheirNodes) {
     XMLNode* root = ParseText("<r a=\"1\"><b/><c>t</c></r>");
     XMLNode* r = XMLParser::SearchNode(root, "r");
-    EXPECT_NE(r->Attributes.ValueMap, nullptr);
+    ASSERT_EQ(r->Attributes.size(), 1u);
     EXPECT_EQ(Attribute(r, "a"), "1");
-    EXPECT_EQ(root->Attributes.ValueMap, nullptr);
+    EXPECT_TRUE(root->Attributes.empty());
     for (XMLNode* child : r->Children)
-        EXPECT_EQ(child->Attributes.ValueMap, nullptr) << Text(child->Name);
-    EXPECT_EQ(XMLParser::SearchNode(r, "c")->Children[0]->Attributes.ValueMap, nullptr);
+        EXPECT_TRUE(child->Attributes.empty()) << Text(child->Name);
+    EXPECT_TRUE(XMLParser::SearchNode(r, "c")->Children[0]->Attributes.empty());
     XMLParser::Free(root);
 
     const int depth = 1000000;
@@ -176,13 +181,13 @@ TEST(XMLParser, OnlyNodesWithAttributesGetATable) {
         text += "<a>";
     root = ParseText(text);
     int levels = 0;
-    bool anyTable = false;
+    bool anyAttribute = false;
     for (XMLNode* node = root; !node->Children.empty(); node = node->Children[0]) {
         levels++;
-        anyTable |= node->Children[0]->Attributes.ValueMap != nullptr;
+        anyAttribute |= !node->Children[0]->Attributes.empty();
     }
     EXPECT_EQ(levels, depth);
-    EXPECT_FALSE(anyTable);
+    EXPECT_FALSE(anyAttribute);
     XMLParser::Free(root);
 }
 
@@ -328,8 +333,10 @@ std::string Strip(const std::string& text) {
 
 void Dump(XMLNode* element, std::string& out) {
     out += "E " + Text(element->Name) + "\n";
-    for (char* key : element->Attributes.KeyVector)
-        out += std::string("A ") + key + "=" + Attribute(element, key) + "\n";
+    for (const XMLAttribute& attribute : element->Attributes) {
+        std::string key = Text(attribute.Name());
+        out += "A " + key + "=" + Attribute(element, key.c_str()) + "\n";
+    }
     for (XMLNode* child : element->Children) {
         if (child->Name.Type == XML_TOKEN_TEXT) {
             std::string text = Strip(Text(child->Name));

@@ -1,0 +1,182 @@
+// What a big Tiled map costs as a parsed XML tree, and how long it takes to
+// load. The maps are Tiled's own examples scaled up to about 20 MB:
+//   Objects  sticker-knight/map/sandbox.tmx with its object groups (objects
+//            with properties, polygons and polylines) repeated
+//   Tiles    rpg/island.tmx's first layer written as Tiled's XML layer
+//            format, one <tile gid="..."/> element per cell, repeated
+// "Document" parses the text alone and reports, besides the time, the bytes
+// the tree holds per byte of text (TreeBytesPerInputByte, the text's own
+// copy left out) as malloc counts them. "Load" reads the objects map
+// through TiledMapReader from the Resources folder, as a scene load does.
+#include "Prelude.h"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+#include "app/Application.h"
+#include "core/io/MemoryStream.h"
+#include "core/io/ResourceManager.h"
+#include "core/Log.h"
+#include "core/text/INI.h"
+#include "core/text/XMLParser.h"
+#include "render/Graphics.h"
+#include "scene/Scene.h"
+#include "scene/SceneLayer.h"
+#include "scene/TiledMapReader.h"
+#include "scene/TileSheet.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const size_t TargetSize = 20u << 20;
+const fs::path Fixtures = QUERN_BINARY_DIR "/fixtures/tiled";
+
+std::string ReadFixture(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The map's text with the part from the first `open` to the end of the
+// last `close` repeated until the whole passes TargetSize.
+std::string Repeat(const std::string& map, const std::string& open, const std::string& close) {
+    size_t first = map.find(open), last = map.rfind(close);
+    if (first == std::string::npos || last == std::string::npos)
+        return std::string();
+    last += close.size();
+    std::string body = map.substr(first, last - first) + "\n";
+    std::string scaled = map.substr(0, first);
+    while (scaled.size() < TargetSize)
+        scaled += body;
+    return scaled + map.substr(last);
+}
+
+std::string ObjectsMap() {
+    return Repeat(ReadFixture(Fixtures / "sticker-knight/map/sandbox.tmx"), "<objectgroup", "</objectgroup>");
+}
+
+// A layer of 58 x 47 cells written as Tiled writes an unencoded layer.
+std::string TilesMap() {
+    std::string layer = " <layer name=\"Ground\" width=\"58\" height=\"47\">\n  <data>\n";
+    for (int cell = 0; cell < 58 * 47; cell++)
+        layer += "   <tile gid=\"" + std::to_string(1 + cell % 200) + "\"/>\n";
+    layer += "  </data>\n </layer>\n";
+    std::string map = ReadFixture(Fixtures / "rpg/island.tmx");
+    size_t first = map.find(" <layer"), end = map.find("</map>");
+    if (first == std::string::npos || end == std::string::npos)
+        return std::string();
+    return Repeat(map.substr(0, first) + layer + map.substr(end), " <layer", "</layer>");
+}
+
+size_t HeapInUse() {
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+void ParseDocument(benchmark::State& state, const std::string& text) {
+    if (text.empty()) {
+        state.SkipWithError("no fixtures: run scripts/fetch-fixtures.sh on the build folder");
+        return;
+    }
+    Log::LogLevel = LOG_ERROR;
+    double perByte = 0;
+    for (auto _ : state) {
+        MemoryStream* source = MemoryStream::New((void*)text.data(), text.size());
+        size_t before = HeapInUse();
+        XMLNode* document = XMLParser::TryParseFromStream(source, "scaled.tmx");
+        size_t held = HeapInUse() - before;
+        source->Close();
+        if (!document) {
+            state.SkipWithError("the map did not parse");
+            return;
+        }
+        // The tree keeps a copy of the text and its NUL.
+        perByte = ((double)held - (double)text.size() - 1) / (double)text.size();
+        state.PauseTiming();
+        XMLParser::Free(document);
+        state.ResumeTiming();
+    }
+    state.counters["InputMB"] = (double)text.size() / (1 << 20);
+    state.counters["TreeBytesPerInputByte"] = perByte;
+}
+
+void DocumentObjects(benchmark::State& state) {
+    ParseDocument(state, ObjectsMap());
+}
+
+void DocumentTiles(benchmark::State& state) {
+    ParseDocument(state, TilesMap());
+}
+
+// The objects map in Resources/Maps of a fresh working folder, with the
+// game data open; all of it undone when it goes.
+class ScaledGame {
+public:
+    bool Ready = false;
+
+    explicit ScaledGame(const std::string& map) {
+        std::error_code error;
+        Folder = fs::temp_directory_path(error) / ("quern-tiled-doc-" + std::to_string(std::random_device()()));
+        fs::create_directories(Folder / "Resources/Maps", error);
+        if (error || map.empty())
+            return;
+        std::ofstream(Folder / "Resources/Maps/scaled.tmx", std::ios::binary) << map;
+        Previous = fs::current_path();
+        fs::current_path(Folder);
+        Log::LogLevel = LOG_ERROR + 1;
+        Application::Settings = INI::New("config.ini");
+        Application::Settings->SetBool("display", "forceSoftwareTextures", true);
+        Graphics::Init();
+        ResourceManager::Init(nullptr);
+        Scene::InitObjectListsAndRegistries();
+        Ready = true;
+    }
+    ~ScaledGame() {
+        if (Ready) {
+            ResourceManager::Dispose();
+            Graphics::Dispose();
+            Application::Settings->Dispose();
+            Application::Settings = nullptr;
+            fs::current_path(Previous);
+        }
+        std::error_code ignored;
+        fs::remove_all(Folder, ignored);
+    }
+
+private:
+    fs::path Folder;
+    fs::path Previous;
+};
+
+void LoadObjects(benchmark::State& state) {
+    ScaledGame game(ObjectsMap());
+    if (!game.Ready) {
+        state.SkipWithError("no fixtures: run scripts/fetch-fixtures.sh on the build folder");
+        return;
+    }
+    for (auto _ : state) {
+        if (!TiledMapReader::Read("Maps/scaled.tmx", "Maps/"))
+            state.SkipWithError("the map did not load");
+        state.PauseTiming();
+        for (SceneLayer& layer : Scene::Layers)
+            layer.Dispose();
+        Scene::Layers.clear();
+        TileSheet::FreeAll();
+        state.ResumeTiming();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(DocumentObjects)->Name("Document/Objects20MB")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(DocumentTiles)->Name("Document/Tiles20MB")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(LoadObjects)->Name("Load/Objects20MB")->Unit(benchmark::kMillisecond)->Iterations(3);
