@@ -12,6 +12,7 @@
 #include "core/Clock.h"
 #include "core/input/InputManager.h"
 #include "core/io/ResourceManager.h"
+#include "core/LoadGuard.h"
 #include "core/Log.h"
 #include "core/math/Math.h"
 #include "core/Memory.h"
@@ -251,13 +252,19 @@ void Application::Init(int argc, char** argv) {
     StartingScene[0] = '\0';
     GameConfig = nullptr;
 
-    if (ResourceManager::ResourceExists("GameConfig.xml"))
-        LoadGameConfig();
-    LoadGameInfo();
-    LoadSceneInfo();
-    LoadAudioSettings();
-    LoadKeyBinds();
-    InputManager::InitPlayerControls();
+    // The game cannot start without its configuration: memory running out
+    // while it is read ends the process, naming the file, as a syntax
+    // error in it does.
+    LoadGuard::RunOrExit("GameConfig.xml", [] {
+        if (ResourceManager::ResourceExists("GameConfig.xml"))
+            LoadGameConfig();
+        LoadGameInfo();
+        LoadSceneInfo();
+        LoadAudioSettings();
+        LoadKeyBinds();
+        InputManager::InitPlayerControls();
+        return true;
+    });
     DisposeGameConfig();
 
     Log::Print(LOG_INFO, "Current Platform: %s", PlatformName(Platform));

@@ -6,6 +6,7 @@
 #include "app/Application.h"
 #include "core/input/InputManager.h"
 #include "core/io/ResourceManager.h"
+#include "core/LoadGuard.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
@@ -397,7 +398,7 @@ void Application::LoadSceneInfo() {
     XMLNode* list = XMLParser::ParseFromResource(listPath);
     if (!list)
         return;
-    if (!SceneInfo::Load(FirstElement(list))) {
+    if (!LoadGuard::RunOrExit(listPath, [list] { return SceneInfo::Load(FirstElement(list)); })) {
         XMLParser::Free(list);
         return;
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/Host.h"
+#include "core/LoadGuard.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "media/AudioPlayback.h"
@@ -260,14 +261,26 @@ void AudioManager::SetSound(int index, ISound* sound, bool loop, int loopPoint, 
     channel->Speed = SpeedToFixed(speed);
     channel->Volume = ClampVolume(volume);
 
+    // The first play decodes a sound that streams no frames whole: when
+    // memory cannot hold them, the channel stays silent, the file is named,
+    // and the lock is given back.
     uint32_t frames = DeviceFormat.samples * 4u;
-    if (channel->Player)
-        channel->Player->Change(sound->Format, frames, (uint32_t)sound->BytesPerSample, BytesPerSample);
-    else
-        channel->Player = new AudioPlayback(sound->Format, frames, (uint32_t)sound->BytesPerSample, BytesPerSample);
-    LoadChannelSamples(channel, sound);
-    channel->Player->Seek(0);
-    channel->Player->ClearBuffers();
+    bool loaded = LoadGuard::Run(sound->Filename, [channel, sound, frames] {
+        if (channel->Player)
+            channel->Player->Change(sound->Format, frames, (uint32_t)sound->BytesPerSample, BytesPerSample);
+        else
+            channel->Player =
+                new AudioPlayback(sound->Format, frames, (uint32_t)sound->BytesPerSample, BytesPerSample);
+        LoadChannelSamples(channel, sound);
+        return true;
+    });
+    if (loaded) {
+        channel->Player->Seek(0);
+        channel->Player->ClearBuffers();
+    }
+    else {
+        channel->Stopped = true;
+    }
     Unlock();
 }
 

@@ -8,6 +8,7 @@
 #include "core/Clock.h"
 #include "core/Host.h"
 #include "core/io/ResourceStream.h"
+#include "core/LoadGuard.h"
 #include "core/Log.h"
 #include "core/math/Matrix4x4.h"
 #include "core/Memory.h"
@@ -74,7 +75,8 @@ bool IModel::Load(Stream* stream, const char* path) {
         return false;
     Clock::Start();
     bool own = QuernModel::IsMagic(stream);
-    if (!Convert(this, stream, path)) {
+    // What memory running out leaves half-built goes with the model.
+    if (!LoadGuard::Run(path, [this, stream, path] { return Convert(this, stream, path); })) {
         Clock::End();
         Log::Print(LOG_ERROR, "Could not load model \"%s\"!", path);
         return false;

@@ -3,6 +3,7 @@
 #include "media/ISound.h"
 
 #include "core/Clock.h"
+#include "core/LoadGuard.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
@@ -19,6 +20,8 @@ ISound::ISound(const char* filename, bool streamFromFile) {
     Load(filename, streamFromFile);
 }
 
+// Memory running out while the file is decoded fails this sound alone,
+// naming the file.
 void ISound::Load(const char* filename, bool streamFromFile) {
     LoadFailed = true;
     StreamFromFile = streamFromFile;
@@ -26,7 +29,16 @@ void ISound::Load(const char* filename, bool streamFromFile) {
     Filename = StringUtils::NormalizePath(filename);
     if (!Filename)
         return;
+    if (LoadGuard::Run(Filename, [this] { return Decode(); }))
+        return;
+    if (SoundData) {
+        SoundData->Dispose();
+        delete SoundData;
+    }
+    SoundData = nullptr;
+}
 
+bool ISound::Decode() {
     const char* kind;
     double start = Clock::GetTicks();
     if (StringUtils::StrCaseStr(Filename, ".ogg")) {
@@ -39,17 +51,14 @@ void ISound::Load(const char* filename, bool streamFromFile) {
     }
     else {
         Log::Print(LOG_ERROR, "Unsupported audio format from file \"%s\"!", Filename);
-        return;
+        return false;
     }
     if (!SoundData)
-        return;
+        return false;
     if (SoundData->InputFormat.freq < MinSampleRate) {
         Log::Print(LOG_ERROR, "Sample rate of %d Hz in '%s' is below the lowest that plays (%d Hz)!",
                    SoundData->InputFormat.freq, Filename, MinSampleRate);
-        SoundData->Dispose();
-        delete SoundData;
-        SoundData = nullptr;
-        return;
+        return false;
     }
 
     Format = SoundData->InputFormat;
@@ -62,6 +71,7 @@ void ISound::Load(const char* filename, bool streamFromFile) {
     }
     BytesPerSample = (SDL_AUDIO_BITSIZE(Format.format) / 8) * Format.channels;
     LoadFailed = false;
+    return true;
 }
 
 AudioPlayback* ISound::CreatePlayer() {

@@ -33,12 +33,18 @@ public:
     ISound(const ISound&) = delete;
     ISound& operator=(const ISound&) = delete;
 
-    // Picks the decoder by ".ogg" or ".wav" in the name, in any case.
+    // Picks the decoder by ".ogg" or ".wav" in the name, in any case. A
+    // file that memory cannot hold fails, naming the file.
     void Load(const char* filename, bool streamFromFile);
     // A new playback over this sound's own decoder, which it does not own.
     AudioPlayback* CreatePlayer();
     // Disposes and deletes the decoder and frees the name.
     void Dispose();
+
+private:
+    // Opens the decoder for Filename and, unless streaming, decodes it all;
+    // false (the decoder left for Load to free) when that fails.
+    bool Decode();
 };
 
 #endif

@@ -158,7 +158,7 @@ SkeletalAnim* ModelImporter::LoadAnimation(IModel*, ModelAnim* animation, aiAnim
     skeletal->Length = ClampToInt32(skeletal->Duration / skeletal->TicksPerSecond * 60.0);
     animation->StartFrame = 0;
     animation->Length = (uint32_t)ClampToInt32(skeletal->Duration);
-    skeletal->NodeLookup = new HashMap<NodeAnim*>(Murmur::EncryptData, 256);
+    skeletal->NodeLookup = new HashMap<NodeAnim*>(Murmur::EncryptData, 256, LoadedTableStorage());
     for (unsigned i = 0; source->mChannels && i < source->mNumChannels; i++) {
         if (!source->mChannels[i])
             continue;

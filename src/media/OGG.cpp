@@ -11,8 +11,9 @@
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
 
-#include "core/io/ResourceStream.h"
+#include "core/io/ResourceManager.h"
 #include "core/io/Stream.h"
+#include "core/LoadGuard.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 
@@ -113,27 +114,27 @@ bool CommentHeaderFits(const uint8_t* data, size_t length) {
 
 }  // namespace
 
+// The decoder reads the resource's own block, which the sound keeps.
 SoundFormat* OGG::Load(const char* filename) {
-    ResourceStream* stream = ResourceStream::New(filename);
-    if (!stream) {
+    unsigned char* data = nullptr;
+    unsigned size = 0;
+    if (!ResourceManager::LoadResource(filename, &data, &size)) {
         Log::Print(LOG_ERROR, "Could not open file '%s'!", filename);
         return nullptr;
     }
     OGG* ogg = new (std::nothrow) OGG();
     if (!ogg) {
-        stream->Close();
+        Memory::Free(data);
+        LoadGuard::ReportOutOfMemory(filename);
         return nullptr;
     }
-    size_t length = stream->Length();
-    ogg->FileData = (uint8_t*)Memory::Malloc(length ? length : 1);
-    if (!ogg->FileData || length > INT32_MAX) {
-        stream->Close();
+    ogg->FileData = data;
+    size_t length = size;
+    if (length > INT32_MAX) {
         ogg->Dispose();
         delete ogg;
         return nullptr;
     }
-    stream->ReadBytes(ogg->FileData, length);
-    stream->Close();
 
     int error = VORBIS_invalid_setup;
     if (!CommentHeaderFits(ogg->FileData, length) || !ogg->OpenVorbis(length, &error)) {

@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "core/io/FileStream.h"
-#include "core/io/ResourceStream.h"
+#include "core/io/ResourceManager.h"
+#include "core/LoadGuard.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
@@ -316,53 +317,27 @@ void FreeAnimations(std::vector<Animation>& animations) {
     animations.clear();
 }
 
-}  // namespace
-
-bool ISprite::LoadAnimation(const char* filename) {
-    ResourceStream* stream = filename ? ResourceStream::New(filename) : nullptr;
-    if (!stream) {
-        Log::Print(LOG_ERROR, "Couldn't open file '%s'!", filename ? filename : "(null)");
-        return false;
-    }
-    size_t size = stream->Length();
-    uint8_t* data = size ? (uint8_t*)Memory::Malloc(size) : nullptr;
-    if (data)
-        size = stream->ReadBytes(data, size);
-    stream->Close();
-    if (!data || size < 4 || memcmp(data, SpriteMagic, 4) != 0) {
-        Memory::Free(data);
-        return false;
-    }
-
-    SpriteReader reader{data, size};
-    reader.Skip(8);
-    int sheetCount = reader.Byte();
-    for (int i = 0; i < sheetCount && !reader.Failed; i++) {
-        std::string name = reader.String();
-        if (!reader.Failed)
-            AddSpriteSheet(ResolveSheetName(name, filename).c_str());
-    }
-    int boxCount = reader.Byte();
-    for (int i = 0; i < boxCount; i++)
-        reader.String();
+// The animations after the sheets and box names, into a list of their own
+// so that a damaged file leaves the sprite's animations as they were. Each
+// animation enters the list before its storage is set aside, so that the
+// list frees whatever memory running out leaves half-read.
+int32_t ReadAnimations(SpriteReader& reader, int boxCount, int sheetCount, std::vector<Animation>& loaded) {
     int animationCount = reader.UInt16();
-
-    // Animations are read into a list of their own so that a damaged file
-    // leaves the sprite's animations as they were.
-    std::vector<Animation> loaded;
     int32_t framesRead = 0;
     size_t frameSize = 17 + 8 * (size_t)boxCount;
     for (int a = 0; a < animationCount && !reader.Failed; a++) {
-        Animation animation;
         std::string name = reader.String();
         int frameCount = reader.UInt16();
-        animation.AnimationSpeed = reader.UInt16();
-        animation.FrameToLoop = reader.Byte();
-        animation.Flags = reader.Byte();
+        Animation header;
+        header.AnimationSpeed = reader.UInt16();
+        header.FrameToLoop = reader.Byte();
+        header.Flags = reader.Byte();
         // Counts past the end of the file are refused before any storage
         // is set aside for them.
         if (!reader.Has(frameSize * (size_t)frameCount))
             break;
+        loaded.push_back(header);
+        Animation& animation = loaded.back();
         animation.Name = StringUtils::Duplicate(name.c_str());
         animation.FrameListOffset = framesRead;
         animation.FrameCount = frameCount;
@@ -378,29 +353,70 @@ bool ISprite::LoadAnimation(const char* filename) {
             frame.Height = reader.UInt16();
             frame.OffsetX = reader.Int16();
             frame.OffsetY = reader.Int16();
-            if (frame.SheetNumber >= (int)Spritesheets.size())
-                Log::Print(LOG_ERROR, "Sheet number %d outside of range of sheet count %d! (Animation %d, Frame %d)",
-                           frame.SheetNumber, (int)Spritesheets.size(), a, f);
+            if (frame.SheetNumber >= sheetCount)
+                Log::Print(LOG_ERROR,
+                           "Sheet number %d outside of range of sheet count %d! (Animation %d, Frame %d)",
+                           frame.SheetNumber, sheetCount, a, f);
             frame.BoxCount = boxCount;
             if (boxCount > 0) {
                 frame.Boxes = (int32_t*)Memory::Malloc(sizeof(int32_t) * 4 * (size_t)boxCount);
+                if (!frame.Boxes)
+                    LoadGuard::OutOfMemory();
                 for (int b = 0; b < boxCount * 4; b++)
                     frame.Boxes[b] = reader.Int16();
             }
         }
         framesRead += frameCount;
-        loaded.push_back(animation);
     }
+    return framesRead;
+}
+
+}  // namespace
+
+// The file is the resource's own block; nothing is copied before reading.
+bool ISprite::LoadAnimation(const char* filename) {
+    unsigned char* data = nullptr;
+    unsigned size = 0;
+    if (!filename || !ResourceManager::LoadResource(filename, &data, &size)) {
+        Log::Print(LOG_ERROR, "Couldn't open file '%s'!", filename ? filename : "(null)");
+        return false;
+    }
+    if (size < 4 || memcmp(data, SpriteMagic, 4) != 0) {
+        Memory::Free(data);
+        return false;
+    }
+
+    SpriteReader reader{data, size};
+    std::vector<Animation> loaded;
+    int boxCount = 0;
+    int32_t framesRead = 0;
+    bool read = LoadGuard::Run(filename, [&] {
+        reader.Skip(8);
+        int sheetCount = reader.Byte();
+        for (int i = 0; i < sheetCount && !reader.Failed; i++) {
+            std::string name = reader.String();
+            if (!reader.Failed)
+                AddSpriteSheet(ResolveSheetName(name, filename).c_str());
+        }
+        boxCount = reader.Byte();
+        for (int i = 0; i < boxCount; i++)
+            reader.String();
+        framesRead = ReadAnimations(reader, boxCount, (int)Spritesheets.size(), loaded);
+        // Room for the commit below, which then cannot fail half-way.
+        Animations.reserve(Animations.size() + loaded.size());
+        return true;
+    });
     Memory::Free(data);
-    if (reader.Failed) {
+    if (read && reader.Failed)
         Log::Print(LOG_ERROR, "Sprite file '%s' is damaged!", filename);
+    if (!read || reader.Failed) {
         FreeAnimations(loaded);
         return false;
     }
 
     CollisionBoxCount = boxCount;
     for (Animation& animation : loaded)
-        Animations.push_back(animation);
+        Animations.push_back(std::move(animation));
     // The file's animations come after any the sprite already had.
     FrameCount += framesRead;
     Graphics::MakeFrameBufferID(this);

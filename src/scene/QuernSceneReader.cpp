@@ -74,6 +74,12 @@ struct SceneFile {
     std::vector<SceneClass> Classes;
     std::vector<StoredEntity> Entities;
 
+    SceneFile() = default;
+    SceneFile(const SceneFile&) = delete;
+    SceneFile& operator=(const SceneFile&) = delete;
+    // A read that memory running out cut short leaves its layers here.
+    ~SceneFile() { DisposeLayers(); }
+
     void DisposeLayers() {
         for (SceneLayer& layer : Layers)
             layer.Dispose();
@@ -155,7 +161,7 @@ bool ReadLayer(SceneInput& input, SceneFile& file) {
     if (input.Failed || !SceneLayer::CanMake(name.c_str(), width, height, file.Layers.size(), file.Cells))
         return false;
 
-    file.Layers.push_back(SceneLayer(width, height));
+    file.Layers.emplace_back(width, height);
     SceneLayer& layer = file.Layers.back();
     file.Cells += layer.PaddedCells();
     if (layer.PaddedCells() && (!layer.Tiles || !layer.TilesBackup || !layer.ScrollIndexes)) {
@@ -353,6 +359,8 @@ void Commit(SceneFile& file, const char* folder) {
     QuernSceneReader::LoadTileset(folder);
     Scene::PriorityPerLayer = Scene::BasePriorityPerLayer;
     Scene::InitPriorityLists();
+    // Room first: a layer is then never both the scene's and the file's.
+    Scene::Layers.reserve(Scene::Layers.size() + file.Layers.size());
     for (SceneLayer& layer : file.Layers) {
         ConvertTileData(layer);
         Scene::Layers.push_back(layer);
@@ -389,10 +397,9 @@ bool ReadScene(SceneInput& input, const char* folder) {
 // ==== entry points ================================================================================
 
 bool QuernSceneReader::Read(Stream* stream, const char* folder) {
+    StreamHolder holder(stream);
     SceneInput input(stream);
-    bool read = ReadScene(input, folder);
-    stream->Close();
-    return read;
+    return ReadScene(input, folder);
 }
 
 bool QuernSceneReader::Read(const char* path, const char* folder) {

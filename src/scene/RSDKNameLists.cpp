@@ -7,7 +7,8 @@
 
 #include "core/hash/CombinedHash.h"
 #include "core/hash/HashMap.h"
-#include "core/io/ResourceStream.h"
+#include "core/io/ResourceManager.h"
+#include "core/LoadGuard.h"
 #include "core/Memory.h"
 #include "scene/RSDKSceneReader.h"
 
@@ -38,17 +39,15 @@ uint32_t& RSDKSceneReader::HACK_PlayerNameHash = s_NameLists.HACK_PlayerNameHash
 namespace {
 
 // The whole file, NUL-terminated, and its length; null when it cannot be
-// opened.
+// read. The block is the resource's own.
 char* ReadWholeText(const char* path, size_t* length) {
-    ResourceStream* stream = ResourceStream::New(path);
-    if (!stream)
+    unsigned char* text = nullptr;
+    unsigned size = 0;
+    if (!ResourceManager::LoadResource(path, &text, &size))
         return nullptr;
-    *length = stream->Length();
-    char* text = (char*)Memory::TrackedCalloc("RSDKSceneReader::Names", *length + 1, 1);
-    if (text)
-        stream->ReadBytes(text, *length);
-    stream->Close();
-    return text;
+    Memory::Track(text, "RSDKSceneReader::Names");
+    *length = size;
+    return (char*)text;
 }
 
 // Cuts the text into its lines in place and hands each to enter: a line
@@ -78,13 +77,24 @@ const char* ClassNameOf(const char* name) {
     return name;
 }
 
+// A list that memory cannot hold is not read at all, naming its file.
 HashMap<const char*>* LoadList(const char* path, char** text, int capacity, const char* (*valueOf)(const char*)) {
     size_t length = 0;
     *text = ReadWholeText(path, &length);
     if (!*text)
         return nullptr;
-    HashMap<const char*>* map = new HashMap<const char*>(CombinedHash::EncryptData, capacity);
-    SplitLines(*text, length, [map, valueOf](const char* line) { map->Put(line, valueOf(line)); });
+    HashMap<const char*>* map = nullptr;
+    bool read = LoadGuard::Run(path, [&] {
+        map = new HashMap<const char*>(CombinedHash::EncryptData, capacity, LoadedTableStorage());
+        SplitLines(*text, length, [map, valueOf](const char* line) { map->Put(line, valueOf(line)); });
+        return true;
+    });
+    if (!read) {
+        delete map;
+        Memory::Free(*text);
+        *text = nullptr;
+        return nullptr;
+    }
     return map;
 }
 

@@ -43,6 +43,12 @@ struct SceneFile {
     size_t Cells = 0;
     std::vector<RSDKSceneReader::ObjectDefinition> Objects;
 
+    SceneFile() = default;
+    SceneFile(const SceneFile&) = delete;
+    SceneFile& operator=(const SceneFile&) = delete;
+    // A read that memory running out cut short leaves its layers here.
+    ~SceneFile() { DisposeLayers(); }
+
     void DisposeLayers() {
         for (SceneLayer& layer : Layers)
             layer.Dispose();
@@ -155,6 +161,8 @@ bool Commit(SceneInput& input, SceneFile& file, const char* folder) {
     Scene::EmptyTile = RSDK_EMPTY_TILE;
     Scene::PriorityPerLayer = RSDK_DRAW_GROUPS;
     Scene::InitPriorityLists();
+    // Room first: a layer is then never both the scene's and the file's.
+    Scene::Layers.reserve(Scene::Layers.size() + file.Layers.size());
     for (SceneLayer& layer : file.Layers)
         Scene::Layers.push_back(layer);
     file.Layers.clear();
@@ -179,16 +187,12 @@ bool LoadNameLists() {
 // ==== entry points ================================================================================
 
 bool RSDKSceneReader::Read(Stream* stream, const char* folder) {
-    if (!LoadNameLists()) {
-        stream->Close();
+    StreamHolder holder(stream);
+    if (!LoadNameLists())
         return false;
-    }
     SceneInput input(stream);
     SceneFile file;
-    bool read = ReadSceneFile(input, file) && Commit(input, file, folder);
-    file.DisposeLayers();
-    stream->Close();
-    return read;
+    return ReadSceneFile(input, file) && Commit(input, file, folder);
 }
 
 bool RSDKSceneReader::Read(const char* path, const char* folder) {
@@ -211,7 +215,7 @@ bool RSDKSceneReader::ReadLayer(SceneInput& input, std::vector<SceneLayer>& laye
         !SceneLayer::CanMake(name.c_str(), width, height, layers.size(), *cells))
         return false;
 
-    layers.push_back(SceneLayer(width, height));
+    layers.emplace_back(width, height);
     SceneLayer& layer = layers.back();
     *cells += layer.PaddedCells();
     if (layer.PaddedCells() && (!layer.Tiles || !layer.TilesBackup || !layer.ScrollIndexes)) {

@@ -10,6 +10,7 @@
 #include "core/hash/HashMap.h"
 #include "core/Host.h"
 #include "core/io/ResourceStream.h"
+#include "core/LoadGuard.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
@@ -281,10 +282,18 @@ void Scene::LoadScene(const char* path) {
     Log::Print(LOG_INFO, "Starting scene \"%s\"...", normalized);
     ResourceStream* stream = ResourceStream::New(normalized);
     if (stream) {
+        // A scene that memory cannot hold fails alone: what was read stays,
+        // and the game goes on.
         BeginFileEntities();
-        ReadSceneFile(stream, normalized, folder.c_str());
+        LoadGuard::Run(normalized, [&] {
+            ReadSceneFile(stream, normalized, folder.c_str());
+            return true;
+        });
         EndFileEntities(normalized);
-        LoadSceneTileCollisions(normalized);
+        LoadGuard::Run(normalized, [normalized] {
+            LoadSceneTileCollisions(normalized);
+            return true;
+        });
     }
     else {
         Log::Print(LOG_ERROR, "Couldn't open file '%s'!", normalized);

@@ -74,13 +74,15 @@ bool SpawnIntoStaticList(const char* name) {
 
 // ==== maps =======================================================================================
 
+// The class lists grow with the classes that scene files name, so they
+// grow as tables a file sizes: memory running out fails the load.
 void Scene::InitObjectListsAndRegistries() {
     if (!ObjectLists)
-        ObjectLists = new HashMap<ObjectList*>(CombinedHash::EncryptData, 4);
+        ObjectLists = new HashMap<ObjectList*>(CombinedHash::EncryptData, 4, LoadedTableStorage());
     if (!ObjectRegistries)
         ObjectRegistries = new HashMap<ObjectRegistry*>(CombinedHash::EncryptData, 16);
     if (!StaticObjectLists)
-        StaticObjectLists = new HashMap<ObjectList*>(CombinedHash::EncryptData, 4);
+        StaticObjectLists = new HashMap<ObjectList*>(CombinedHash::EncryptData, 4, LoadedTableStorage());
 }
 
 ObjectList* Scene::NewObjectList(const char* name) {

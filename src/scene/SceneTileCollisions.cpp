@@ -6,6 +6,7 @@
 
 #include "core/io/ResourceManager.h"
 #include "core/io/ResourceStream.h"
+#include "core/LoadGuard.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "render/TileConfig.h"
@@ -73,8 +74,16 @@ void Scene::InitTileCollisions() {
     BaseTileCount = TileCount;
     BaseTilesetCount = (int)Tilesets.size();
 
+    // The tile count comes from the scene's tilesets: planes that memory
+    // cannot hold fail the scene's load (LoadGuard) and leave none.
+    TileCfg.reserve(2);
     TileConfig* planeA = (TileConfig*)Memory::TrackedCalloc("Scene::TileCfgA", count * 4, sizeof(TileConfig));
     TileConfig* planeB = (TileConfig*)Memory::TrackedCalloc("Scene::TileCfgB", count * 4, sizeof(TileConfig));
+    if (!planeA || !planeB) {
+        Memory::Free(planeA);
+        Memory::Free(planeB);
+        LoadGuard::OutOfMemory();
+    }
     ClearTileCollisions(planeA, count * 4);
     memcpy(planeB, planeA, count * 4 * sizeof(TileConfig));
     TileCfg.push_back(planeA);
@@ -100,24 +109,30 @@ void Scene::UnloadTileCollisions() {
 
 // ==== files ======================================================================================
 
+// Without planes (their memory could not be had) there is nothing to fill.
 void Scene::LoadTileCollisions(const char* path, size_t tileset) {
     if (!ResourceManager::ResourceExists(path)) {
         Log::Print(LOG_WARN, "Could not find tile collision file \"%s\"!", path);
         return;
     }
+    if (TileCfg.size() < 2)
+        return;
     ResourceStream* stream = ResourceStream::New(path);
     if (!stream)
         return;
 
     uint32_t magic = stream->ReadUInt32();
-    if (magic == MAGIC_RSDK_TILECONFIG)
-        LoadRSDKTileConfig(tileset, stream);
-    else if (magic == MAGIC_QCOL_TILECONFIG) {
-        if (tileset < Tilesets.size())
-            LoadQCOLTileConfig((uint32_t)tileset, stream);
-    }
-    else
-        Log::Print(LOG_ERROR, "Invalid magic for TileCollisions! %X", magic);
+    LoadGuard::Run(path, [&] {
+        if (magic == MAGIC_RSDK_TILECONFIG)
+            LoadRSDKTileConfig(tileset, stream);
+        else if (magic == MAGIC_QCOL_TILECONFIG) {
+            if (tileset < Tilesets.size())
+                LoadQCOLTileConfig((uint32_t)tileset, stream);
+        }
+        else
+            Log::Print(LOG_ERROR, "Invalid magic for TileCollisions! %X", magic);
+        return true;
+    });
     stream->Close();
 }
 

@@ -225,7 +225,8 @@ void ScriptEntity::Link(ObjInstance* instance) {
     SaveHashes(this);
     Instance = instance;
     instance->LinkedEntity = this;
-    Properties = new HashMap<VMValue>(Murmur::EncryptData, 4);
+    // A scene file sizes it with its objects' properties.
+    Properties = new HashMap<VMValue>(Murmur::EncryptData, 4, LoadedTableStorage());
     instance->PropertyGet = VM_Getter;
     instance->PropertySet = VM_Setter;
     HashMap<VMValue>* fields = instance->Fields;

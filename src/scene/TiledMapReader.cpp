@@ -3,6 +3,7 @@
 #include "scene/TiledMapReader.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/hash/Murmur.h"
 #include "core/io/Stream.h"
 #include "core/io/ZLibStream.h"
+#include "core/LoadGuard.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
@@ -113,8 +115,10 @@ void SetLayerFields(SceneLayer& layer, XMLNode* node, const std::string& name, H
     }
 }
 
+// Null when the layer has none. The map goes again if memory runs out
+// while it is filled.
 HashMap<VMValue>* ReadLayerProperties(XMLNode* layer) {
-    HashMap<VMValue>* map = nullptr;
+    std::unique_ptr<HashMap<VMValue>> map;
     for (XMLNode* child : layer->Children) {
         if (!TiledNode::Is(child, "properties"))
             continue;
@@ -122,11 +126,11 @@ HashMap<VMValue>* ReadLayerProperties(XMLNode* layer) {
             if (!TiledNode::Is(property, "property"))
                 continue;
             if (!map)
-                map = new HashMap<VMValue>(Murmur::EncryptData, 4);
-            TiledMapReader::ParsePropertyNode(property, map);
+                map.reset(new HashMap<VMValue>(Murmur::EncryptData, 4, LoadedTableStorage()));
+            TiledMapReader::ParsePropertyNode(property, map.get());
         }
     }
-    return map;
+    return map.release();
 }
 
 XMLNode* FindData(XMLNode* layer) {
@@ -199,7 +203,7 @@ void ReadMapProperties(XMLNode* properties) {
         if (!TiledNode::Is(property, "property"))
             continue;
         if (!Scene::Properties)
-            Scene::Properties = new HashMap<VMValue>(Murmur::EncryptData, 4);
+            Scene::Properties = new HashMap<VMValue>(Murmur::EncryptData, 4, LoadedTableStorage());
         TiledMapReader::ParsePropertyNode(property, Scene::Properties);
     }
 }
@@ -237,9 +241,10 @@ bool ReadMap(XMLNode* map, const char* name, const char* folder) {
     return true;
 }
 
+// Memory running out fails the map, naming it, and the tree still goes.
 bool ReadDocument(XMLNode* document, const char* name, const char* folder) {
     XMLNode* map = TiledNode::FirstElement(document);
-    bool read = map && ReadMap(map, name, folder);
+    bool read = map && LoadGuard::Run(name, [map, name, folder] { return ReadMap(map, name, folder); });
     XMLParser::Free(document);
     return read;
 }
@@ -285,13 +290,18 @@ bool TiledMapReader::ParseLayer(XMLNode* node) {
     if (!DecodeData(data, name, cells))
         return false;
 
+    // What may run out of memory comes before the layer's own storage, so
+    // that nothing is left held when it does.
+    HashMap<VMValue>* properties = ReadLayerProperties(node);
+    Scene::Layers.reserve(Scene::Layers.size() + 1);
     SceneLayer layer((int)width, (int)height);
     if (layer.PaddedCells() && (!layer.Tiles || !layer.TilesBackup || !layer.ScrollIndexes)) {
         layer.Dispose();
+        delete properties;
         Log::Print(LOG_ERROR, "Out of memory for tile layer \"%s\"!", name.c_str());
         return false;
     }
-    SetLayerFields(layer, node, name, ReadLayerProperties(node));
+    SetLayerFields(layer, node, name, properties);
     layer.SetTiles(cells.data(), 0);
     Scene::Layers.push_back(layer);
     return true;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LoadGuard.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
@@ -58,7 +59,9 @@ int FrameDuration(XMLNode* frame) {
 
 }  // namespace
 
-// Image paths of a TSX file are relative to the TSX file.
+// Image paths of a TSX file are relative to the TSX file. Memory running
+// out while a TSX file is read fails that tileset, naming the file, and
+// its tree still goes; an inline tileset is the map's to answer for.
 void TiledMapReader::LoadTileset(XMLNode* node, const char* folder) {
     int firstGid = TiledNode::Integer(node, "firstgid");
     if (firstGid < 0) {
@@ -66,23 +69,30 @@ void TiledMapReader::LoadTileset(XMLNode* node, const char* folder) {
         return;
     }
     XMLNode* document = nullptr;
+    std::string path;
     std::string imageFolder = folder;
     if (TiledNode::Has(node, "source")) {
-        std::string path;
         if (!JoinPath(folder, TiledNode::Text(node, "source"), &path))
             return;
         document = XMLParser::TryParseFromResource(path.c_str());
         node = document ? TiledNode::FirstElement(document) : nullptr;
         imageFolder = FolderOf(path);
     }
-    Tileset* tileset = nullptr;
-    for (size_t i = 0; node && i < node->Children.size(); i++) {
-        XMLNode* child = node->Children[i];
-        if (TiledNode::Is(child, "image"))
-            tileset = ParseTilesetImage(node, child, firstGid, imageFolder.c_str());
-        else if (TiledNode::Is(child, "tile"))
-            ParseTile(tileset, child);
-    }
+    auto read = [&] {
+        Tileset* tileset = nullptr;
+        for (size_t i = 0; node && i < node->Children.size(); i++) {
+            XMLNode* child = node->Children[i];
+            if (TiledNode::Is(child, "image"))
+                tileset = ParseTilesetImage(node, child, firstGid, imageFolder.c_str());
+            else if (TiledNode::Is(child, "tile"))
+                ParseTile(tileset, child);
+        }
+        return true;
+    };
+    if (document)
+        LoadGuard::Run(path.c_str(), read);
+    else
+        read();
     XMLParser::Free(document);
 }
 

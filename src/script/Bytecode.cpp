@@ -15,6 +15,7 @@
 
 #include "core/hash/Murmur.h"
 #include "core/io/Stream.h"
+#include "core/LoadGuard.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "script/Opcodes.h"
@@ -320,6 +321,15 @@ bool ReadFunction(ByteReader& reader, uint8_t version, bool debugInfo, int index
     return CheckFunction(function, index);
 }
 
+// A copy of the text and its NUL; memory running out fails the file's load
+// (LoadGuard).
+char* CopyText(const char* text, uint32_t length) {
+    char* copy = (char*)Memory::Malloc((size_t)length + 1);
+    if (!copy)
+        LoadGuard::OutOfMemory();
+    return (char*)memcpy(copy, text, (size_t)length + 1);
+}
+
 bool ReadTokens(ByteReader& reader, HashMap<char*>* tokens) {
     uint32_t count;
     if (!reader.ReadU32(&count))
@@ -333,7 +343,7 @@ bool ReadTokens(ByteReader& reader, HashMap<char*>* tokens) {
             continue;
         uint32_t hash = Murmur::EncryptData(text, length);
         if (!tokens->Exists(hash))
-            tokens->Put(hash, (char*)memcpy(Memory::Malloc((size_t)length + 1), text, (size_t)length + 1));
+            tokens->Put(hash, CopyText(text, length));
     }
     return true;
 }
@@ -396,7 +406,7 @@ bool Bytecode::Read(BytecodeContainer bytecode, HashMap<char*>* tokens) {
         const char* text = reader.TakeString(&length);
         if (!text)
             return Truncated("the source file name");
-        SourceFilename = (char*)memcpy(Memory::Malloc((size_t)length + 1), text, (size_t)length + 1);
+        SourceFilename = CopyText(text, length);
     }
     return true;
 }

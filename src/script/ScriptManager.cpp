@@ -10,7 +10,7 @@
 #include "core/hash/CombinedHash.h"
 #include "core/hash/Murmur.h"
 #include "core/io/ResourceManager.h"
-#include "core/io/ResourceStream.h"
+#include "core/LoadGuard.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "render/Graphics.h"
@@ -62,9 +62,9 @@ void*& ScriptManager::GlobalLock = s_ScriptManager.GlobalLock;
 namespace {
 
 template <typename T>
-void CreateTable(HashMap<T>*& table, int capacity) {
+void CreateTable(HashMap<T>*& table, int capacity, const HashMapStorage* storage = nullptr) {
     if (!table)
-        table = new HashMap<T>(Murmur::EncryptData, capacity);
+        table = new HashMap<T>(Murmur::EncryptData, capacity, storage);
 }
 
 // Hashes of entries that fail the test, gathered first: a table must not
@@ -111,7 +111,8 @@ void ScriptManager::Init() {
     CreateTable(Constants, 8);
     CreateTable(Sources, 8);
     CreateTable(Classes, 8);
-    CreateTable(Tokens, 64);
+    // The compiled files' names fill it, as they load.
+    CreateTable(Tokens, 64, LoadedTableStorage());
 
     memset(VMThread::InstructionIgnoreMap, 0, sizeof(VMThread::InstructionIgnoreMap));
 
@@ -230,18 +231,12 @@ BytecodeContainer ScriptManager::GetBytecodeFromFilenameHash(uint32_t hash) {
     snprintf(name, sizeof(name), "Objects/%08X.ibc", hash);
     if (!ResourceManager::ResourceExists(name))
         return none;
-    ResourceStream* stream = ResourceStream::New(name);
-    if (!stream)
+    // The container is the resource's own block.
+    unsigned char* data = nullptr;
+    unsigned length = 0;
+    if (!ResourceManager::LoadResource(name, &data, &length, WholeRead::Code))
         return none;
-
-    size_t length = stream->Length();
-    uint8_t* data = (uint8_t*)Memory::TrackedMalloc("Bytecode::Data", length > 0 ? length : 1);
-    size_t read = data ? stream->ReadBytes(data, length) : 0;
-    stream->Close();
-    if (!data || read != length || length > UINT32_MAX) {
-        Memory::Free(data);
-        return none;
-    }
+    Memory::Track(data, "Bytecode::Data");
 
     BytecodeContainer container = {data, (uint32_t)length};
     Sources->Put(hash, container);
@@ -249,8 +244,11 @@ BytecodeContainer ScriptManager::GetBytecodeFromFilenameHash(uint32_t hash) {
 }
 
 bool ScriptManager::RunBytecode(BytecodeContainer container, uint32_t hash) {
+    char file[64];
+    snprintf(file, sizeof(file), "Objects/%08X.ibc", hash);
     Bytecode* bytecode = new Bytecode();
-    if (!bytecode->Read(container, Tokens)) {
+    // A file whose code memory cannot hold does not load, naming the file.
+    if (!LoadGuard::Run(file, [bytecode, container] { return bytecode->Read(container, Tokens); })) {
         // A file that cannot be read must not count as loaded.
         delete bytecode;
         if (Sources->Exists(hash) && Sources->Get(hash).Data == container.Data) {

@@ -2,9 +2,12 @@
 
 #include "script/SourceFileMap.h"
 
+#include <memory>
+
 #include "core/hash/Murmur.h"
 #include "core/io/ResourceManager.h"
 #include "core/io/ResourceStream.h"
+#include "core/LoadGuard.h"
 #include "core/Log.h"
 
 HashMap<std::vector<uint32_t>*>* SourceFileMap::ClassMap = nullptr;
@@ -32,13 +35,14 @@ void ReadClasses(Stream* stream) {
             Log::Print(LOG_ERROR, "ClassMap ends inside class %u of %u!", i, classCount);
             return;
         }
-        std::vector<uint32_t>* files = new std::vector<uint32_t>();
+        std::unique_ptr<std::vector<uint32_t>> files(new std::vector<uint32_t>());
         files->reserve(fileCount);
         for (uint32_t f = 0; f < fileCount; f++)
             files->push_back(stream->ReadUInt32());
-        if (SourceFileMap::ClassMap->Exists(classHash))
-            delete SourceFileMap::ClassMap->Get(classHash);
-        SourceFileMap::ClassMap->Put(classHash, files);
+        std::vector<uint32_t>* replaced = SourceFileMap::ClassMap->Get(classHash);
+        SourceFileMap::ClassMap->Put(classHash, files.get());
+        files.release();
+        delete replaced;
     }
 }
 
@@ -47,18 +51,23 @@ void ReadClasses(Stream* stream) {
 void SourceFileMap::CheckForUpdate() {
     if (Initialized)
         return;
+    // The file's classes size the map.
     if (!ClassMap)
-        ClassMap = new HashMap<std::vector<uint32_t>*>(Murmur::EncryptData, 16);
+        ClassMap = new HashMap<std::vector<uint32_t>*>(Murmur::EncryptData, 16, LoadedTableStorage());
 
     if (!ResourceManager::ResourceExists(ClassMapName)) {
         Log::Print(LOG_ERROR, "Could not find ClassMap!");
     }
-    else if (ResourceStream* stream = ResourceStream::New(ClassMapName)) {
+    else if (ResourceStream* stream = ResourceStream::New(ClassMapName, WholeRead::Code)) {
         uint32_t magic = stream->ReadUInt32();
         if (magic != Magic)
             Log::Print(LOG_ERROR, "Invalid ClassMap! (Expected %08X, was %08X)", Magic, magic);
         else
-            ReadClasses(stream);
+            // The classes read before memory ran out stay known.
+            LoadGuard::Run(ClassMapName, [stream] {
+                ReadClasses(stream);
+                return true;
+            });
         stream->Close();
     }
     Initialized = true;

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "core/ColorUtils.h"
-#include "core/io/MemoryStream.h"
 #include "core/io/ResourceStream.h"
 #include "core/Log.h"
 #include "core/Memory.h"
@@ -54,12 +53,7 @@ PaletteFormat ChooseFormat(const char* path) {
 
 // The whole resource in memory, or null when it cannot be opened.
 Stream* OpenWhole(const char* path) {
-    Stream* file = ResourceStream::New(path);
-    if (!file)
-        return nullptr;
-    Stream* memory = MemoryStream::New(file);
-    file->Close();
-    return memory;
+    return ResourceStream::New(path);
 }
 
 }  // namespace
