@@ -163,12 +163,21 @@ struct Load {
     bool endsGame;
 };
 
-// Exit statuses of the copy.
-enum { COPY_WENT_ON = 0, COPY_LOADED = 1, COPY_STOPPED = 2 };
+// Exit statuses of the copy. An exception that leaves the load is what
+// ends the engine (std::terminate); here it must not leave the copy's
+// work, or the copy would go on with the parent's tests.
+enum { COPY_WENT_ON = 0, COPY_LOADED = 1, COPY_STOPPED = 2, COPY_UNCAUGHT = 3 };
 
 int RunLoad(void* data, int) {
     const Load& load = *(const Load*)data;
-    int status = load.load() ? COPY_WENT_ON : COPY_LOADED;
+    int status;
+    try {
+        status = load.load() ? COPY_WENT_ON : COPY_LOADED;
+    }
+    catch (...) {
+        fflush(nullptr);
+        return COPY_UNCAUGHT;
+    }
     // The game goes on: another document still reads.
     std::string text = "<a b=\"c\"><d/></a>";
     MemoryStream* view = MemoryStream::New((void*)text.data(), text.size());
