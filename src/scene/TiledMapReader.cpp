@@ -133,6 +133,14 @@ HashMap<VMValue>* ReadLayerProperties(XMLNode* layer) {
     return map.release();
 }
 
+// Room for one more layer, grown as push_back grows it, so that a layer's
+// storage is never set aside and then lost when the list cannot take it.
+void MakeRoomForLayer() {
+    std::vector<SceneLayer>& layers = Scene::Layers;
+    if (layers.size() == layers.capacity())
+        layers.reserve(layers.empty() ? 4 : layers.size() * 2);
+}
+
 XMLNode* FindData(XMLNode* layer) {
     XMLNode* data = nullptr;
     for (XMLNode* child : layer->Children) {
@@ -293,7 +301,7 @@ bool TiledMapReader::ParseLayer(XMLNode* node) {
     // What may run out of memory comes before the layer's own storage, so
     // that nothing is left held when it does.
     HashMap<VMValue>* properties = ReadLayerProperties(node);
-    Scene::Layers.reserve(Scene::Layers.size() + 1);
+    MakeRoomForLayer();
     SceneLayer layer((int)width, (int)height);
     if (layer.PaddedCells() && (!layer.Tiles || !layer.TilesBackup || !layer.ScrollIndexes)) {
         layer.Dispose();

@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
+#include "platform/PlatformFiles.h"
 
 // ---- sections and properties ------------------------------------------------
 
@@ -67,8 +68,18 @@ INI* INI::New(const char* filename) {
     return ini;
 }
 
+namespace {
+
+// Only a regular file is a settings file: opening a pipe waits until
+// something writes to it, and a device has no length to read.
+SDLStream* OpenSettingsFile(const char* filename) {
+    return filename && Platform::IsRegularFile(filename) ? SDLStream::New(filename, 0) : nullptr;
+}
+
+}  // namespace
+
 INI* INI::Load(const char* filename) {
-    SDLStream* stream = SDLStream::New(filename, 0);
+    SDLStream* stream = OpenSettingsFile(filename);
     if (!stream)
         return nullptr;
     INI* ini = New(filename);
@@ -82,7 +93,7 @@ INI* INI::Load(const char* filename) {
 }
 
 bool INI::Reload() {
-    SDLStream* stream = SDLStream::New(Filename, 0);
+    SDLStream* stream = OpenSettingsFile(Filename);
     if (!stream)
         return false;
     bool read = Read(stream);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "core/Host.h"
 #include "core/io/MemoryStream.h"
@@ -224,6 +225,7 @@ private:
         T* Items() { return reinterpret_cast<T*>(this + 1); }
     };
     static_assert(alignof(T) <= alignof(Block), "items follow the block header");
+    static_assert(std::is_trivially_destructible<T>::value, "blocks are freed without destroying their items");
     // A small document takes little; a large one takes few blocks.
     enum : size_t { FirstBlockItems = 16, BlockItemsMax = 8192 };
 
@@ -332,12 +334,7 @@ private:
 
 DocumentParse::DocumentParse(XMLDocument* target, const char* sourceName, bool endsProcess)
     : document(target), name(sourceName), fatal(endsProcess) {
-    // The NUL goes after the content without changing its length. A
-    // resource's block has one already, and its stream writes nothing.
     MemoryStream* stream = document->BaseStream;
-    stream->SeekEnd(0);
-    stream->WriteByte(0);
-    stream->Seek(0);
     char* source = (char*)stream->Start;
     scanner.End = source + stream->Length();
     scanner.Line = 1;
@@ -557,27 +554,38 @@ void DocumentParse::Run() {
     LayOutAttributes();
 }
 
+// The scanner stops at a NUL after the content, which goes there without
+// changing the content's length. A resource's block has one already;
+// writing one to any other text may need memory.
+void Terminate(MemoryStream* stream, bool terminated) {
+    stream->SeekEnd(0);
+    if (!terminated && stream->WriteBytes("", 1) != 1)
+        throw std::bad_alloc();
+    stream->Seek(0);
+}
+
 // Parses the stream's block in place; the tree takes the stream. A parse
 // that is not fatal gives null on a syntax error, and on running out of
 // memory for a file; for a text of no file (a script's), running out of
 // memory goes on to the caller as it came.
-XMLNode* ParseOwnedStream(MemoryStream* stream, const char* name, bool fatal) {
+XMLNode* ParseOwnedStream(MemoryStream* stream, const char* name, bool fatal, bool terminated = false) {
     if (!stream)
         return nullptr;
-    XMLDocument* document = new (std::nothrow) XMLDocument();
-    if (!document) {
-        stream->Close();
-        return nullptr;
-    }
-    document->BaseStream = stream;
+    XMLDocument* document = nullptr;
     try {
+        document = new XMLDocument();
+        document->BaseStream = stream;
+        Terminate(stream, terminated);
         DocumentParse parse(document, name, fatal);
         parse.Run();
         if (!parse.HadError())
             return document;
     }
     catch (const std::bad_alloc&) {
-        delete document;
+        if (document)
+            delete document;
+        else
+            stream->Close();
         if (!name && !fatal)
             throw;
         LoadGuard::ReportOutOfMemory(name ? name : "XML text");
@@ -599,7 +607,7 @@ MemoryStream* OpenResource(const char* path) {
 // ---- entry points ---------------------------------------------------------------
 
 XMLNode* XMLParser::ParseFromResource(const char* path) {
-    return ParseOwnedStream(OpenResource(path), path, true);
+    return ParseOwnedStream(OpenResource(path), path, true, true);
 }
 
 XMLNode* XMLParser::ParseFromStream(Stream* stream) {
@@ -611,7 +619,7 @@ XMLNode* XMLParser::ParseFromStream(MemoryStream* stream) {
 }
 
 XMLNode* XMLParser::TryParseFromResource(const char* path) {
-    return ParseOwnedStream(OpenResource(path), path, false);
+    return ParseOwnedStream(OpenResource(path), path, false, true);
 }
 
 XMLNode* XMLParser::TryParseFromStream(Stream* stream, const char* name) {

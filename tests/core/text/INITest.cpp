@@ -2,6 +2,8 @@
 // writing back in the engine's format.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "core/io/MemoryStream.h"
@@ -290,6 +292,22 @@ TEST(INI, FilesLoadSaveAndReload) {
     EXPECT_EQ(Value(ini.get(), "dev", "logLevel"), "2") << "kept when the file cannot be read";
     EXPECT_FALSE(ini->Save());
     EXPECT_FALSE(ini->Save("gone/other.ini"));
+}
+
+// A settings file is read whole: a pipe (which would wait for a writer)
+// and a device (which never ends) are not files to read, for loading or
+// for reading again.
+TEST(INI, OnlyRegularFilesAreRead) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo("pipe.ini", 0600), 0);
+    for (const char* path : {"pipe.ini", "/dev/zero", "."}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(INI::Load(path), nullptr);
+        INIPtr ini(INI::New(path));
+        ini->SetString("game", "kept", "yes");
+        EXPECT_FALSE(ini->Reload());
+        EXPECT_EQ(Value(ini.get(), "game", "kept"), "yes");
+    }
 }
 
 }  // namespace
