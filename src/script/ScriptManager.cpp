@@ -13,6 +13,7 @@
 #include "core/io/ResourceStream.h"
 #include "core/Log.h"
 #include "core/Memory.h"
+#include "core/Wait.h"
 #include "render/Graphics.h"
 #include "scene/ObjectList.h"
 #include "scene/ScriptEntity.h"
@@ -118,6 +119,7 @@ void ScriptManager::Init() {
     if (!GlobalLock)
         GlobalLock = SDL_CreateMutex();
     ResetThreads();
+    Wait::SetStopTest(OwnRunStops);
 
     ArrayImpl::Init();
     MapImpl::Init();
@@ -132,6 +134,7 @@ void ScriptManager::ResetState() {
     Globals = Constants = nullptr;
     s_ScriptManager = ScriptManagerState();
     ResetThreads();
+    Wait::SetStopTest(nullptr);
     ResetMethodClasses();
 }
 
