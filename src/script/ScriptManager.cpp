@@ -333,8 +333,10 @@ ObjClass* ScriptManager::GetObjectClass(const char* name) {
     return IsClass(value) ? AsClass(value) : nullptr;
 }
 
+// A game that is quitting loads no more classes: their code would not run
+// (every run stops), and a class it did not define is no fault to report.
 bool ScriptManager::LoadObjectClass(const char* name, bool addNativeFunctions, bool reportFailure) {
-    if (!name || !*name)
+    if (!name || !*name || Wait::QuitRequested())
         return false;
     uint32_t hash = Murmur::EncryptString(name);
     if (!SourceFileMap::ClassMap || !SourceFileMap::ClassMap->Exists(hash)) {
@@ -362,7 +364,8 @@ bool ScriptManager::LoadObjectClass(const char* name, bool addNativeFunctions, b
         return true;
     ObjClass* klass = GetObjectClass(name);
     if (!klass) {
-        Log::Print(reportFailure ? LOG_ERROR : LOG_VERBOSE, "Could not find class of %s!", name);
+        if (!Wait::QuitRequested())
+            Log::Print(reportFailure ? LOG_ERROR : LOG_VERBOSE, "Could not find class of %s!", name);
         return false;
     }
     if (klass->Type != CLASS_TYPE_EXTENDED && addNativeFunctions)
