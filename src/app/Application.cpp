@@ -17,6 +17,7 @@
 #include "core/MemoryPools.h"
 #include "core/StringUtils.h"
 #include "core/text/INI.h"
+#include "core/Wait.h"
 #include "media/AudioManager.h"
 #include "platform/PlatformSignals.h"
 #include "render/Graphics.h"
@@ -390,6 +391,10 @@ void Application::DelayFrame() {
     // wake-up is too coarse, then spin on the clock.
     if (remaining > 1.0)
         Clock::Delay(remaining - 1.0);
+    // A delay cut short by a quit request leaves the rest unspun: at a low
+    // frame rate that rest is most of a second.
+    if (Wait::QuitRequested())
+        return;
     while (Clock::GetTicks() - FrameTimeStart < FrameTimeDesired) {
     }
 }

@@ -17,7 +17,7 @@
 class QuitWatch {
 public:
     // How long the main thread has to take a quit request.
-    static const int AnswerLimitMs = 3000;
+    static constexpr int AnswerLimitMs = 3000;
 
     // Installs the host's quit poll, the watch for SIGTERM and SIGINT and the
     // timer. On the main thread, after SDL_Init.

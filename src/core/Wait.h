@@ -22,7 +22,7 @@ enum class WaitResult {
 class Wait {
 public:
     // The longest a slice blocks: a quit request is seen within it.
-    static const int SliceMs = 20;
+    static constexpr int SliceMs = 20;
 
     typedef bool (*StopTest)();
 

@@ -162,6 +162,8 @@ bool Commit(SceneInput& input, SceneFile& file, const char* folder) {
     file.Layers.clear();
     if (file.HasScene && !RSDKSceneReader::SpawnObjects(input, file.Objects))
         return false;
+    if (Wait::QuitRequested())
+        return false;
     RSDKSceneReader::LoadTileset(folder);
     LoadPalettes(folder);
     return true;

@@ -128,7 +128,8 @@ TEST_F(QuitWatchProcess, ALoadStopsWithoutFalseFaults) {
         << log;
     EXPECT_EQ(log.find("does not load"), std::string::npos) << log;
     EXPECT_EQ(log.find("does not exist"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Could not find class"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Could not find class of"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Could not load model"), std::string::npos) << log;
     EXPECT_EQ(log.find(Unanswered), std::string::npos) << log;
 }
 

@@ -180,7 +180,7 @@ protected:
     ObjFunction* Waiter(NativeFn native, const std::vector<VMValue>& args) {
         ScriptManager::Globals->Put("site", ObjectVal(NewNative(native)));
         Assembler code("waiter");
-        code.Integer(1).OpHash(OP_SET_GLOBAL, "waiting").Op(OP_POP);
+        code.Integer(1).OpHash(OP_DEFINE_GLOBAL, "waiting");
         code.OpHash(OP_GET_GLOBAL, "site");
         for (VMValue arg : args)
             code.Constant(arg);
@@ -259,7 +259,7 @@ TEST_F(NativeWaitsOnThreads, TheShutdownEndsEveryWaitOnAScriptThreadThatHoldsNoL
         ASSERT_TRUE(WaitUntilWaiting());
 
         Assembler main("main");
-        main.Integer(7).OpHash(OP_SET_GLOBAL, "seen").Op(OP_NULL).Return();
+        main.Integer(7).OpHash(OP_DEFINE_GLOBAL, "seen").Op(OP_NULL).Return();
         auto start = Clock::now();
         Run(main.Finish());
         EXPECT_LT(Clock::now() - start, Bound) << "the main thread waited for the lock";
