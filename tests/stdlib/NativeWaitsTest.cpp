@@ -41,25 +41,27 @@ bool QuitAsked() {
     return s_Quit.load();
 }
 
-// A dialog that nobody answers: it stays open until the test lets it go.
+// A dialog that nobody answers: it stays open until the test lets it go
+// (or a minute has passed).
 struct UnansweredDialog {
     static std::mutex Mutex;
     static std::condition_variable Changed;
-    static bool Released;
+    static int Releases;
     static int Show(const char*, bool) {
         std::unique_lock<std::mutex> lock(Mutex);
-        Changed.wait_for(lock, std::chrono::seconds(60), [] { return Released; });
+        int seen = Releases;
+        Changed.wait_for(lock, std::chrono::seconds(60), [seen] { return Releases != seen; });
         return ERROR_CHOICE_CONTINUE;
     }
     static void Release() {
         std::lock_guard<std::mutex> lock(Mutex);
-        Released = true;
+        Releases++;
         Changed.notify_all();
     }
 };
 std::mutex UnansweredDialog::Mutex;
 std::condition_variable UnansweredDialog::Changed;
-bool UnansweredDialog::Released = false;
+int UnansweredDialog::Releases = 0;
 
 VMValue FailOnThisThread(int, VMValue*, uint32_t threadID) {
     ScriptManager::Threads[threadID].ThrowRuntimeError(false, "nobody answers this");
@@ -103,18 +105,19 @@ protected:
     PeerProcess* Server = nullptr;
     std::string ServerURL;
     SilentServer Silent;
+    int (*savedDialog)(const char*, bool) = ErrorDialog::Show;
 
     void SetUp() override {
         ModelTest::SetUp();
         s_Quit = false;
         Host::SetQuitPoll(QuitAsked);
-        UnansweredDialog::Released = false;
         ErrorDialog::Show = UnansweredDialog::Show;
         WebSocketClient::TimeoutMs = LongMs;
         ModelImportTrial::BaseDeadlineMs = LongMs;
     }
     void TearDown() override {
         UnansweredDialog::Release();
+        ErrorDialog::Show = savedDialog;
         CallNative(FindNative(SocketClientNativeList(), "Close"), {});
         Host::SetQuitPoll(nullptr);
         delete Server;
@@ -220,7 +223,6 @@ protected:
         ScriptManager::ResetThreads();
         CallNative(FindNative(SocketClientNativeList(), "Close"), {});
         ScriptManager::Globals->Put("waiting", IntegerVal(0));
-        UnansweredDialog::Released = false;
     }
 };
 
