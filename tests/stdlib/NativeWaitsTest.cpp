@@ -63,6 +63,17 @@ std::mutex UnansweredDialog::Mutex;
 std::condition_variable UnansweredDialog::Changed;
 int UnansweredDialog::Releases = 0;
 
+// Set by the waiter just before its wait, read without any lock.
+std::atomic<bool> s_Waiting{false};
+VMValue MarkWaiting(int, VMValue*, uint32_t) {
+    s_Waiting = true;
+    return NullVal();
+}
+// A native call takes the script lock while a script thread runs.
+VMValue Nothing(int, VMValue*, uint32_t) {
+    return IntegerVal(7);
+}
+
 VMValue FailOnThisThread(int, VMValue*, uint32_t threadID) {
     ScriptManager::Threads[threadID].ThrowRuntimeError(false, "nobody answers this");
     return NullVal();
@@ -110,6 +121,7 @@ protected:
     void SetUp() override {
         ModelTest::SetUp();
         s_Quit = false;
+        s_Waiting = false;
         Host::SetQuitPoll(QuitAsked);
         ErrorDialog::Show = UnansweredDialog::Show;
         WebSocketClient::TimeoutMs = LongMs;
@@ -182,8 +194,9 @@ protected:
     // with the arguments, as a script would.
     ObjFunction* Waiter(NativeFn native, const std::vector<VMValue>& args) {
         ScriptManager::Globals->Put("site", ObjectVal(NewNative(native)));
+        ScriptManager::Globals->Put("mark", ObjectVal(NewNative(MarkWaiting)));
         Assembler code("waiter");
-        code.Integer(1).OpHash(OP_DEFINE_GLOBAL, "waiting");
+        code.OpHash(OP_GET_GLOBAL, "mark").Call(0).Op(OP_POP);
         code.OpHash(OP_GET_GLOBAL, "site");
         for (VMValue arg : args)
             code.Constant(arg);
@@ -191,21 +204,14 @@ protected:
         return code.Finish();
     }
 
-    static int GlobalUnderLock(const char* name) {
-        ScriptManager::Lock();
-        VMValue value = ScriptManager::Globals->Get(name);
-        ScriptManager::Unlock();
-        return IsInteger(value) ? AsInteger(value) : 0;
-    }
-
     // Until the script thread has reached its wait (and a little more, for
     // the native to begin waiting); false after a few seconds.
     static bool WaitUntilWaiting() {
         auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (!GlobalUnderLock("waiting") && Clock::now() < deadline)
+        while (!s_Waiting && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        return GlobalUnderLock("waiting") != 0;
+        return s_Waiting;
     }
 
     static bool WaitForThreadEnd() {
@@ -222,7 +228,7 @@ protected:
         ScriptManager::StopScriptThreads();
         ScriptManager::ResetThreads();
         CallNative(FindNative(SocketClientNativeList(), "Close"), {});
-        ScriptManager::Globals->Put("waiting", IntegerVal(0));
+        s_Waiting = false;
     }
 };
 
@@ -260,12 +266,13 @@ TEST_F(NativeWaitsOnThreads, TheShutdownEndsEveryWaitOnAScriptThreadThatHoldsNoL
         ASSERT_TRUE(ScriptManager::StartScriptThread(ObjectVal(Waiter(call.first, call.second)), 0, nullptr, 0));
         ASSERT_TRUE(WaitUntilWaiting());
 
+        ScriptManager::Globals->Put("nothing", ObjectVal(NewNative(Nothing)));
         Assembler main("main");
-        main.Integer(7).OpHash(OP_DEFINE_GLOBAL, "seen").Op(OP_NULL).Return();
+        main.OpHash(OP_GET_GLOBAL, "nothing").Call(0).Return();
         auto start = Clock::now();
-        Run(main.Finish());
+        VMValue seen = Run(main.Finish());
         EXPECT_LT(Clock::now() - start, Bound) << "the main thread waited for the lock";
-        EXPECT_EQ(GlobalUnderLock("seen"), 7);
+        EXPECT_EQ(PrintedValue(seen), "7");
 
         start = Clock::now();
         ScriptManager::StopScriptThreads();
