@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Host.h"
 #include "core/Log.h"
+#include "core/Wait.h"
 #include "media/AssimpLibrary.h"
 #include "media/ModelImportChannel.h"
 #include "media/ModelImporterShared.h"
@@ -39,8 +39,9 @@ const double MaxClockFactor = 6.0;
 // without end is stopped before the machine runs short.
 const uint64_t MemoryPerFileByte = 16;
 const uint64_t MaxMemoryFactor = 4;
-// How often the copy's time and a quit request are looked at.
-const int CheckMs = 20;
+// How often the copy's time and a quit request are looked at: the slice
+// of the engine's waits.
+const int CheckMs = Wait::SliceMs;
 // The pieces a file is sent to the copy in.
 const size_t SendPiece = 64 * 1024;
 
@@ -173,7 +174,7 @@ private:
         if (Stop || now - LastCheck < Check)
             return Stop.has_value();
         LastCheck = now;
-        if (Host::QuitRequested())
+        if (Wait::QuitRequested())
             StopWith(VERDICT_UNKNOWN, LOG_INFO, "the game is quitting");
         else if (Platform::ProcessProcessorSeconds(*Copy) > Budget)
             StopWith(VERDICT_BAD, LOG_ERROR, "the import took more than %.1f seconds of processor time", Budget);

@@ -33,15 +33,6 @@ float CurrentFrameDuration(const TileAnimator& animator) {
     return (float)animation->Frames[(size_t)animator.CurrentFrame].Duration;
 }
 
-int FindAnimationByName(ISprite* sprite, const char* name) {
-    for (size_t i = 0; i < sprite->Animations.size(); i++) {
-        const char* other = sprite->Animations[i].Name;
-        if (other && strcmp(other, name) == 0)
-            return (int)i;
-    }
-    return -1;
-}
-
 void RemoveFrames(ISprite* sprite, Animation& animation) {
     for (AnimFrame& frame : animation.Frames)
         Memory::Free(frame.Boxes);
@@ -193,7 +184,7 @@ void Tileset::AddTileAnimSequence(int tile, TileSpriteInfo* info, const std::vec
         return;
     char name[16];
     snprintf(name, sizeof name, "%d", tile);
-    int animationIndex = FindAnimationByName(Sprite, name);
+    int animationIndex = FindAnimationByName(name);
     if (animationIndex < 0) {
         Sprite->AddAnimation(name, 1, 0);
         animationIndex = (int)Sprite->Animations.size() - 1;
@@ -227,6 +218,30 @@ void Tileset::AddTileAnimSequence(int tile, TileSpriteInfo* info, ISprite* sprit
     TileAnimator animator{};
     SetFromAnimation(animator, sprite, animation);
     InsertAnimator(tile, info, animator);
+}
+
+// The index only grows with the sprite; an entry that no longer names its
+// animation (the sprite's list was replaced) has the whole list indexed
+// afresh. The first animation of a name wins, as in the sprite's own walk.
+int Tileset::FindAnimationByName(const char* name) {
+    std::vector<Animation>& animations = Sprite->Animations;
+    auto found = AnimationsByName.find(name);
+    if (found != AnimationsByName.end()) {
+        size_t index = (size_t)found->second;
+        if (index < animations.size() && animations[index].Name && strcmp(animations[index].Name, name) == 0)
+            return found->second;
+    }
+    if (found != AnimationsByName.end() || AnimationsIndexed > animations.size()) {
+        AnimationsByName.clear();
+        AnimationsIndexed = 0;
+    }
+    for (; AnimationsIndexed < animations.size(); AnimationsIndexed++) {
+        const char* other = animations[AnimationsIndexed].Name;
+        if (other)
+            AnimationsByName.emplace(other, (int)AnimationsIndexed);
+    }
+    found = AnimationsByName.find(name);
+    return found != AnimationsByName.end() ? found->second : -1;
 }
 
 TileAnimator* Tileset::GetTileAnimSequence(int tile) {

@@ -15,6 +15,7 @@
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
+#include "core/Wait.h"
 #include "render/ISprite.h"
 #include "scene/Scene.h"
 #include "scene/SceneInput.h"
@@ -289,7 +290,8 @@ bool ReadEntities(SceneInput& input, SceneFile& file) {
 bool ReadContents(SceneInput& input, SceneFile& file) {
     int layerCount = input.Byte();
     for (int i = 0; i < layerCount; i++) {
-        if (!ReadLayer(input, file))
+        // A game that is quitting stops the load; the scene load says so.
+        if (Wait::QuitRequested() || !ReadLayer(input, file))
             return false;
     }
     return ReadClasses(input, file.Classes) && ReadEntities(input, file);
@@ -358,8 +360,8 @@ void Commit(SceneFile& file, const char* folder) {
         Scene::Layers.push_back(layer);
     }
     file.Layers.clear();
-    for (const StoredEntity& entity : file.Entities)
-        SpawnEntity(entity);
+    for (size_t i = 0; i < file.Entities.size() && !Wait::QuitRequested(); i++)
+        SpawnEntity(file.Entities[i]);
 }
 
 bool ReadScene(SceneInput& input, const char* folder) {

@@ -12,6 +12,7 @@
 #include "core/hash/HashMap.h"
 #include "core/Log.h"
 #include "core/Memory.h"
+#include "core/Wait.h"
 #include "scene/RSDKSceneReader.h"
 #include "scene/Scene.h"
 #include "scene/SceneInput.h"
@@ -275,7 +276,7 @@ bool RSDKSceneReader::SpawnObjects(SceneInput& input, const std::vector<ObjectDe
     }
     SlotPlan plan(definitions, lists);
     SpawnState state{input, plan, slots, 0};
-    for (size_t d = 0; d < definitions.size(); d++)
+    for (size_t d = 0; d < definitions.size() && !Wait::QuitRequested(); d++)
         SpawnDefinition(state, d, definitions[d], lists[d]);
     for (int slot = 0; slot < RSDK_SLOT_COUNT; slot++) {
         if (slots[slot])

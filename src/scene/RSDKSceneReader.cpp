@@ -14,6 +14,7 @@
 #include "core/io/ResourceStream.h"
 #include "core/Log.h"
 #include "core/Memory.h"
+#include "core/Wait.h"
 #include "scene/Scene.h"
 #include "scene/SceneInput.h"
 
@@ -98,7 +99,8 @@ bool ReadLayers(SceneInput& input, SceneFile& file) {
     double start = Clock::GetTicks();
     int count = input.Byte();
     for (int i = 0; i < count; i++) {
-        if (!RSDKSceneReader::ReadLayer(input, file.Layers, &file.Cells))
+        // A game that is quitting stops the load; the scene load says so.
+        if (Wait::QuitRequested() || !RSDKSceneReader::ReadLayer(input, file.Layers, &file.Cells))
             return false;
         const SceneLayer& layer = file.Layers.back();
         Log::Print(LOG_VERBOSE, "Layer %d (%s): Width (%d) Height (%d) DrawGroup (%d)", i, layer.Name, layer.Width,
@@ -159,6 +161,8 @@ bool Commit(SceneInput& input, SceneFile& file, const char* folder) {
         Scene::Layers.push_back(layer);
     file.Layers.clear();
     if (file.HasScene && !RSDKSceneReader::SpawnObjects(input, file.Objects))
+        return false;
+    if (Wait::QuitRequested())
         return false;
     RSDKSceneReader::LoadTileset(folder);
     LoadPalettes(folder);

@@ -17,6 +17,7 @@
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
+#include "core/Wait.h"
 #include "core/text/XMLParser.h"
 #include "scene/Scene.h"
 #include "scene/SceneLayer.h"
@@ -226,7 +227,11 @@ bool ReadMap(XMLNode* map, const char* name, const char* folder) {
     Scene::PriorityPerLayer = Scene::BasePriorityPerLayer;
     Scene::InitPriorityLists();
 
+    // A game that is quitting stops the load between two elements; the
+    // scene load says so once.
     for (XMLNode* child : map->Children) {
+        if (Wait::QuitRequested())
+            return false;
         if (TiledNode::Is(child, "tileset"))
             TiledMapReader::LoadTileset(child, folder);
         else if (TiledNode::Is(child, "properties"))
@@ -299,6 +304,8 @@ bool TiledMapReader::ParseLayer(XMLNode* node) {
 
 void TiledMapReader::ParseObjectGroup(XMLNode* group) {
     for (XMLNode* object : group->Children) {
+        if (Wait::QuitRequested())
+            return;
         if (object->Name.Type == XML_TOKEN_ELEMENT)
             SpawnObject(object);
     }
@@ -309,6 +316,8 @@ void TiledMapReader::ParseObjectGroup(XMLNode* group) {
 bool TiledMapReader::ParseGroup(XMLNode* group) {
     std::vector<std::pair<XMLNode*, size_t>> open = {{group, 0}};
     while (!open.empty()) {
+        if (Wait::QuitRequested())
+            return false;
         std::pair<XMLNode*, size_t>& top = open.back();
         if (top.second >= top.first->Children.size()) {
             open.pop_back();

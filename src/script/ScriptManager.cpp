@@ -13,6 +13,7 @@
 #include "core/io/ResourceStream.h"
 #include "core/Log.h"
 #include "core/Memory.h"
+#include "core/Wait.h"
 #include "render/Graphics.h"
 #include "scene/ObjectList.h"
 #include "scene/ScriptEntity.h"
@@ -118,6 +119,7 @@ void ScriptManager::Init() {
     if (!GlobalLock)
         GlobalLock = SDL_CreateMutex();
     ResetThreads();
+    Wait::SetStopTest(OwnRunStops);
 
     ArrayImpl::Init();
     MapImpl::Init();
@@ -132,6 +134,7 @@ void ScriptManager::ResetState() {
     Globals = Constants = nullptr;
     s_ScriptManager = ScriptManagerState();
     ResetThreads();
+    Wait::SetStopTest(nullptr);
     ResetMethodClasses();
 }
 
@@ -330,8 +333,10 @@ ObjClass* ScriptManager::GetObjectClass(const char* name) {
     return IsClass(value) ? AsClass(value) : nullptr;
 }
 
+// A game that is quitting loads no more classes: their code would not run
+// (every run stops), and a class it did not define is no fault to report.
 bool ScriptManager::LoadObjectClass(const char* name, bool addNativeFunctions, bool reportFailure) {
-    if (!name || !*name)
+    if (!name || !*name || Wait::QuitRequested())
         return false;
     uint32_t hash = Murmur::EncryptString(name);
     if (!SourceFileMap::ClassMap || !SourceFileMap::ClassMap->Exists(hash)) {
@@ -359,7 +364,8 @@ bool ScriptManager::LoadObjectClass(const char* name, bool addNativeFunctions, b
         return true;
     ObjClass* klass = GetObjectClass(name);
     if (!klass) {
-        Log::Print(reportFailure ? LOG_ERROR : LOG_VERBOSE, "Could not find class of %s!", name);
+        if (!Wait::QuitRequested())
+            Log::Print(reportFailure ? LOG_ERROR : LOG_VERBOSE, "Could not find class of %s!", name);
         return false;
     }
     if (klass->Type != CLASS_TYPE_EXTENDED && addNativeFunctions)

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/Host.h"
 #include "core/hash/Murmur.h"
 #include "core/io/Stream.h"
 #include "core/Log.h"
@@ -157,6 +158,18 @@ void ScriptManager::ReleaseThread(int id) {
         ThreadCount--;
     }
     GiveGlobalLock();
+}
+
+// Thread 0 asks the host through its own poll when the stall timer has
+// asked it to (LookForQuit); any thread asks the host's interface. A quit
+// seen by one thread stops the runs of all, as the loop's quit would.
+bool ScriptManager::OwnRunStops() {
+    if (Threads[s_OwnRecord].LookForQuit())
+        return true;
+    if (!Host::QuitRequested())
+        return false;
+    VMThread::RequestQuit();
+    return true;
 }
 
 namespace {

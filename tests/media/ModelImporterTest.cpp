@@ -607,7 +607,9 @@ TEST_F(ModelImporterTest, AQuitRequestEndsTheTrialWithoutRefusingTheFile) {
         << log;
     EXPECT_EQ(ChildProcesses(), "");
 
+    // The quit stopped every script run too; here the game goes on.
     Host::SetQuitPoll(nullptr);
+    ScriptManager::ResetThreads();
     ModelImportTrial::BaseDeadlineMs = 300;
     EXPECT_EQ(LoadModel("Models/cut.ply"), nullptr);
     EXPECT_THAT(NewLog(), testing::ContainsRegex("Couldn't import Models/cut.ply: the import (took|did not end)"));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "core/Host.h"
 #include "core/hash/HashMap.h"
 #include "core/io/MemoryStream.h"
 #include "core/text/XMLParser.h"
@@ -352,6 +353,63 @@ sys.stdout.buffer.write(W.write({'layers': [], 'objects': [
             }
             EXPECT_EQ(reports, 1) << log;
         }
+    }
+}
+
+// A game asked to quit while a scene loads (here once the class "Stopper"
+// has loaded) stops the load where it is, whichever reader reads it: the
+// objects after it are not placed, their classes are not loaded, and none
+// is reported as a fault; one line says the scene was not loaded whole.
+TEST_F(SceneLoading, AQuitRequestStopsEveryReaderWithoutFaults) {
+    Build({{"Crate", "class Crate { }\n"}, {"Stopper", "class Stopper { }\n"}, {"Late", "class Late { }\n"}});
+    std::filesystem::create_directories("Resources/Scenes/Green");
+    WriteWholeFile("Resources/ObjectList.txt", "Crate\nStopper\nLate\nNobody\n");
+    WriteWholeFile("Resources/PropertyList.txt", "");
+    const char* names[] = {"Crate", "Stopper", "Crate", "Late", "Nobody"};
+    std::string objects;
+    for (const char* name : names)
+        objects += std::string("<object name=\"") + name + "\" x=\"1\" y=\"2\"/>";
+    WriteWholeFile("Resources/Scenes/Stop.tmx",
+                   "<map tilewidth=\"16\" tileheight=\"16\"><objectgroup>" + objects + "</objectgroup></map>");
+    const std::string writers = "import sys\nsys.path.insert(0, '" QUERN_SOURCE_DIR "/tests/scene/support')\n";
+    WriteWholeFile("Resources/Scenes/Stop.qcsn", RunPython(writers + R"(import QuernSceneWriter as W
+names = ['Crate', 'Stopper', 'Crate', 'Late', 'Nobody']
+sys.stdout.buffer.write(W.write({'layers': [], 'classes': [(n, []) for n in ('Crate', 'Stopper', 'Late', 'Nobody')],
+    'entities': [{'class': n, 'x': 1, 'y': 2, 'properties': []} for n in names]}))
+)"));
+    WriteWholeFile("Resources/Scenes/Green/Scene3.bin", RunPython(writers + R"(import RSDKSceneWriter as W
+sys.stdout.buffer.write(W.write({'layers': [], 'objects': [
+    {'name': n, 'entities': [{'slot': 2 * i + s, 'x': 1, 'y': 2} for s in range(2)]}
+    for i, n in enumerate(('Crate', 'Stopper', 'Late', 'Nobody'))]}))
+)"));
+
+    WriteWholeFile("Resources/Scenes/Empty.tmx", "<map tilewidth=\"16\" tileheight=\"16\"></map>");
+
+    auto stopperLoaded = [] { return Scene::ObjectLists && Scene::ObjectLists->Exists("Stopper"); };
+    for (const char* file : {"Scenes/Stop.tmx", "Scenes/Stop.qcsn", "Scenes/Green/Scene3.bin"}) {
+        SCOPED_TRACE(file);
+        Host::SetQuitPoll(stopperLoaded);
+        std::string log = LoadLogged(file);
+        EXPECT_LE(Scene::ObjectLists->Get("Crate")->Count(), 1);
+        EXPECT_FALSE(Scene::ObjectLists->Exists("Late") && Scene::ObjectLists->Get("Late")->SpawnFunction);
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("WARNING:") == std::string::npos && line.find("ERROR:") == std::string::npos)
+                continue;
+            for (const char* word : {"class", "Late", "Nobody", "Stopper"})
+                EXPECT_EQ(line.find(word), std::string::npos) << line;
+        }
+        EXPECT_EQ(CountText(log, std::string("INFO: Scene \"") + file +
+                                     "\" was not loaded whole: the game is quitting."),
+                  1)
+            << log;
+        // The game goes on for the next file: an empty scene's restart
+        // drops the stopper's empty list.
+        Host::SetQuitPoll(nullptr);
+        ScriptManager::ResetThreads();
+        Scene::LoadScene("Scenes/Empty.tmx");
+        Scene::Restart();
+        ASSERT_FALSE(stopperLoaded());
     }
 }
 
