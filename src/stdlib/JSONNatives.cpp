@@ -299,7 +299,7 @@ VMValue JSON_Parse(int argCount, VMValue* args, uint32_t threadID) {
         return NullVal();
     bool tooDeep = false;
     VMValue result = ParseObject(text, &tooDeep);
-    // Reported once the lock is let go, as the dialog may wait on the user.
+    // Once for the whole text, however many containers lay too deep.
     if (tooDeep)
         LOCAL::Report(threadID, "JSON nests deeper than %d levels: the values deeper than that read as null.",
                       (int)JSONDepthMax);
