@@ -110,9 +110,9 @@ void Scene::LoadQCOLTileConfig(uint32_t tilesetIndex, Stream* stream) {
     const Tileset& tileset = Tilesets[tilesetIndex];
     uint32_t tiles = (uint32_t)tileset.TileCount;
     if (count > tiles)
-        Log::Print(LOG_WARN, "There are more tile collisions (%d) than actual tiles! (%d)", (int)count, (int)tiles);
+        Log::Print(LOG_WARN, "There are more tile collisions (%u) than actual tiles! (%u)", count, tiles);
     else if (count < tiles - 1)
-        Log::Print(LOG_WARN, "There are less tile collisions (%d) than actual tiles! (%d)", (int)count, (int)tiles);
+        Log::Print(LOG_WARN, "There are less tile collisions (%u) than actual tiles! (%u)", count, tiles);
     if (tileSize != TILE_CONFIG_SIZE) {
         Log::Print(LOG_ERROR, "Tile collision files of tile size %d are not supported!", tileSize);
         return;

@@ -174,6 +174,10 @@ bool ScriptManager::OwnRunStops() {
 
 namespace {
 
+// The most bytes of a value that is not callable shown when a thread is
+// asked to run it.
+const size_t CalleeTextMax = 80;
+
 // What a new script thread runs; owned by that thread.
 struct ScriptThreadBlock {
     VMValue Callee;
@@ -206,8 +210,12 @@ bool ScriptManager::StartScriptThread(VMValue callee, int argCount, VMValue* arg
     if (IsBoundMethod(callee))
         function = AsBoundMethod(callee)->Method ? ObjectVal(AsBoundMethod(callee)->Method) : NullVal();
     if (!IsFunction(function)) {
-        Values::PrintValue(callee);
-        printf("\n");
+        // Anything may stand here, a string of a gigabyte too: its short form.
+        Values::Summary summary = Values::Summarize(callee, CalleeTextMax);
+        if (summary.Size.empty())
+            printf("%s\n", summary.Text.c_str());
+        else
+            printf("%s... (%s)\n", summary.Text.c_str(), summary.Size.c_str());
         Log::Print(LOG_ERROR, "No callback.");
         return false;
     }

@@ -4,6 +4,9 @@
 
 #include "media/Material.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <unordered_set>
 #include <vector>
 
@@ -41,7 +44,7 @@ private:
     bool NextArrayElement(OpenContainer& open, VMValue* element);
     bool NextMapEntry(OpenContainer& open, VMValue* element);
     void Close(const OpenContainer& open);
-    bool LostStorage() const;
+    bool Stopped() const;
 };
 
 void PrintScalar(PrintBuffer* buffer, VMValue value);
@@ -52,8 +55,16 @@ const char* NameText(ObjString* name) {
 }
 
 void PrintIndent(PrintBuffer* buffer, int indent) {
-    for (int i = 0; i < indent; i++)
-        buffer_printf(buffer, "    ");
+    for (int i = 0; i < indent; i++) {
+        if (buffer_printf(buffer, "    ") < 0)
+            return;
+    }
+}
+
+// The characters up to the first NUL, as "%s" prints them, but reading no
+// further into a long string than the buffer has room for.
+void PrintText(PrintBuffer* buffer, ObjString* string) {
+    buffer_print_text(buffer, string->Chars, string->Length);
 }
 
 bool IsContainer(VMValue value) {
@@ -66,7 +77,7 @@ bool IsContainer(VMValue value) {
 void ValuePrinter::Print(VMValue value, int indent) {
     PrintOne(value, indent);
     while (!Open.empty()) {
-        if (LostStorage())
+        if (Stopped())
             return;
         OpenContainer& open = Open.back();
         if (!PrintNextElement(open)) {
@@ -136,8 +147,11 @@ bool ValuePrinter::NextMapEntry(OpenContainer& open, VMValue* element) {
     if (Pretty && open.Indent >= 0)
         PrintIndent(Buffer, open.Indent + 1);
     uint32_t hash = table->Data[open.Next].Key;
-    if (map->Keys && map->Keys->Exists(hash))
-        buffer_printf(Buffer, "\"%s\": ", map->Keys->Get(hash));
+    if (map->Keys && map->Keys->Exists(hash)) {
+        buffer_printf(Buffer, "\"");
+        buffer_print_text(Buffer, map->Keys->Get(hash), SIZE_MAX);
+        buffer_printf(Buffer, "\": ");
+    }
     else
         buffer_printf(Buffer, "0x%08X: ", hash);
     *element = table->Data[open.Next++].Data;
@@ -153,10 +167,13 @@ void ValuePrinter::Close(const OpenContainer& open) {
     OnPath.erase(open.Container);
 }
 
-// A buffer that could not grow has dropped its text; what would follow is
-// not worth the time (a pretty form deeply nested grows quadratically).
-bool ValuePrinter::LostStorage() const {
-    return Buffer && Buffer->Buffer && !*Buffer->Buffer;
+// Once the text has passed its limit, or the buffer could not grow and has
+// dropped it, nothing that follows would be kept: the walk ends there rather
+// than going on through what may be far more elements than the heap holds
+// (arrays that share their children) or a pretty form that grows
+// quadratically with the depth.
+bool ValuePrinter::Stopped() const {
+    return Buffer && Buffer->Buffer && (!*Buffer->Buffer || Buffer->Cut);
 }
 
 void PrintScalar(PrintBuffer* buffer, VMValue value) {
@@ -213,7 +230,9 @@ void PrintObjectScalar(PrintBuffer* buffer, Obj* object) {
         buffer_printf(buffer, "<native fn>");
         break;
     case OBJ_STRING:
-        buffer_printf(buffer, "\"%s\"", ((ObjString*)object)->Chars);
+        buffer_printf(buffer, "\"");
+        PrintText(buffer, (ObjString*)object);
+        buffer_printf(buffer, "\"");
         break;
     case OBJ_UPVALUE:
         buffer_printf(buffer, "<upvalue>");
@@ -259,4 +278,49 @@ void Values::PrintValue(VMValue value) {
 
 void Values::PrintObject(PrintBuffer* buffer, VMValue value, int indent, bool prettyPrint) {
     ValuePrinter(buffer, prettyPrint).Print(value, indent);
+}
+
+namespace {
+
+std::string DescribeSize(VMValue value) {
+    std::string kind = GetValueTypeString(value);
+    if (!IsObject(value))
+        return kind;
+    char size[48];
+    switch (AsObject(value)->Type) {
+    case OBJ_STRING:
+        snprintf(size, sizeof size, ", %u bytes", AsString(value)->Length);
+        break;
+    case OBJ_ARRAY:
+        snprintf(size, sizeof size, ", %zu elements", AsArray(value)->Values->size());
+        break;
+    case OBJ_MAP:
+        snprintf(size, sizeof size, ", %u entries", (unsigned)AsMap(value)->Values->Count);
+        break;
+    default:
+        return kind;
+    }
+    return kind + size;
+}
+
+}  // namespace
+
+Values::Summary Values::Summarize(VMValue value, size_t max) {
+    Summary summary;
+    char* text = (char*)malloc(64);
+    // Without storage the printer would write to standard output, unbounded.
+    if (!text) {
+        summary.Size = DescribeSize(value);
+        return summary;
+    }
+    text[0] = '\0';
+    PrintBuffer buffer = {&text, 0, 64};
+    buffer.Limit = (uint32_t)std::min<size_t>(max, STRING_LENGTH_MAX);
+    PrintValue(&buffer, value);
+    if (text)
+        summary.Text.assign(text, (size_t)buffer.WriteIndex);
+    if (buffer.Cut || !text)
+        summary.Size = DescribeSize(value);
+    free(text);
+    return summary;
 }

@@ -187,7 +187,7 @@ TEST_F(SceneQCOLTileConfig, DamagedFilesAreRefusedWithoutChanges) {
         {"truncated record", "tcol([(0, 0, 1, [5] * 16)] * 6, cut=4)",
          "    ERROR: Tile collision file ends before its 6 records!\n"},
         {"count past the end", "tcol([(0, 0, 1, [5] * 16)] * 2, count=0xFFFFFFFF)",
-         "  WARNING: There are more tile collisions (-1) than actual tiles! (7)\n"
+         "  WARNING: There are more tile collisions (4294967295) than actual tiles! (7)\n"
          "    ERROR: Tile collision file ends before its 6 records!\n"},
         {"header only", "tcol([], cut=12)",
          "  WARNING: There are less tile collisions (0) than actual tiles! (7)\n"

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "core/hash/Murmur.h"
@@ -321,6 +323,48 @@ TEST_F(InterpreterTest, ReportsCarryLocationCallTraceAndStackDump) {
     EXPECT_NE(out.find("Stack:\n   0 '<fn inner>'\n  -1 '\"marker\"'\n  -2 '<fn main>'\n"),
               std::string::npos)
         << out;
+}
+
+// Every report dumps the stack, so the dump must stay short whatever the
+// stack holds: each value by its text when that is short, else by the start
+// of it with its kind and size, and only the values nearest the top. In
+// full, the values below would take a gigabyte, or 2^61 copies of a leaf,
+// or 2,000 lines.
+TEST_F(InterpreterTest, StackDumpsStayShortWhateverTheStackHolds) {
+    std::string megabyte(1 << 20, 'm');
+    VMValue big = ObjectVal(CopyString(megabyte.c_str()));
+    VMValue shared = IntegerVal(1);
+    for (int level = 0; level < 61; level++) {
+        ObjArray* array = NewArray();
+        array->Values->push_back(shared);
+        array->Values->push_back(shared);
+        shared = ObjectVal(array);
+    }
+    struct Case {
+        const char* stack;
+        std::function<void(Assembler&)> push;
+        std::string line;
+    } cases[] = {
+        {"a short value", [](Assembler& code) { code.Integer(45); }, "\n   0 '45'\n"},
+        {"a megabyte string", [&](Assembler& code) { code.Constant(big); },
+         "\n   0 '\"" + std::string(79, 'm') + "...' (String, 1048576 bytes)\n"},
+        {"arrays that share their children", [&](Assembler& code) { code.Constant(shared); },
+         "\n   0 '" + std::string(61, '[') + "1,1],[1,1]],[[1,1],...' (Array, 2 elements)\n"},
+        {"2,000 values", [](Assembler& code) { for (int i = 0; i < 2000; i++) code.Integer(i); },
+         "\n -63 '1936'\n     ... 1937 more\n"},
+    };
+    for (const Case& c : cases) {
+        Assembler code;
+        c.push(code);
+        code.Op(OP_NULL).Op(OP_NEGATE).Return();
+        NewLog();
+        CaptureOutput();
+        Run(code.Finish());
+        std::string out = CapturedOutput();
+        EXPECT_NE(out.find(c.line), std::string::npos) << c.stack << "\n" << out.substr(0, 1000);
+        EXPECT_LT(out.size(), 10000u) << c.stack;
+        EXPECT_EQ(Count(NewLog(), "\"negate\" operation"), 1) << c.stack;
+    }
 }
 
 TEST_F(InterpreterTest, ReportsOutsideAnyFrame) {

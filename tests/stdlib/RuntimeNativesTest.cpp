@@ -145,6 +145,36 @@ TEST_F(RuntimeNativesTest, RunEventRunsAFunctionOnAScriptThread) {
     EXPECT_EQ(ScriptManager::ThreadCount, 1);
 }
 
+// A value that cannot run is shown on standard output in short: its text
+// when that is short, else its start, kind and size, however large it is.
+TEST_F(RuntimeNativesTest, RunEventShowsAValueItCannotRunInShort) {
+    std::string megabyte(1 << 20, 'm');
+    VMValue shared = IntegerVal(1);
+    for (int level = 0; level < 61; level++) {
+        ObjArray* array = NewArray();
+        array->Values->push_back(shared);
+        array->Values->push_back(shared);
+        shared = ObjectVal(array);
+    }
+    struct Case {
+        VMValue value;
+        std::string shown;
+    } cases[] = {
+        {IntegerVal(5), "5\n"},
+        {ObjectVal(CopyString(megabyte.c_str())), "\"" + std::string(79, 'm') + "... (String, 1048576 bytes)\n"},
+        {shared, std::string(61, '[') + "1,1],[1,1]],[[1,1],... (Array, 2 elements)\n"},
+    };
+    for (const Case& c : cases) {
+        NewLog();
+        CaptureOutput();
+        EXPECT_TRUE(IsNull(Call(Thread_RunEvent, {c.value})));
+        std::string out = CapturedOutput();
+        EXPECT_EQ(out.compare(0, c.shown.size(), c.shown), 0) << out.substr(0, 200);
+        EXPECT_LT(out.size(), 1000u);
+        EXPECT_EQ(Count(NewLog(), "No callback."), 1);
+    }
+}
+
 // Thread.Sleep on a thread that holds the global lock (as every native call
 // does while script threads run) lets go of it while it sleeps. Here the
 // other thread, once it has the lock, asks the sleeper to quit: a sleep that
