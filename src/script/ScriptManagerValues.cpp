@@ -193,9 +193,12 @@ bool ScriptManager::StartScriptThread(VMValue callee, int argCount, VMValue* arg
     if (IsBoundMethod(callee))
         function = AsBoundMethod(callee)->Method ? ObjectVal(AsBoundMethod(callee)->Method) : NullVal();
     if (!IsFunction(function)) {
-        Values::PrintValue(callee);
-        printf("\n");
-        Log::Print(LOG_ERROR, "No callback.");
+        // The value follows the error, and only an error the log writes: a
+        // script that calls this in a loop must not fill standard output.
+        if (Log::Print(LOG_ERROR, "No callback.")) {
+            Values::PrintValue(callee);
+            printf("\n");
+        }
         return false;
     }
 

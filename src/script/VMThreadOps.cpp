@@ -1420,10 +1420,12 @@ void WithStep(VMThread* thread, CallFrame* frame, uint8_t* loop) {
         }
         return;
     }
-    Log::Print(LOG_ERROR, "hey you might need to handle the stack here (receiverStack: %d, iterator: %d)",
-               (int)(frame->WithReceiverStackTop - frame->WithReceiverStack),
-               (int)(frame->WithIteratorStackTop - frame->WithIteratorStack));
-    thread->PrintStack();
+    // The dump goes with a line the log writes, not with a counted one: a
+    // with over one instance comes here every time it runs.
+    if (Log::Print(LOG_ERROR, "hey you might need to handle the stack here (receiverStack: %d, iterator: %d)",
+                   (int)(frame->WithReceiverStackTop - frame->WithReceiverStack),
+                   (int)(frame->WithIteratorStackTop - frame->WithIteratorStack)))
+        thread->PrintStack();
 }
 
 void WithEnd(CallFrame* frame) {
