@@ -242,8 +242,8 @@ int ChooseCategory(XMLNode* element) {
         if (SceneInfo::IsCategoryValid(number))
             return number;
         ConfigLog::Print(LOG_WARN, ConfigPlace::Of(GameConfigFile, element),
-                         "activeCategory %d is not a category of the scene list (it has %d); using the first", number,
-                         (int)SceneInfo::Categories.size());
+                         "activeCategory %d is not a category of the scene list (it has %d); using the first",
+                         number, (int)SceneInfo::Categories.size());
         return 0;
     }
     char name[256];

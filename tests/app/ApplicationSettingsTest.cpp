@@ -282,14 +282,15 @@ TEST_F(ApplicationSettingsTest, StartPositionsThatSelectNothingAreNamedInTheLog)
          place + "2: activeCategory 2 is not a category of the scene list (it has 2); using the first"},
         {"<activeCategory>-1</activeCategory>\n\n<startSceneNum>1</startSceneNum>", 0, 0, "Scenes/Menu/Title.tmx",
          place + "2: activeCategory -1 is not a category of the scene list (it has 2); using the first\n" +
-             "  WARNING: " + place + "4: startSceneNum 1 is not a scene of category \"Menu\" (it has 1); using the first"},
+             "  WARNING: " + place +
+             "4: startSceneNum 1 is not a scene of category \"Menu\" (it has 1); using the first"},
         {"\n<activeCategory>levels</activeCategory>", 0, 0, "Scenes/Menu/Title.tmx",
          place + "3: activeCategory \"levels\" names no category of the scene list; using the first"},
         {"<activeCategory>Levels</activeCategory>\n<startSceneNum>2</startSceneNum>", 1, 0,
          "Stages/Forest/Scene1.bin",
          place + "3: startSceneNum 2 is not a scene of category \"Levels\" (it has 2); using the first"},
-        {"<activeCategory>1</activeCategory><startSceneNum>1</startSceneNum>", 1, 1,
-         "Stages/Forest/Scene2.bin", ""},
+        {"<activeCategory>1</activeCategory><startSceneNum>1</startSceneNum>", 1, 1, "Stages/Forest/Scene2.bin",
+         ""},
         {"<activeCategory/><startSceneNum>0</startSceneNum>", 0, 0, "Scenes/Menu/Title.tmx", ""},
     };
     for (auto& c : cases) {

@@ -188,7 +188,8 @@ TEST_F(LogTest, WarningsAndErrorsStayWithinTheBudgetWhateverTheMix) {
         return [distinct](int frame) {
             int perFrame = distinct / 10;
             for (int i = 0; i < perFrame; i++)
-                Log::Print(LOG_ERROR, "Entity \"%s\" has no sprite.", Letters((frame * perFrame + i) % distinct).c_str());
+                Log::Print(LOG_ERROR, "Entity \"%s\" has no sprite.",
+                           Letters((frame * perFrame + i) % distinct).c_str());
         };
     };
     struct Mix {
@@ -227,7 +228,8 @@ TEST_F(LogTest, WarningsAndErrorsStayWithinTheBudgetWhateverTheMix) {
              if (frame == 150)
                  Log::Print(LOG_WARN, "Sound \"Splash.wav\" has 9 channels!");
          },
-         {"Sound \"Splash.wav\" has 9 channels!"}, 0},
+         {"Sound \"Splash.wav\" has 9 channels!"},
+         0},
         {"one message and a rare fault",
          [&](int frame) {
              for (int i = 0; i < 1000; i++)
@@ -235,7 +237,8 @@ TEST_F(LogTest, WarningsAndErrorsStayWithinTheBudgetWhateverTheMix) {
              if (frame == 150)
                  Log::Print(LOG_WARN, "Sound \"Splash.wav\" has 9 channels!");
          },
-         {"Entity has no sprite.", "Sound \"Splash.wav\" has 9 channels!"}, 0},
+         {"Entity has no sprite.", "Sound \"Splash.wav\" has 9 channels!"},
+         0},
     };
 
     // A line the budget lets through may bring a short note along.
@@ -266,7 +269,8 @@ TEST_F(LogTest, WarningsAndErrorsStayWithinTheBudgetWhateverTheMix) {
         for (const std::string& text : mix.named)
             EXPECT_NE(log.find(": " + text + "\n"), std::string::npos) << text;
         std::set<std::string> distinct;
-        for (size_t at = log.find("ERROR: Entity "); at != std::string::npos; at = log.find("ERROR: Entity ", at + 1))
+        for (size_t at = log.find("ERROR: Entity "); at != std::string::npos;
+             at = log.find("ERROR: Entity ", at + 1))
             distinct.insert(log.substr(at, log.find('\n', at) - at));
         EXPECT_GE((int)distinct.size(), mix.distinctNamed);
     }
@@ -304,7 +308,8 @@ TEST_F(LogTest, LinesTheBudgetLeftOutAreTold) {
               "  WARNING: Something new\n"
               "    ERROR: Fault 5\n");
     Log::Close();
-    EXPECT_EQ(CountText(LogFileText(), "    ERROR: Left out 31 lines in all that came faster than the log writes them.\n"),
+    EXPECT_EQ(CountText(LogFileText(),
+                        "    ERROR: Left out 31 lines in all that came faster than the log writes them.\n"),
               1);
     Log::SetClock(nullptr);
 }

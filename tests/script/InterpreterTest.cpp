@@ -302,7 +302,8 @@ TEST_F(InterpreterTest, DumpsGoOnlyWithTheErrorLinesTheLogWrites) {
         {"reports",
          [this] {
              Run(CountedLoop(
-                 3000, [](Assembler& code) { code.Op(OP_NEW_ARRAY).U32(0).GetLocal(1).Op(OP_GET_ELEMENT).Op(OP_POP); },
+                 3000,
+                 [](Assembler& code) { code.Op(OP_NEW_ARRAY).U32(0).GetLocal(1).Op(OP_GET_ELEMENT).Op(OP_POP); },
                  [](Assembler& code) { code.Op(OP_NULL).Return(); }));
          },
          "    ERROR: In ", "Stack:\n", (int)LogBudget::BurstLines},

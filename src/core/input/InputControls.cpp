@@ -52,8 +52,8 @@ const size_t MaxPlayerRoom = 4096;
 // each bind it visits is one it makes (or the walk ends for want of room).
 class PlayerReading {
 public:
-    explicit PlayerReading(InputPlayer& reader)
-        : player(reader), left(MaxPlayerRoom - std::min(reader.CountDefaultBinds(), MaxPlayerRoom)) {
+    explicit PlayerReading(InputPlayer& target)
+        : player(target), left(MaxPlayerRoom - std::min(target.CountDefaultBinds(), MaxPlayerRoom)) {
         for (unsigned action = 0; action < player.Binds.size(); action++)
             for (auto& bind : player.Binds[action].Binds)
                 Index(action, bind.get());
@@ -264,8 +264,8 @@ int BindKindOf(const std::string& copy) {
 // <default copy="button" id="1"/>: clones of another player's current binds.
 void CopyPlayerBinds(PlayerReading& reading, Readings& readings, XMLNode* element) {
     int source;
-    if (!XMLParser::HasAttribute(element, "copy") || !ReadIntegerAttribute(element, "id", &source) ||
-        source < 1 || source > (int)readings.size())
+    if (!XMLParser::HasAttribute(element, "copy") || !ReadIntegerAttribute(element, "id", &source) || source < 1 ||
+        source > (int)readings.size())
         return;
     int kind = BindKindOf(AttributeText(element, "copy"));
     if (kind != -1)

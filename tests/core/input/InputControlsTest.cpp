@@ -203,22 +203,30 @@ TEST_F(InputControlsTest, BindTextsAndTheirMessages) {
         {"<axis deadzone=\"abc\" digital_threshold=\"0.75\">RIGHTY</axis>", {"axis 3 dz0 t0.75"}, ""},
         {"<axis deadzone=\"0.3\" digital_threshold=\"\">-TRIGGERLEFT</axis>", {"axis -4 dz0.3 t0"}, ""},
         {"<key modifiers=\"shift ctrl\">Z</key>", {"key 25+3"}, ""},
-        {"<key modifiers=\"Shift\">Z</key>", {"key 25+0"},
+        {"<key modifiers=\"Shift\">Z</key>",
+         {"key 25+0"},
          "    ERROR: In \"GameConfig.xml\" on line 4: Unknown key modifier \"Shift\" for action \"jump\"!\n"},
-        {"<key modifiers=\"shift  ctrl\">Z</key>", {"key 25+3"},
+        {"<key modifiers=\"shift  ctrl\">Z</key>",
+         {"key 25+3"},
          "    ERROR: In \"GameConfig.xml\" on line 4: Unknown key modifier \"\" for action \"jump\"!\n"},
-        {"<key>z</key><button>START</button>", {"button 6"},
+        {"<key>z</key><button>START</button>",
+         {"button 6"},
          "    ERROR: In \"GameConfig.xml\" on line 4: Unknown key \"z\" for action \"jump\"!\n"},
         {"<key/>", {}, "    ERROR: In \"GameConfig.xml\" on line 4: Unknown key \"\" for action \"jump\"!\n"},
-        {"<key>UNKNOWN</key>", {},
+        {"<key>UNKNOWN</key>",
+         {},
          "    ERROR: In \"GameConfig.xml\" on line 4: Unknown key \"UNKNOWN\" for action \"jump\"!\n"},
-        {"<button>C</button>", {},
+        {"<button>C</button>",
+         {},
          "    ERROR: In \"GameConfig.xml\" on line 4: Unknown controller button \"C\" for action \"jump\"!\n"},
-        {"<axis>-LEFTZ</axis>", {},
+        {"<axis>-LEFTZ</axis>",
+         {},
          "    ERROR: In \"GameConfig.xml\" on line 4: Unknown controller axis \"-LEFTZ\" for action \"jump\"!\n"},
-        {"<axis>-</axis>", {},
+        {"<axis>-</axis>",
+         {},
          "    ERROR: In \"GameConfig.xml\" on line 4: Unknown controller axis \"-\" for action \"jump\"!\n"},
-        {"<key>A</key><button>Z</button>", {"key 0+0"},
+        {"<key>A</key><button>Z</button>",
+         {"key 0+0"},
          "    ERROR: In \"GameConfig.xml\" on line 5: Unknown controller button \"Z\" for action \"jump\"!\n"},
         {"<mouse>LEFT</mouse><key>RGUI</key>", {"key 102+0"}, ""},
     };
@@ -230,8 +238,9 @@ TEST_F(InputControlsTest, BindTextsAndTheirMessages) {
         size_t second = binds.find("><") + 1;
         if (second != 0)
             binds.insert(second, "\n");
-        std::string body = std::string("<controls><action>jump</action>\n<player id=\"1\"><default action=\"jump\">\n") +
-                           binds + "</default></player></controls>";
+        std::string body =
+            std::string("<controls><action>jump</action>\n<player id=\"1\"><default action=\"jump\">\n") + binds +
+            "</default></player></controls>";
         EXPECT_EQ(Configure(body), c.log);
         EXPECT_EQ(Binds(0, 0, true), c.binds);
         InputManager::Dispose();
@@ -346,7 +355,8 @@ TEST_F(InputControlsTest, RepeatedElementsAreLeftOutPastTheRoomOfTheirPlayer) {
         SCOPED_TRACE(c.name);
         std::string log = Configure(c.body);
         EXPECT_EQ(log, "    ERROR: In \"GameConfig.xml\" on line " + std::to_string(c.line) + ": Player " +
-                           std::to_string(c.player + 1) + " has more than 4096 binds and elements; the rest are left out!\n");
+                           std::to_string(c.player + 1) +
+                           " has more than 4096 binds and elements; the rest are left out!\n");
         EXPECT_EQ(InputManager::GetPlayerInputBindCount((unsigned)c.player, 0, false), c.binds);
         InputManager::Dispose();
         ResourceManager::Dispose();
