@@ -51,8 +51,3 @@ bool LogBudget::Take(uint64_t now, uint64_t size, bool fresh) {
     bytes -= byteCost;
     return true;
 }
-
-bool LogBudget::HasRoom(uint64_t now, uint64_t size) {
-    Refill(now);
-    return Fits(Milli, size < BurstBytes ? size * Milli : ByteRoom, true);
-}

@@ -32,8 +32,6 @@ public:
     // monotonic clock); false, taking nothing, when there is none. A fresh
     // line (a text new to the log) may use the reserve.
     bool Take(uint64_t now, uint64_t bytes, bool fresh);
-    // Whether a fresh line of the given bytes would be taken now.
-    bool HasRoom(uint64_t now, uint64_t bytes);
 
 private:
     // Room in thousandths of a line and of a byte, so that a refill of a
