@@ -210,13 +210,16 @@ bool ScriptManager::StartScriptThread(VMValue callee, int argCount, VMValue* arg
     if (IsBoundMethod(callee))
         function = AsBoundMethod(callee)->Method ? ObjectVal(AsBoundMethod(callee)->Method) : NullVal();
     if (!IsFunction(function)) {
+        // The value follows the error, and only an error the log writes: a
+        // script that calls this in a loop must not fill standard output.
         // Anything may stand here, a string of a gigabyte too: its short form.
-        Values::Summary summary = Values::Summarize(callee, CalleeTextMax);
-        if (summary.Size.empty())
-            printf("%s\n", summary.Text.c_str());
-        else
-            printf("%s... (%s)\n", summary.Text.c_str(), summary.Size.c_str());
-        Log::Print(LOG_ERROR, "No callback.");
+        if (Log::Print(LOG_ERROR, "No callback.")) {
+            Values::Summary summary = Values::Summarize(callee, CalleeTextMax);
+            if (summary.Size.empty())
+                printf("%s\n", summary.Text.c_str());
+            else
+                printf("%s... (%s)\n", summary.Text.c_str(), summary.Size.c_str());
+        }
         return false;
     }
 

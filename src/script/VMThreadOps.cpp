@@ -1424,9 +1424,8 @@ void WithStep(VMThread* thread, CallFrame* frame, uint8_t* loop) {
         }
         return;
     }
-    // The dump goes with the line, as a report's does: a loop that meets
-    // this every pass must not dump the stack every pass once the line is
-    // only counted.
+    // The dump goes with a line the log writes, not with a counted one: a
+    // with over one instance comes here every time it runs.
     if (Log::Print(LOG_ERROR, "hey you might need to handle the stack here (receiverStack: %d, iterator: %d)",
                    (int)(frame->WithReceiverStackTop - frame->WithReceiverStack),
                    (int)(frame->WithIteratorStackTop - frame->WithIteratorStack)))

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "core/hash/Murmur.h"
+#include "core/Log.h"
+#include "core/LogBudget.h"
 #include "script/support/Assembler.h"
 #include "script/support/ScriptFixture.h"
 
@@ -276,6 +278,74 @@ TEST_F(InterpreterTest, AlternatingReportsAreCountedByTheLog) {
     EXPECT_EQ(Count(log, "    ERROR: Left out "), 2 * 6);
     EXPECT_EQ(Count(out, "Stack:\n"), 200);
     EXPECT_LT(log.size(), 100000u);
+}
+
+uint64_t s_LogNow = 0;
+
+uint64_t LogMilliseconds() {
+    return s_LogNow;
+}
+
+// What goes to standard output with an error (the stack dump of a report,
+// the value that is no callback) goes with an error line the log writes,
+// and not with one it counts or leaves out for want of room: each site in
+// a loop writes as many as the log writes lines.
+TEST_F(InterpreterTest, DumpsGoOnlyWithTheErrorLinesTheLogWrites) {
+    ObjInstance* instance = NewInstance(NewClass(2));
+    struct Site {
+        const char* name;
+        std::function<void()> run;
+        const char* line;  // starts each error line written
+        const char* dump;  // on standard output, once per dump
+        int most;
+    } sites[] = {
+        // for (i = 3000; i > 0; i--) [][i]; a report of its own every pass.
+        {"reports",
+         [this] {
+             Run(CountedLoop(
+                 3000,
+                 [](Assembler& code) { code.Op(OP_NEW_ARRAY).U32(0).GetLocal(1).Op(OP_GET_ELEMENT).Op(OP_POP); },
+                 [](Assembler& code) { code.Op(OP_NULL).Return(); }));
+         },
+         "    ERROR: In ", "Stack:\n", (int)LogBudget::BurstLines},
+        // for (i = 300; i > 0; i--) with (instance) {}
+        {"with over an instance",
+         [this, instance] {
+             Run(CountedLoop(
+                 300,
+                 [instance](Assembler& code) {
+                     code.Constant(ObjectVal(instance));
+                     int skip = code.WithStart();
+                     int body = code.Here();
+                     code.WithStep(body);
+                     code.WithEnd();
+                     code.Patch(skip);
+                 },
+                 [](Assembler& code) { code.Op(OP_NULL).Return(); }));
+         },
+         "    ERROR: hey you might", "Stack:\n", 100},
+        {"a thread of no callback",
+         [] {
+             for (int i = 0; i < 300; i++)
+                 ScriptManager::StartScriptThread(IntegerVal(271828), 0, nullptr, 0);
+         },
+         "    ERROR: No callback.", "271828\n", 100},
+    };
+    Log::SetClock(LogMilliseconds);
+    for (const Site& site : sites) {
+        SCOPED_TRACE(site.name);
+        Log::ForgetRepeats();
+        NewLog();
+        CaptureOutput();
+        site.run();
+        std::string out = CapturedOutput();
+        std::string log = NewLog();
+        int lines = Count(log, site.line);
+        EXPECT_GT(lines, 0);
+        EXPECT_LE(lines, site.most);
+        EXPECT_EQ(Count(out, site.dump), lines);
+    }
+    Log::SetClock(nullptr);
 }
 
 TEST_F(InterpreterTest, FrameOverflowStopsTheSixtyFifthCall) {
