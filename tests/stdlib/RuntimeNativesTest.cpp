@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -169,7 +170,11 @@ TEST_F(RuntimeNativesTest, RunEventShowsAValueItCannotRunInShort) {
         CaptureOutput();
         EXPECT_TRUE(IsNull(Call(Thread_RunEvent, {c.value})));
         std::string out = CapturedOutput();
-        EXPECT_EQ(out.compare(0, c.shown.size(), c.shown), 0) << out.substr(0, 200);
+        // The value follows its error line.
+        size_t line = out.find("No callback.\n");
+        ASSERT_NE(line, std::string::npos) << out.substr(0, 200);
+        size_t value = line + strlen("No callback.\n");
+        EXPECT_EQ(out.compare(value, c.shown.size(), c.shown), 0) << out.substr(0, 200);
         EXPECT_LT(out.size(), 1000u);
         EXPECT_EQ(Count(NewLog(), "No callback."), 1);
     }
