@@ -90,14 +90,25 @@ bool QuitPending() {
            LoopStopped();
 }
 
+// How long the last line may take: a main thread stuck in a write of its
+// own (standard output a pipe nobody reads) holds the log's lock for good.
+const int LastLineLimitMs = 1000;
+
 // The log is written under its own lock, which a busy main thread holds
-// for one line at most. "Exit Game" ends with -1, as its normal path does;
-// every other request with 0.
+// for one line at most, unless that line cannot be written at all: a
+// second thread ends the process anyway once the last line has had its
+// time. "Exit Game" ends with -1, as its normal path does; every other
+// request with 0.
 [[noreturn]] void EndUnanswered() {
+    int status = Host::FatalExitRequested() ? -1 : 0;
+    std::thread([status] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(LastLineLimitMs));
+        Platform::EndProcessAtOnce(status);
+    }).detach();
     Log::Print(LOG_IMPORTANT, "The game did not answer the request to quit within %d seconds and is ended now.",
                QuitWatch::AnswerLimitMs / 1000);
     Log::Flush();
-    Platform::EndProcessNow(Host::FatalExitRequested() ? -1 : 0);
+    Platform::EndProcessNow(status);
 }
 
 // The clock starts when the timer first sees the request.

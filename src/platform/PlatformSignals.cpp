@@ -93,4 +93,8 @@ void EndProcessNow(int status) {
     _exit(status);
 }
 
+void EndProcessAtOnce(int status) {
+    _exit(status);
+}
+
 }  // namespace Platform

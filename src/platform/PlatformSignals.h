@@ -21,6 +21,8 @@ bool QuitSignalReceived();
 // ends the process at once with the status: no exit handlers, no static
 // destructors, which other threads may still be using.
 [[noreturn]] void EndProcessNow(int status);
+// The same without flushing anything: for when a write may never return.
+[[noreturn]] void EndProcessAtOnce(int status);
 
 }  // namespace Platform
 
