@@ -3,6 +3,7 @@
 #include "media/ISound.h"
 
 #include "core/Clock.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
@@ -26,6 +27,7 @@ void ISound::Load(const char* filename, bool streamFromFile) {
     Filename = StringUtils::NormalizePath(filename);
     if (!Filename)
         return;
+    LoadingFile reading(Filename);
 
     const char* kind;
     double start = Clock::GetTicks();

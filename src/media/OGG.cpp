@@ -13,6 +13,7 @@
 
 #include "core/io/ResourceStream.h"
 #include "core/io/Stream.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 
@@ -139,7 +140,7 @@ SoundFormat* OGG::Load(const char* filename) {
     if (!CommentHeaderFits(ogg->FileData, length) || !ogg->OpenVorbis(length, &error)) {
         Log::Print(LOG_ERROR, "Could not open Vorbis stream for %s!", filename);
         if (const char* name = VorbisErrorName(error))
-            Log::Print(LOG_ERROR, "%s", name);
+            LoadingFile::Report(LOG_ERROR, "%s", name);
         ogg->Dispose();
         delete ogg;
         return nullptr;
