@@ -189,7 +189,7 @@ ImageFormat* DecodeSheet(const char* key) {
 // memory left) fails as a sheet that does not decode does: the sprite or
 // tileset goes without it, and the game goes on.
 Texture* MakeSheetTexture(ImageFormat* image, const char* key) {
-    Texture* texture = Graphics::CreateTextureFromImage(image);
+    Texture* texture = Graphics::CreateTextureFromImage(image, key);
     if (!texture)
         Log::Print(LOG_ERROR, "Couldn't create sprite sheet texture! (%s)", key);
     return texture;
