@@ -146,6 +146,13 @@ SoundFormat* OGG::Load(const char* filename) {
         return nullptr;
     }
     stb_vorbis_info info = stb_vorbis_get_info(ogg->VorbisHandle);
+    // A rate past the int of SDL's formats is as invalid as a WAV file's.
+    if (info.sample_rate > INT32_MAX) {
+        Log::Print(LOG_ERROR, "Could not open Vorbis stream for %s!", filename);
+        ogg->Dispose();
+        delete ogg;
+        return nullptr;
+    }
     ogg->InputFormat.format = AUDIO_S16LSB;
     ogg->InputFormat.channels = (Uint8)info.channels;
     ogg->InputFormat.freq = (int)info.sample_rate;
