@@ -8,6 +8,7 @@
 #include "core/Clock.h"
 #include "core/Host.h"
 #include "core/io/ResourceStream.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Wait.h"
 #include "core/math/Matrix4x4.h"
@@ -73,6 +74,7 @@ void SaveConverted(IModel* model, const char* path) {
 bool IModel::Load(Stream* stream, const char* path) {
     if (!stream || !path)
         return false;
+    LoadingFile reading(path);
     Clock::Start();
     bool own = QuernModel::IsMagic(stream);
     if (!Convert(this, stream, path)) {

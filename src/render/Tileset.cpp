@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
@@ -198,7 +199,8 @@ void Tileset::AddTileAnimSequence(int tile, TileSpriteInfo* info, const std::vec
     if (NumCols != 0) {
         for (size_t i = 0; i < tiles.size(); i++) {
             if (!AddTileFrame(animationIndex, tiles[i], i < durations.size() ? durations[i] : 0))
-                Log::Print(LOG_WARN, "Tile %d of the animation of tile %d does not exist!", tiles[i], tile);
+                LoadingFile::Report(LOG_WARN, "Tile %d of the animation of tile %d does not exist!", tiles[i],
+                                    tile);
         }
         Sprite->Animations[(size_t)animationIndex].FrameCount =
             (int32_t)Sprite->Animations[(size_t)animationIndex].Frames.size();

@@ -12,6 +12,7 @@
 #include "core/hash/HashMap.h"
 #include "core/hash/MD5.h"
 #include "core/io/ResourceStream.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
@@ -127,8 +128,8 @@ void ReadScrollData(SceneInput& input, SceneLayer& layer) {
     size_t size = (size_t)layer.ScrollIndexCount * SCENE_LAYER_LINES_PER_TILE;
     uint32_t stored = input.Block(layer.ScrollIndexes, size);
     if (stored > size)
-        Log::Print(LOG_WARN, "Layer has more stored scroll indexes (%u) than allocated (%u)\n", stored,
-                   (unsigned)size);
+        LoadingFile::Report(LOG_WARN, "Layer has more stored scroll indexes (%u) than allocated (%u)", stored,
+                            (unsigned)size);
     layer.ClampScrollIndexes();
 }
 
@@ -140,7 +141,8 @@ void ReadTileData(SceneInput& input, SceneLayer& layer) {
     size_t size = rows.size() * sizeof(uint32_t);
     uint32_t stored = input.Block(rows.data(), size);
     if (stored > size)
-        Log::Print(LOG_WARN, "Layer has more stored tile data (%u) than allocated (%u)\n", stored, (unsigned)size);
+        LoadingFile::Report(LOG_WARN, "Layer has more stored tile data (%u) than allocated (%u)", stored,
+                            (unsigned)size);
     for (uint32_t& word : rows)
         word = SDL_SwapLE32(word);
     if (!input.Failed)
@@ -366,13 +368,13 @@ void Commit(SceneFile& file, const char* folder) {
 
 bool ReadScene(SceneInput& input, const char* folder) {
     if (input.UInt32() != QuernSceneReader::Magic) {
-        Log::Print(LOG_ERROR, "Not a Quern scene!");
+        LoadingFile::Report(LOG_ERROR, "Not a Quern scene!");
         return false;
     }
     int major = input.Byte(), minor = input.Byte(), patch = input.UInt16() & 0xFF;
     Log::Print(LOG_VERBOSE, "Scene version: %d.%d.%d", major, minor, patch);
     if (major != 0) {
-        Log::Print(LOG_ERROR, "Unrecognized scene version %d.%d.%d!", major, minor, patch);
+        LoadingFile::Report(LOG_ERROR, "Unrecognized scene version %d.%d.%d!", major, minor, patch);
         return false;
     }
     input.Skip(8 + (patch != 0 ? 1 : 0) + 1);
@@ -398,6 +400,7 @@ bool QuernSceneReader::Read(Stream* stream, const char* folder) {
 }
 
 bool QuernSceneReader::Read(const char* path, const char* folder) {
+    LoadingFile reading(path);
     ResourceStream* stream = ResourceStream::New(path);
     if (!stream) {
         Log::Print(LOG_ERROR, "Couldn't open file '%s'!", path);

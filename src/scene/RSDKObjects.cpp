@@ -10,6 +10,7 @@
 #include "core/Clock.h"
 #include "core/hash/CRC32.h"
 #include "core/hash/HashMap.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/Wait.h"
@@ -192,8 +193,8 @@ struct SpawnState {
 void ReportOutOfSlots(const ObjectDefinition& definition) {
     for (const EntityRecord& record : definition.Entities) {
         if (record.Slot >= RSDK_SLOT_COUNT) {
-            Log::Print(LOG_ERROR, "Too many objects in scene! (Count: %d, Max: %d)", record.Slot + 1,
-                       (int)RSDK_SLOT_COUNT);
+            LoadingFile::Report(LOG_ERROR, "Too many objects in scene! (Count: %d, Max: %d)", record.Slot + 1,
+                                (int)RSDK_SLOT_COUNT);
             return;
         }
     }
@@ -203,8 +204,8 @@ void ReportOutOfSlots(const ObjectDefinition& definition) {
 void SpawnPlayers(SpawnState& state, const ObjectDefinition& definition, ObjectList* list) {
     for (const EntityRecord& record : definition.Entities) {
         if (state.Players >= MAX_PLAYERS) {
-            Log::Print(LOG_ERROR, "Too many objects in scene! (Count: %d, Max: %d)", state.Players + 1,
-                       (int)MAX_PLAYERS);
+            LoadingFile::Report(LOG_ERROR, "Too many objects in scene! (Count: %d, Max: %d)", state.Players + 1,
+                                (int)MAX_PLAYERS);
             return;
         }
         ScriptEntity* entity = SpawnEntity(list, record);

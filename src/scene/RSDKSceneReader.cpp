@@ -12,6 +12,7 @@
 #include "core/Clock.h"
 #include "core/io/ResourceManager.h"
 #include "core/io/ResourceStream.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/Wait.h"
@@ -74,7 +75,8 @@ void ReadScrollIndexes(SceneInput& input, SceneLayer& layer) {
     size_t limit = (size_t)layer.PaddedHeight * SCENE_LAYER_LINES_PER_TILE;
     uint32_t stored = input.Block(layer.ScrollIndexes, limit);
     if (stored > limit)
-        Log::Print(LOG_ERROR, "Read more parallax indexes (%u) than buffer (%d) allows!", stored, (int)limit);
+        LoadingFile::Report(LOG_ERROR, "Read more parallax indexes (%u) than buffer (%d) allows!", stored,
+                            (int)limit);
     if (layer.ScrollInfoCount > 0)
         layer.ClampScrollIndexes();
 }
@@ -85,8 +87,8 @@ void ReadTiles(SceneInput& input, SceneLayer& layer) {
     std::vector<uint16_t> values(count, RSDK_EMPTY_TILE);
     uint32_t stored = input.Block(values.data(), count * sizeof(uint16_t));
     if (stored > count * sizeof(uint16_t))
-        Log::Print(LOG_ERROR, "Read more tile data (%u) than buffer (%d) allows!", stored,
-                   (int)(count * sizeof(uint16_t)));
+        LoadingFile::Report(LOG_ERROR, "Read more tile data (%u) than buffer (%d) allows!", stored,
+                            (int)(count * sizeof(uint16_t)));
     if (input.Failed)
         return;
     std::vector<uint32_t> rows(count);
@@ -196,6 +198,7 @@ bool RSDKSceneReader::Read(Stream* stream, const char* folder) {
 }
 
 bool RSDKSceneReader::Read(const char* path, const char* folder) {
+    LoadingFile reading(path);
     ResourceStream* stream = ResourceStream::New(path);
     if (!stream) {
         Log::Print(LOG_ERROR, "Couldn't open file '%s'!", path);

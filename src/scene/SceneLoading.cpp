@@ -10,6 +10,7 @@
 #include "core/hash/HashMap.h"
 #include "core/Host.h"
 #include "core/io/ResourceStream.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
@@ -98,6 +99,7 @@ std::string SceneFolder(const char* path) {
 
 // Picks the reader by the file's first four bytes, else by its name.
 void ReadSceneFile(ResourceStream* stream, const char* path, const char* folder) {
+    LoadingFile reading(path);
     uint32_t magic = stream->Length() >= 4 ? stream->ReadUInt32() : 0;
     if (magic == MAGIC_QUERN_SCENE) {
         stream->Seek(0);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
@@ -65,7 +66,7 @@ int FrameDuration(XMLNode* frame) {
 void TiledMapReader::LoadTileset(XMLNode* node, const char* folder) {
     int firstGid = TiledNode::Integer(node, "firstgid");
     if (firstGid < 0) {
-        Log::Print(LOG_ERROR, "Tileset with the first tile id %d is skipped!", firstGid);
+        LoadingFile::Report(LOG_ERROR, "Tileset with the first tile id %d is skipped!", firstGid);
         return;
     }
     XMLNode* document = nullptr;

@@ -11,6 +11,7 @@
 #include "core/hash/Murmur.h"
 #include "core/io/ResourceManager.h"
 #include "core/io/ResourceStream.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/Wait.h"
@@ -251,9 +252,22 @@ BytecodeContainer ScriptManager::GetBytecodeFromFilenameHash(uint32_t hash) {
     return container;
 }
 
+namespace {
+
+// What is wrong in the file is said of the file, by the name the class map
+// gives it.
+bool ReadBytecode(Bytecode* bytecode, BytecodeContainer container, uint32_t hash) {
+    char name[64];
+    snprintf(name, sizeof name, "Objects/%08X.ibc", hash);
+    LoadingFile reading(name);
+    return bytecode->Read(container, ScriptManager::Tokens);
+}
+
+}  // namespace
+
 bool ScriptManager::RunBytecode(BytecodeContainer container, uint32_t hash) {
     Bytecode* bytecode = new Bytecode();
-    if (!bytecode->Read(container, Tokens)) {
+    if (!ReadBytecode(bytecode, container, hash)) {
         // A file that cannot be read must not count as loaded.
         delete bytecode;
         if (Sources->Exists(hash) && Sources->Get(hash).Data == container.Data) {
