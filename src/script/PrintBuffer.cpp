@@ -64,11 +64,26 @@ int buffer_printf(PrintBuffer* buffer, const char* format, ...) {
         return -1;
     }
 
-    va_list measure;
-    va_copy(measure, args);
+    // Most pieces are a few bytes that fit in the storage already there:
+    // they are formatted once, straight into it, unless the limit falls
+    // within that storage.
+    size_t free = *buffer->Buffer && buffer->BufferSize > buffer->WriteIndex
+                      ? (size_t)(buffer->BufferSize - buffer->WriteIndex)
+                      : 0;
+    if (free > Room(buffer))
+        free = 0;
+    va_list first;
+    va_copy(first, args);
     // Negative also when the piece alone is longer than an int can count.
-    int length = vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
+    int length = vsnprintf(free ? *buffer->Buffer + buffer->WriteIndex : nullptr, free, format, first);
+    va_end(first);
+    if (length >= 0 && (size_t)length < free) {
+        buffer->WriteIndex += length;
+        va_end(args);
+        return 0;
+    }
+    if (free)
+        (*buffer->Buffer)[buffer->WriteIndex] = '\0';
     if (length < 0 || (size_t)length > Room(buffer)) {
         buffer->Cut = true;
         va_end(args);

@@ -50,13 +50,19 @@ private:
 void PrintScalar(PrintBuffer* buffer, VMValue value);
 void PrintObjectScalar(PrintBuffer* buffer, Obj* object);
 
+// Fixed pieces are copied, not formatted: a big container is mostly
+// brackets, separators and indents.
+int Put(PrintBuffer* buffer, const char* text) {
+    return buffer_print_text(buffer, text, SIZE_MAX);
+}
+
 const char* NameText(ObjString* name) {
     return name ? name->Chars : "(null)";
 }
 
 void PrintIndent(PrintBuffer* buffer, int indent) {
     for (int i = 0; i < indent; i++) {
-        if (buffer_printf(buffer, "    ") < 0)
+        if (Put(buffer, "    ") < 0)
             return;
     }
 }
@@ -97,13 +103,13 @@ void ValuePrinter::PrintOne(VMValue value, int indent) {
 void ValuePrinter::OpenArrayOrMap(Obj* container, int indent) {
     bool isArray = container->Type == OBJ_ARRAY;
     if (OnPath.count(container)) {
-        buffer_printf(Buffer, isArray ? "[...]" : "{...}");
+        Put(Buffer, isArray ? "[...]" : "{...}");
         return;
     }
     OnPath.insert(container);
-    buffer_printf(Buffer, isArray ? "[" : "{");
+    Put(Buffer, isArray ? "[" : "{");
     if (Pretty)
-        buffer_printf(Buffer, "\n");
+        Put(Buffer, "\n");
     Open.push_back({container, 0, indent, true});
 }
 
@@ -127,7 +133,7 @@ bool ValuePrinter::NextArrayElement(OpenContainer& open, VMValue* element) {
     if (open.Next >= array->Values->size())
         return false;
     if (!open.First)
-        buffer_printf(Buffer, Pretty ? ",\n" : ",");
+        Put(Buffer, Pretty ? ",\n" : ",");
     if (Pretty)
         PrintIndent(Buffer, open.Indent + 1);
     *element = (*array->Values)[open.Next++];
@@ -143,14 +149,14 @@ bool ValuePrinter::NextMapEntry(OpenContainer& open, VMValue* element) {
     if (open.Next >= (size_t)table->Capacity)
         return false;
     if (!open.First)
-        buffer_printf(Buffer, Pretty ? ",\n" : ",");
+        Put(Buffer, Pretty ? ",\n" : ",");
     if (Pretty && open.Indent >= 0)
         PrintIndent(Buffer, open.Indent + 1);
     uint32_t hash = table->Data[open.Next].Key;
     if (map->Keys && map->Keys->Exists(hash)) {
-        buffer_printf(Buffer, "\"");
+        Put(Buffer, "\"");
         buffer_print_text(Buffer, map->Keys->Get(hash), SIZE_MAX);
-        buffer_printf(Buffer, "\": ");
+        Put(Buffer, "\": ");
     }
     else
         buffer_printf(Buffer, "0x%08X: ", hash);
@@ -160,10 +166,10 @@ bool ValuePrinter::NextMapEntry(OpenContainer& open, VMValue* element) {
 
 void ValuePrinter::Close(const OpenContainer& open) {
     if (Pretty) {
-        buffer_printf(Buffer, "\n");
+        Put(Buffer, "\n");
         PrintIndent(Buffer, open.Indent);
     }
-    buffer_printf(Buffer, open.Container->Type == OBJ_ARRAY ? "]" : "}");
+    Put(Buffer, open.Container->Type == OBJ_ARRAY ? "]" : "}");
     OnPath.erase(open.Container);
 }
 
@@ -179,7 +185,7 @@ bool ValuePrinter::Stopped() const {
 void PrintScalar(PrintBuffer* buffer, VMValue value) {
     switch (value.Type) {
     case VAL_NULL:
-        buffer_printf(buffer, "null");
+        Put(buffer, "null");
         break;
     case VAL_INTEGER:
         buffer_printf(buffer, "%d", value.as.Integer);
@@ -227,18 +233,18 @@ void PrintObjectScalar(PrintBuffer* buffer, Obj* object) {
         break;
     }
     case OBJ_NATIVE:
-        buffer_printf(buffer, "<native fn>");
+        Put(buffer, "<native fn>");
         break;
     case OBJ_STRING:
-        buffer_printf(buffer, "\"");
+        Put(buffer, "\"");
         PrintText(buffer, (ObjString*)object);
-        buffer_printf(buffer, "\"");
+        Put(buffer, "\"");
         break;
     case OBJ_UPVALUE:
-        buffer_printf(buffer, "<upvalue>");
+        Put(buffer, "<upvalue>");
         break;
     case OBJ_STREAM:
-        buffer_printf(buffer, "<stream>");
+        Put(buffer, "<stream>");
         break;
     case OBJ_NAMESPACE:
         buffer_printf(buffer, "<namespace %s>", NameText(((ObjNamespace*)object)->Name));
