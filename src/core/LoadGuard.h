@@ -6,13 +6,17 @@
 // HashMap's LoadedTableStorage) raises it too, and Memory gives null, which
 // the loader checks where it allocates. Run catches the first two at the
 // loader's entry, where what the load owns so far is released. Core tables
-// keep their own answer: one that cannot grow ends the process.
+// keep their own answer: one that cannot grow ends the process. A guarded
+// load also names its file (LoadingFile) for what is said of its content
+// meanwhile, so that one scope names the file for every error of the load.
 #ifndef QUERN_CORE_LOAD_GUARD_H
 #define QUERN_CORE_LOAD_GUARD_H
 
 #include "Prelude.h"
 
 #include <new>
+
+#include "core/LoadingFile.h"
 
 class LoadGuard {
 public:
@@ -21,6 +25,7 @@ public:
     // gives false.
     template <typename Load>
     static bool Run(const char* file, Load&& load) {
+        LoadingFile reading(file);
         try {
             return load();
         }
@@ -34,6 +39,7 @@ public:
     // error, as a syntax error in such a file does.
     template <typename Load>
     static bool RunOrExit(const char* file, Load&& load) {
+        LoadingFile reading(file);
         try {
             return load();
         }

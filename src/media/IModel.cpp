@@ -10,6 +10,7 @@
 #include "core/io/ResourceStream.h"
 #include "core/LoadGuard.h"
 #include "core/Log.h"
+#include "core/Wait.h"
 #include "core/math/Matrix4x4.h"
 #include "core/Memory.h"
 #include "core/SlotList.h"
@@ -75,10 +76,14 @@ bool IModel::Load(Stream* stream, const char* path) {
         return false;
     Clock::Start();
     bool own = QuernModel::IsMagic(stream);
-    // What memory running out leaves half-built goes with the model.
+    // What memory running out leaves half-built goes with the model; the
+    // guard names the file for what the readers say of it.
     if (!LoadGuard::Run(path, [this, stream, path] { return Convert(this, stream, path); })) {
         Clock::End();
-        Log::Print(LOG_ERROR, "Could not load model \"%s\"!", path);
+        // An import given up because the game quits has said so; that is
+        // no fault of the file.
+        if (!Wait::QuitRequested())
+            Log::Print(LOG_ERROR, "Could not load model \"%s\"!", path);
         return false;
     }
     Log::Print(LOG_VERBOSE, "Model load took %.3f ms (%s)", Clock::End(), path);

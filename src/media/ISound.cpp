@@ -12,6 +12,31 @@
 #include "media/OGG.h"
 #include "media/WAV.h"
 
+namespace {
+
+// What the mixer's converter cannot take is refused here, naming the file,
+// rather than failing at every play.
+bool CanConvert(const SDL_AudioSpec& format, const char* filename) {
+    if (format.freq < ISound::MinSampleRate) {
+        Log::Print(LOG_ERROR, "Sample rate of %d Hz in '%s' is below the lowest that plays (%d Hz)!", format.freq,
+                   filename, ISound::MinSampleRate);
+        return false;
+    }
+    if (format.freq > AudioPlayback::MaxSourceRate()) {
+        Log::Print(LOG_ERROR, "Sample rate of %d Hz in '%s' is above the highest that plays (%d Hz)!", format.freq,
+                   filename, AudioPlayback::MaxSourceRate());
+        return false;
+    }
+    if (format.channels > AudioPlayback::MaxChannels) {
+        Log::Print(LOG_ERROR, "Channel count of %d in '%s' is above the highest that plays (%d)!", format.channels,
+                   filename, AudioPlayback::MaxChannels);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 ISound::ISound(const char* filename) {
     Load(filename, true);
 }
@@ -29,6 +54,7 @@ void ISound::Load(const char* filename, bool streamFromFile) {
     Filename = StringUtils::NormalizePath(filename);
     if (!Filename)
         return;
+    // The guard also names the file for what the decoders say of it.
     if (LoadGuard::Run(Filename, [this] { return Decode(); }))
         return;
     if (SoundData) {
@@ -55,11 +81,9 @@ bool ISound::Decode() {
     }
     if (!SoundData)
         return false;
-    if (SoundData->InputFormat.freq < MinSampleRate) {
-        Log::Print(LOG_ERROR, "Sample rate of %d Hz in '%s' is below the lowest that plays (%d Hz)!",
-                   SoundData->InputFormat.freq, Filename, MinSampleRate);
+    // A refused sound's data goes in Load, as a failed decode's does.
+    if (!CanConvert(SoundData->InputFormat, Filename))
         return false;
-    }
 
     Format = SoundData->InputFormat;
     Log::Print(LOG_VERBOSE, "%s load took %.3f ms (%s)", kind, Clock::GetTicks() - start, Filename);

@@ -8,6 +8,7 @@
 #include "core/io/FileStream.h"
 #include "core/io/ResourceManager.h"
 #include "core/LoadGuard.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
@@ -179,7 +180,7 @@ ImageFormat* DecodeSheet(const char* key) {
     } else if (StringUtils::StrCaseStr(key, ".gif")) {
         format = ImageLoader::FORMAT_GIF;
     } else {
-        Log::Print(LOG_ERROR, "Unsupported image format for sprite!");
+        Log::Print(LOG_ERROR, "Unsupported image format for sprite! (%s)", key);
         return nullptr;
     }
     return ImageLoader::Decode(format, key, Graphics::DecodeLayout());
@@ -189,7 +190,7 @@ ImageFormat* DecodeSheet(const char* key) {
 // memory left) fails as a sheet that does not decode does: the sprite or
 // tileset goes without it, and the game goes on.
 Texture* MakeSheetTexture(ImageFormat* image, const char* key) {
-    Texture* texture = Graphics::CreateTextureFromImage(image);
+    Texture* texture = Graphics::CreateTextureFromImage(image, key);
     if (!texture)
         Log::Print(LOG_ERROR, "Couldn't create sprite sheet texture! (%s)", key);
     return texture;
@@ -354,9 +355,9 @@ int32_t ReadAnimations(SpriteReader& reader, int boxCount, int sheetCount, std::
             frame.OffsetX = reader.Int16();
             frame.OffsetY = reader.Int16();
             if (frame.SheetNumber >= sheetCount)
-                Log::Print(LOG_ERROR,
-                           "Sheet number %d outside of range of sheet count %d! (Animation %d, Frame %d)",
-                           frame.SheetNumber, sheetCount, a, f);
+                LoadingFile::Report(LOG_ERROR,
+                                    "Sheet number %d outside of range of sheet count %d! (Animation %d, Frame %d)",
+                                    frame.SheetNumber, sheetCount, a, f);
             frame.BoxCount = boxCount;
             if (boxCount > 0) {
                 frame.Boxes = (int32_t*)Memory::Malloc(sizeof(int32_t) * 4 * (size_t)boxCount);

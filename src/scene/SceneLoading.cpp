@@ -14,6 +14,7 @@
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
+#include "core/Wait.h"
 #include "render/Graphics.h"
 #include "render/ISprite.h"
 #include "render/Texture.h"
@@ -96,7 +97,8 @@ std::string SceneFolder(const char* path) {
     return std::string(path, length);
 }
 
-// Picks the reader by the file's first four bytes, else by its name.
+// Picks the reader by the file's first four bytes, else by its name. The
+// caller's guard names the file for what the readers say of it.
 void ReadSceneFile(ResourceStream* stream, const char* path, const char* folder) {
     uint32_t magic = stream->Length() >= 4 ? stream->ReadUInt32() : 0;
     if (magic == MAGIC_QUERN_SCENE) {
@@ -280,22 +282,32 @@ void Scene::LoadScene(const char* path) {
         AddStaticClass();
 
     Log::Print(LOG_INFO, "Starting scene \"%s\"...", normalized);
-    ResourceStream* stream = ResourceStream::New(normalized);
+    ResourceStream* stream = Wait::QuitRequested() ? nullptr : ResourceStream::New(normalized);
     if (stream) {
         // A scene that memory cannot hold fails alone: what was read stays,
-        // and the game goes on.
+        // and the game goes on. The guard names the scene for what its
+        // readers say of its content.
         BeginFileEntities();
         LoadGuard::Run(normalized, [&] {
             ReadSceneFile(stream, normalized, folder.c_str());
             return true;
         });
         EndFileEntities(normalized);
-        LoadGuard::Run(normalized, [normalized] {
-            LoadSceneTileCollisions(normalized);
-            return true;
-        });
+        if (!Wait::QuitRequested()) {
+            LoadGuard::Run(normalized, [normalized] {
+                LoadSceneTileCollisions(normalized);
+                return true;
+            });
+        }
     }
-    else {
+    if (Wait::QuitRequested()) {
+        // The readers stop where they are, without a word on what they
+        // left out.
+        Log::Print(LOG_INFO, "Scene \"%s\" was not loaded whole: the game is quitting.", normalized);
+        BaseTileCount = TileCount;
+        BaseTilesetCount = (int)Tilesets.size();
+    }
+    else if (!stream) {
         Log::Print(LOG_ERROR, "Couldn't open file '%s'!", normalized);
         // Nothing was read: the restart must not trim by the last scene's
         // counts.

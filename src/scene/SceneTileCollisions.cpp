@@ -7,6 +7,7 @@
 #include "core/io/ResourceManager.h"
 #include "core/io/ResourceStream.h"
 #include "core/LoadGuard.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "render/TileConfig.h"
@@ -121,6 +122,7 @@ void Scene::LoadTileCollisions(const char* path, size_t tileset) {
     if (!stream)
         return;
 
+    // The guard names the file for what the readers say of it.
     uint32_t magic = stream->ReadUInt32();
     LoadGuard::Run(path, [&] {
         if (magic == MAGIC_RSDK_TILECONFIG)
@@ -130,7 +132,7 @@ void Scene::LoadTileCollisions(const char* path, size_t tileset) {
                 LoadQCOLTileConfig((uint32_t)tileset, stream);
         }
         else
-            Log::Print(LOG_ERROR, "Invalid magic for TileCollisions! %X", magic);
+            LoadingFile::Report(LOG_ERROR, "Invalid magic for TileCollisions! %X", magic);
         return true;
     });
     stream->Close();

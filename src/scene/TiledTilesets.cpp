@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "core/LoadGuard.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
+#include "core/Wait.h"
 #include "core/text/XMLParser.h"
 #include "render/ISprite.h"
 #include "scene/Scene.h"
@@ -21,6 +23,8 @@ namespace {
 
 // Paths are built in buffers of this size; longer ones name no file.
 const size_t PathSize = 4096;
+// Tiles read between two looks for a quit request.
+const size_t QuitCheckInterval = 256;
 
 // The file's path, normalised, as sheets and scripts name it.
 bool JoinPath(const char* folder, const std::string& name, std::string* path) {
@@ -65,7 +69,7 @@ int FrameDuration(XMLNode* frame) {
 void TiledMapReader::LoadTileset(XMLNode* node, const char* folder) {
     int firstGid = TiledNode::Integer(node, "firstgid");
     if (firstGid < 0) {
-        Log::Print(LOG_ERROR, "Tileset with the first tile id %d is skipped!", firstGid);
+        LoadingFile::Report(LOG_ERROR, "Tileset with the first tile id %d is skipped!", firstGid);
         return;
     }
     XMLNode* document = nullptr;
@@ -78,9 +82,14 @@ void TiledMapReader::LoadTileset(XMLNode* node, const char* folder) {
         node = document ? TiledNode::FirstElement(document) : nullptr;
         imageFolder = FolderOf(path);
     }
+    // The guard names the TSX file for what is said of its tiles meanwhile.
     auto read = [&] {
         Tileset* tileset = nullptr;
         for (size_t i = 0; node && i < node->Children.size(); i++) {
+            // A tileset may describe a hundred thousand tiles: a quit
+            // request is looked for now and then.
+            if (i % QuitCheckInterval == 0 && Wait::QuitRequested())
+                break;
             XMLNode* child = node->Children[i];
             if (TiledNode::Is(child, "image"))
                 tileset = ParseTilesetImage(node, child, firstGid, imageFolder.c_str());

@@ -13,6 +13,7 @@
 #include "core/LoadGuard.h"
 #include "core/Log.h"
 #include "core/Memory.h"
+#include "core/Wait.h"
 #include "render/Graphics.h"
 #include "scene/ObjectList.h"
 #include "scene/ScriptEntity.h"
@@ -119,6 +120,7 @@ void ScriptManager::Init() {
     if (!GlobalLock)
         GlobalLock = SDL_CreateMutex();
     ResetThreads();
+    Wait::SetStopTest(OwnRunStops);
 
     ArrayImpl::Init();
     MapImpl::Init();
@@ -133,6 +135,7 @@ void ScriptManager::ResetState() {
     Globals = Constants = nullptr;
     s_ScriptManager = ScriptManagerState();
     ResetThreads();
+    Wait::SetStopTest(nullptr);
     ResetMethodClasses();
 }
 
@@ -243,12 +246,21 @@ BytecodeContainer ScriptManager::GetBytecodeFromFilenameHash(uint32_t hash) {
     return container;
 }
 
+namespace {
+
+// What is wrong in the file is said of the file, by the name the class map
+// gives it; a file whose code memory cannot hold does not load, naming it.
+bool ReadBytecode(Bytecode* bytecode, BytecodeContainer container, uint32_t hash) {
+    char name[64];
+    snprintf(name, sizeof name, "Objects/%08X.ibc", hash);
+    return LoadGuard::Run(name, [bytecode, container] { return bytecode->Read(container, ScriptManager::Tokens); });
+}
+
+}  // namespace
+
 bool ScriptManager::RunBytecode(BytecodeContainer container, uint32_t hash) {
-    char file[64];
-    snprintf(file, sizeof(file), "Objects/%08X.ibc", hash);
     Bytecode* bytecode = new Bytecode();
-    // A file whose code memory cannot hold does not load, naming the file.
-    if (!LoadGuard::Run(file, [bytecode, container] { return bytecode->Read(container, Tokens); })) {
+    if (!ReadBytecode(bytecode, container, hash)) {
         // A file that cannot be read must not count as loaded.
         delete bytecode;
         if (Sources->Exists(hash) && Sources->Get(hash).Data == container.Data) {
@@ -328,8 +340,10 @@ ObjClass* ScriptManager::GetObjectClass(const char* name) {
     return IsClass(value) ? AsClass(value) : nullptr;
 }
 
+// A game that is quitting loads no more classes: their code would not run
+// (every run stops), and a class it did not define is no fault to report.
 bool ScriptManager::LoadObjectClass(const char* name, bool addNativeFunctions, bool reportFailure) {
-    if (!name || !*name)
+    if (!name || !*name || Wait::QuitRequested())
         return false;
     uint32_t hash = Murmur::EncryptString(name);
     if (!SourceFileMap::ClassMap || !SourceFileMap::ClassMap->Exists(hash)) {
@@ -357,7 +371,8 @@ bool ScriptManager::LoadObjectClass(const char* name, bool addNativeFunctions, b
         return true;
     ObjClass* klass = GetObjectClass(name);
     if (!klass) {
-        Log::Print(reportFailure ? LOG_ERROR : LOG_VERBOSE, "Could not find class of %s!", name);
+        if (!Wait::QuitRequested())
+            Log::Print(reportFailure ? LOG_ERROR : LOG_VERBOSE, "Could not find class of %s!", name);
         return false;
     }
     if (klass->Type != CLASS_TYPE_EXTENDED && addNativeFunctions)

@@ -8,6 +8,7 @@
 #include "core/io/ResourceManager.h"
 #include "core/io/ResourceStream.h"
 #include "core/LoadGuard.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 
 HashMap<std::vector<uint32_t>*>* SourceFileMap::ClassMap = nullptr;
@@ -26,13 +27,13 @@ void ReadClasses(Stream* stream) {
     for (uint32_t i = 0; i < classCount; i++) {
         size_t left = stream->Length() - stream->Position();
         if (left < 8) {
-            Log::Print(LOG_ERROR, "ClassMap ends inside class %u of %u!", i, classCount);
+            LoadingFile::Report(LOG_ERROR, "ClassMap ends inside class %u of %u!", i, classCount);
             return;
         }
         uint32_t classHash = stream->ReadUInt32();
         uint32_t fileCount = stream->ReadUInt32();
         if (fileCount > (left - 8) / 4) {
-            Log::Print(LOG_ERROR, "ClassMap ends inside class %u of %u!", i, classCount);
+            LoadingFile::Report(LOG_ERROR, "ClassMap ends inside class %u of %u!", i, classCount);
             return;
         }
         std::unique_ptr<std::vector<uint32_t>> files(new std::vector<uint32_t>());
@@ -59,15 +60,16 @@ void SourceFileMap::CheckForUpdate() {
         Log::Print(LOG_ERROR, "Could not find ClassMap!");
     }
     else if (ResourceStream* stream = ResourceStream::New(ClassMapName, WholeRead::Code)) {
-        uint32_t magic = stream->ReadUInt32();
-        if (magic != Magic)
-            Log::Print(LOG_ERROR, "Invalid ClassMap! (Expected %08X, was %08X)", Magic, magic);
-        else
-            // The classes read before memory ran out stay known.
-            LoadGuard::Run(ClassMapName, [stream] {
+        // The guard names the file for what is said of its content; the
+        // classes read before memory ran out stay known.
+        LoadGuard::Run(ClassMapName, [stream] {
+            uint32_t magic = stream->ReadUInt32();
+            if (magic != Magic)
+                LoadingFile::Report(LOG_ERROR, "Invalid ClassMap! (Expected %08X, was %08X)", Magic, magic);
+            else
                 ReadClasses(stream);
-                return true;
-            });
+            return true;
+        });
         stream->Close();
     }
     Initialized = true;

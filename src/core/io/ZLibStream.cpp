@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include "core/io/WholeRead.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 
@@ -64,7 +65,7 @@ ZLibStream* ZLibStream::New(Stream* parent, uint32_t mode) {
     // the data can inflate to (zlib's densest code gives 1032 bytes a byte).
     if (!WholeRead::Admits("zlib stream", inSize, WholeRead::GameFile) ||
         !WholeRead::Admits("zlib stream", size, WholeRead::GameFile) || (uint64_t)size > (uint64_t)inSize * 1032) {
-        Log::Print(LOG_ERROR, "Could not inflate zlib stream of %u bytes!", size);
+        LoadingFile::Report(LOG_ERROR, "Could not inflate zlib stream of %u bytes!", size);
         stream->Close();
         return nullptr;
     }
@@ -74,7 +75,7 @@ ZLibStream* ZLibStream::New(Stream* parent, uint32_t mode) {
                     Decompress(stream->Buffer, size, in, inSize);
     Memory::Free(in);
     if (!inflated) {
-        Log::Print(LOG_ERROR, "Could not inflate zlib stream of %u bytes!", size);
+        LoadingFile::Report(LOG_ERROR, "Could not inflate zlib stream of %u bytes!", size);
         stream->Close();
         return nullptr;
     }
