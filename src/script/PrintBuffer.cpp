@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "core/Log.h"
+#include "script/ObjectAllocator.h"
 #include "script/Types.h"
 
 int buffer_printf(PrintBuffer* buffer, const char* format, ...) {
@@ -41,7 +42,7 @@ int buffer_printf(PrintBuffer* buffer, const char* format, ...) {
     while (needed >= (uint64_t)buffer->BufferSize) {
         int64_t doubled = buffer->BufferSize > 0 ? (int64_t)buffer->BufferSize * 2 : 64;
         int size = (int)std::min<int64_t>(doubled, (int64_t)STRING_LENGTH_MAX + 1);
-        char* grown = (char*)realloc(*buffer->Buffer, (size_t)size);
+        char* grown = (char*)ObjectAllocator::Realloc(*buffer->Buffer, (size_t)size);
         if (!grown) {
             Log::Print(LOG_ERROR, "Could not reallocate print buffer of size %d!", size);
             free(*buffer->Buffer);

@@ -675,7 +675,7 @@ void ScriptManager::FreeRemainingObjects() {
 // is read under it too.
 void ScriptManager::RequestGarbageCollection() {
     Lock();
-    if (GarbageCollector::GarbageSize > GarbageCollector::NextGC) {
+    if (GarbageCollector::CollectionDue()) {
         uint32_t before = GarbageCollector::GarbageSize;
         ForceGarbageCollection();
         uint32_t after = GarbageCollector::GarbageSize;

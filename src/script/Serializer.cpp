@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
+#include "script/ObjectAllocator.h"
 
 namespace {
 
@@ -380,11 +381,14 @@ bool Serializer::ReadTextChunk() {
         }
         // One zero byte more than the text, so that an empty text is a
         // buffer too and every text ends in a NUL.
-        char* text = (char*)Memory::Calloc((size_t)length + 1, 1);
-        if (text)
+        char* text = (char*)ObjectAllocator::Malloc((size_t)length + 1);
+        if (text) {
+            text[length] = '\0';
             DataStream->ReadBytes(text, length);
-        else
+        }
+        else {
             DataStream->Skip(length);
+        }
         Strings.push_back({length, text});
     }
     return DataStream->ReadByte() == EndMarker;

@@ -107,6 +107,9 @@ void VMThread::Reset() {
     FrameCount = 0;
     ReturnFrame = 0;
     Interrupt.store(0, std::memory_order_relaxed);
+    RanOutOfMemory = false;
+    InstructionObject = nullptr;
+    InstructionTop = Stack;
 }
 
 // ---- value stack ------------------------------------------------------------------
@@ -258,6 +261,7 @@ void VMThread::RunFunction(ObjFunction* function, int argCount) {
         RunInstructionSet();
     ReturnFrame = returnFrame;
     StackTop = stackTop;
+    CollectAfterOutOfMemory();
 }
 
 VMValue VMThread::RunEntityFunction(ObjFunction* function, int argCount) {
@@ -275,6 +279,7 @@ VMValue VMThread::RunEntityFunction(ObjFunction* function, int argCount) {
     ReturnFrame = returnFrame;
     StackTop = stackTop;
     FunctionToInvoke = NullVal();
+    CollectAfterOutOfMemory();
     return result;
 }
 
@@ -293,6 +298,7 @@ void VMThread::CallInitializer(VMValue initializer) {
         StackTop = stackTop;
     }
     FunctionToInvoke = NullVal();
+    CollectAfterOutOfMemory();
 }
 
 // ---- runtime errors -------------------------------------------------------------------
@@ -360,7 +366,18 @@ void VMThread::OutOfMemory(int lockDepth) {
         Log::Print(LOG_ERROR, "Out of memory");
     }
     OutOfMemoryReport = false;
+    RanOutOfMemory = true;
     AbortRun();
+}
+
+// The run is over: nothing of it is held any more but what the engine
+// pushed for it, below the stack top.
+void VMThread::CollectRunGarbage() {
+    RanOutOfMemory = false;
+    RegisterValue = NullVal();
+    InstructionObject = GarbageCollector::RootObject;
+    InstructionTop = StackTop;
+    GarbageCollector::CollectForMemory();
 }
 
 void VMThread::MakeErrorMessage(PrintBuffer* buffer, const char* message) {

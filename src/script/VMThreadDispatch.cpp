@@ -724,9 +724,12 @@ void VMThread::RunDispatchLoop() {
         CASE(OP_ADD):
             BINARY_OPERATOR(OP_ADD)
             if (HAS_TWO() && ScriptManager::ThreadCount == 1 && (IsString(sp[-2]) || IsString(sp[-1]))) {
-                // The join allocates: a failure is reported here.
+                // The join allocates: a failure is reported here, and a
+                // collection for it sees the operands on the stack.
                 frame->IPLast = ip;
                 frame->IP = ip + 1;
+                StackTop = sp;
+                BeginInstruction(sp);
                 VMValue joined;
                 if (JoinPlainValues(sp[-2], sp[-1], &joined)) {
                     sp[-2] = joined;
@@ -1339,6 +1342,7 @@ void VMThread::RunDispatchLoop() {
         frame->IPLast = ip;
         frame->IP = ip + 1;
         StackTop = sp;
+        BeginInstruction(sp);
         int result = GetOpcodeFunc(*ip)(this, frame);
         if (QUERN_UNLIKELY(result < 0)) {
             QUERN_ASSERT(result != -1 || FrameCount == ReturnFrame);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Memory.h"
+#include "script/ObjectAllocator.h"
 #include "script/ScriptLock.h"
 #include "script/ScriptManager.h"
 #include "stdlib/JSONTokenizer.h"
@@ -249,13 +250,13 @@ enum { TokenStartCount = 16 };
 int Tokenize(const char* text, size_t length, JSONToken** tokens) {
     JSONTokenizer tokenizer;
     unsigned capacity = TokenStartCount;
-    *tokens = (JSONToken*)Memory::Malloc(capacity * sizeof(JSONToken));
+    *tokens = (JSONToken*)ObjectAllocator::Malloc(capacity * sizeof(JSONToken));
     if (!*tokens)
         return JSON_ERROR_NOMEM;
     int result;
     while ((result = tokenizer.Parse(text, length, *tokens, capacity)) == JSON_ERROR_NOMEM) {
         capacity *= 2;
-        JSONToken* grown = (JSONToken*)Memory::Realloc(*tokens, capacity * sizeof(JSONToken));
+        JSONToken* grown = (JSONToken*)ObjectAllocator::Realloc(*tokens, capacity * sizeof(JSONToken));
         if (!grown)
             return JSON_ERROR_NOMEM;
         *tokens = grown;

@@ -7,6 +7,7 @@
 
 #include "core/Log.h"
 #include "core/Memory.h"
+#include "script/ObjectAllocator.h"
 #include "script/ScriptManager.h"
 #include "stdlib/NativeArguments.h"
 
@@ -32,7 +33,7 @@ enum {
 class Output {
 public:
     Output() {
-        data = (char*)Memory::Malloc(OutputStartSize);
+        data = (char*)ObjectAllocator::Malloc(OutputStartSize);
         size = data ? OutputStartSize : 0;
     }
     ~Output() { Memory::Free(data); }
@@ -69,7 +70,7 @@ private:
         size_t wanted = std::max(size, (size_t)OutputStartSize);
         while (length + count >= wanted)
             wanted *= 2;
-        char* grown = (char*)Memory::Realloc(data, wanted);
+        char* grown = (char*)ObjectAllocator::Realloc(data, wanted);
         if (!grown) {
             Log::Print(LOG_ERROR, "Could not reallocate print buffer of size %d!", (int)wanted);
             return false;

@@ -9,6 +9,7 @@
 
 #include "core/Memory.h"
 #include "core/StringUtils.h"
+#include "script/ObjectAllocator.h"
 #include "script/ScriptLock.h"
 #include "script/ScriptManager.h"
 #include "stdlib/StringFormatter.h"
@@ -43,7 +44,7 @@ VMValue MapBytes(int argCount, VMValue* args, uint32_t threadID, char (*change)(
     if (!text)
         return NullVal();
     size_t length = strlen(text);
-    char* copy = (char*)Memory::Malloc(length + 1);
+    char* copy = (char*)ObjectAllocator::Malloc(length + 1);
     if (!copy)
         return NullVal();
     for (size_t i = 0; i <= length; i++)
