@@ -320,24 +320,27 @@ event StoredOperands() {
     }
     reached = ok;
 }
-// The receiver that a with block puts back is held by the block alone.
-class Holder {
-    Holder(n) { this.n = n; }
-    Run(other) {
-        with (other) {
-            repeat (20) { var junk = ["junk", {"more": 1}]; }
-        }
-        return this.n;
-    }
+// An array, a map or an instance is half made while its elements, its
+// keys or its fields table are allocated: it is the instruction's alone.
+class Box {
+    Box(n) { this.n = n; }
 }
-event WithReceivers() {
+event NewObjects() {
     var ok = 1;
-    var other = new Holder(-1);
-    repeat (2000, i) {
-        if (new Holder(i).Run(other) != i) ok = 0;
+    var ring = Array.Create(64, null);
+    repeat (3000, i) {
+        ring[i % 64] = ["a" + i, ["b" + i, i], {"c": "d" + i}, new Box(i)];
+    }
+    // A half-made object that was freed would be made again for a later
+    // one: both places would hold the later one.
+    repeat (64, k) {
+        var x = ring[k];
+        var n = x[1][1];
+        if (n % 64 != k || x[0] != "a" + n || x[1][0] != "b" + n || x[2]["c"] != "d" + n || x[3].n != n) ok = 0;
     }
     reached = ok;
 }
+
 // Natives build their results out of new objects.
 event NativeResults() {
     var ok = 1;
@@ -371,7 +374,7 @@ event SortedCopies() {
 }
 )";
 
-const char* HeldEvents[] = {"StoredOperands", "WithReceivers", "NativeResults", "SortedCopies"};
+const char* HeldEvents[] = {"StoredOperands", "NewObjects", "NativeResults", "SortedCopies"};
 
 TEST_F(ScriptRunEndTest, ACollectionForMemoryKeepsWhatTheWorkInProgressHolds) {
     LoadSource("held.qsl", HeldSource);
