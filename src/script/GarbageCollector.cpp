@@ -311,15 +311,15 @@ void GarbageCollector::GrayRoots() {
     CollectResources();
 }
 
-// Taken from the end, so that the list holds only the objects still to be
-// blackened rather than every one reached.
+// Front to back, the objects grayed meanwhile included: objects are then
+// reached about in the order they were made, which is the order they lie
+// in memory. Emptied at the end, so that a rescan finds its room again.
 void GarbageCollector::DrainGrayList() {
-    while (!GrayList.empty()) {
-        Obj* object = GrayList.back();
-        GrayList.pop_back();
-        QUERN_ASSERT(object->IsDark);
-        BlackenObject(object);
+    for (size_t i = 0; i < GrayList.size(); i++) {
+        QUERN_ASSERT(GrayList[i]->IsDark);
+        BlackenObject(GrayList[i]);
     }
+    GrayList.clear();
 }
 
 void GarbageCollector::Blacken() {

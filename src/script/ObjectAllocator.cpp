@@ -80,15 +80,8 @@ void* ObjectAllocator::AllocateFresh(size_t size, uint8_t* sizeClass) {
     if (QUERN_LIKELY(block != nullptr) || !GarbageCollector::CollectForMemory())
         return block;
     // The collection may have filled the free list of this size.
-    if (size - 1 < MaxPooledSize && PoolingAllowed && !Memory::IsTracking) {
-        size_t index = (size + SizeStep - 1) / SizeStep;
-        if (FreeBlock* freed = FreeLists[index]) {
-            FreeLists[index] = freed->Next;
-            *sizeClass = (uint8_t)index;
-            return freed;
-        }
-    }
-    return TakeFresh(size, sizeClass);
+    block = TakeListed(size, sizeClass);
+    return block ? block : TakeFresh(size, sizeClass);
 }
 
 void* ObjectAllocator::TakeFresh(size_t size, uint8_t* sizeClass) {

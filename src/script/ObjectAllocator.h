@@ -50,14 +50,8 @@ public:
     static void* Allocate(size_t size, uint8_t* sizeClass) {
         // Objects come and go by the thousand: the common case, a block
         // from its free list, is kept inline.
-        if (QUERN_LIKELY(size - 1 < MaxPooledSize && PoolingAllowed && !Memory::IsTracking)) {
-            size_t index = (size + SizeStep - 1) / SizeStep;
-            if (FreeBlock* block = FreeLists[index]) {
-                FreeLists[index] = block->Next;
-                *sizeClass = (uint8_t)index;
-                return block;
-            }
-        }
+        if (void* block = TakeListed(size, sizeClass))
+            return block;
         return AllocateFresh(size, sizeClass);
     }
     static void Free(void* block, uint8_t sizeClass) {
@@ -110,6 +104,19 @@ private:
     // Index 0 is unused: class 0 marks a block of its own.
     static FreeBlock* FreeLists[MaxPooledSize / SizeStep + 1];
 
+    // A block from the free list of its size class; null when there is
+    // none, or when the block is not pooled.
+    static void* TakeListed(size_t size, uint8_t* sizeClass) {
+        if (QUERN_LIKELY(size - 1 < MaxPooledSize && PoolingAllowed && !Memory::IsTracking)) {
+            size_t index = (size + SizeStep - 1) / SizeStep;
+            if (FreeBlock* block = FreeLists[index]) {
+                FreeLists[index] = block->Next;
+                *sizeClass = (uint8_t)index;
+                return block;
+            }
+        }
+        return nullptr;
+    }
     // A block cut from a slab when its free list is empty, or a block of
     // its own; when memory is exhausted, the same after a collection.
     static void* AllocateFresh(size_t size, uint8_t* sizeClass);

@@ -17,8 +17,8 @@
 #include <cstring>
 #include <string>
 
-#include "script/Opcodes.h"
 #include "script/GarbageCollector.h"
+#include "script/Opcodes.h"
 #include "script/PrintBuffer.h"
 #include "script/Types.h"
 
