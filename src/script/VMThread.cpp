@@ -13,6 +13,7 @@
 #include "core/Host.h"
 #include "core/Log.h"
 #include "script/ErrorDialog.h"
+#include "script/GarbageCollector.h"
 #include "script/ScriptManager.h"
 #include "script/Values.h"
 
@@ -371,12 +372,17 @@ void VMThread::OutOfMemory(int lockDepth) {
 }
 
 // The run is over: nothing of it is held any more but what the engine
-// pushed for it, below the stack top.
+// pushed for it, below the stack top. While other threads run, nothing is
+// collected and the object list is theirs to change.
 void VMThread::CollectRunGarbage() {
     RanOutOfMemory = false;
     RegisterValue = NullVal();
-    InstructionObject = GarbageCollector::RootObject;
     InstructionTop = StackTop;
+    if (ScriptManager::ThreadCount != 1) {
+        InstructionObject = nullptr;
+        return;
+    }
+    InstructionObject = GarbageCollector::RootObject;
     GarbageCollector::CollectForMemory();
 }
 

@@ -17,7 +17,6 @@
 #include <cstring>
 #include <string>
 
-#include "script/GarbageCollector.h"
 #include "script/Opcodes.h"
 #include "script/PrintBuffer.h"
 #include "script/Types.h"
@@ -182,17 +181,6 @@ public:
     void CollectAfterOutOfMemory() {
         if (QUERN_UNLIKELY(RanOutOfMemory) && FrameCount == 0)
             CollectRunGarbage();
-    }
-    // Notes where the instruction at the engine's level begins, for a
-    // collection in its midst (InstructionObject).
-    QUERN_ALWAYS_INLINE void BeginInstruction(VMValue* top) {
-        if (ReturnFrame == 0) {
-            InstructionObject = GarbageCollector::RootObject;
-            InstructionTop = top;
-        }
-        else if (top > InstructionTop) {
-            InstructionTop = top;
-        }
     }
 
     // ---- operand readers --------------------------------------------------------
