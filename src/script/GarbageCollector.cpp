@@ -4,6 +4,7 @@
 
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 #include "core/Clock.h"
 #include "core/hash/HashMap.h"
@@ -24,6 +25,8 @@ const uint32_t CollectionStep = 1024 * 1024;
 bool s_Collecting = false;
 // Set when an object was marked but the gray list had no room for it.
 bool s_MarkedUnlisted = false;
+// The thread that runs thread 0's scripts and the collections.
+std::thread::id s_ScriptThread;
 
 // The kinds the sweep releases; the others stay listed until the script
 // manager is disposed.
@@ -87,6 +90,7 @@ void GarbageCollector::ResetState() {
     NextLargeGC = CollectionStep;
     GrayList.clear();
     GrayListLimit = SIZE_MAX;
+    std::set_new_handler(nullptr);
 }
 
 void GarbageCollector::Init() {
@@ -96,6 +100,8 @@ void GarbageCollector::Init() {
     // Room taken while memory is plentiful: with it, marking follows a
     // chain of any length in one pass when the list can grow no more.
     GrowGrayList();
+    s_ScriptThread = std::this_thread::get_id();
+    std::set_new_handler(CollectForOperatorNew);
 }
 
 // ==== marking =====================================================================================
@@ -431,6 +437,28 @@ bool GarbageCollector::CollectionDue() {
 // Only thread 0's work can be known to the collector, so no other thread
 // may be running; a table the runtime has not made (or has freed) means
 // there is no runtime to collect for.
+// Natives build much of their work in standard containers (a sort's
+// scratch, a parse's lists, a polygon's points), whose memory comes from
+// operator new: it calls this when it finds none, and asks again when this
+// returns. Only a script run of thread 0 is collected for, on its own
+// thread; a collection that freed nothing ends the retries, as does an
+// allocation made while collecting.
+void GarbageCollector::CollectForOperatorNew() {
+    static bool s_Handling = false;
+    if (!s_Handling && std::this_thread::get_id() == s_ScriptThread && ScriptManager::Threads[0].FrameCount > 0) {
+        // Cleared however the collection ends: its log line may throw.
+        struct Handling {
+            Handling() { s_Handling = true; }
+            ~Handling() { s_Handling = false; }
+        } handling;
+        uint32_t records = GarbageSize;
+        size_t large = ObjectAllocator::LargeBlockBytes;
+        if (CollectForMemory() && (GarbageSize < records || ObjectAllocator::LargeBlockBytes < large))
+            return;
+    }
+    throw std::bad_alloc();
+}
+
 bool GarbageCollector::CollectForMemory() {
     if (s_Collecting || ScriptManager::ThreadCount != 1 || !ScriptManager::Globals)
         return false;

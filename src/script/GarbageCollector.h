@@ -66,6 +66,9 @@ public:
     // streams and materials; then gives empty slabs back to the system.
     // True when it collected, and the allocation is worth trying again.
     static bool CollectForMemory();
+    // Init makes it operator new's handler: the same for what natives
+    // allocate with new.
+    static void CollectForOperatorNew();
 
     // Marks an unmarked object and queues it; null is skipped.
     static void GrayObject(void* object);

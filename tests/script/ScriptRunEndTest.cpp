@@ -454,4 +454,48 @@ TEST_F(ScriptRunEndTest, AfterOutOfMemoryTheNextAllocationElsewhereSucceeds) {
     }
 }
 
+// Natives whose first allocation is their own work in a standard container
+// (the points of a polygon), before any script object: operator new finds
+// no memory, while the garbage of an earlier run would make room.
+const char* ContainerSource = R"(
+var reached = 0;
+var polygon = null;
+event Prepare() {
+    polygon = [];
+    repeat (200000, i) { Array.Push(polygon, [i * 1.0, (i % 2) * 1.0]); }
+    repeat (8) { var garbage = Array.Create(1000000, 1); }
+}
+event PointInside() {
+    Geometry.IsPointInsidePolygon(polygon, 0.5, 0.5);
+    reached = 1;
+}
+event LineCrossing() {
+    Geometry.IsLineIntersectingPolygon(polygon, 0.0, 0.0, 1.0, 1.0);
+    reached = 1;
+}
+)";
+
+const char* ContainerEvents[] = {"PointInside", "LineCrossing"};
+
+TEST_F(ScriptRunEndTest, WorkInStandardContainersCollectsTheGarbageWhenMemoryIsFull) {
+    if (SanitizersReserveAddressSpace())
+        GTEST_SKIP() << "the sanitizers reserve terabytes of address space";
+    LoadSource("containers.qsl", ContainerSource);
+    for (const char* event : ContainerEvents) {
+        SCOPED_TRACE(event);
+        NewLog();
+        std::string failure = RunWithCappedMemory((size_t)256 << 20, [this, event] {
+            ScriptManager::CallFunction("Prepare");
+            MemoryFiller filler;
+            filler.Fill();
+            ScriptManager::CallFunction(event);
+            bool reached = AsInteger(ScriptManager::Globals->Get("reached")) == 1;
+            filler.Release();
+            return reached;
+        });
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(Count(NewLog(), "Out of memory"), 0);
+    }
+}
+
 }  // namespace
