@@ -18,4 +18,4 @@ cd "$BUILD"
 # ThreadSanitizer needs the fixed address layout it was built for; kernels
 # that randomise more address bits than it expects make it stop at start-up.
 setarch "$(uname -m)" -R ctest --output-on-failure -j "$(nproc)" \
-  -R 'Thread|GlobalLock|AWaitLets|ErrorDialog|AudioManager|MusicStack|AudioNatives|SceneSound|SocketNatives' "$@"
+  -R 'Thread|GlobalLock|AWaitLets|ErrorDialog|AudioManager|MusicStack|AudioNatives|SceneSound|SocketNatives|NativeWaits|WaitTest' "$@"

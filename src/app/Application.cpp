@@ -2,13 +2,12 @@
 
 #include "app/Application.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
+#include "app/QuitWatch.h"
 #include "core/Clock.h"
 #include "core/input/InputManager.h"
 #include "core/io/ResourceManager.h"
@@ -18,7 +17,9 @@
 #include "core/MemoryPools.h"
 #include "core/StringUtils.h"
 #include "core/text/INI.h"
+#include "core/Wait.h"
 #include "media/AudioManager.h"
+#include "platform/PlatformSignals.h"
 #include "render/Graphics.h"
 #include "scene/Scene.h"
 #include "scene/SceneInfo.h"
@@ -57,17 +58,9 @@ struct ApplicationState {
 
     int BenchmarkFrameCount = 0;
     double BenchmarkTickStart = 0.0;
-    // Only this thread pumps the events.
-    std::thread::id MainThread;
-    SDL_TimerID StallTimer = 0;
 };
 
 ApplicationState s_App;
-
-// The loop's passes, counted for the stall timer's thread; atomics stay
-// out of the struct, which is assigned whole.
-std::atomic<uint32_t> s_LoopPasses{0};
-std::atomic<uint32_t> s_PassesSeen{~0u};
 
 }  // namespace
 
@@ -111,49 +104,6 @@ namespace {
 const int MaxUpdatesPerPass = 16;
 const Uint32 FullscreenFlags = SDL_WINDOW_FULLSCREEN_DESKTOP;
 
-// ---- quit requests while a script runs ----
-//
-// A script that keeps the main thread (a damaged one looping for good, say)
-// never lets the loop reach its events, where closing the window, SIGTERM and
-// SIGINT (which SDL turns into a quit event) are seen. A timer notices when
-// the loop has not passed for a while and asks the script on thread 0 to let
-// the host look; a quit event found then stops every script run, and the
-// loop ends at its next pass as for any quit.
-const Uint32 StallCheckMs = 250;
-
-Uint32 CheckForStall(Uint32 interval, void*) {
-    uint32_t passes = s_LoopPasses.load();
-    if (passes == s_PassesSeen.exchange(passes))
-        ScriptManager::Threads[0].Interrupt.fetch_or(INTERRUPT_POLL);
-    return interval;
-}
-
-// The quit event stays queued for the loop.
-bool QuitEventQueued() {
-    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
-}
-
-// Runs on the main thread, between two instructions of its script.
-bool QuitEventPending() {
-    SDL_PumpEvents();
-    return QuitEventQueued();
-}
-
-// For waits below the host (a model's import trial): the loop has stopped,
-// or a quit event waits. Only the main thread pumps the events; another
-// sees what the main thread pumped.
-bool QuitRequestedOfHost() {
-    if (!Application::Running)
-        return true;
-    return std::this_thread::get_id() == s_App.MainThread ? QuitEventPending() : QuitEventQueued();
-}
-
-void WatchForStalls() {
-    VMThread::PollQuit = QuitEventPending;
-    Host::SetQuitPoll(QuitRequestedOfHost);
-    s_App.StallTimer = SDL_AddTimer(StallCheckMs, CheckForStall, nullptr);
-}
-
 const char* PlatformName(int platform) {
     static const char* const names[] = {
         "Windows", "MacOS", "Linux", "Nintendo Switch", "PlayStation", "Xbox", "Android", "iOS",
@@ -188,6 +138,13 @@ void ApplyFullscreenSetting() {
     ResizeGraphicsToWindow();
 }
 
+// The quit is taken once no script thread runs on: what follows is the
+// engine's own shutdown, which the quit watch leaves to it.
+void TakeQuit() {
+    ScriptManager::StopScriptThreads();
+    QuitWatch::Answered();
+}
+
 [[noreturn]] void ExitFromMainThread() {
     Application::Cleanup();
     exit(-1);
@@ -202,7 +159,6 @@ void Application::MakeEngineVersion() {
 }
 
 void Application::Init(int argc, char** argv) {
-    s_App.MainThread = std::this_thread::get_id();
     Host::SetFatalHook(Cleanup);
 
     MakeEngineVersion();
@@ -218,7 +174,7 @@ void Application::Init(int argc, char** argv) {
     Log::Print(LOG_VERBOSE, "CPU Core Count: %d", SDL_GetCPUCount());
     Log::Print(LOG_INFO, "System Memory: %d MB", SDL_GetSystemRAM());
     SDL_SetEventFilter(HandleAppEvents, nullptr);
-    WatchForStalls();
+    QuitWatch::Start();
 
     InitSettings("config.ini");
     Graphics::ChooseBackend();
@@ -344,7 +300,7 @@ void Application::Run(int argc, char** argv) {
     // run fast.
     double previousTick = Clock::GetTicks();
     while (Running) {
-        s_LoopPasses++;
+        QuitWatch::LoopPassed();
         // "Exit Game" chosen on a script thread, which leaves the shutdown
         // to this one.
         if (Host::FatalExitRequested())
@@ -361,6 +317,7 @@ void Application::Run(int argc, char** argv) {
         CheckAutomaticSnapshot();
     }
 
+    TakeQuit();
     Scene::Dispose();
     Cleanup();
 }
@@ -434,6 +391,10 @@ void Application::DelayFrame() {
     // wake-up is too coarse, then spin on the clock.
     if (remaining > 1.0)
         Clock::Delay(remaining - 1.0);
+    // A delay cut short by a quit request leaves the rest unspun: at a low
+    // frame rate that rest is most of a second.
+    if (Wait::QuitRequested())
+        return;
     while (Clock::GetTicks() - FrameTimeStart < FrameTimeDesired) {
     }
 }
@@ -476,10 +437,14 @@ void HandleEvent(const SDL_Event& event) {
 
 }  // namespace
 
+// SDL turns SIGTERM and SIGINT into its quit event; the signal itself is
+// taken too, for a run where SDL watches no signals.
 void Application::PollEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event))
         HandleEvent(event);
+    if (Platform::QuitSignalReceived())
+        Running = false;
 }
 
 int Application::HandleAppEvents(void*, SDL_Event* event) {
@@ -536,12 +501,8 @@ bool Application::IsMobile() {
 
 void Application::Cleanup() {
     // Script threads run on what is freed below.
-    ScriptManager::StopScriptThreads();
-    if (s_App.StallTimer)
-        SDL_RemoveTimer(s_App.StallTimer);
-    s_App.StallTimer = 0;
-    VMThread::PollQuit = nullptr;
-    Host::SetQuitPoll(nullptr);
+    TakeQuit();
+    QuitWatch::Stop();
     ResourceManager::Dispose();
     AudioManager::Dispose();
     InputManager::Dispose();
@@ -574,7 +535,6 @@ void Application::Cleanup() {
 void Application::ResetState() {
     Host::ResetState();
     s_App = ApplicationState();
-    s_LoopPasses = 0;
-    s_PassesSeen = ~0u;
+    QuitWatch::ResetState();
     ResetSettingsState();
 }

@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
+#include "core/text/ConfigLog.h"
 #include "core/text/INI.h"
 #include "core/text/XMLParser.h"
 #include "media/AudioManager.h"
@@ -148,6 +149,8 @@ void Application::SetSettingsFilename(const char* filename) {
 
 namespace {
 
+const char* const GameConfigFile = "GameConfig.xml";
+
 // The document's first element, whatever its name.
 XMLNode* FirstElement(XMLNode* document) {
     if (!document)
@@ -238,8 +241,9 @@ int ChooseCategory(XMLNode* element) {
     if (ReadInteger(element, &number)) {
         if (SceneInfo::IsCategoryValid(number))
             return number;
-        Log::Print(LOG_WARN, "activeCategory %d is not a category of the scene list (it has %d); using the first",
-                   number, (int)SceneInfo::Categories.size());
+        ConfigLog::Print(LOG_WARN, ConfigPlace::Of(GameConfigFile, element),
+                         "activeCategory %d is not a category of the scene list (it has %d); using the first",
+                         number, (int)SceneInfo::Categories.size());
         return 0;
     }
     char name[256];
@@ -248,7 +252,8 @@ int ChooseCategory(XMLNode* element) {
     if (id >= 0)
         return id;
     if (name[0])
-        Log::Print(LOG_WARN, "activeCategory \"%s\" names no category of the scene list; using the first", name);
+        ConfigLog::Print(LOG_WARN, ConfigPlace::Of(GameConfigFile, element),
+                         "activeCategory \"%s\" names no category of the scene list; using the first", name);
     return 0;
 }
 
@@ -257,7 +262,9 @@ int ChooseCategory(XMLNode* element) {
 // with a warning, when startSceneNum is past the category's entries.
 int ChooseEntry(XMLNode* root, int category) {
     int entry = 0;
-    ReadIntegerChild(root, "startSceneNum", &entry);
+    XMLNode* number = Child(root, "startSceneNum");
+    if (number)
+        ReadInteger(number, &entry);
     XMLNode* startScene = Child(root, "startscene");
     if (startScene) {
         char name[256];
@@ -271,8 +278,9 @@ int ChooseEntry(XMLNode* root, int category) {
     // Entry 0 of a category without scenes is no setting's fault.
     if (entry != 0) {
         SceneListCategory& list = SceneInfo::Categories[(size_t)category];
-        Log::Print(LOG_WARN, "startSceneNum %d is not a scene of category \"%s\" (it has %d); using the first",
-                   entry, list.Name, (int)list.Entries.size());
+        ConfigLog::Print(LOG_WARN, ConfigPlace::Of(GameConfigFile, number),
+                         "startSceneNum %d is not a scene of category \"%s\" (it has %d); using the first", entry,
+                         list.Name, (int)list.Entries.size());
     }
     return 0;
 }
@@ -316,7 +324,7 @@ const char* const KeyBindDefaults[NUM_KEYBINDS] = {
 
 void Application::LoadGameConfig() {
     StartingScene[0] = '\0';
-    GameConfig = XMLParser::ParseFromResource("GameConfig.xml");
+    GameConfig = XMLParser::ParseFromResource(GameConfigFile);
     XMLNode* root = ConfigRoot();
     if (!root)
         return;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <vector>
 
+#include "core/Wait.h"
 #include "platform/PlatformTime.h"
 
 namespace {
@@ -97,8 +98,8 @@ void Clock::Delay(double milliseconds) {
     // nanoseconds in 64 bits otherwise, so long delays do not wrap.
     uint64_t nanoseconds =
         s_Clock.CounterEnabled ? (uint64_t)milliseconds * 1000000ull : (uint64_t)(milliseconds * 1000000.0);
-    if (nanoseconds > 0)
-        s_Clock.Source->SleepNanoseconds(nanoseconds);
+    // In slices, so that a quit request ends a long delay.
+    Wait::SleepThrough(nanoseconds, s_Clock.Source->SleepNanoseconds);
 }
 
 void Clock::ResetState() {

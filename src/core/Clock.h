@@ -21,6 +21,8 @@ public:
     // Pushes a stopwatch; End pops it and returns the milliseconds since.
     static void Start();
     static double End();
+    // Sleeps the milliseconds (whole ones with the counter) unless the
+    // calling thread is asked to quit meanwhile (core/Wait.h).
     static void Delay(double milliseconds);
 
     // Replaces the time source (null restores the platform's); call Init after.

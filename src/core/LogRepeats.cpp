@@ -4,120 +4,151 @@
 
 #include <cstring>
 
-// A message is known by its level and its text, in which any number (a run
-// of letters and digits that starts with a digit) stands for every number:
-// the index, size, address or line in a warning or an error is a detail of
-// one fault that repeats.
-//
 // The counts live in a fixed table of small sets. A message new to a full
 // set takes the place of its least counted message that is still written
 // out; messages whose repeats are counted keep their place, so that a flood
-// stays caught while rarer messages come and go around it. In a set full
-// of floods, a new message shares one count with every other message that
-// found no place, which bounds the log even then.
+// stays caught while rarer messages come and go around it. A message that
+// finds its set full of floods is not counted at all: it is written like a
+// new one, and the budget decides whether there is room for it.
+//
+// Beside the table, a filter of the texts seen (two bits per text, many
+// texts to a bit) remembers far more texts than the table holds, so that
+// the budget can keep room for a fault new to the log while thousands of
+// others take turns. It may take a new text for one seen before, never the
+// other way round.
 
 namespace {
 
 const int SetBits = 9;
 const int SetCount = 1 << SetBits;
 const int Ways = 8;
+const int SeenBits = 20;
+const uint64_t SeenMask = (1ull << SeenBits) - 1;
 
 struct Entry {
     uint64_t Key;
     uint64_t Count;
+    // The count up to which a summary has told the repeats left out.
+    uint64_t Reported;
 };
 
 struct RepeatState {
     Entry Sets[SetCount][Ways];
-    Entry Shared;
+    uint64_t Seen[(1u << SeenBits) / 64];
     LogRepeats::Totals LeftOut;
 };
 
 RepeatState s_Repeats;
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool IsAlphanumeric(char c) {
-    return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// Where the number starting at text[i] ends: its letters and digits, and
-// a decimal point with a digit after it.
-size_t SkipNumber(const char* text, size_t i, size_t length) {
-    while (i < length) {
-        if (IsAlphanumeric(text[i]))
-            i++;
-        else if (text[i] == '.' && i + 1 < length && IsDigit(text[i + 1]))
-            i += 2;
-        else
-            break;
-    }
-    return i;
-}
-
 // 64-bit FNV-1a over the level and the text.
 uint64_t KeyOf(int level, const char* text, size_t length) {
     const uint64_t prime = 1099511628211ull;
     uint64_t hash = (14695981039346656037ull ^ (uint8_t)level) * prime;
-    for (size_t i = 0; i < length;) {
-        char c = text[i];
-        if (IsDigit(c)) {
-            i = SkipNumber(text, i, length);
-            c = '#';
-        }
-        else {
-            i++;
-        }
-        hash = (hash ^ (uint8_t)c) * prime;
-    }
+    for (size_t i = 0; i < length; i++)
+        hash = (hash ^ (uint8_t)text[i]) * prime;
     return hash;
 }
 
+// The two filter bits of a key, from bits the set index does not use.
+uint64_t SeenBitA(uint64_t key) {
+    return key & SeenMask;
+}
+
+uint64_t SeenBitB(uint64_t key) {
+    return (key >> SeenBits) & SeenMask;
+}
+
+bool IsSeenBit(uint64_t bit) {
+    return (s_Repeats.Seen[bit / 64] >> (bit % 64)) & 1;
+}
+
+void SetSeenBit(uint64_t bit) {
+    s_Repeats.Seen[bit / 64] |= 1ull << (bit % 64);
+}
+
+bool IsSeen(uint64_t key) {
+    return IsSeenBit(SeenBitA(key)) && IsSeenBit(SeenBitB(key));
+}
+
+Entry* SetOf(uint64_t key) {
+    return s_Repeats.Sets[key >> (64 - SetBits)];
+}
+
+// The message's entry, made when it has none; null when its set is full of
+// messages whose repeats are counted.
 Entry* EntryOf(uint64_t key) {
-    Entry* set = s_Repeats.Sets[key >> (64 - SetBits)];
+    Entry* set = SetOf(key);
     Entry* spare = nullptr;
     for (int i = 0; i < Ways; i++) {
-        if (set[i].Key == key)
+        if (set[i].Count != 0 && set[i].Key == key)
             return &set[i];
         if (set[i].Count < LogRepeats::Written && (!spare || set[i].Count < spare->Count))
             spare = &set[i];
     }
-    if (!spare)
-        return &s_Repeats.Shared;
-    spare->Key = key;
-    spare->Count = 0;
+    if (spare)
+        *spare = Entry{key, 0, 0};
     return spare;
 }
 
-bool IsPowerOfTwo(uint64_t value) {
-    return (value & (value - 1)) == 0;
+int WayOf(uint64_t key, const Entry* entry) {
+    return entry ? (int)(entry - SetOf(key)) : -1;
+}
+
+// The first power of two above the count: summaries come at 128, 256, ...
+// and, after one the budget kept back, at the next power of two after the
+// one that was written.
+uint64_t NextSummary(uint64_t reported) {
+    uint64_t next = 1;
+    while (next <= reported)
+        next *= 2;
+    return next;
+}
+
+void CountLeftOut(int level, uint64_t count) {
+    LogRepeats::Totals& totals = s_Repeats.LeftOut;
+    totals.Lines++;
+    if (count == LogRepeats::Written + 1) {
+        totals.Messages++;
+        if (totals.Messages == 1 || level > totals.Level)
+            totals.Level = level;
+    }
 }
 
 }  // namespace
 
 LogRepeats::Outcome LogRepeats::Count(int level, const char* text, size_t length) {
-    Entry* entry = EntryOf(KeyOf(level, text, length));
-    bool shared = entry == &s_Repeats.Shared;
+    uint64_t key = KeyOf(level, text, length);
+    Entry* entry = EntryOf(key);
+    Outcome outcome = {REPEAT_WRITE, 0, !IsSeen(key), key, WayOf(key, entry)};
+    SetSeenBit(SeenBitA(key));
+    SetSeenBit(SeenBitB(key));
+    if (!entry)
+        return outcome;
     uint64_t count = ++entry->Count;
     if (count < Written)
-        return {REPEAT_WRITE, 0, shared};
-    if (count == Written)
-        return {REPEAT_WRITE_LAST, 0, shared};
-
-    Totals& totals = s_Repeats.LeftOut;
-    totals.Lines++;
-    if (count == Written + 1) {
-        totals.Messages++;
-        if (totals.Messages == 1 || level > totals.Level)
-            totals.Level = level;
+        return outcome;
+    if (count == Written) {
+        outcome.What = REPEAT_WRITE_LAST;
+        return outcome;
     }
-    // Summed up at every power of two: a few lines however long it goes on.
-    if (!IsPowerOfTwo(count))
-        return {REPEAT_LEAVE_OUT, 0, shared};
-    uint64_t previous = count / 2 > Written ? count / 2 : Written;
-    return {REPEAT_SUMMARY, count - previous, shared};
+
+    CountLeftOut(level, count);
+    uint64_t reported = entry->Reported > Written ? entry->Reported : Written;
+    if (count < NextSummary(reported)) {
+        outcome.What = REPEAT_LEAVE_OUT;
+        return outcome;
+    }
+    outcome.What = REPEAT_SUMMARY;
+    outcome.LeftOut = count - reported;
+    return outcome;
+}
+
+void LogRepeats::Wrote(const Outcome& outcome) {
+    if (outcome.What != REPEAT_SUMMARY || outcome.Way < 0)
+        return;
+    Entry& entry = SetOf(outcome.Key)[outcome.Way];
+    if (entry.Key == outcome.Key)
+        entry.Reported = entry.Count;
 }
 
 LogRepeats::Totals LogRepeats::LeftOut() {

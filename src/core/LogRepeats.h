@@ -2,9 +2,13 @@
 // message logged over and over (a script error in every frame or in every
 // entity, a failure retried every frame) is written out a bounded number of
 // times; after that it is only counted, with a line now and then saying how
-// many were left out, so that no loop of a game fills the disk with them.
-// Info and verbose lines, a script's own print among them, are what the
-// game asked to be written, and are not counted.
+// many were left out. Info and verbose lines, a script's own print among
+// them, are what the game asked to be written, and are not counted.
+//
+// A message is known by its level and its exact text: two faults that
+// differ in one file name, index or property hash are two faults, each
+// written. What bounds a flood of many different messages is the log's
+// budget (LogBudget), not this count.
 #ifndef QUERN_CORE_LOG_REPEATS_H
 #define QUERN_CORE_LOG_REPEATS_H
 
@@ -29,11 +33,17 @@ public:
 
     struct Outcome {
         Verdict What;
-        // For a summary: lines left out since the message was last written
-        // or summed up, this one included.
+        // For a summary: repeats left out since the message was last summed
+        // up (or since it was last written), this one included.
         uint64_t LeftOut;
-        // Counted with every message that found no place of its own.
-        bool Shared;
+        // The text is new to the log, as far as it remembers: the first of
+        // a fault, which the budget keeps room for.
+        bool Fresh;
+        uint64_t Key;
+        // The message's place in its set of the table; -1 when it found
+        // none, which leaves it uncounted: written whenever the budget
+        // allows.
+        int Way;
     };
 
     struct Totals {
@@ -44,6 +54,9 @@ public:
 
     // Counts one more of the message and says what becomes of it.
     static Outcome Count(int level, const char* text, size_t length);
+    // Says that the line the outcome asked for was written. A summary the
+    // budget kept back is not reported, so its count goes on to the next.
+    static void Wrote(const Outcome& outcome);
     static Totals LeftOut();
     // Forgets every count.
     static void Reset();

@@ -7,7 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <string_view>
 
 #include "core/Memory.h"
 
@@ -48,20 +48,83 @@ char* StringUtils::Resize(char* text, size_t n) {
     return resized;
 }
 
-bool StringUtils::WildcardMatch(const char* text, const char* pattern) {
-    while (*text) {
-        if (*pattern == '*') {
-            if (WildcardMatch(text, pattern + 1))
-                return true;
-            text++;
-            continue;
-        }
-        if (*pattern != '?' && *pattern != *text)
-            return false;
-        text++;
-        pattern++;
+// ---- wildcards --------------------------------------------------------------
+//
+// A star may match nothing only while text is left: once the text has
+// ended, the pattern must have ended too or hold one star alone. So a run of
+// two or more stars that ends the pattern needs at least one byte ("**"
+// does not match the empty text, nor "a**" the text "a"), which is what "?*"
+// asks; everywhere else a run of stars matches what one star matches. With
+// its last run read that way, the pattern matches as any wildcard pattern
+// does, and the classic walk applies: take the pattern greedily, and on a
+// mismatch go back to the last star and let it take one byte more. Going
+// back further never helps, as that star can take whatever an earlier one
+// could. No recursion, and the work is at most the product of the lengths.
+
+namespace {
+
+struct WildcardPattern {
+    const char* Body;
+    size_t BodyLength;
+    // What the trailing stars read as: "", "*" or "?*".
+    const char* Tail;
+
+    explicit WildcardPattern(const char* pattern) {
+        size_t length = strlen(pattern);
+        size_t body = length;
+        while (body > 0 && pattern[body - 1] == '*')
+            body--;
+        size_t stars = length - body;
+        Body = pattern;
+        BodyLength = body;
+        Tail = stars == 0 ? "" : stars == 1 ? "*" : "?*";
     }
-    return *pattern == '\0' || (pattern[0] == '*' && pattern[1] == '\0');
+    size_t Length() const { return BodyLength + strlen(Tail); }
+    char At(size_t i) const { return i < BodyLength ? Body[i] : Tail[i - BodyLength]; }
+};
+
+const size_t NoStar = SIZE_MAX;
+
+}  // namespace
+
+bool StringUtils::WildcardMatch(const char* text, const char* pattern) {
+    WildcardPattern wanted(pattern);
+    size_t length = wanted.Length();
+    size_t at = 0, next = 0;
+    // The last star met, and where in the text its match ends so far.
+    size_t star = NoStar, starEnd = 0;
+    while (text[at]) {
+        char want = next < length ? wanted.At(next) : '\0';
+        if (want == '*') {
+            star = next++;
+            starEnd = at;
+        }
+        else if (want != '\0' && (want == '?' || want == text[at])) {
+            at++;
+            next++;
+        }
+        else if (star != NoStar) {
+            next = star + 1;
+            at = ++starEnd;
+        }
+        else {
+            return false;
+        }
+    }
+    while (next < length && wanted.At(next) == '*')
+        next++;
+    return next == length;
+}
+
+std::string StringUtils::CompactWildcard(const char* pattern) {
+    WildcardPattern wanted(pattern);
+    std::string compact;
+    compact.reserve(wanted.BodyLength + 2);
+    for (size_t i = 0; i < wanted.BodyLength; i++) {
+        if (pattern[i] != '*' || compact.empty() || compact.back() != '*')
+            compact += pattern[i];
+    }
+    return compact + wanted.Tail;
 }
 
 bool StringUtils::StartsWith(const char* text, const char* prefix) {
@@ -244,72 +307,133 @@ void StringUtils::ReplacePathSeparatorsInPlace(char* path) {
 // separator) and its elements. A trailing separator is kept as an empty last
 // element, so "a/b/" is {a, b, ""}: removing the last element of "a/." then
 // naturally leaves the separator before it, as the normal form requires.
+//
+// The elements stream through once, straight into the result: a "."
+// leaves nothing, and a ".." takes back the name just written, which is
+// the last element of the result so far. So the work and the memory are
+// linear in the path, which a script may make a gigabyte of "./" long.
 
 namespace {
 
-struct SplitPath {
-    std::string RootName;       // "C:" or empty
-    bool RootDirectory = false; // a separator right after the root name
-    std::vector<std::string> Elements;
-};
+class PathNormalizer {
+public:
+    explicit PathNormalizer(const char* path) : at(path) { ReadRoot(); }
 
-SplitPath Split(const char* path) {
-    SplitPath split;
-    const char* at = path;
-    if (isalpha((unsigned char)at[0]) && at[1] == ':') {
-        split.RootName.assign(at, 2);
-        at += 2;
+    std::string Run() {
+        while (*at)
+            ReadElement();
+        if (rootDirectory)
+            DropLeadingDotDots();
+        // A ".." that ends the path keeps no separator after it.
+        if (count >= 2 && LastElement().empty() && ElementBefore(normal.size() - 1) == "..")
+            Pop();
+        return normal.empty() ? std::string(".") : normal;
     }
-    if (IsSeparator(*at)) {
-        split.RootDirectory = true;
-        while (IsSeparator(*at))
-            at++;
+
+private:
+    const char* at;
+    std::string normal;
+    size_t rootLength = 0;
+    bool rootDirectory = false;
+    // Elements in normal, and whether one that is not "." came yet.
+    size_t count = 0;
+    bool anyKept = false;
+
+    void ReadRoot() {
+        if (isalpha((unsigned char)at[0]) && at[1] == ':') {
+            normal.assign(at, 2);
+            at += 2;
+        }
+        if (IsSeparator(*at)) {
+            rootDirectory = true;
+            normal += '/';
+            while (IsSeparator(*at))
+                at++;
+        }
+        rootLength = normal.size();
     }
-    while (*at) {
+
+    void ReadElement() {
         const char* end = at;
         while (*end && !IsSeparator(*end))
             end++;
-        split.Elements.emplace_back(at, (size_t)(end - at));
-        if (!*end)
-            break;
-        while (IsSeparator(*end))
-            end++;
-        if (!*end)
-            split.Elements.emplace_back();
-        at = end;
+        const char* next = end;
+        while (IsSeparator(*next))
+            next++;
+        bool trailingSeparator = *end && !*next;
+        Take(std::string_view(at, (size_t)(end - at)), !*end);
+        if (trailingSeparator)
+            Take(std::string_view(), true);
+        at = next;
     }
-    return split;
-}
 
-// Removes element i; when it was the last, the separator before it stays.
-void RemoveElement(std::vector<std::string>& elements, size_t i, size_t count) {
-    bool wasLast = i + count == elements.size();
-    elements.erase(elements.begin() + (long)i, elements.begin() + (long)(i + count));
-    if (wasLast && i > 0)
-        elements.emplace_back();
-}
-
-void RemoveDots(std::vector<std::string>& elements) {
-    for (size_t i = 0; i < elements.size();) {
-        if (elements[i] == ".")
-            RemoveElement(elements, i, 1);
-        else
-            i++;
-    }
-}
-
-void RemoveDotDotPairs(std::vector<std::string>& elements) {
-    for (size_t i = 0; i + 1 < elements.size();) {
-        const std::string& name = elements[i];
-        if (!name.empty() && name != ".." && elements[i + 1] == "..") {
-            RemoveElement(elements, i, 2);
-            i = i > 0 ? i - 1 : 0;
+    // A "." goes, with the separator after it; when it was the last
+    // element, the separator before it stays as an empty element.
+    void Take(std::string_view element, bool last) {
+        if (element == ".") {
+            if (last && anyKept)
+                Push(std::string_view());
+            return;
         }
-        else {
-            i++;
+        anyKept = true;
+        if (element == ".." && TakesBack()) {
+            Pop();
+            if (last && count > 0)
+                Push(std::string_view());
+            return;
         }
+        Push(element);
     }
-}
+
+    // Past the root directory nothing lies above: the ".." elements that
+    // no name took back all lead the path, and go.
+    void DropLeadingDotDots() {
+        size_t position = rootLength;
+        while (count > 0 && normal.compare(position, 2, "..") == 0) {
+            bool final = position + 2 == normal.size();
+            if (!final && normal[position + 2] != '/')
+                break;
+            position += final ? 2 : 3;
+            count--;
+        }
+        normal.erase(rootLength, position - rootLength);
+    }
+
+    // Whether a ".." now takes back the last element: a name, not another
+    // "..", nor the empty one of a trailing separator.
+    bool TakesBack() const {
+        if (count == 0)
+            return false;
+        std::string_view previous = LastElement();
+        return !previous.empty() && previous != "..";
+    }
+    size_t LastStart() const {
+        if (count < 2)
+            return rootLength;
+        return normal.rfind('/') + 1;
+    }
+    std::string_view LastElement() const {
+        size_t start = LastStart();
+        return std::string_view(normal).substr(start);
+    }
+    // The element that ends just before the separator at position.
+    std::string_view ElementBefore(size_t separator) const {
+        size_t slash = normal.rfind('/', separator - 1);
+        size_t start = slash == std::string::npos || slash < rootLength ? rootLength : slash + 1;
+        return std::string_view(normal).substr(start, separator - start);
+    }
+    void Push(std::string_view element) {
+        if (count > 0)
+            normal += '/';
+        normal.append(element.data(), element.size());
+        count++;
+    }
+    void Pop() {
+        size_t start = LastStart();
+        normal.resize(count >= 2 ? start - 1 : rootLength);
+        count--;
+    }
+};
 
 }  // namespace
 
@@ -318,27 +442,5 @@ char* StringUtils::NormalizePath(const char* path) {
         return nullptr;
     if (!*path)
         return Duplicate("");
-
-    SplitPath split = Split(path);
-    std::vector<std::string>& elements = split.Elements;
-    RemoveDots(elements);
-    RemoveDotDotPairs(elements);
-    if (split.RootDirectory) {
-        while (!elements.empty() && elements.front() == "..")
-            elements.erase(elements.begin());
-    }
-    if (elements.size() >= 2 && elements.back().empty() && elements[elements.size() - 2] == "..")
-        elements.pop_back();
-
-    std::string normal = split.RootName;
-    if (split.RootDirectory)
-        normal += '/';
-    for (size_t i = 0; i < elements.size(); i++) {
-        if (i > 0)
-            normal += '/';
-        normal += elements[i];
-    }
-    if (normal.empty())
-        normal = ".";
-    return Duplicate(normal.c_str());
+    return Duplicate(PathNormalizer(path).Run().c_str());
 }

@@ -18,8 +18,13 @@ public:
     static char* Duplicate(const char* text, size_t n);
     static char* Resize(char* text, size_t n);
 
-    // Whole-text, case-sensitive match with "?" and "*".
+    // Whole-text, case-sensitive match with "?" and "*"; without recursion,
+    // in time at most the product of the two lengths.
     static bool WildcardMatch(const char* text, const char* pattern);
+    // A pattern that matches the same texts with each run of stars made one
+    // (or "?*" for a run of two or more that ends it): matching many names
+    // with it costs no more for a pattern of a million stars than of one.
+    static std::string CompactWildcard(const char* pattern);
     static bool StartsWith(const char* text, const char* prefix);
     // First occurrence of needle, ignoring ASCII case; null when absent.
     static char* StrCaseStr(const char* text, const char* needle);

@@ -45,7 +45,7 @@ void LogDeviceFormat() {
 SDL_AudioSpec RequestedFormat() {
     SDL_AudioSpec requested;
     memset(&requested, 0, sizeof requested);
-    requested.freq = 44100;
+    requested.freq = AudioManager::RequestedFrequency;
     requested.format = AUDIO_S16LSB;
     requested.channels = 2;
     requested.samples = Host::Platform == Platform_Android ? 512 : 2048;

@@ -25,6 +25,8 @@ public:
     // Front is the top of the stack; entries are owned.
     static std::deque<AudioChannel*> MusicStack;
     static SDL_AudioDeviceID Device;
+    // The rate the device is asked for; the one it runs at is DeviceFormat's.
+    static const int RequestedFrequency = 44100;
     static SDL_AudioSpec DeviceFormat;
     // Bytes per device sample frame.
     static uint8_t BytesPerSample;

@@ -17,10 +17,10 @@ namespace {
 // far more than the reach of SDL's resampler at any rate.
 enum { SILENCE_CHUNK_FRAMES = 256, MAX_SILENCE_CHUNKS = 256 };
 
-// SDL's resampler reckons its reach as 512 frames times the source rate in
-// an int, which overflows above this rate and sends it a negative size to
-// allocate. Sound files may claim any rate; no recording comes near this.
-enum { MAX_SOURCE_RATE = INT32_MAX / 512 };
+// SDL's resampler reckons its reach, ceil(512 frames times the source rate
+// over the device rate), in an int: past that the stream is refused, or was
+// sent a negative size to allocate.
+const int64_t ResamplerReach = 512;
 
 bool SameSampleFormat(const SDL_AudioSpec& a, const SDL_AudioSpec& b) {
     return a.freq == b.freq && a.format == b.format && a.channels == b.channels && a.silence == b.silence;
@@ -57,6 +57,12 @@ uint8_t* Reserve(uint8_t* block, size_t oldSize, size_t size, const char* name) 
 
 }  // namespace
 
+int AudioPlayback::MaxSourceRate() {
+    int64_t device =
+        AudioManager::DeviceFormat.freq > 0 ? AudioManager::DeviceFormat.freq : AudioManager::RequestedFrequency;
+    return (int)(((int64_t)INT32_MAX - device + 1) / ResamplerReach);
+}
+
 AudioPlayback::AudioPlayback(SDL_AudioSpec format, uint32_t bufferFrames, uint32_t unconvertedSampleSize,
                              uint32_t deviceSampleSize) {
     Change(format, bufferFrames, unconvertedSampleSize, deviceSampleSize);
@@ -91,11 +97,11 @@ void AudioPlayback::CreateConversionStream(SDL_AudioSpec format) {
     ConversionStream = nullptr;
     ResetConversionCounts();
     const SDL_AudioSpec& device = AudioManager::DeviceFormat;
-    if (format.freq <= MAX_SOURCE_RATE)
+    if (format.freq <= MaxSourceRate())
         ConversionStream = SDL_NewAudioStream(format.format, format.channels, format.freq, device.format,
                                               device.channels, device.freq);
     else
-        SDL_SetError("sample rates above %d Hz cannot be converted", (int)MAX_SOURCE_RATE);
+        SDL_SetError("sample rates above %d Hz cannot be converted", MaxSourceRate());
     if (ConversionStream)
         return;
     Log::Print(LOG_ERROR, "Conversion stream failed to create: %s", SDL_GetError());

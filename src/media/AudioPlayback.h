@@ -12,6 +12,13 @@ class SoundFormat;
 
 class AudioPlayback {
 public:
+    // What SDL's converter takes, as SDL_NewAudioStream answers: at most 8
+    // channels, and a source rate of at most MaxSourceRate().
+    static const int MaxChannels = 8;
+    // The highest source rate that converts to the device's rate (before
+    // the device is open, to the rate it is asked for).
+    static int MaxSourceRate();
+
     // Device-format frames ready for mixing, BufferFrames x DeviceSampleSize.
     uint8_t* Buffer = nullptr;
     // Source-format frames fed to the converter.

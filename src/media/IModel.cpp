@@ -8,7 +8,9 @@
 #include "core/Clock.h"
 #include "core/Host.h"
 #include "core/io/ResourceStream.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
+#include "core/Wait.h"
 #include "core/math/Matrix4x4.h"
 #include "core/Memory.h"
 #include "core/SlotList.h"
@@ -72,11 +74,15 @@ void SaveConverted(IModel* model, const char* path) {
 bool IModel::Load(Stream* stream, const char* path) {
     if (!stream || !path)
         return false;
+    LoadingFile reading(path);
     Clock::Start();
     bool own = QuernModel::IsMagic(stream);
     if (!Convert(this, stream, path)) {
         Clock::End();
-        Log::Print(LOG_ERROR, "Could not load model \"%s\"!", path);
+        // An import given up because the game quits has said so; that is
+        // no fault of the file.
+        if (!Wait::QuitRequested())
+            Log::Print(LOG_ERROR, "Could not load model \"%s\"!", path);
         return false;
     }
     Log::Print(LOG_VERBOSE, "Model load took %.3f ms (%s)", Clock::End(), path);

@@ -3,6 +3,7 @@
 #include "media/ISound.h"
 
 #include "core/Clock.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
@@ -10,6 +11,31 @@
 #include "media/AudioPlayback.h"
 #include "media/OGG.h"
 #include "media/WAV.h"
+
+namespace {
+
+// What the mixer's converter cannot take is refused here, naming the file,
+// rather than failing at every play.
+bool CanConvert(const SDL_AudioSpec& format, const char* filename) {
+    if (format.freq < ISound::MinSampleRate) {
+        Log::Print(LOG_ERROR, "Sample rate of %d Hz in '%s' is below the lowest that plays (%d Hz)!", format.freq,
+                   filename, ISound::MinSampleRate);
+        return false;
+    }
+    if (format.freq > AudioPlayback::MaxSourceRate()) {
+        Log::Print(LOG_ERROR, "Sample rate of %d Hz in '%s' is above the highest that plays (%d Hz)!", format.freq,
+                   filename, AudioPlayback::MaxSourceRate());
+        return false;
+    }
+    if (format.channels > AudioPlayback::MaxChannels) {
+        Log::Print(LOG_ERROR, "Channel count of %d in '%s' is above the highest that plays (%d)!", format.channels,
+                   filename, AudioPlayback::MaxChannels);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 ISound::ISound(const char* filename) {
     Load(filename, true);
@@ -26,6 +52,7 @@ void ISound::Load(const char* filename, bool streamFromFile) {
     Filename = StringUtils::NormalizePath(filename);
     if (!Filename)
         return;
+    LoadingFile reading(Filename);
 
     const char* kind;
     double start = Clock::GetTicks();
@@ -43,9 +70,7 @@ void ISound::Load(const char* filename, bool streamFromFile) {
     }
     if (!SoundData)
         return;
-    if (SoundData->InputFormat.freq < MinSampleRate) {
-        Log::Print(LOG_ERROR, "Sample rate of %d Hz in '%s' is below the lowest that plays (%d Hz)!",
-                   SoundData->InputFormat.freq, Filename, MinSampleRate);
+    if (!CanConvert(SoundData->InputFormat, Filename)) {
         SoundData->Dispose();
         delete SoundData;
         SoundData = nullptr;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/io/Stream.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/math/Math.h"
 #include "core/Memory.h"
@@ -65,7 +66,7 @@ SurfaceHeader ReadSurfaceHeader(Stream* stream) {
 }
 
 bool Fail(const char* message) {
-    Log::Print(LOG_ERROR, "%s", message);
+    LoadingFile::Report(LOG_ERROR, "%s", message);
     return false;
 }
 
@@ -119,9 +120,9 @@ void ReadShaders(Mesh* mesh, Stream* stream, uint64_t start, const SurfaceHeader
     if (h.Shaders == 0)
         return;
     if (h.Shaders > USUAL_SHADERS)
-        Log::Print(LOG_WARN,
-                   "MD3 surface has a shader count higher than the usual (maximum is %d, but surface has %d)",
-                   USUAL_SHADERS, h.Shaders);
+        LoadingFile::Report(
+            LOG_WARN, "MD3 surface has a shader count higher than the usual (maximum is %d, but surface has %d)",
+            USUAL_SHADERS, h.Shaders);
     mesh->MaterialIndex = (int32_t)MD3Model::MaterialNames.size();
     for (int32_t j = 0; j < h.Shaders; j++) {
         stream->Seek((int64_t)(start + (uint64_t)h.ShadersOffset + (uint64_t)j * SHADER_SIZE));
@@ -153,8 +154,9 @@ void AddAnimation(IModel* model, uint32_t length) {
 
 void WarnAboveUsual(const char* what, int32_t usual, int32_t count) {
     if (count > usual)
-        Log::Print(LOG_WARN, "MD3 model has a %s count higher than the usual (maximum is %d, but model has %d)",
-                   what, usual, count);
+        LoadingFile::Report(LOG_WARN,
+                            "MD3 model has a %s count higher than the usual (maximum is %d, but model has %d)",
+                            what, usual, count);
 }
 
 void FreeMeshes(IModel* model) {
@@ -244,22 +246,16 @@ Mesh* MD3Model::ReadSurface(IModel* model, Stream* stream, size_t surfaceStart) 
 }
 
 bool MD3Model::Convert(IModel* model, Stream* stream, const char* path) {
-    if (stream->ReadUInt32BE() != Magic) {
-        Log::Print(LOG_ERROR, "Model not of MD3 (Quake III) type!");
-        return false;
-    }
+    if (stream->ReadUInt32BE() != Magic)
+        return Fail("Model not of MD3 (Quake III) type!");
     Version = stream->ReadInt32();
-    if (Version != VERSION_STANDARD && Version != VERSION_UV_KEYFRAMES) {
-        Log::Print(LOG_ERROR, "Unknown MD3 model version!");
-        return false;
-    }
+    if (Version != VERSION_STANDARD && Version != VERSION_UV_KEYFRAMES)
+        return Fail("Unknown MD3 model version!");
     UseUVKeyframes = Version == VERSION_UV_KEYFRAMES;
     stream->Skip(68);
     int32_t frames = stream->ReadInt32(), tags = stream->ReadInt32(), surfaces = stream->ReadInt32();
-    if (surfaces <= 0) {
-        Log::Print(LOG_ERROR, "MD3 model has no surfaces!");
-        return false;
-    }
+    if (surfaces <= 0)
+        return Fail("MD3 model has no surfaces!");
     WarnAboveUsual("frame", USUAL_FRAMES, frames);
     WarnAboveUsual("tag", USUAL_TAGS, tags);
     WarnAboveUsual("surface", USUAL_SURFACES, surfaces);

@@ -2,6 +2,7 @@
 
 #include "media/Mesh.h"
 
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 
@@ -46,8 +47,8 @@ bool Mesh::CheckIndices() const {
     for (int32_t i = 0; i < VertexIndexCount; i++) {
         int32_t index = VertexIndexBuffer[i];
         if (index < 0 || index >= VertexCount) {
-            Log::Print(LOG_ERROR, "Mesh \"%s\" has vertex index %d, but only %d vertices!", Name ? Name : "", index,
-                       VertexCount);
+            LoadingFile::Report(LOG_ERROR, "Mesh \"%s\" has vertex index %d, but only %d vertices!",
+                                Name ? Name : "", index, VertexCount);
             return false;
         }
     }

@@ -8,15 +8,15 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <new>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "core/Host.h"
 #include "core/Log.h"
+#include "core/Wait.h"
 #include "media/AssimpLibrary.h"
 #include "media/ModelImportChannel.h"
 #include "media/ModelImporterShared.h"
@@ -39,8 +39,9 @@ const double MaxClockFactor = 6.0;
 // without end is stopped before the machine runs short.
 const uint64_t MemoryPerFileByte = 16;
 const uint64_t MaxMemoryFactor = 4;
-// How often the copy's time and a quit request are looked at.
-const int CheckMs = 20;
+// How often the copy's time and a quit request are looked at: the slice
+// of the engine's waits.
+const int CheckMs = Wait::SliceMs;
 // The pieces a file is sent to the copy in.
 const size_t SendPiece = 64 * 1024;
 
@@ -49,23 +50,29 @@ const size_t SendPiece = 64 * 1024;
 struct TrialState {
     unsigned BaseDeadlineMs = 10000;
     unsigned BaseMemoryMiB = 1024;
-    // The files refused: a game that loads the same damaged model at every
-    // scene start waits for its deadline only once.
-    std::set<std::string> Refused;
+    // The files refused, with the reason the trial found: a game that loads
+    // the same damaged model at every scene start waits for its deadline
+    // only once, and is told the same reason every time.
+    std::map<std::string, std::string> Refused;
 };
 
 TrialState s_Trial;
 // Guards Refused; not part of the state, as a lock is not reset.
 std::mutex s_RefusedLock;
 
-bool WasRefused(const char* path) {
+// The reason the file was refused for, or nothing when it was not.
+std::optional<std::string> RefusalOf(const char* path) {
     std::lock_guard<std::mutex> guard(s_RefusedLock);
-    return s_Trial.Refused.count(path) != 0;
+    auto found = s_Trial.Refused.find(path);
+    if (found == s_Trial.Refused.end())
+        return std::nullopt;
+    return found->second;
 }
 
-void Refuse(const char* path) {
+// The first reason stays: the file is not tried again to find another.
+void Refuse(const char* path, const std::string& reason) {
     std::lock_guard<std::mutex> guard(s_RefusedLock);
-    s_Trial.Refused.insert(path);
+    s_Trial.Refused.emplace(path, reason);
 }
 
 double BaseSeconds() {
@@ -127,6 +134,9 @@ public:
         : Copy(copy), Files(files), Path(path), Budget(ProcessorBudget(length)), ClockSeconds(ClockLimit(Budget)),
           MemoryMiB(MemoryAllowance(length) >> 20), Start(Clock::now()), LastCheck(Start - Check) {}
 
+    // Why the trial was stopped, as reported; empty when it was not.
+    const std::string& Reason() const { return StopReason; }
+
     Verdict Run() {
         for (;;) {
             uint8_t type = 0;
@@ -155,6 +165,7 @@ private:
     Clock::time_point Start;
     Clock::time_point LastCheck;
     std::optional<Verdict> Stop;
+    std::string StopReason;
 
     QUERN_PRINTF(4, 5) Verdict StopWith(Verdict verdict, int level, const char* format, ...) {
         char reason[256];
@@ -163,6 +174,7 @@ private:
         vsnprintf(reason, sizeof reason, format, args);
         va_end(args);
         ImporterReport(level, "Couldn't import %s: %s", Path, reason);
+        StopReason = reason;
         Stop = verdict;
         return verdict;
     }
@@ -173,7 +185,7 @@ private:
         if (Stop || now - LastCheck < Check)
             return Stop.has_value();
         LastCheck = now;
-        if (Host::QuitRequested())
+        if (Wait::QuitRequested())
             StopWith(VERDICT_UNKNOWN, LOG_INFO, "the game is quitting");
         else if (Platform::ProcessProcessorSeconds(*Copy) > Budget)
             StopWith(VERDICT_BAD, LOG_ERROR, "the import took more than %.1f seconds of processor time", Budget);
@@ -297,8 +309,8 @@ void ModelImportTrial::ResetState() {
 // shortage that stopped the copy (of processes, of memory) may pass.
 bool ModelImportTrial::Passes(const AssimpFunctions& ai, ResourceIOSystem& files, const char* path, size_t length,
                               unsigned flags) {
-    if (WasRefused(path)) {
-        ImporterReport(LOG_ERROR, "Couldn't import %s: an earlier import of it did not end or crashed", path);
+    if (std::optional<std::string> reason = RefusalOf(path)) {
+        ImporterReport(LOG_ERROR, "Couldn't import %s: %s", path, reason->c_str());
         return false;
     }
     Trial trial = {ai, path, files.GetModelData(), length, flags};
@@ -309,12 +321,13 @@ bool ModelImportTrial::Passes(const AssimpFunctions& ai, ResourceIOSystem& files
         ImporterReport(LOG_ERROR, "Couldn't import %s: no process to try it in (%s)", path, strerror(errno));
         return false;
     }
-    Verdict verdict = TrialWait(&copy, files, path, length).Run();
+    TrialWait wait(&copy, files, path, length);
+    Verdict verdict = wait.Run();
     // A copy with a verdict is ending already; any other is ended here.
     Platform::KillProcess(copy);
     Platform::WaitProcess(&copy, -1);
     Platform::CloseProcessOutput(&copy);
     if (verdict == VERDICT_BAD)
-        Refuse(path);
+        Refuse(path, wait.Reason());
     return verdict == VERDICT_PASSED;
 }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/io/Stream.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/math/Matrix4x4.h"
 #include "core/Memory.h"
@@ -300,7 +301,7 @@ bool ModelImporter::DoConversion(const aiScene* scene, IModel* model) {
     if (vertices < 0)
         return false;
     if (vertices > INT32_MAX) {
-        ImporterReport(LOG_ERROR, "Too many vertices (%lld)", (long long)vertices);
+        LoadingFile::Report(LOG_ERROR, "Model importer: Too many vertices (%lld)", (long long)vertices);
         return false;
     }
     model->FaceVertexCount = 3;
@@ -384,7 +385,8 @@ ModelNode* ModelImporter::LoadNode(IModel* model, ModelNode* parent, const aiNod
             if (!child)
                 continue;
             if (!seen.insert(child).second) {
-                ImporterReport(LOG_ERROR, "Node \"%s\" appears twice in the tree", child->mName.C_Str());
+                LoadingFile::Report(LOG_ERROR, "Model importer: Node \"%s\" appears twice in the tree",
+                                    child->mName.C_Str());
                 delete root;
                 return nullptr;
             }

@@ -6,6 +6,7 @@
 
 #include "core/hash/HashMap.h"
 #include "core/hash/Murmur.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/math/Matrix4x4.h"
 #include "core/Memory.h"
@@ -36,7 +37,8 @@ void LinkBoneNode(IModel* model, MeshBone* bone, const char* meshName) {
     if (node)
         bone->NodeTransform = node->GlobalTransform;
     else
-        ImporterReport(LOG_WARN, "In mesh %s: Couldn't find node for bone %s", meshName, bone->Name);
+        LoadingFile::Report(LOG_WARN, "Model importer: In mesh %s: Couldn't find node for bone %s", meshName,
+                            bone->Name);
 }
 
 // The bone's weights; a weight on a vertex that the mesh lacks is dropped.
@@ -55,8 +57,9 @@ void LoadWeights(Skeleton* skeleton, MeshBone* bone, const aiBone* source, const
         skeleton->VertexWeights[weight.mVertexId] += (uint32_t)value;
     }
     if (outside > 0)
-        ImporterReport(LOG_WARN, "In mesh %s: Bone %s weighs %u vertices the mesh does not have", meshName,
-                       bone->Name, outside);
+        LoadingFile::Report(LOG_WARN,
+                            "Model importer: In mesh %s: Bone %s weighs %u vertices the mesh does not have",
+                            meshName, bone->Name, outside);
 }
 
 MeshBone* LoadBone(IModel* model, Skeleton* skeleton, const aiBone* source, const char* meshName) {

@@ -13,6 +13,7 @@
 
 #include "core/io/ResourceStream.h"
 #include "core/io/Stream.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 
@@ -139,12 +140,19 @@ SoundFormat* OGG::Load(const char* filename) {
     if (!CommentHeaderFits(ogg->FileData, length) || !ogg->OpenVorbis(length, &error)) {
         Log::Print(LOG_ERROR, "Could not open Vorbis stream for %s!", filename);
         if (const char* name = VorbisErrorName(error))
-            Log::Print(LOG_ERROR, "%s", name);
+            LoadingFile::Report(LOG_ERROR, "%s", name);
         ogg->Dispose();
         delete ogg;
         return nullptr;
     }
     stb_vorbis_info info = stb_vorbis_get_info(ogg->VorbisHandle);
+    // A rate past the int of SDL's formats is as invalid as a WAV file's.
+    if (info.sample_rate > INT32_MAX) {
+        Log::Print(LOG_ERROR, "Could not open Vorbis stream for %s!", filename);
+        ogg->Dispose();
+        delete ogg;
+        return nullptr;
+    }
     ogg->InputFormat.format = AUDIO_S16LSB;
     ogg->InputFormat.channels = (Uint8)info.channels;
     ogg->InputFormat.freq = (int)info.sample_rate;

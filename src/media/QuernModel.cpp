@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/io/Stream.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
@@ -57,7 +58,7 @@ uint64_t BytesLeft(Stream* stream) {
 bool StoreFits(Stream* stream, uint32_t count, uint64_t entrySize, const char* kind) {
     if ((uint64_t)count * entrySize <= BytesLeft(stream))
         return true;
-    Log::Print(LOG_ERROR, "Model %s store of %u entries is larger than the file!", kind, count);
+    LoadingFile::Report(LOG_ERROR, "Model %s store of %u entries is larger than the file!", kind, count);
     return false;
 }
 
@@ -182,7 +183,9 @@ void ReadAnimations(IModel* model, Stream* stream) {
 // ==== meshes =========================================================================================
 
 bool RefuseMesh(Mesh* mesh, const char* format) {
-    Log::Print(LOG_ERROR, format, mesh->Name ? mesh->Name : "");
+    char message[512];
+    snprintf(message, sizeof message, format, mesh->Name ? mesh->Name : "");
+    LoadingFile::Report(LOG_ERROR, "%s", message);
     delete mesh;
     return false;
 }
@@ -268,24 +271,24 @@ bool ReadMeshes(IModel* model, Stream* stream, const Stores& stores, unsigned co
 
 bool ReadHeader(Stream* stream, unsigned* meshCount, uint32_t* offsets) {
     if (stream->ReadUInt32BE() != QuernModel::Magic) {
-        Log::Print(LOG_ERROR, "Model not of Quern type!");
+        LoadingFile::Report(LOG_ERROR, "Model not of Quern type!");
         return false;
     }
     QuernModel::Version = stream->ReadByte();
     if (QuernModel::Version != 0) {
-        Log::Print(LOG_ERROR, "Unsupported Quern model version!");
+        LoadingFile::Report(LOG_ERROR, "Unsupported Quern model version!");
         return false;
     }
     *meshCount = stream->ReadUInt16();
     if (*meshCount == 0) {
-        Log::Print(LOG_ERROR, "Model has no meshes!");
+        LoadingFile::Report(LOG_ERROR, "Model has no meshes!");
         return false;
     }
     for (int i = 0; i < SECTION_COUNT; i++)
         offsets[i] = stream->ReadUInt32();
     for (int i = 0; i < SECTION_COUNT; i++) {
         if (offsets[i] >= stream->Length()) {
-            Log::Print(LOG_ERROR, "Model section at %08X lies outside the file!", offsets[i]);
+            LoadingFile::Report(LOG_ERROR, "Model section at %08X lies outside the file!", offsets[i]);
             return false;
         }
     }

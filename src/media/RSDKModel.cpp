@@ -3,6 +3,7 @@
 #include "media/RSDKModel.h"
 
 #include "core/io/Stream.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/StringUtils.h"
 #include "media/IModel.h"
@@ -21,7 +22,7 @@ struct Header {
 };
 
 bool Fail(const char* message) {
-    Log::Print(LOG_ERROR, "%s", message);
+    LoadingFile::Report(LOG_ERROR, "%s", message);
     return false;
 }
 

@@ -37,7 +37,8 @@ bool IsWouldBlock(int error) {
 }
 
 // Starts a non-blocking connect and waits for its outcome.
-ConnectStatus ConnectAddress(const addrinfo* address, bool limited, uint64_t deadline, SocketHandle* out) {
+ConnectStatus ConnectAddress(const addrinfo* address, bool limited, uint64_t deadline, SocketAwait await,
+                             SocketHandle* out) {
     SocketHandle handle = socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                                  address->ai_protocol);
     if (handle == InvalidSocket)
@@ -56,7 +57,7 @@ ConnectStatus ConnectAddress(const addrinfo* address, bool limited, uint64_t dea
             close(handle);
             return ConnectStatus::TimedOut;
         }
-        int ready = SocketSelect(handle, false, true, remaining);
+        int ready = await(handle, false, true, remaining);
         if (ready < 0)
             break;
         if (ready == 0)
@@ -75,7 +76,9 @@ ConnectStatus ConnectAddress(const addrinfo* address, bool limited, uint64_t dea
 }  // namespace
 
 ConnectStatus SocketConnect(const char* host, int port, int timeoutMs, SocketHandle* out,
-                            const char** resolveError) {
+                            const char** resolveError, SocketAwait await) {
+    if (!await)
+        await = SocketSelect;
     bool limited = timeoutMs >= 0;
     uint64_t deadline = NowMs() + (uint64_t)(limited ? timeoutMs : 0);
     *out = InvalidSocket;
@@ -94,7 +97,7 @@ ConnectStatus SocketConnect(const char* host, int port, int timeoutMs, SocketHan
     }
     ConnectStatus status = ConnectStatus::Failed;
     for (addrinfo* address = addresses; address; address = address->ai_next) {
-        status = ConnectAddress(address, limited, deadline, out);
+        status = ConnectAddress(address, limited, deadline, await, out);
         if (status != ConnectStatus::Failed)
             break;
     }

@@ -25,12 +25,16 @@ enum class ConnectStatus {
     TimedOut,
 };
 
+// How a connect waits for its socket: as SocketSelect, where a negative
+// result (an error, or a caller that gives up) ends the attempt.
+typedef int (*SocketAwait)(SocketHandle socket, bool read, bool write, int timeoutMs);
 // Resolves host (any address family, stream sockets) and connects to the
 // first address that accepts, all within timeoutMs (negative: no limit).
 // On success *out is the connected socket, still non-blocking. When the
-// name does not resolve, *resolveError is the resolver's message.
+// name does not resolve, *resolveError is the resolver's message. Waits
+// through await (SocketSelect by default).
 ConnectStatus SocketConnect(const char* host, int port, int timeoutMs, SocketHandle* out,
-                            const char** resolveError);
+                            const char** resolveError, SocketAwait await = nullptr);
 // Sends without raising SIGPIPE: the bytes taken, SocketWouldBlock or
 // SocketError.
 long SocketSend(SocketHandle socket, const void* data, size_t length);

@@ -52,6 +52,8 @@ public:
     static bool& VsyncEnabled;
     // Sample count, 0 for off.
     static int& MultisamplingEnabled;
+    // The largest texture the hardware renderer makes, set by its Init; 0
+    // where it names no maximum (SDL's software renderer).
     static int& MaxTextureWidth;
     static int& MaxTextureHeight;
     static bool& SupportsBatching;
@@ -253,7 +255,8 @@ public:
                                      int sy, int sw, int sh);
 
     // ---- textures (GraphicsTextures.cpp) ------------------------------------
-    // Null on failure; otherwise linked at the front of the texture list.
+    // Null on failure, and for a texture larger than the renderer's maximum
+    // (logged); otherwise linked at the front of the texture list.
     static Texture* CreateTexture(uint32_t format, uint32_t access, uint32_t width, uint32_t height);
     // A static ARGB8888 texture holding width x height pixels whose rows lie
     // pitch bytes apart (left zero, and not uploaded, when pixels is null).
@@ -261,9 +264,10 @@ public:
     static Texture* CreateTextureFromSurface(SDL_Surface* surface);
     // Takes the pixels and palette out of a decoded picture, deletes it and
     // makes a texture of them (a memory-only one when the settings force
-    // software textures). Null when the texture cannot be made; nothing leaks
-    // then.
-    static Texture* CreateTextureFromImage(ImageFormat* image);
+    // software textures). Null when the texture cannot be made, as for a
+    // picture larger than the renderer's maximum (logged with the file's
+    // name); nothing leaks then.
+    static Texture* CreateTextureFromImage(ImageFormat* image, const char* filename);
     // The running renderer's pixel order and palette mode, which pictures
     // are decoded straight into.
     static PixelLayout DecodeLayout();

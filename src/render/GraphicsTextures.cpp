@@ -64,6 +64,34 @@ uint32_t* TakePalette(ImageFormat* image, uint32_t* count) {
     return image->GetPalette();
 }
 
+// A maximum of 0 is a renderer's way of naming none.
+bool FitsSide(uint32_t side, int maximum) {
+    return maximum <= 0 || side <= (uint32_t)maximum;
+}
+
+// Every texture a renderer holds is made through the front end, which asks
+// this first, so no path hands a driver a size it does not take: some
+// (llvmpipe) corrupt their own stack rather than refuse it. A texture in
+// memory only is drawn by the software renderer alone, whose bound on
+// render targets Texture::New keeps.
+bool TextureFits(uint32_t width, uint32_t height) {
+    if (Graphics::IsMemoryOnly())
+        return true;
+    return FitsSide(width, Graphics::MaxTextureWidth) && FitsSide(height, Graphics::MaxTextureHeight);
+}
+
+// Why a texture is not made; a picture's is named by its file.
+void ReportTooLarge(const char* filename, uint32_t width, uint32_t height) {
+    if (filename) {
+        Log::Print(LOG_ERROR, "Image file \"%s\" of size %u x %u is larger than maximum size of %d x %d!", filename,
+                   width, height, Graphics::MaxTextureWidth, Graphics::MaxTextureHeight);
+    }
+    else {
+        Log::Print(LOG_ERROR, "Texture of size %u x %u is larger than maximum size of %d x %d!", width, height,
+                   Graphics::MaxTextureWidth, Graphics::MaxTextureHeight);
+    }
+}
+
 }  // namespace
 
 // ==== the texture list =======================================================
@@ -95,6 +123,10 @@ void Graphics::UnlinkTexture(Texture* texture) {
 // ==== creation and disposal ==================================================
 
 Texture* Graphics::CreateTexture(uint32_t format, uint32_t access, uint32_t width, uint32_t height) {
+    if (!TextureFits(width, height)) {
+        ReportTooLarge(nullptr, width, height);
+        return nullptr;
+    }
     Texture* texture = nullptr;
     if (IsMemoryOnly())
         texture = Texture::New(format, access, width, height);
@@ -114,7 +146,8 @@ Texture* Graphics::CreateTextureFromPixels(uint32_t width, uint32_t height, void
     return texture;
 }
 
-Texture* Graphics::CreateTextureFromImage(ImageFormat* image) {
+// The picture's own check comes first, so that its refusal names the file.
+Texture* Graphics::CreateTextureFromImage(ImageFormat* image, const char* filename) {
     uint32_t width = image->Width, height = image->Height;
     uint32_t* pixels = image->Data;
     Memory::Track(pixels, "Texture::Data");
@@ -124,7 +157,11 @@ Texture* Graphics::CreateTextureFromImage(ImageFormat* image) {
 
     if (ImageLoader::ForceSoftwareTextures())
         NoInternalTextures = true;
-    Texture* texture = CreateTextureFromPixels(width, height, pixels, (int)(width * 4));
+    Texture* texture = nullptr;
+    if (TextureFits(width, height))
+        texture = CreateTextureFromPixels(width, height, pixels, (int)(width * 4));
+    else
+        ReportTooLarge(filename ? filename : "", width, height);
     if (texture)
         SetTexturePalette(texture, palette, paletteCount);
     else

@@ -7,6 +7,7 @@
 
 #include "core/io/FileStream.h"
 #include "core/io/ResourceStream.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
@@ -178,7 +179,7 @@ ImageFormat* DecodeSheet(const char* key) {
     } else if (StringUtils::StrCaseStr(key, ".gif")) {
         format = ImageLoader::FORMAT_GIF;
     } else {
-        Log::Print(LOG_ERROR, "Unsupported image format for sprite!");
+        Log::Print(LOG_ERROR, "Unsupported image format for sprite! (%s)", key);
         return nullptr;
     }
     return ImageLoader::Decode(format, key, Graphics::DecodeLayout());
@@ -188,7 +189,7 @@ ImageFormat* DecodeSheet(const char* key) {
 // memory left) fails as a sheet that does not decode does: the sprite or
 // tileset goes without it, and the game goes on.
 Texture* MakeSheetTexture(ImageFormat* image, const char* key) {
-    Texture* texture = Graphics::CreateTextureFromImage(image);
+    Texture* texture = Graphics::CreateTextureFromImage(image, key);
     if (!texture)
         Log::Print(LOG_ERROR, "Couldn't create sprite sheet texture! (%s)", key);
     return texture;
@@ -319,6 +320,7 @@ void FreeAnimations(std::vector<Animation>& animations) {
 }  // namespace
 
 bool ISprite::LoadAnimation(const char* filename) {
+    LoadingFile reading(filename);
     ResourceStream* stream = filename ? ResourceStream::New(filename) : nullptr;
     if (!stream) {
         Log::Print(LOG_ERROR, "Couldn't open file '%s'!", filename ? filename : "(null)");
@@ -379,8 +381,9 @@ bool ISprite::LoadAnimation(const char* filename) {
             frame.OffsetX = reader.Int16();
             frame.OffsetY = reader.Int16();
             if (frame.SheetNumber >= (int)Spritesheets.size())
-                Log::Print(LOG_ERROR, "Sheet number %d outside of range of sheet count %d! (Animation %d, Frame %d)",
-                           frame.SheetNumber, (int)Spritesheets.size(), a, f);
+                LoadingFile::Report(LOG_ERROR,
+                                    "Sheet number %d outside of range of sheet count %d! (Animation %d, Frame %d)",
+                                    frame.SheetNumber, (int)Spritesheets.size(), a, f);
             frame.BoxCount = boxCount;
             if (boxCount > 0) {
                 frame.Boxes = (int32_t*)Memory::Malloc(sizeof(int32_t) * 4 * (size_t)boxCount);

@@ -44,16 +44,6 @@ Recognition RecogniseImage(const char* filename, ImageLoader::Format* format) {
     return IMAGE_KNOWN;
 }
 
-// Only a texture that the driver holds is bound by its size limit.
-void WarnIfTooLarge(const char* filename, const ImageFormat* image) {
-    if (ImageLoader::ForceSoftwareTextures())
-        return;
-    if (image->Width > (uint32_t)Graphics::MaxTextureWidth || image->Height > (uint32_t)Graphics::MaxTextureHeight) {
-        Log::Print(LOG_WARN, "Image file \"%s\" of size %d x %d is larger than maximum size of %d x %d!", filename,
-                   (int)image->Width, (int)image->Height, Graphics::MaxTextureWidth, Graphics::MaxTextureHeight);
-    }
-}
-
 }  // namespace
 
 Texture* ImageTexture::LoadFromResource(const char* filename) {
@@ -72,6 +62,5 @@ Texture* ImageTexture::LoadFromResource(const char* filename) {
     ImageFormat* image = ImageLoader::Decode(format, filename, Graphics::DecodeLayout());
     if (!image)
         return nullptr;
-    WarnIfTooLarge(filename, image);
-    return Graphics::CreateTextureFromImage(image);
+    return Graphics::CreateTextureFromImage(image, filename);
 }

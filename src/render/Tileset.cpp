@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
@@ -31,15 +32,6 @@ float CurrentFrameDuration(const TileAnimator& animator) {
     if (!animation || animator.CurrentFrame < 0 || (size_t)animator.CurrentFrame >= animation->Frames.size())
         return 0.0f;
     return (float)animation->Frames[(size_t)animator.CurrentFrame].Duration;
-}
-
-int FindAnimationByName(ISprite* sprite, const char* name) {
-    for (size_t i = 0; i < sprite->Animations.size(); i++) {
-        const char* other = sprite->Animations[i].Name;
-        if (other && strcmp(other, name) == 0)
-            return (int)i;
-    }
-    return -1;
 }
 
 void RemoveFrames(ISprite* sprite, Animation& animation) {
@@ -193,7 +185,7 @@ void Tileset::AddTileAnimSequence(int tile, TileSpriteInfo* info, const std::vec
         return;
     char name[16];
     snprintf(name, sizeof name, "%d", tile);
-    int animationIndex = FindAnimationByName(Sprite, name);
+    int animationIndex = FindAnimationByName(name);
     if (animationIndex < 0) {
         Sprite->AddAnimation(name, 1, 0);
         animationIndex = (int)Sprite->Animations.size() - 1;
@@ -207,7 +199,8 @@ void Tileset::AddTileAnimSequence(int tile, TileSpriteInfo* info, const std::vec
     if (NumCols != 0) {
         for (size_t i = 0; i < tiles.size(); i++) {
             if (!AddTileFrame(animationIndex, tiles[i], i < durations.size() ? durations[i] : 0))
-                Log::Print(LOG_WARN, "Tile %d of the animation of tile %d does not exist!", tiles[i], tile);
+                LoadingFile::Report(LOG_WARN, "Tile %d of the animation of tile %d does not exist!", tiles[i],
+                                    tile);
         }
         Sprite->Animations[(size_t)animationIndex].FrameCount =
             (int32_t)Sprite->Animations[(size_t)animationIndex].Frames.size();
@@ -227,6 +220,30 @@ void Tileset::AddTileAnimSequence(int tile, TileSpriteInfo* info, ISprite* sprit
     TileAnimator animator{};
     SetFromAnimation(animator, sprite, animation);
     InsertAnimator(tile, info, animator);
+}
+
+// The index only grows with the sprite; an entry that no longer names its
+// animation (the sprite's list was replaced) has the whole list indexed
+// afresh. The first animation of a name wins, as in the sprite's own walk.
+int Tileset::FindAnimationByName(const char* name) {
+    std::vector<Animation>& animations = Sprite->Animations;
+    auto found = AnimationsByName.find(name);
+    if (found != AnimationsByName.end()) {
+        size_t index = (size_t)found->second;
+        if (index < animations.size() && animations[index].Name && strcmp(animations[index].Name, name) == 0)
+            return found->second;
+    }
+    if (found != AnimationsByName.end() || AnimationsIndexed > animations.size()) {
+        AnimationsByName.clear();
+        AnimationsIndexed = 0;
+    }
+    for (; AnimationsIndexed < animations.size(); AnimationsIndexed++) {
+        const char* other = animations[AnimationsIndexed].Name;
+        if (other)
+            AnimationsByName.emplace(other, (int)AnimationsIndexed);
+    }
+    found = AnimationsByName.find(name);
+    return found != AnimationsByName.end() ? found->second : -1;
 }
 
 TileAnimator* Tileset::GetTileAnimSequence(int tile) {

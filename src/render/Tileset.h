@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "render/TileLayer.h"
@@ -51,6 +52,11 @@ public:
     int PaletteID = 0;
     // Animated tiles by tile index, in ascending order.
     std::map<int, TileAnimator> AnimatorMap;
+    // The sprite's animations by name, as far as they have been indexed:
+    // the tile animations are looked up by name, and a walk over them all
+    // for each made a tileset of many animated tiles load in quadratic time.
+    std::unordered_map<std::string, int> AnimationsByName;
+    size_t AnimationsIndexed = 0;
 
     Tileset() = default;
     // A sprite without a sheet leaves every field zero or empty.
@@ -78,6 +84,8 @@ public:
     TileAnimator* GetTileAnimSequence(int tile);
 
 private:
+    // The index of the sprite's first animation of that name, or -1.
+    int FindAnimationByName(const char* name);
     // False when the id names no tile.
     bool AddTileFrame(int animationIndex, int tileID, int duration);
     void InsertAnimator(int tile, TileSpriteInfo* info, TileAnimator& animator);

@@ -12,9 +12,11 @@
 #include "core/hash/HashMap.h"
 #include "core/hash/MD5.h"
 #include "core/io/ResourceStream.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
+#include "core/Wait.h"
 #include "render/ISprite.h"
 #include "scene/Scene.h"
 #include "scene/SceneInput.h"
@@ -126,8 +128,8 @@ void ReadScrollData(SceneInput& input, SceneLayer& layer) {
     size_t size = (size_t)layer.ScrollIndexCount * SCENE_LAYER_LINES_PER_TILE;
     uint32_t stored = input.Block(layer.ScrollIndexes, size);
     if (stored > size)
-        Log::Print(LOG_WARN, "Layer has more stored scroll indexes (%u) than allocated (%u)\n", stored,
-                   (unsigned)size);
+        LoadingFile::Report(LOG_WARN, "Layer has more stored scroll indexes (%u) than allocated (%u)", stored,
+                            (unsigned)size);
     layer.ClampScrollIndexes();
 }
 
@@ -139,7 +141,8 @@ void ReadTileData(SceneInput& input, SceneLayer& layer) {
     size_t size = rows.size() * sizeof(uint32_t);
     uint32_t stored = input.Block(rows.data(), size);
     if (stored > size)
-        Log::Print(LOG_WARN, "Layer has more stored tile data (%u) than allocated (%u)\n", stored, (unsigned)size);
+        LoadingFile::Report(LOG_WARN, "Layer has more stored tile data (%u) than allocated (%u)", stored,
+                            (unsigned)size);
     for (uint32_t& word : rows)
         word = SDL_SwapLE32(word);
     if (!input.Failed)
@@ -289,7 +292,8 @@ bool ReadEntities(SceneInput& input, SceneFile& file) {
 bool ReadContents(SceneInput& input, SceneFile& file) {
     int layerCount = input.Byte();
     for (int i = 0; i < layerCount; i++) {
-        if (!ReadLayer(input, file))
+        // A game that is quitting stops the load; the scene load says so.
+        if (Wait::QuitRequested() || !ReadLayer(input, file))
             return false;
     }
     return ReadClasses(input, file.Classes) && ReadEntities(input, file);
@@ -358,19 +362,19 @@ void Commit(SceneFile& file, const char* folder) {
         Scene::Layers.push_back(layer);
     }
     file.Layers.clear();
-    for (const StoredEntity& entity : file.Entities)
-        SpawnEntity(entity);
+    for (size_t i = 0; i < file.Entities.size() && !Wait::QuitRequested(); i++)
+        SpawnEntity(file.Entities[i]);
 }
 
 bool ReadScene(SceneInput& input, const char* folder) {
     if (input.UInt32() != QuernSceneReader::Magic) {
-        Log::Print(LOG_ERROR, "Not a Quern scene!");
+        LoadingFile::Report(LOG_ERROR, "Not a Quern scene!");
         return false;
     }
     int major = input.Byte(), minor = input.Byte(), patch = input.UInt16() & 0xFF;
     Log::Print(LOG_VERBOSE, "Scene version: %d.%d.%d", major, minor, patch);
     if (major != 0) {
-        Log::Print(LOG_ERROR, "Unrecognized scene version %d.%d.%d!", major, minor, patch);
+        LoadingFile::Report(LOG_ERROR, "Unrecognized scene version %d.%d.%d!", major, minor, patch);
         return false;
     }
     input.Skip(8 + (patch != 0 ? 1 : 0) + 1);
@@ -396,6 +400,7 @@ bool QuernSceneReader::Read(Stream* stream, const char* folder) {
 }
 
 bool QuernSceneReader::Read(const char* path, const char* folder) {
+    LoadingFile reading(path);
     ResourceStream* stream = ResourceStream::New(path);
     if (!stream) {
         Log::Print(LOG_ERROR, "Couldn't open file '%s'!", path);

@@ -10,8 +10,10 @@
 #include "core/Clock.h"
 #include "core/hash/CRC32.h"
 #include "core/hash/HashMap.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
+#include "core/Wait.h"
 #include "scene/RSDKSceneReader.h"
 #include "scene/Scene.h"
 #include "scene/SceneInput.h"
@@ -191,8 +193,8 @@ struct SpawnState {
 void ReportOutOfSlots(const ObjectDefinition& definition) {
     for (const EntityRecord& record : definition.Entities) {
         if (record.Slot >= RSDK_SLOT_COUNT) {
-            Log::Print(LOG_ERROR, "Too many objects in scene! (Count: %d, Max: %d)", record.Slot + 1,
-                       (int)RSDK_SLOT_COUNT);
+            LoadingFile::Report(LOG_ERROR, "Too many objects in scene! (Count: %d, Max: %d)", record.Slot + 1,
+                                (int)RSDK_SLOT_COUNT);
             return;
         }
     }
@@ -202,8 +204,8 @@ void ReportOutOfSlots(const ObjectDefinition& definition) {
 void SpawnPlayers(SpawnState& state, const ObjectDefinition& definition, ObjectList* list) {
     for (const EntityRecord& record : definition.Entities) {
         if (state.Players >= MAX_PLAYERS) {
-            Log::Print(LOG_ERROR, "Too many objects in scene! (Count: %d, Max: %d)", state.Players + 1,
-                       (int)MAX_PLAYERS);
+            LoadingFile::Report(LOG_ERROR, "Too many objects in scene! (Count: %d, Max: %d)", state.Players + 1,
+                                (int)MAX_PLAYERS);
             return;
         }
         ScriptEntity* entity = SpawnEntity(list, record);
@@ -275,7 +277,7 @@ bool RSDKSceneReader::SpawnObjects(SceneInput& input, const std::vector<ObjectDe
     }
     SlotPlan plan(definitions, lists);
     SpawnState state{input, plan, slots, 0};
-    for (size_t d = 0; d < definitions.size(); d++)
+    for (size_t d = 0; d < definitions.size() && !Wait::QuitRequested(); d++)
         SpawnDefinition(state, d, definitions[d], lists[d]);
     for (int slot = 0; slot < RSDK_SLOT_COUNT; slot++) {
         if (slots[slot])

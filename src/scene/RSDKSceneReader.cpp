@@ -12,8 +12,10 @@
 #include "core/Clock.h"
 #include "core/io/ResourceManager.h"
 #include "core/io/ResourceStream.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
+#include "core/Wait.h"
 #include "scene/Scene.h"
 #include "scene/SceneInput.h"
 
@@ -73,7 +75,8 @@ void ReadScrollIndexes(SceneInput& input, SceneLayer& layer) {
     size_t limit = (size_t)layer.PaddedHeight * SCENE_LAYER_LINES_PER_TILE;
     uint32_t stored = input.Block(layer.ScrollIndexes, limit);
     if (stored > limit)
-        Log::Print(LOG_ERROR, "Read more parallax indexes (%u) than buffer (%d) allows!", stored, (int)limit);
+        LoadingFile::Report(LOG_ERROR, "Read more parallax indexes (%u) than buffer (%d) allows!", stored,
+                            (int)limit);
     if (layer.ScrollInfoCount > 0)
         layer.ClampScrollIndexes();
 }
@@ -84,8 +87,8 @@ void ReadTiles(SceneInput& input, SceneLayer& layer) {
     std::vector<uint16_t> values(count, RSDK_EMPTY_TILE);
     uint32_t stored = input.Block(values.data(), count * sizeof(uint16_t));
     if (stored > count * sizeof(uint16_t))
-        Log::Print(LOG_ERROR, "Read more tile data (%u) than buffer (%d) allows!", stored,
-                   (int)(count * sizeof(uint16_t)));
+        LoadingFile::Report(LOG_ERROR, "Read more tile data (%u) than buffer (%d) allows!", stored,
+                            (int)(count * sizeof(uint16_t)));
     if (input.Failed)
         return;
     std::vector<uint32_t> rows(count);
@@ -98,7 +101,8 @@ bool ReadLayers(SceneInput& input, SceneFile& file) {
     double start = Clock::GetTicks();
     int count = input.Byte();
     for (int i = 0; i < count; i++) {
-        if (!RSDKSceneReader::ReadLayer(input, file.Layers, &file.Cells))
+        // A game that is quitting stops the load; the scene load says so.
+        if (Wait::QuitRequested() || !RSDKSceneReader::ReadLayer(input, file.Layers, &file.Cells))
             return false;
         const SceneLayer& layer = file.Layers.back();
         Log::Print(LOG_VERBOSE, "Layer %d (%s): Width (%d) Height (%d) DrawGroup (%d)", i, layer.Name, layer.Width,
@@ -160,6 +164,8 @@ bool Commit(SceneInput& input, SceneFile& file, const char* folder) {
     file.Layers.clear();
     if (file.HasScene && !RSDKSceneReader::SpawnObjects(input, file.Objects))
         return false;
+    if (Wait::QuitRequested())
+        return false;
     RSDKSceneReader::LoadTileset(folder);
     LoadPalettes(folder);
     return true;
@@ -192,6 +198,7 @@ bool RSDKSceneReader::Read(Stream* stream, const char* folder) {
 }
 
 bool RSDKSceneReader::Read(const char* path, const char* folder) {
+    LoadingFile reading(path);
     ResourceStream* stream = ResourceStream::New(path);
     if (!stream) {
         Log::Print(LOG_ERROR, "Couldn't open file '%s'!", path);

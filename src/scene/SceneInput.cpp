@@ -7,6 +7,7 @@
 
 #include "core/io/Stream.h"
 #include "core/io/ZLibStream.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 
 bool SceneInput::Has(size_t n) {
@@ -76,6 +77,6 @@ uint32_t SceneInput::Block(void* out, size_t limit) {
 }
 
 void SceneInput::Fail(const char* message) {
-    Log::Print(LOG_ERROR, "%s %s", Kind, message);
+    LoadingFile::Report(LOG_ERROR, "%s %s", Kind, message);
     Failed = true;
 }

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "core/hash/HashMap.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/math/Math.h"
 #include "core/Memory.h"
@@ -54,8 +55,8 @@ void SceneLayer::RunCustomFunction(LayerFunction function, int viewIndex) {
 void SceneLayer::SetName(const char* name) {
     memset(Name, 0, sizeof Name);
     if (strlen(name) >= sizeof Name)
-        Log::Print(LOG_WARN, "Layer name '%s' is longer than max size of %u, truncating", name,
-                   (unsigned)sizeof Name);
+        LoadingFile::Report(LOG_WARN, "Layer name '%s' is longer than max size of %u, truncating", name,
+                            (unsigned)sizeof Name);
     StringUtils::Copy(Name, name, sizeof Name);
 }
 
@@ -89,8 +90,8 @@ void SceneLayer::ClampScrollIndexes() {
         }
     }
     if (outside)
-        Log::Print(LOG_WARN, "Layer '%s' has scroll indexes past its %d scroll infos; they use the first", Name,
-                   ScrollInfoCount);
+        LoadingFile::Report(LOG_WARN, "Layer '%s' has scroll indexes past its %d scroll infos; they use the first",
+                            Name, ScrollInfoCount);
 }
 
 bool SceneLayer::PropertyExists(const char* name) const {
@@ -120,24 +121,25 @@ void SceneLayer::Dispose() {
 
 bool SceneLayer::CanMake(const char* name, int64_t width, int64_t height, size_t layersBefore, size_t cellsBefore) {
     if (layersBefore >= SCENE_MAX_LAYERS) {
-        Log::Print(LOG_ERROR, "Layer \"%s\" is one more than the %d layers a scene may have!", name,
-                   (int)SCENE_MAX_LAYERS);
+        LoadingFile::Report(LOG_ERROR, "Layer \"%s\" is one more than the %d layers a scene may have!", name,
+                            (int)SCENE_MAX_LAYERS);
         return false;
     }
     if (width < 0 || height < 0) {
-        Log::Print(LOG_ERROR, "Layer \"%s\" has a negative size!", name);
+        LoadingFile::Report(LOG_ERROR, "Layer \"%s\" has a negative size!", name);
         return false;
     }
     size_t cells = SIZE_MAX;
     if (width <= SCENE_LAYER_MAX_CELLS && height <= SCENE_LAYER_MAX_CELLS)
         cells = (size_t)Math::CeilPOT((int)width) * (size_t)Math::CeilPOT((int)height);
     if (cells > SCENE_LAYER_MAX_CELLS) {
-        Log::Print(LOG_ERROR, "Layer \"%s\" of %lld by %lld tiles is too large!", name, (long long)width,
-                   (long long)height);
+        LoadingFile::Report(LOG_ERROR, "Layer \"%s\" of %lld by %lld tiles is too large!", name, (long long)width,
+                            (long long)height);
         return false;
     }
     if (cellsBefore + cells > SCENE_MAX_LAYER_CELLS) {
-        Log::Print(LOG_ERROR, "Layer \"%s\" takes the scene past %d tiles!", name, (int)SCENE_MAX_LAYER_CELLS);
+        LoadingFile::Report(LOG_ERROR, "Layer \"%s\" takes the scene past %d tiles!", name,
+                            (int)SCENE_MAX_LAYER_CELLS);
         return false;
     }
     return true;

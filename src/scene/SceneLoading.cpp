@@ -10,9 +10,11 @@
 #include "core/hash/HashMap.h"
 #include "core/Host.h"
 #include "core/io/ResourceStream.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
+#include "core/Wait.h"
 #include "render/Graphics.h"
 #include "render/ISprite.h"
 #include "render/Texture.h"
@@ -97,6 +99,7 @@ std::string SceneFolder(const char* path) {
 
 // Picks the reader by the file's first four bytes, else by its name.
 void ReadSceneFile(ResourceStream* stream, const char* path, const char* folder) {
+    LoadingFile reading(path);
     uint32_t magic = stream->Length() >= 4 ? stream->ReadUInt32() : 0;
     if (magic == MAGIC_QUERN_SCENE) {
         stream->Seek(0);
@@ -279,14 +282,22 @@ void Scene::LoadScene(const char* path) {
         AddStaticClass();
 
     Log::Print(LOG_INFO, "Starting scene \"%s\"...", normalized);
-    ResourceStream* stream = ResourceStream::New(normalized);
+    ResourceStream* stream = Wait::QuitRequested() ? nullptr : ResourceStream::New(normalized);
     if (stream) {
         BeginFileEntities();
         ReadSceneFile(stream, normalized, folder.c_str());
         EndFileEntities(normalized);
-        LoadSceneTileCollisions(normalized);
+        if (!Wait::QuitRequested())
+            LoadSceneTileCollisions(normalized);
     }
-    else {
+    if (Wait::QuitRequested()) {
+        // The readers stop where they are, without a word on what they
+        // left out.
+        Log::Print(LOG_INFO, "Scene \"%s\" was not loaded whole: the game is quitting.", normalized);
+        BaseTileCount = TileCount;
+        BaseTilesetCount = (int)Tilesets.size();
+    }
+    else if (!stream) {
         Log::Print(LOG_ERROR, "Couldn't open file '%s'!", normalized);
         // Nothing was read: the restart must not trim by the last scene's
         // counts.

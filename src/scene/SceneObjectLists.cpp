@@ -4,6 +4,7 @@
 #include "core/hash/CombinedHash.h"
 #include "core/hash/HashMap.h"
 #include "core/Log.h"
+#include "core/Wait.h"
 #include "scene/Entity.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/Scene.h"
@@ -33,9 +34,10 @@ ObjectListState s_ObjectLists;
 // does not load places nothing, which a game developer must hear of, once
 // for the class and naming it as the file does. The class map tells a name
 // no script declares from a class whose code is missing or does not define
-// it (the log's verbose level says which).
+// it (the log's verbose level says which). A game that is quitting loads
+// no class, and hears of none.
 void WarnOfMissingClass(const ObjectList* list, const char* name) {
-    if (list->SpawnFunction)
+    if (list->SpawnFunction || Wait::QuitRequested())
         return;
     const char* why = ScriptManager::ClassExists(name) ? "whose code does not load" : "which does not exist";
     Log::Print(LOG_WARN, "Scene file \"%s\" names the object class \"%s\", %s!", Scene::CurrentScene, name, why);

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "core/io/Stream.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "render/TileConfig.h"
 
@@ -110,11 +111,11 @@ void Scene::LoadQCOLTileConfig(uint32_t tilesetIndex, Stream* stream) {
     const Tileset& tileset = Tilesets[tilesetIndex];
     uint32_t tiles = (uint32_t)tileset.TileCount;
     if (count > tiles)
-        Log::Print(LOG_WARN, "There are more tile collisions (%d) than actual tiles! (%d)", (int)count, (int)tiles);
+        LoadingFile::Report(LOG_WARN, "There are more tile collisions (%u) than actual tiles! (%u)", count, tiles);
     else if (count < tiles - 1)
-        Log::Print(LOG_WARN, "There are less tile collisions (%d) than actual tiles! (%d)", (int)count, (int)tiles);
+        LoadingFile::Report(LOG_WARN, "There are less tile collisions (%u) than actual tiles! (%u)", count, tiles);
     if (tileSize != TILE_CONFIG_SIZE) {
-        Log::Print(LOG_ERROR, "Tile collision files of tile size %d are not supported!", tileSize);
+        LoadingFile::Report(LOG_ERROR, "Tile collision files of tile size %d are not supported!", tileSize);
         return;
     }
 
@@ -127,7 +128,7 @@ void Scene::LoadQCOLTileConfig(uint32_t tilesetIndex, Stream* stream) {
     size_t position = stream->Position();
     size_t left = stream->Length() > position ? stream->Length() - position : 0;
     if (needed > left) {
-        Log::Print(LOG_ERROR, "Tile collision file ends before its %u records!", records);
+        LoadingFile::Report(LOG_ERROR, "Tile collision file ends before its %u records!", records);
         return;
     }
 

@@ -6,6 +6,7 @@
 
 #include "core/io/ResourceManager.h"
 #include "core/io/ResourceStream.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "render/TileConfig.h"
@@ -108,6 +109,7 @@ void Scene::LoadTileCollisions(const char* path, size_t tileset) {
     ResourceStream* stream = ResourceStream::New(path);
     if (!stream)
         return;
+    LoadingFile reading(path);
 
     uint32_t magic = stream->ReadUInt32();
     if (magic == MAGIC_RSDK_TILECONFIG)
@@ -117,7 +119,7 @@ void Scene::LoadTileCollisions(const char* path, size_t tileset) {
             LoadQCOLTileConfig((uint32_t)tileset, stream);
     }
     else
-        Log::Print(LOG_ERROR, "Invalid magic for TileCollisions! %X", magic);
+        LoadingFile::Report(LOG_ERROR, "Invalid magic for TileCollisions! %X", magic);
     stream->Close();
 }
 

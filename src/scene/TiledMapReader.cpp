@@ -14,9 +14,11 @@
 #include "core/hash/Murmur.h"
 #include "core/io/Stream.h"
 #include "core/io/ZLibStream.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
+#include "core/Wait.h"
 #include "core/text/XMLParser.h"
 #include "scene/Scene.h"
 #include "scene/SceneLayer.h"
@@ -60,28 +62,29 @@ std::vector<uint8_t> DecodeBase64(XMLNode* text) {
 // the element; longer data is cut.
 bool DecodeData(XMLNode* data, const std::string& name, std::vector<uint32_t>& cells) {
     if (!TiledNode::Has(data, "encoding")) {
-        Log::Print(LOG_ERROR, "Unsupported tile layer format \"XML\"!");
+        LoadingFile::Report(LOG_ERROR, "Unsupported tile layer format \"XML\"!");
         return false;
     }
     if (!TiledNode::Equals(data, "encoding", "base64")) {
         bool csv = TiledNode::Equals(data, "encoding", "csv");
-        Log::Print(LOG_ERROR, csv ? "Unsupported tile layer format \"CSV\"!" : "Unsupported tile layer format!");
+        LoadingFile::Report(LOG_ERROR, "%s",
+                            csv ? "Unsupported tile layer format \"CSV\"!" : "Unsupported tile layer format!");
         return false;
     }
     XMLNode* text = TiledNode::FirstText(data);
     if (!text) {
-        Log::Print(LOG_ERROR, "Tile layer \"%s\" has no data!", name.c_str());
+        LoadingFile::Report(LOG_ERROR, "Tile layer \"%s\" has no data!", name.c_str());
         return false;
     }
     std::vector<uint8_t> decoded = DecodeBase64(text);
     size_t size = cells.size() * sizeof(uint32_t), produced = 0;
     if (TiledNode::Has(data, "compression")) {
         if (!TiledNode::Equals(data, "compression", "zlib")) {
-            Log::Print(LOG_ERROR, "Unsupported tile layer compression format!");
+            LoadingFile::Report(LOG_ERROR, "Unsupported tile layer compression format!");
             return false;
         }
         if (size && !ZLibStream::DecompressPrefix(cells.data(), size, decoded.data(), decoded.size(), &produced)) {
-            Log::Print(LOG_ERROR, "Tile layer \"%s\" holds damaged zlib data!", name.c_str());
+            LoadingFile::Report(LOG_ERROR, "Tile layer \"%s\" holds damaged zlib data!", name.c_str());
             return false;
         }
     }
@@ -210,8 +213,8 @@ bool ValidTileSide(int side) {
 
 bool ReadMap(XMLNode* map, const char* name, const char* folder) {
     if (TiledNode::Equals(map, "infinite", "1")) {
-        Log::Print(LOG_ERROR,
-                   "Not compatible with infinite maps! (Map > Map Properties > Set \"Infinite\" to unchecked)");
+        LoadingFile::Report(
+            LOG_ERROR, "Not compatible with infinite maps! (Map > Map Properties > Set \"Infinite\" to unchecked)");
         return false;
     }
     int tileWidth = TiledNode::Integer(map, "tilewidth"), tileHeight = TiledNode::Integer(map, "tileheight");
@@ -226,7 +229,11 @@ bool ReadMap(XMLNode* map, const char* name, const char* folder) {
     Scene::PriorityPerLayer = Scene::BasePriorityPerLayer;
     Scene::InitPriorityLists();
 
+    // A game that is quitting stops the load between two elements; the
+    // scene load says so once.
     for (XMLNode* child : map->Children) {
+        if (Wait::QuitRequested())
+            return false;
         if (TiledNode::Is(child, "tileset"))
             TiledMapReader::LoadTileset(child, folder);
         else if (TiledNode::Is(child, "properties"))
@@ -251,16 +258,18 @@ bool ReadDocument(XMLNode* document, const char* name, const char* folder) {
 // A syntax error in level data fails this one load (logged by the parser),
 // never the game.
 bool TiledMapReader::Read(Stream* stream, const char* folder) {
-    XMLNode* document = XMLParser::TryParseFromStream(stream, "(stream)");
+    const char* name = LoadingFile::Name() ? LoadingFile::Name() : "(stream)";
+    XMLNode* document = XMLParser::TryParseFromStream(stream, name);
     stream->Close();
     if (!document) {
-        Log::Print(LOG_ERROR, "Could not parse from resource \"%s\"", "(stream)");
+        Log::Print(LOG_ERROR, "Could not parse from resource \"%s\"", name);
         return false;
     }
-    return ReadDocument(document, "(stream)", folder);
+    return ReadDocument(document, name, folder);
 }
 
 bool TiledMapReader::Read(const char* path, const char* folder) {
+    LoadingFile reading(path);
     XMLNode* document = XMLParser::TryParseFromResource(path);
     if (!document) {
         Log::Print(LOG_ERROR, "Could not parse from resource \"%s\"", path);
@@ -278,7 +287,7 @@ bool TiledMapReader::ParseLayer(XMLNode* node) {
         return false;
     XMLNode* data = FindData(node);
     if (!data) {
-        Log::Print(LOG_ERROR, "Tile layer \"%s\" has no data!", name.c_str());
+        LoadingFile::Report(LOG_ERROR, "Tile layer \"%s\" has no data!", name.c_str());
         return false;
     }
     std::vector<uint32_t> cells((size_t)width * (size_t)height);
@@ -299,6 +308,8 @@ bool TiledMapReader::ParseLayer(XMLNode* node) {
 
 void TiledMapReader::ParseObjectGroup(XMLNode* group) {
     for (XMLNode* object : group->Children) {
+        if (Wait::QuitRequested())
+            return;
         if (object->Name.Type == XML_TOKEN_ELEMENT)
             SpawnObject(object);
     }
@@ -309,6 +320,8 @@ void TiledMapReader::ParseObjectGroup(XMLNode* group) {
 bool TiledMapReader::ParseGroup(XMLNode* group) {
     std::vector<std::pair<XMLNode*, size_t>> open = {{group, 0}};
     while (!open.empty()) {
+        if (Wait::QuitRequested())
+            return false;
         std::pair<XMLNode*, size_t>& top = open.back();
         if (top.second >= top.first->Children.size()) {
             open.pop_back();

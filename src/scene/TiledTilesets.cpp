@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
+#include "core/Wait.h"
 #include "core/text/XMLParser.h"
 #include "render/ISprite.h"
 #include "scene/Scene.h"
@@ -20,6 +22,8 @@ namespace {
 
 // Paths are built in buffers of this size; longer ones name no file.
 const size_t PathSize = 4096;
+// Tiles read between two looks for a quit request.
+const size_t QuitCheckInterval = 256;
 
 // The file's path, normalised, as sheets and scripts name it.
 bool JoinPath(const char* folder, const std::string& name, std::string* path) {
@@ -62,7 +66,7 @@ int FrameDuration(XMLNode* frame) {
 void TiledMapReader::LoadTileset(XMLNode* node, const char* folder) {
     int firstGid = TiledNode::Integer(node, "firstgid");
     if (firstGid < 0) {
-        Log::Print(LOG_ERROR, "Tileset with the first tile id %d is skipped!", firstGid);
+        LoadingFile::Report(LOG_ERROR, "Tileset with the first tile id %d is skipped!", firstGid);
         return;
     }
     XMLNode* document = nullptr;
@@ -77,6 +81,10 @@ void TiledMapReader::LoadTileset(XMLNode* node, const char* folder) {
     }
     Tileset* tileset = nullptr;
     for (size_t i = 0; node && i < node->Children.size(); i++) {
+        // A tileset may describe a hundred thousand tiles: a quit request
+        // is looked for now and then.
+        if (i % QuitCheckInterval == 0 && Wait::QuitRequested())
+            break;
         XMLNode* child = node->Children[i];
         if (TiledNode::Is(child, "image"))
             tileset = ParseTilesetImage(node, child, firstGid, imageFolder.c_str());

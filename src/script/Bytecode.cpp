@@ -15,6 +15,7 @@
 
 #include "core/hash/Murmur.h"
 #include "core/io/Stream.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "script/Opcodes.h"
@@ -92,7 +93,7 @@ struct FunctionCheck {
     std::vector<bool> Starts;
 
     bool Fail(const char* what, int offset) const {
-        Log::Print(LOG_ERROR, "Bytecode function %d: %s at offset %d!", Index, what, offset);
+        LoadingFile::Report(LOG_ERROR, "Bytecode function %d: %s at offset %d!", Index, what, offset);
         return false;
     }
 
@@ -235,7 +236,7 @@ bool CheckFunction(ObjFunction* function, int index) {
 // ---- reading -----------------------------------------------------------------------
 
 bool Truncated(const char* what) {
-    Log::Print(LOG_ERROR, "Bytecode ends inside %s!", what);
+    LoadingFile::Report(LOG_ERROR, "Bytecode ends inside %s!", what);
     return false;
 }
 
@@ -265,7 +266,7 @@ bool ReadConstant(ByteReader& reader, ObjFunction* function, int index) {
         return true;
     }
     default:
-        Log::Print(LOG_ERROR, "Bytecode function %d: unknown constant type %d!", index, type);
+        LoadingFile::Report(LOG_ERROR, "Bytecode function %d: unknown constant type %d!", index, type);
         return false;
     }
 }
@@ -281,7 +282,7 @@ bool ReadFunction(ByteReader& reader, uint8_t version, bool debugInfo, int index
     if (!ok || !reader.ReadU32(&nameHash))
         return Truncated("a function header");
     if (length > INT32_MAX || (version == 0 && arity > 255) || instructionCount > INT32_MAX) {
-        Log::Print(LOG_ERROR, "Bytecode function %d: header out of range!", index);
+        LoadingFile::Report(LOG_ERROR, "Bytecode function %d: header out of range!", index);
         return false;
     }
 
@@ -355,14 +356,14 @@ bool Bytecode::Read(BytecodeContainer bytecode, HashMap<char*>* tokens) {
 
     const uint8_t* magic = reader.Take(4);
     if (!magic || memcmp(magic, Magic, 4) != 0) {
-        Log::Print(LOG_ERROR, "Incorrect magic!");
+        LoadingFile::Report(LOG_ERROR, "Incorrect magic!");
         return false;
     }
     uint8_t flags;
     if (!reader.ReadU8(&Version))
         return Truncated("the header");
     if (Version > LatestVersion) {
-        Log::Print(LOG_ERROR, "Unsupported bytecode version 0x%02X!", Version);
+        LoadingFile::Report(LOG_ERROR, "Unsupported bytecode version 0x%02X!", Version);
         return false;
     }
     uint32_t count;

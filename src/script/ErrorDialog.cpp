@@ -11,14 +11,12 @@
 #include <string>
 #include <thread>
 
+#include "core/Wait.h"
 #include "platform/PlatformProcess.h"
 #include "script/ScriptManager.h"
 #include "script/VMThread.h"
 
 namespace {
-
-// How often a waiting thread looks for a quit request.
-const std::chrono::milliseconds QuitCheckInterval(20);
 
 int ShowMessageBox(const char* report, bool fatal) {
     const SDL_MessageBoxButtonData buttons[] = {
@@ -78,28 +76,35 @@ bool QuitRequested(const std::atomic<uint32_t>& interrupt, bool (*pollQuit)()) {
     return true;
 }
 
+// The reporter's own test comes first: the host's poll of thread 0 is
+// what the engine's main thread answers by. The wait itself is the
+// engine's one wait, which also ends with the game.
 int WaitForAnswer(const char* report, bool fatal, const std::atomic<uint32_t>& interrupt, bool (*pollQuit)()) {
     auto pending = std::make_shared<PendingDialog>();
     pending->Report = report;
     pending->Fatal = fatal;
     std::thread dialog(RunDialog, pending);
 
-    std::unique_lock<std::mutex> lock(pending->Mutex);
-    while (!pending->Answered.wait_for(lock, QuitCheckInterval, [&] { return pending->Done; })) {
+    bool quit = false;
+    WaitResult result = Wait::For(-1, [&](int ms) {
         // The quit check may pump the host's events: not under the lock.
-        lock.unlock();
-        bool quit = QuitRequested(interrupt, pollQuit);
-        lock.lock();
-        if (quit && !pending->Done) {
-            // The dialog cannot be called back; its process, if it has one,
-            // is ended so that no window stays behind the game.
-            int dialogThread = pending->ThreadID;
-            lock.unlock();
-            if (dialogThread)
-                Platform::EndChildProcesses(dialogThread);
-            dialog.detach();
-            return ERROR_CHOICE_QUIT;
+        if (QuitRequested(interrupt, pollQuit)) {
+            quit = true;
+            return true;
         }
+        std::unique_lock<std::mutex> lock(pending->Mutex);
+        return pending->Answered.wait_for(lock, std::chrono::milliseconds(ms), [&] { return pending->Done; });
+    });
+    std::unique_lock<std::mutex> lock(pending->Mutex);
+    if ((quit || result == WaitResult::Quit) && !pending->Done) {
+        // The dialog cannot be called back; its process, if it has one, is
+        // ended so that no window stays behind the game.
+        int dialogThread = pending->ThreadID;
+        lock.unlock();
+        if (dialogThread)
+            Platform::EndChildProcesses(dialogThread);
+        dialog.detach();
+        return ERROR_CHOICE_QUIT;
     }
     int choice = pending->Choice;
     lock.unlock();

@@ -11,8 +11,10 @@
 #include "core/hash/Murmur.h"
 #include "core/io/ResourceManager.h"
 #include "core/io/ResourceStream.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
+#include "core/Wait.h"
 #include "render/Graphics.h"
 #include "scene/ObjectList.h"
 #include "scene/ScriptEntity.h"
@@ -118,6 +120,7 @@ void ScriptManager::Init() {
     if (!GlobalLock)
         GlobalLock = SDL_CreateMutex();
     ResetThreads();
+    Wait::SetStopTest(OwnRunStops);
 
     ArrayImpl::Init();
     MapImpl::Init();
@@ -132,6 +135,7 @@ void ScriptManager::ResetState() {
     Globals = Constants = nullptr;
     s_ScriptManager = ScriptManagerState();
     ResetThreads();
+    Wait::SetStopTest(nullptr);
     ResetMethodClasses();
 }
 
@@ -248,9 +252,22 @@ BytecodeContainer ScriptManager::GetBytecodeFromFilenameHash(uint32_t hash) {
     return container;
 }
 
+namespace {
+
+// What is wrong in the file is said of the file, by the name the class map
+// gives it.
+bool ReadBytecode(Bytecode* bytecode, BytecodeContainer container, uint32_t hash) {
+    char name[64];
+    snprintf(name, sizeof name, "Objects/%08X.ibc", hash);
+    LoadingFile reading(name);
+    return bytecode->Read(container, ScriptManager::Tokens);
+}
+
+}  // namespace
+
 bool ScriptManager::RunBytecode(BytecodeContainer container, uint32_t hash) {
     Bytecode* bytecode = new Bytecode();
-    if (!bytecode->Read(container, Tokens)) {
+    if (!ReadBytecode(bytecode, container, hash)) {
         // A file that cannot be read must not count as loaded.
         delete bytecode;
         if (Sources->Exists(hash) && Sources->Get(hash).Data == container.Data) {
@@ -330,8 +347,10 @@ ObjClass* ScriptManager::GetObjectClass(const char* name) {
     return IsClass(value) ? AsClass(value) : nullptr;
 }
 
+// A game that is quitting loads no more classes: their code would not run
+// (every run stops), and a class it did not define is no fault to report.
 bool ScriptManager::LoadObjectClass(const char* name, bool addNativeFunctions, bool reportFailure) {
-    if (!name || !*name)
+    if (!name || !*name || Wait::QuitRequested())
         return false;
     uint32_t hash = Murmur::EncryptString(name);
     if (!SourceFileMap::ClassMap || !SourceFileMap::ClassMap->Exists(hash)) {
@@ -359,7 +378,8 @@ bool ScriptManager::LoadObjectClass(const char* name, bool addNativeFunctions, b
         return true;
     ObjClass* klass = GetObjectClass(name);
     if (!klass) {
-        Log::Print(reportFailure ? LOG_ERROR : LOG_VERBOSE, "Could not find class of %s!", name);
+        if (!Wait::QuitRequested())
+            Log::Print(reportFailure ? LOG_ERROR : LOG_VERBOSE, "Could not find class of %s!", name);
         return false;
     }
     if (klass->Type != CLASS_TYPE_EXTENDED && addNativeFunctions)

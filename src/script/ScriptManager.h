@@ -78,6 +78,10 @@ public:
     static int AcquireThread();
     // Frees a record taken by AcquireThread.
     static void ReleaseThread(int id);
+    // Whether the calling thread's script runs are to stop: its record is
+    // asked to quit, or the host is, which then stops every run. The test
+    // every wait makes (core/Wait.h) on the threads that run scripts.
+    static bool OwnRunStops();
     // Clears all eight records; only thread 0 stays in use, and script
     // threads may start again after a stop.
     static void ResetThreads();

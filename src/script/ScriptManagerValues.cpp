@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/Host.h"
 #include "core/hash/Murmur.h"
 #include "core/io/Stream.h"
 #include "core/Log.h"
@@ -159,7 +160,23 @@ void ScriptManager::ReleaseThread(int id) {
     GiveGlobalLock();
 }
 
+// Thread 0 asks the host through its own poll when the stall timer has
+// asked it to (LookForQuit); any thread asks the host's interface. A quit
+// seen by one thread stops the runs of all, as the loop's quit would.
+bool ScriptManager::OwnRunStops() {
+    if (Threads[s_OwnRecord].LookForQuit())
+        return true;
+    if (!Host::QuitRequested())
+        return false;
+    VMThread::RequestQuit();
+    return true;
+}
+
 namespace {
+
+// The most bytes of a value that is not callable shown when a thread is
+// asked to run it.
+const size_t CalleeTextMax = 80;
 
 // What a new script thread runs; owned by that thread.
 struct ScriptThreadBlock {
@@ -193,9 +210,16 @@ bool ScriptManager::StartScriptThread(VMValue callee, int argCount, VMValue* arg
     if (IsBoundMethod(callee))
         function = AsBoundMethod(callee)->Method ? ObjectVal(AsBoundMethod(callee)->Method) : NullVal();
     if (!IsFunction(function)) {
-        Values::PrintValue(callee);
-        printf("\n");
-        Log::Print(LOG_ERROR, "No callback.");
+        // The value follows the error, and only an error the log writes: a
+        // script that calls this in a loop must not fill standard output.
+        // Anything may stand here, a string of a gigabyte too: its short form.
+        if (Log::Print(LOG_ERROR, "No callback.")) {
+            Values::Summary summary = Values::Summarize(callee, CalleeTextMax);
+            if (summary.Size.empty())
+                printf("%s\n", summary.Text.c_str());
+            else
+                printf("%s... (%s)\n", summary.Text.c_str(), summary.Size.c_str());
+        }
         return false;
     }
 

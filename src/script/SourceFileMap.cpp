@@ -5,6 +5,7 @@
 #include "core/hash/Murmur.h"
 #include "core/io/ResourceManager.h"
 #include "core/io/ResourceStream.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 
 HashMap<std::vector<uint32_t>*>* SourceFileMap::ClassMap = nullptr;
@@ -23,13 +24,13 @@ void ReadClasses(Stream* stream) {
     for (uint32_t i = 0; i < classCount; i++) {
         size_t left = stream->Length() - stream->Position();
         if (left < 8) {
-            Log::Print(LOG_ERROR, "ClassMap ends inside class %u of %u!", i, classCount);
+            LoadingFile::Report(LOG_ERROR, "ClassMap ends inside class %u of %u!", i, classCount);
             return;
         }
         uint32_t classHash = stream->ReadUInt32();
         uint32_t fileCount = stream->ReadUInt32();
         if (fileCount > (left - 8) / 4) {
-            Log::Print(LOG_ERROR, "ClassMap ends inside class %u of %u!", i, classCount);
+            LoadingFile::Report(LOG_ERROR, "ClassMap ends inside class %u of %u!", i, classCount);
             return;
         }
         std::vector<uint32_t>* files = new std::vector<uint32_t>();
@@ -54,9 +55,10 @@ void SourceFileMap::CheckForUpdate() {
         Log::Print(LOG_ERROR, "Could not find ClassMap!");
     }
     else if (ResourceStream* stream = ResourceStream::New(ClassMapName)) {
+        LoadingFile reading(ClassMapName);
         uint32_t magic = stream->ReadUInt32();
         if (magic != Magic)
-            Log::Print(LOG_ERROR, "Invalid ClassMap! (Expected %08X, was %08X)", Magic, magic);
+            LoadingFile::Report(LOG_ERROR, "Invalid ClassMap! (Expected %08X, was %08X)", Magic, magic);
         else
             ReadClasses(stream);
         stream->Close();

@@ -19,6 +19,11 @@
 
 namespace {
 
+// The stack dump of a report shows this many values from the top, each in
+// at most this many bytes of text: some 8 KB however full the stack is.
+const int StackDumpValuesMax = 64;
+const size_t StackDumpTextMax = 80;
+
 // ---- repeated reports ----
 //
 // A script that fails the same way on every pass of a loop would fill the
@@ -461,13 +466,23 @@ void VMThread::PrintStackTrace(PrintBuffer* buffer, const char* message) {
     }
 }
 
+// Each value in its short form, and only the values nearest the top: a
+// report stays some kilobytes whatever the stack holds (a string of a
+// gigabyte, arrays that share their children, 16,384 values), so that a
+// script that fails again and again cannot flood standard output.
 void VMThread::PrintStack() {
     printf("Stack:\n");
     int position = 0;
     for (VMValue* value = StackTop - 1; value >= Stack; value--, position--) {
-        printf("%4d '", position);
-        Values::PrintValue(*value);
-        printf("'\n");
+        if (-position >= StackDumpValuesMax) {
+            printf("     ... %d more\n", (int)(value - Stack) + 1);
+            break;
+        }
+        Values::Summary summary = Values::Summarize(*value, StackDumpTextMax);
+        if (summary.Size.empty())
+            printf("%4d '%s'\n", position, summary.Text.c_str());
+        else
+            printf("%4d '%s...' (%s)\n", position, summary.Text.c_str(), summary.Size.c_str());
     }
     fflush(stdout);
 }

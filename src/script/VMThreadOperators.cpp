@@ -201,7 +201,8 @@ VMValue VMThread::Values_Plus() {
         }
         ScriptManager::Lock();
         VMValue left = ScriptManager::CastValueAsString(Peek(1), false);
-        VMValue right = ScriptManager::CastValueAsString(Peek(0), false);
+        // Past the limit already: the other side need not be printed at all.
+        VMValue right = IsNull(left) ? NullVal() : ScriptManager::CastValueAsString(Peek(0), false);
         // A value whose printed form passes the limit converts to null.
         uint64_t length = IsString(left) && IsString(right)
                               ? (uint64_t)AsString(left)->Length + AsString(right)->Length

@@ -154,7 +154,11 @@ OPFUNC(OP_PRINT) {
     if (text)
         text[0] = '\0';
     Values::PrintValue(&buffer, thread->Peek(0));
-    if (text)
+    // A text past the string limit is no more logged than it is made into
+    // a string.
+    if (buffer.Cut)
+        thread->CheckStringLength(UINT64_MAX);
+    else if (text)
         Log::Print(LOG_INFO, "%s", text);
     free(text);
     thread->Pop();
@@ -1420,10 +1424,12 @@ void WithStep(VMThread* thread, CallFrame* frame, uint8_t* loop) {
         }
         return;
     }
-    Log::Print(LOG_ERROR, "hey you might need to handle the stack here (receiverStack: %d, iterator: %d)",
-               (int)(frame->WithReceiverStackTop - frame->WithReceiverStack),
-               (int)(frame->WithIteratorStackTop - frame->WithIteratorStack));
-    thread->PrintStack();
+    // The dump goes with a line the log writes, not with a counted one: a
+    // with over one instance comes here every time it runs.
+    if (Log::Print(LOG_ERROR, "hey you might need to handle the stack here (receiverStack: %d, iterator: %d)",
+                   (int)(frame->WithReceiverStackTop - frame->WithReceiverStack),
+                   (int)(frame->WithIteratorStackTop - frame->WithIteratorStack)))
+        thread->PrintStack();
 }
 
 void WithEnd(CallFrame* frame) {

@@ -4,6 +4,9 @@
 
 #include "media/Material.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <unordered_set>
 #include <vector>
 
@@ -41,19 +44,33 @@ private:
     bool NextArrayElement(OpenContainer& open, VMValue* element);
     bool NextMapEntry(OpenContainer& open, VMValue* element);
     void Close(const OpenContainer& open);
-    bool LostStorage() const;
+    bool Stopped() const;
 };
 
 void PrintScalar(PrintBuffer* buffer, VMValue value);
 void PrintObjectScalar(PrintBuffer* buffer, Obj* object);
+
+// Fixed pieces are copied, not formatted: a big container is mostly
+// brackets, separators and indents.
+int Put(PrintBuffer* buffer, const char* text) {
+    return buffer_print_text(buffer, text, SIZE_MAX);
+}
 
 const char* NameText(ObjString* name) {
     return name ? name->Chars : "(null)";
 }
 
 void PrintIndent(PrintBuffer* buffer, int indent) {
-    for (int i = 0; i < indent; i++)
-        buffer_printf(buffer, "    ");
+    for (int i = 0; i < indent; i++) {
+        if (Put(buffer, "    ") < 0)
+            return;
+    }
+}
+
+// The characters up to the first NUL, as "%s" prints them, but reading no
+// further into a long string than the buffer has room for.
+void PrintText(PrintBuffer* buffer, ObjString* string) {
+    buffer_print_text(buffer, string->Chars, string->Length);
 }
 
 bool IsContainer(VMValue value) {
@@ -66,7 +83,7 @@ bool IsContainer(VMValue value) {
 void ValuePrinter::Print(VMValue value, int indent) {
     PrintOne(value, indent);
     while (!Open.empty()) {
-        if (LostStorage())
+        if (Stopped())
             return;
         OpenContainer& open = Open.back();
         if (!PrintNextElement(open)) {
@@ -86,13 +103,13 @@ void ValuePrinter::PrintOne(VMValue value, int indent) {
 void ValuePrinter::OpenArrayOrMap(Obj* container, int indent) {
     bool isArray = container->Type == OBJ_ARRAY;
     if (OnPath.count(container)) {
-        buffer_printf(Buffer, isArray ? "[...]" : "{...}");
+        Put(Buffer, isArray ? "[...]" : "{...}");
         return;
     }
     OnPath.insert(container);
-    buffer_printf(Buffer, isArray ? "[" : "{");
+    Put(Buffer, isArray ? "[" : "{");
     if (Pretty)
-        buffer_printf(Buffer, "\n");
+        Put(Buffer, "\n");
     Open.push_back({container, 0, indent, true});
 }
 
@@ -116,7 +133,7 @@ bool ValuePrinter::NextArrayElement(OpenContainer& open, VMValue* element) {
     if (open.Next >= array->Values->size())
         return false;
     if (!open.First)
-        buffer_printf(Buffer, Pretty ? ",\n" : ",");
+        Put(Buffer, Pretty ? ",\n" : ",");
     if (Pretty)
         PrintIndent(Buffer, open.Indent + 1);
     *element = (*array->Values)[open.Next++];
@@ -132,12 +149,15 @@ bool ValuePrinter::NextMapEntry(OpenContainer& open, VMValue* element) {
     if (open.Next >= (size_t)table->Capacity)
         return false;
     if (!open.First)
-        buffer_printf(Buffer, Pretty ? ",\n" : ",");
+        Put(Buffer, Pretty ? ",\n" : ",");
     if (Pretty && open.Indent >= 0)
         PrintIndent(Buffer, open.Indent + 1);
     uint32_t hash = table->Data[open.Next].Key;
-    if (map->Keys && map->Keys->Exists(hash))
-        buffer_printf(Buffer, "\"%s\": ", map->Keys->Get(hash));
+    if (map->Keys && map->Keys->Exists(hash)) {
+        Put(Buffer, "\"");
+        buffer_print_text(Buffer, map->Keys->Get(hash), SIZE_MAX);
+        Put(Buffer, "\": ");
+    }
     else
         buffer_printf(Buffer, "0x%08X: ", hash);
     *element = table->Data[open.Next++].Data;
@@ -146,23 +166,26 @@ bool ValuePrinter::NextMapEntry(OpenContainer& open, VMValue* element) {
 
 void ValuePrinter::Close(const OpenContainer& open) {
     if (Pretty) {
-        buffer_printf(Buffer, "\n");
+        Put(Buffer, "\n");
         PrintIndent(Buffer, open.Indent);
     }
-    buffer_printf(Buffer, open.Container->Type == OBJ_ARRAY ? "]" : "}");
+    Put(Buffer, open.Container->Type == OBJ_ARRAY ? "]" : "}");
     OnPath.erase(open.Container);
 }
 
-// A buffer that could not grow has dropped its text; what would follow is
-// not worth the time (a pretty form deeply nested grows quadratically).
-bool ValuePrinter::LostStorage() const {
-    return Buffer && Buffer->Buffer && !*Buffer->Buffer;
+// Once the text has passed its limit, or the buffer could not grow and has
+// dropped it, nothing that follows would be kept: the walk ends there rather
+// than going on through what may be far more elements than the heap holds
+// (arrays that share their children) or a pretty form that grows
+// quadratically with the depth.
+bool ValuePrinter::Stopped() const {
+    return Buffer && Buffer->Buffer && (!*Buffer->Buffer || Buffer->Cut);
 }
 
 void PrintScalar(PrintBuffer* buffer, VMValue value) {
     switch (value.Type) {
     case VAL_NULL:
-        buffer_printf(buffer, "null");
+        Put(buffer, "null");
         break;
     case VAL_INTEGER:
         buffer_printf(buffer, "%d", value.as.Integer);
@@ -210,16 +233,18 @@ void PrintObjectScalar(PrintBuffer* buffer, Obj* object) {
         break;
     }
     case OBJ_NATIVE:
-        buffer_printf(buffer, "<native fn>");
+        Put(buffer, "<native fn>");
         break;
     case OBJ_STRING:
-        buffer_printf(buffer, "\"%s\"", ((ObjString*)object)->Chars);
+        Put(buffer, "\"");
+        PrintText(buffer, (ObjString*)object);
+        Put(buffer, "\"");
         break;
     case OBJ_UPVALUE:
-        buffer_printf(buffer, "<upvalue>");
+        Put(buffer, "<upvalue>");
         break;
     case OBJ_STREAM:
-        buffer_printf(buffer, "<stream>");
+        Put(buffer, "<stream>");
         break;
     case OBJ_NAMESPACE:
         buffer_printf(buffer, "<namespace %s>", NameText(((ObjNamespace*)object)->Name));
@@ -259,4 +284,49 @@ void Values::PrintValue(VMValue value) {
 
 void Values::PrintObject(PrintBuffer* buffer, VMValue value, int indent, bool prettyPrint) {
     ValuePrinter(buffer, prettyPrint).Print(value, indent);
+}
+
+namespace {
+
+std::string DescribeSize(VMValue value) {
+    std::string kind = GetValueTypeString(value);
+    if (!IsObject(value))
+        return kind;
+    char size[48];
+    switch (AsObject(value)->Type) {
+    case OBJ_STRING:
+        snprintf(size, sizeof size, ", %u bytes", AsString(value)->Length);
+        break;
+    case OBJ_ARRAY:
+        snprintf(size, sizeof size, ", %zu elements", AsArray(value)->Values->size());
+        break;
+    case OBJ_MAP:
+        snprintf(size, sizeof size, ", %u entries", (unsigned)AsMap(value)->Values->Count);
+        break;
+    default:
+        return kind;
+    }
+    return kind + size;
+}
+
+}  // namespace
+
+Values::Summary Values::Summarize(VMValue value, size_t max) {
+    Summary summary;
+    char* text = (char*)malloc(64);
+    // Without storage the printer would write to standard output, unbounded.
+    if (!text) {
+        summary.Size = DescribeSize(value);
+        return summary;
+    }
+    text[0] = '\0';
+    PrintBuffer buffer = {&text, 0, 64};
+    buffer.Limit = (uint32_t)std::min<size_t>(max, STRING_LENGTH_MAX);
+    PrintValue(&buffer, value);
+    if (text)
+        summary.Text.assign(text, (size_t)buffer.WriteIndex);
+    if (buffer.Cut || !text)
+        summary.Size = DescribeSize(value);
+    free(text);
+    return summary;
 }

@@ -5,6 +5,8 @@
 
 #include "Prelude.h"
 
+#include <string>
+
 #include "script/PrintBuffer.h"
 #include "script/Types.h"
 
@@ -20,6 +22,17 @@ public:
     static void PrintValue(PrintBuffer* buffer, VMValue value);
     static void PrintValue(VMValue value);
     static void PrintObject(PrintBuffer* buffer, VMValue value, int indent, bool prettyPrint);
+
+    // The short form of a value in reports that may meet values of any size
+    // (the stack dump): its compact text when that takes at most max bytes;
+    // else the first bytes of it, with its kind and size said apart, in
+    // time and memory bounded by max however large or shared the value is.
+    struct Summary {
+        std::string Text;
+        // Empty when Text is whole; else, e.g., "Array, 4096 elements".
+        std::string Size;
+    };
+    static Summary Summarize(VMValue value, size_t max);
 };
 
 #endif

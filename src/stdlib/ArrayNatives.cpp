@@ -3,6 +3,7 @@
 #include "stdlib/ArrayNatives.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <vector>
 
@@ -96,6 +97,15 @@ bool CheckReverseRange(int start, int end, size_t length, uint32_t threadID) {
     return true;
 }
 
+// Lengths and indexes are script integers: an array of 2^31 elements would
+// give a negative length. (It takes 32 GiB; a machine may have them.)
+bool HasRoom(const ArrayValues* values, uint32_t threadID) {
+    if (values->size() < (size_t)INT32_MAX)
+        return true;
+    LOCAL::Report(threadID, "Array cannot hold more than %d elements.", (int)INT32_MAX);
+    return false;
+}
+
 }  // namespace
 
 // ==== natives ======================================================================================
@@ -135,7 +145,7 @@ VMValue Array_Push(int argCount, VMValue* args, uint32_t threadID) {
     if (!array)
         return NullVal();
     ScriptLock lock;
-    if (!lock.Held())
+    if (!lock.Held() || !HasRoom(array->Values, threadID))
         return NullVal();
     array->Values->push_back(args[1]);
     return NullVal();
@@ -166,7 +176,7 @@ VMValue Array_Insert(int argCount, VMValue* args, uint32_t threadID) {
     if (!lock.Held())
         return NullVal();
     ArrayValues* values = array->Values;
-    if (index >= 0 && (size_t)index <= values->size())
+    if (index >= 0 && (size_t)index <= values->size() && HasRoom(values, threadID))
         values->insert(values->begin() + index, args[2]);
     return NullVal();
 }

@@ -38,6 +38,11 @@ VMValue ListPaths(int argCount, VMValue* args, uint32_t threadID, ListFolder lis
         if (lock.Held()) {
             ObjArray* array = NewArray();
             for (char* path : paths) {
+                // A save path the natives would refuse as too long names
+                // nothing a script can open: left out, as the listing leaves
+                // out the names it could not give back.
+                if (SavePath::Inside(folder) && strlen(path) >= SavePath::MaxLength)
+                    continue;
                 std::string named = SavePath::Unmap(folder, path);
                 array->Values->push_back(ObjectVal(CopyString(named.c_str(), (uint32_t)named.size())));
             }

@@ -26,6 +26,8 @@ public:
     JSONReader(const char* source, JSONToken* parsed, int parsedCount);
 
     void FillMap(ObjMap* map, int index, int depth);
+    // Whether a container lay deeper than JSONDepthMax and was read as null.
+    bool TooDeep() const { return tooDeep; }
 
 private:
     const char* text;
@@ -33,6 +35,7 @@ private:
     int count;
     // For each token, the index after it and everything inside it.
     std::vector<int> after;
+    bool tooDeep = false;
 
     VMValue Convert(int index, int depth);
     void FillArray(ObjArray* array, int index, int depth);
@@ -95,8 +98,10 @@ VMValue JSONReader::Convert(int index, int depth) {
     switch (token.Type) {
     case JSON_OBJECT:
     case JSON_ARRAY:
-        if (depth >= JSONDepthMax)
+        if (depth >= JSONDepthMax) {
+            tooDeep = true;
             return NullVal();
+        }
         if (token.Type == JSON_OBJECT) {
             ObjMap* map = NewMap();
             FillMap(map, index, depth + 1);
@@ -264,6 +269,27 @@ int Tokenize(const char* text, size_t length, JSONToken** tokens) {
     return result;
 }
 
+// The map of the text's top-level object, made under the script lock.
+VMValue ParseObject(ObjString* text, bool* tooDeep) {
+    ScriptLock lock;
+    if (!lock.Held())
+        return NullVal();
+    ObjMap* map = NewMap();
+    JSONToken* tokens = nullptr;
+    int count = Tokenize(text->Chars, text->Length, &tokens);
+    VMValue result = ObjectVal(map);
+    if (count == JSON_ERROR_NOMEM) {
+        result = NullVal();
+    }
+    else if (count > 0 && tokens[0].Type == JSON_OBJECT) {
+        JSONReader reader(text->Chars, tokens, count);
+        reader.FillMap(map, 0, 1);
+        *tooDeep = reader.TooDeep();
+    }
+    Memory::Free(tokens);
+    return result;
+}
+
 }  // namespace
 
 VMValue JSON_Parse(int argCount, VMValue* args, uint32_t threadID) {
@@ -272,18 +298,12 @@ VMValue JSON_Parse(int argCount, VMValue* args, uint32_t threadID) {
     ObjString* text = LOCAL::GetVMString(args, 0, threadID);
     if (!text)
         return NullVal();
-    ScriptLock lock;
-    if (!lock.Held())
-        return NullVal();
-    ObjMap* map = NewMap();
-    JSONToken* tokens = nullptr;
-    int count = Tokenize(text->Chars, text->Length, &tokens);
-    VMValue result = ObjectVal(map);
-    if (count == JSON_ERROR_NOMEM)
-        result = NullVal();
-    else if (count > 0 && tokens[0].Type == JSON_OBJECT)
-        JSONReader(text->Chars, tokens, count).FillMap(map, 0, 1);
-    Memory::Free(tokens);
+    bool tooDeep = false;
+    VMValue result = ParseObject(text, &tooDeep);
+    // Once for the whole text, however many containers lay too deep.
+    if (tooDeep)
+        LOCAL::Report(threadID, "JSON nests deeper than %d levels: the values deeper than that read as null.",
+                      (int)JSONDepthMax);
     return result;
 }
 

@@ -11,7 +11,7 @@
 
 // (text): a new map of the top-level object; empty, silently, for text that
 // is no object or is malformed. Keys are taken as written. Containers nested
-// deeper than JSONDepthMax become null.
+// deeper than JSONDepthMax become null, and a script error says so.
 VMValue JSON_Parse(int argCount, VMValue* args, uint32_t threadID);
 
 enum { JSONDepthMax = 512 };

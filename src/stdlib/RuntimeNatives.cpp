@@ -2,8 +2,7 @@
 
 #include "stdlib/RuntimeNatives.h"
 
-#include <SDL2/SDL.h>
-
+#include "core/Wait.h"
 #include "script/ScriptManager.h"
 #include "script/Serializer.h"
 #include "stdlib/NativeArguments.h"
@@ -58,28 +57,18 @@ VMValue Thread_RunEvent(int argCount, VMValue* args, uint32_t threadID) {
     return NullVal();
 }
 
-namespace {
-
-const int SleepSliceMs = 10;
-
-}  // namespace
-
 // A negative time would reach SDL_Delay as some 49 days. The sleeper lets go
 // of the global script lock, which the call of a native holds, so that the
-// other script threads run meanwhile; it sleeps in short slices so that a
-// quit or the engine's shutdown does not wait out a long sleep. On the main
-// thread nothing else sees the window closed or SIGTERM while it sleeps: the
-// slices look for that themselves when the host asks them to.
+// other script threads run meanwhile; the sleep ends early when the game is
+// asked to quit or the thread's run is stopped, as every wait does.
 VMValue Thread_Sleep(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
     int milliseconds = LOCAL::GetInteger(args, 0, threadID);
     if (milliseconds <= 0)
         return NullVal();
-    VMThread& thread = ScriptManager::Threads[threadID];
     int depth = ScriptManager::ReleaseLock();
-    for (int left = milliseconds; left > 0 && !thread.LookForQuit(); left -= SleepSliceMs)
-        SDL_Delay((Uint32)(left < SleepSliceMs ? left : SleepSliceMs));
+    Wait::Sleep(milliseconds);
     ScriptManager::RetakeLock(depth);
     return NullVal();
 }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <SDL2/SDL.h>
 
@@ -75,6 +76,9 @@ int RunDownload(void* data) {
 
 // ==== SocketClient =================================================================================
 
+// Connecting and the handshake wait on the peer for seconds: without the
+// script lock, so that the other threads run meanwhile. Another thread may
+// have opened a client of its own by then; the last one opened is kept.
 VMValue SocketClient_Open(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
@@ -82,7 +86,12 @@ VMValue SocketClient_Open(int argCount, VMValue* args, uint32_t threadID) {
     if (!url)
         return NullVal();
     ReleaseClient();
-    s_Client = WebSocketClient::New(url);
+    std::string address = url;
+    int depth = ScriptManager::ReleaseLock();
+    WebSocketClient* client = WebSocketClient::New(address.c_str());
+    ScriptManager::RetakeLock(depth);
+    ReleaseClient();
+    s_Client = client;
     return IntegerVal(s_Client ? 1 : 0);
 }
 
@@ -104,7 +113,14 @@ VMValue SocketClient_Poll(int argCount, VMValue* args, uint32_t threadID) {
     int timeout = LOCAL::GetInteger(args, 0, threadID);
     if (!s_Client)
         return IntegerVal(0);
-    s_Client->Poll(timeout);
+    // The wait holds neither the script lock nor the client, which another
+    // thread may close meanwhile; the transfer after it holds both.
+    WebSocketClient::PollWait wait = s_Client->WhatPollWaitsFor();
+    int depth = ScriptManager::ReleaseLock();
+    WebSocketClient::Await(wait, timeout);
+    ScriptManager::RetakeLock(depth);
+    if (s_Client)
+        s_Client->Poll(0);
     return IntegerVal(1);
 }
 

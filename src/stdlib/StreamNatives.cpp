@@ -2,6 +2,7 @@
 
 #include "stdlib/StreamNatives.h"
 
+#include <climits>
 #include <cstring>
 
 #include "core/io/FileStream.h"
@@ -105,6 +106,17 @@ VMValue ReadText(int argCount, VMValue* args, uint32_t threadID, char* (Stream::
     return result;
 }
 
+// A position or length as a script integer. A file may pass 2 GiB, which
+// no script integer holds: that is an error, never a count wrapped to a
+// negative one that a script would take for a size.
+VMValue SizeValue(size_t size, const char* what, uint32_t threadID) {
+    if (size <= (size_t)INT32_MAX)
+        return IntegerVal((int32_t)size);
+    LOCAL::Report(threadID, "Stream %s %zu is larger than a script integer holds (at most %d).", what, size,
+                  (int)INT32_MAX);
+    return NullVal();
+}
+
 VMValue NewStreamValue(Stream* engineStream, bool writable) {
     ScriptLock lock;
     if (!lock.Held()) {
@@ -164,14 +176,14 @@ VMValue Stream_Position(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
     ObjStream* stream = GetOpenStream(args, threadID, "Cannot get position of closed stream!");
-    return stream ? IntegerVal((int)(uint32_t)stream->EngineStream->Position()) : NullVal();
+    return stream ? SizeValue(stream->EngineStream->Position(), "position", threadID) : NullVal();
 }
 
 VMValue Stream_Length(int argCount, VMValue* args, uint32_t threadID) {
     if (!LOCAL::CheckArgCount(argCount, 1, threadID))
         return NullVal();
     ObjStream* stream = GetOpenStream(args, threadID, "Cannot get length of closed stream!");
-    return stream ? IntegerVal((int)(uint32_t)stream->EngineStream->Length()) : NullVal();
+    return stream ? SizeValue(stream->EngineStream->Length(), "length", threadID) : NullVal();
 }
 
 // ==== reading ======================================================================================

@@ -29,7 +29,7 @@ enum {
 
 // The growing result. When it cannot grow, the bytes that do not fit are
 // dropped and the failure is logged. Past STRING_LENGTH_MAX nothing more is
-// stored, but the bytes asked for are still counted.
+// stored, and the format stops there.
 class Output {
 public:
     Output() {
@@ -70,9 +70,12 @@ private:
         size_t wanted = std::max(size, (size_t)OutputStartSize);
         while (length + count >= wanted)
             wanted *= 2;
+        // The text and its spare byte never need more: a result of 1 GiB
+        // does not take 2.
+        wanted = std::min(wanted, (size_t)STRING_LENGTH_MAX + 1);
         char* grown = (char*)ObjectAllocator::Realloc(data, wanted);
         if (!grown) {
-            Log::Print(LOG_ERROR, "Could not reallocate print buffer of size %d!", (int)wanted);
+            Log::Print(LOG_ERROR, "Could not reallocate print buffer of size %zu!", wanted);
             return false;
         }
         data = grown;
@@ -589,7 +592,9 @@ int StringFormatter::FormatFraction(double value, int precision, bool alternate,
 VMValue StringFormatter::Format(const char* format, VMValue* values, int valueCount, uint32_t threadID) {
     Output output;
     Arguments arguments(values, valueCount, threadID);
-    for (const char* at = format; *at;) {
+    // Past the limit the result is refused whatever follows: the rest of
+    // the format is not walked.
+    for (const char* at = format; *at && output.Asked() <= STRING_LENGTH_MAX;) {
         if (*at != '%') {
             const char* run = at;
             while (*at && *at != '%')

@@ -23,17 +23,48 @@ bool GetTwoStrings(VMValue* args, uint32_t threadID, char** first, char** second
     return *first && *second;
 }
 
-// The offset of the last occurrence of pattern, -1 when there is none.
+enum { FIND_NO_MEMORY = -2 };
+
+// The offset of the last occurrence of pattern, -1 when there is none, or
+// FIND_NO_MEMORY. Knuth, Morris and Pratt's search run from the end: each
+// byte of the text is looked at a bounded number of times, where comparing
+// the whole pattern at every start would take the product of the lengths
+// (hours for two strings of megabytes that almost match). The table costs
+// four bytes per byte of the pattern.
 int FindLast(const char* text, const char* pattern) {
     size_t length = strlen(text);
     size_t patternLength = strlen(pattern);
     if (patternLength > length)
         return -1;
-    for (size_t start = length - patternLength + 1; start-- > 0;) {
-        if (memcmp(text + start, pattern, patternLength) == 0)
-            return (int)start;
+    if (patternLength == 0)
+        return (int)length;
+    // The pattern read backwards; border[i]: the longest proper border of
+    // its first i + 1 bytes.
+    auto back = [&](size_t i) { return pattern[patternLength - 1 - i]; };
+    uint32_t* border = (uint32_t*)Memory::Malloc(patternLength * sizeof(uint32_t));
+    if (!border)
+        return FIND_NO_MEMORY;
+    border[0] = 0;
+    for (size_t i = 1, matched = 0; i < patternLength; i++) {
+        while (matched > 0 && back(i) != back(matched))
+            matched = border[matched - 1];
+        if (back(i) == back(matched))
+            matched++;
+        border[i] = (uint32_t)matched;
     }
-    return -1;
+    int found = -1;
+    for (size_t at = length, matched = 0; at-- > 0;) {
+        while (matched > 0 && text[at] != back(matched))
+            matched = border[matched - 1];
+        if (text[at] == back(matched))
+            matched++;
+        if (matched == patternLength) {
+            found = (int)at;
+            break;
+        }
+    }
+    Memory::Free(border);
+    return found;
 }
 
 // A copy of the text with every byte passed through change.
@@ -97,11 +128,21 @@ VMValue String_Split(int argCount, VMValue* args, uint32_t threadID) {
     if (lock.Held()) {
         ObjArray* array = NewArray();
         // The pieces are the runs between delimiter bytes, as strtok finds
-        // them; empty pieces are skipped.
-        for (const char* piece = text + strspn(text, delimiters); *piece; piece += strspn(piece, delimiters)) {
-            size_t length = strcspn(piece, delimiters);
-            array->Values->push_back(ObjectVal(CopyString(piece, (uint32_t)length)));
-            piece += length;
+        // them; empty pieces are skipped. The set is read once: strspn and
+        // strcspn would read it again for every piece, which for a long set
+        // and a long text takes the product of their lengths.
+        bool isDelimiter[256] = {};
+        for (const char* at = delimiters; *at; at++)
+            isDelimiter[(uint8_t)*at] = true;
+        for (const char* at = text; *at;) {
+            if (isDelimiter[(uint8_t)*at]) {
+                at++;
+                continue;
+            }
+            const char* piece = at;
+            while (*at && !isDelimiter[(uint8_t)*at])
+                at++;
+            array->Values->push_back(ObjectVal(CopyString(piece, (uint32_t)(at - piece))));
         }
         result = ObjectVal(array);
     }
@@ -179,7 +220,8 @@ VMValue String_LastIndexOf(int argCount, VMValue* args, uint32_t threadID) {
     char *text, *pattern;
     if (!GetTwoStrings(args, threadID, &text, &pattern))
         return NullVal();
-    return IntegerVal(FindLast(text, pattern));
+    int found = FindLast(text, pattern);
+    return found == FIND_NO_MEMORY ? NullVal() : IntegerVal(found);
 }
 
 VMValue String_ParseInteger(int argCount, VMValue* args, uint32_t threadID) {

@@ -267,9 +267,11 @@ TEST_F(ApplicationSettingsTest, WithoutGameConfigTheFirstEntryStartsAndBadPositi
 }
 
 // A start position that selects nothing falls back to the first category
-// or entry, and the log names the setting and its value.
+// or entry, and the log names the file, the line, the setting and its
+// value.
 TEST_F(ApplicationSettingsTest, StartPositionsThatSelectNothingAreNamedInTheLog) {
     WriteWholeFile("Resources/SceneConfig.xml", SceneList);
+    const std::string place = "In \"GameConfig.xml\" on line ";
     struct Case {
         const char* body;
         int category, entry;
@@ -277,17 +279,18 @@ TEST_F(ApplicationSettingsTest, StartPositionsThatSelectNothingAreNamedInTheLog)
         std::string warning;
     } cases[] = {
         {"<activeCategory>2</activeCategory>", 0, 0, "Scenes/Menu/Title.tmx",
-         "activeCategory 2 is not a category of the scene list (it has 2); using the first"},
-        {"<activeCategory>-1</activeCategory><startSceneNum>1</startSceneNum>", 0, 0, "Scenes/Menu/Title.tmx",
-         "activeCategory -1 is not a category of the scene list (it has 2); using the first\n"
-         "  WARNING: startSceneNum 1 is not a scene of category \"Menu\" (it has 1); using the first"},
-        {"<activeCategory>levels</activeCategory>", 0, 0, "Scenes/Menu/Title.tmx",
-         "activeCategory \"levels\" names no category of the scene list; using the first"},
-        {"<activeCategory>Levels</activeCategory><startSceneNum>2</startSceneNum>", 1, 0,
+         place + "2: activeCategory 2 is not a category of the scene list (it has 2); using the first"},
+        {"<activeCategory>-1</activeCategory>\n\n<startSceneNum>1</startSceneNum>", 0, 0, "Scenes/Menu/Title.tmx",
+         place + "2: activeCategory -1 is not a category of the scene list (it has 2); using the first\n" +
+             "  WARNING: " + place +
+             "4: startSceneNum 1 is not a scene of category \"Menu\" (it has 1); using the first"},
+        {"\n<activeCategory>levels</activeCategory>", 0, 0, "Scenes/Menu/Title.tmx",
+         place + "3: activeCategory \"levels\" names no category of the scene list; using the first"},
+        {"<activeCategory>Levels</activeCategory>\n<startSceneNum>2</startSceneNum>", 1, 0,
          "Stages/Forest/Scene1.bin",
-         "startSceneNum 2 is not a scene of category \"Levels\" (it has 2); using the first"},
-        {"<activeCategory>1</activeCategory><startSceneNum>1</startSceneNum>", 1, 1,
-         "Stages/Forest/Scene2.bin", ""},
+         place + "3: startSceneNum 2 is not a scene of category \"Levels\" (it has 2); using the first"},
+        {"<activeCategory>1</activeCategory><startSceneNum>1</startSceneNum>", 1, 1, "Stages/Forest/Scene2.bin",
+         ""},
         {"<activeCategory/><startSceneNum>0</startSceneNum>", 0, 0, "Scenes/Menu/Title.tmx", ""},
     };
     for (auto& c : cases) {

@@ -39,8 +39,10 @@ TEST_F(ClockTest, LongDelaysDoNotWrap) {
     for (bool counter : {true, false}) {
         FakeClock::Install(0, counter);
         Clock::Delay(5000.25);
-        ASSERT_EQ(FakeClock::Sleeps.size(), 1u);
-        EXPECT_EQ(FakeClock::Sleeps[0], counter ? 5000000000u : 5000250000u);
+        uint64_t slept = 0;
+        for (uint64_t sleep : FakeClock::Sleeps)
+            slept += sleep;
+        EXPECT_EQ(slept, counter ? 5000000000u : 5000250000u);
     }
 }
 

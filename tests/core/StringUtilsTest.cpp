@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/Memory.h"
 #include "core/StringUtils.h"
@@ -60,9 +62,164 @@ TEST(StringUtils, WildcardMatch) {
         {"abc", "a?c", true},     {"ac", "a?c", false},    {"", "*", true},
         {"ab", "ab*", true},      {"", "**", false},       {"", "?", false},
         {"abcbd", "a*b?", true},  {"abc", "abc", true},    {"abc", "ab", false},
+        // a star matches nothing only while text is left
+        {"a", "a**", false},      {"ab", "a**", true},     {"a", "*a**", false},
+        {"a", "**a", true},       {"a*", "a*", true},      {"*", "?", true},
     };
     for (auto& c : cases)
         EXPECT_EQ(StringUtils::WildcardMatch(c.text, c.pattern), c.matches) << c.text << " ~ " << c.pattern;
+}
+
+// The matcher's definition, one byte at a time with a recursion per star:
+// right on small inputs, and the judge of the engine's on every pattern of
+// up to six bytes over {a, b, ?, *} against every text of up to five.
+bool MatchesByDefinition(const char* text, const char* pattern) {
+    if (!*text)
+        return !*pattern || (pattern[0] == '*' && !pattern[1]);
+    if (*pattern == '*')
+        return MatchesByDefinition(text, pattern + 1) || MatchesByDefinition(text + 1, pattern);
+    if (*pattern == '?' || *pattern == *text)
+        return MatchesByDefinition(text + 1, pattern + 1);
+    return false;
+}
+
+// Every string of up to `longest` letters from `letters`.
+std::vector<std::string> AllStrings(const std::vector<std::string>& letters, int longest) {
+    std::vector<std::string> all = {""}, last = {""};
+    for (int length = 1; length <= longest; length++) {
+        std::vector<std::string> next;
+        for (const std::string& start : last)
+            for (const std::string& letter : letters)
+                next.push_back(start + letter);
+        all.insert(all.end(), next.begin(), next.end());
+        last = next;
+    }
+    return all;
+}
+
+TEST(StringUtils, WildcardMatchAgreesWithItsDefinition) {
+    std::vector<std::string> texts = AllStrings({"a", "b"}, 5);
+    for (const std::string& pattern : AllStrings({"a", "b", "?", "*"}, 6)) {
+        std::string compact = StringUtils::CompactWildcard(pattern.c_str());
+        for (const std::string& text : texts) {
+            bool wanted = MatchesByDefinition(text.c_str(), pattern.c_str());
+            ASSERT_EQ(StringUtils::WildcardMatch(text.c_str(), pattern.c_str()), wanted) << text << " ~ " << pattern;
+            ASSERT_EQ(StringUtils::WildcardMatch(text.c_str(), compact.c_str()), wanted) << text << " ~ " << compact;
+        }
+    }
+    EXPECT_EQ(StringUtils::CompactWildcard("a***b*?**"), "a*b*??*");
+    EXPECT_EQ(StringUtils::CompactWildcard("***"), "?*");
+}
+
+// Patterns a script may pass: a recursion per star would overflow the
+// native stack on two million of them, and "*a" twenty times before a "b"
+// that never comes would backtrack some 200^20 times over a 200-letter name.
+TEST(StringUtils, WildcardMatchIsLinearWithoutRecursion) {
+    std::string name(200, 'a');
+    std::string stars(2097152, '*');
+    std::string backtracking;
+    for (int i = 0; i < 20; i++)
+        backtracking += "*a";
+    struct Case {
+        std::string text, pattern;
+        bool matches;
+    } cases[] = {
+        {name, stars + "q", false},
+        {name + "q", stars + "q", true},
+        {name, stars, true},
+        {"", stars, false},
+        {name, backtracking + "b", false},
+        {name + "b", backtracking + "b", true},
+        {name, "*" + name + "*", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StringUtils::WildcardMatch(c.text.c_str(), c.pattern.c_str()), c.matches) << c.pattern.substr(0, 40);
+        std::string compact = StringUtils::CompactWildcard(c.pattern.c_str());
+        EXPECT_EQ(StringUtils::WildcardMatch(c.text.c_str(), compact.c_str()), c.matches) << compact.substr(0, 40);
+    }
+}
+
+// The normal form's definition, step by step as lists of elements, each
+// removal moving every element after it: right on small inputs, and the
+// judge of the engine's on every path of up to six pieces.
+std::string NormalizeByDefinition(const std::string& path) {
+    if (path.empty())
+        return "";
+    auto separator = [](char c) { return c == '/' || c == '\\'; };
+    size_t at = 0;
+    std::string root;
+    if (path.size() >= 2 && isalpha((unsigned char)path[0]) && path[1] == ':') {
+        root = path.substr(0, 2);
+        at = 2;
+    }
+    bool rootDirectory = at < path.size() && separator(path[at]);
+    while (at < path.size() && separator(path[at]))
+        at++;
+    std::vector<std::string> elements;
+    while (at < path.size()) {
+        size_t end = at;
+        while (end < path.size() && !separator(path[end]))
+            end++;
+        elements.push_back(path.substr(at, end - at));
+        while (end < path.size() && separator(path[end]))
+            end++;
+        if (end == path.size() && separator(path[end - 1]))
+            elements.push_back("");
+        at = end;
+    }
+    auto remove = [&](size_t i, size_t count) {
+        bool last = i + count == elements.size();
+        elements.erase(elements.begin() + (long)i, elements.begin() + (long)(i + count));
+        if (last && i > 0)
+            elements.push_back("");
+    };
+    for (size_t i = 0; i < elements.size();)
+        elements[i] == "." ? remove(i, 1) : (void)i++;
+    for (size_t i = 0; i + 1 < elements.size();) {
+        if (!elements[i].empty() && elements[i] != ".." && elements[i + 1] == "..") {
+            remove(i, 2);
+            i = i > 0 ? i - 1 : 0;
+        }
+        else {
+            i++;
+        }
+    }
+    while (rootDirectory && !elements.empty() && elements.front() == "..")
+        elements.erase(elements.begin());
+    if (elements.size() >= 2 && elements.back().empty() && elements[elements.size() - 2] == "..")
+        elements.pop_back();
+    std::string normal = root + (rootDirectory ? "/" : "");
+    for (size_t i = 0; i < elements.size(); i++)
+        normal += (i > 0 ? "/" : "") + elements[i];
+    return normal.empty() ? "." : normal;
+}
+
+TEST(StringUtils, NormalizePathAgreesWithItsDefinition) {
+    for (const std::string& path : AllStrings({"a", ".", "..", "/", "\\", "C:"}, 6))
+        ASSERT_EQ(Take(StringUtils::NormalizePath(path.c_str())), NormalizeByDefinition(path)) << path;
+}
+
+// Paths a script may pass: removing each "." or pair from a list of a
+// million elements would move the rest every time, some 10^12 moves.
+TEST(StringUtils, NormalizePathIsLinear) {
+    auto repeat = [](const std::string& piece, int count) {
+        std::string text;
+        for (int i = 0; i < count; i++)
+            text += piece;
+        return text;
+    };
+    const int million = 1000000;
+    struct Case {
+        std::string path, normal;
+    } cases[] = {
+        {repeat("./", million), "."},
+        {repeat("a/", million / 2) + repeat("../", million / 2), "."},
+        {"/" + repeat("../", million) + "x", "/x"},
+        {repeat("a/", million / 2) + "b", repeat("a/", million / 2) + "b"},
+        {repeat("../", million / 2) + repeat("a/./", million / 2), repeat("../", million / 2) + repeat("a/", million / 2)},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(Take(StringUtils::NormalizePath(c.path.c_str())) == c.normal) << c.path.substr(0, 40);
 }
 
 TEST(StringUtils, BoundedCopyAndConcat) {

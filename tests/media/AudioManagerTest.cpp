@@ -398,17 +398,18 @@ TEST_F(AudioManagerTest, AMissingDeviceLeavesTheChannelsWorking) {
 }
 
 // A file may claim any sample rate. One too fast for SDL's resampler to
-// reckon with once had it allocate a negative size; now that sound stays
-// silent with a message, and the others still play.
-TEST_F(AudioManagerTest, ASoundTooFastToResampleIsSilentAndTheOthersPlay) {
+// reckon with once had it allocate a negative size; now that sound is
+// refused when loaded, naming the file, and the others still play.
+TEST_F(AudioManagerTest, ASoundTooFastToResampleIsRefusedAndTheOthersPlay) {
     ASSERT_TRUE(Run("sox -D -n -r 5000000 -c 2 -b 16 Resources/fast.wav synth 0.01 sine 440"));
-    ISound* fast = LoadSound("fast.wav");
-    ISound* ramp = Ramp(Frames);
-    ASSERT_FALSE(fast->LoadFailed);
     OpenMixer();
     CaptureOutput();
-    AudioManager::PlaySound(fast);
-    EXPECT_NE(CapturedOutput().find("sample rates above 4194303 Hz cannot be converted"), std::string::npos);
+    ISound* fast = LoadSound("fast.wav");
+    ISound* ramp = Ramp(Frames);
+    EXPECT_TRUE(fast->LoadFailed);
+    EXPECT_EQ(AudioManager::PlaySound(fast), -1);
+    EXPECT_NE(CapturedOutput().find("Sample rate of 5000000 Hz in 'fast.wav' is above the highest that plays"),
+              std::string::npos);
     AudioManager::PlaySound(ramp);
     std::vector<int16_t> out = Mix();
     for (int i = 0; i < 8; i++) {

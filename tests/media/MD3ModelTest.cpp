@@ -294,7 +294,7 @@ TEST_F(MD3ModelTest, DamagedFilesAreRefusedWithAMessage) {
     for (const auto& c : cases) {
         PlaceBytes(WriteMD3(c.Surfaces, c.Options), "damaged.md3");
         std::string log = LoadRefused("damaged.md3");
-        EXPECT_NE(log.find(c.Message), std::string::npos) << c.Name << "\n" << log;
+        EXPECT_NE(log.find(std::string(c.Message) + " (damaged.md3)"), std::string::npos) << c.Name << "\n" << log;
         EXPECT_NE(log.find("Could not load model \"damaged.md3\"!"), std::string::npos) << c.Name;
     }
 }

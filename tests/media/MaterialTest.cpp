@@ -82,6 +82,19 @@ TEST_F(MaterialTest, LoadForModelTriesTheCandidatesInOrder) {
     EXPECT_EQ(Material::LoadForModel("stone", nullptr), nullptr);
 }
 
+// A model's texture is a picture like any other: one larger than the
+// renderer holds is not made, and the model goes without it.
+TEST_F(MaterialTest, ATextureLargerThanTheRendererHoldsIsNotLoaded) {
+    Graphics::MaxTextureWidth = Graphics::MaxTextureHeight = 64;
+    ASSERT_EQ(system(("mkdir -p '" + dir.File("Resources/Models/Chair") + "'").c_str()), 0);
+    Magick("-size 65x2 xc:red PNG32:" + dir.File("Resources/Models/Chair/wood.png"));
+    NewLog();
+    EXPECT_EQ(Material::LoadForModel("wood", "Models/Chair"), nullptr);
+    EXPECT_NE(NewLog().find("    ERROR: Image file \"Models/Chair/wood.png\" of size 65 x 2 is larger than maximum "
+                            "size of 64 x 64!\n"),
+              std::string::npos);
+}
+
 TEST_F(MaterialTest, LoadingTheSameTextureTwiceSharesTheImage) {
     MakeImage("Textures/metal.png");
     Material* first = new Material(Owned("First"));

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -456,10 +457,11 @@ bool StopTheCopy() {
 // Files on which assimp never returns, as a mutation campaign over the test
 // models found them: a PLY cut inside its header, one whose header is
 // followed by 20 MiB of spaces, and a binary .x that lost one byte inside
-// its mesh, on which it takes memory without end. Each load fails once the
-// import has used its processor time (at most three times the base
-// however large the file) or its memory, and the game goes on with nothing
-// of the import left running; the same file later fails at once.
+// its mesh, on which it takes memory without end; and a PLY whose header
+// promises a billion vertices. Each load fails once the import has used its
+// processor time (at most three times the base however large the file) or
+// its memory, and the game goes on with nothing of the import left running;
+// the same file later fails at once, for the reason found the first time.
 TEST_F(ModelImporterTest, AnImportThatNeverEndsFailsAtItsDeadline) {
     std::string lostByte = ReadWholeFile(AssimpModels + "/X/test_cube_binary.x");
     lostByte.erase(944, 1);
@@ -467,6 +469,12 @@ TEST_F(ModelImporterTest, AnImportThatNeverEndsFailsAtItsDeadline) {
     PlaceBytes(lostByte, "Models/lost.x");
     PlaceBytes("ply\nformat ascii 1.0\n" + std::string(20 << 20, ' '), "Models/spaces.ply");
     PlaceBytes(ReadWholeFile(AssimpModels + "/PLY/cube.ply").substr(0, 227), "Models/abort.ply");
+    PlaceBytes(
+        "ply\nformat binary_little_endian 1.0\nelement vertex 1000000000\nproperty float x\n"
+        "property float y\nproperty float z\nelement face 1\nproperty list uchar int vertex_indices\n"
+        "end_header\n" +
+            std::string(4096, '\0'),
+        "Models/huge.ply");
     Place(AssimpModels + "/PLY/cube.ply", "Models/good.ply");
     const int threads = ThreadCount();
 
@@ -475,8 +483,10 @@ TEST_F(ModelImporterTest, AnImportThatNeverEndsFailsAtItsDeadline) {
         "the import (took more than 0\\.3 seconds of processor time|did not end within 1\\.8 seconds)";
     // The address sanitizer ends a process short of memory itself.
     const char* const outOfMemory =
-        QUERN_ADDRESS_SANITIZER ? "the import (needed more than 64 MiB of memory|ended without a result)"
+        QUERN_ADDRESS_SANITIZER ? "the import (needed more than 64 MiB of memory|ended without a result \\(exit status 1\\))"
                                 : "the import needed more than 64 MiB of memory";
+    // A file tried before: refused at once, for the reason its trial found.
+    const char* const asBefore = "";
     struct Case {
         const char* name;
         unsigned deadline;
@@ -489,10 +499,16 @@ TEST_F(ModelImporterTest, AnImportThatNeverEndsFailsAtItsDeadline) {
         {"Models/spaces.ply", 200, 1024,
          "the import (took more than 0\\.6 seconds of processor time|did not end within 1\\.2 seconds)"},
         {"Models/abort.ply", 60000, 1024, "the importer crashed on it \\(signal 6\\)"},
-        {"Models/cut.ply", 60000, 1024, "an earlier import of it did not end or crashed"},
-        {"Models/lost.x", 60000, 1024, "an earlier import of it did not end or crashed"},
+        {"Models/huge.ply", 60000, 64, outOfMemory},
+        {"Models/cut.ply", 300, 1024, asBefore},
+        {"Models/lost.x", 60000, 1024, asBefore},
+        {"Models/spaces.ply", 200, 1024, asBefore},
+        {"Models/abort.ply", 60000, 1024, asBefore},
+        {"Models/huge.ply", 60000, 1024, asBefore},
         {"Models/good.ply", 60000, 1024, nullptr},
     };
+    // Each file's first reason, and the pattern it matched.
+    std::map<std::string, std::pair<std::string, std::string>> first;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ModelImportTrial::BaseDeadlineMs = c.deadline;
@@ -507,9 +523,24 @@ TEST_F(ModelImporterTest, AnImportThatNeverEndsFailsAtItsDeadline) {
             continue;
         }
         EXPECT_EQ(model, nullptr);
-        EXPECT_THAT(log, testing::ContainsRegex(std::string("Model importer: Couldn't import ") + c.name + ": " +
-                                                c.reason));
         EXPECT_NE(log.find(std::string("Could not load model \"") + c.name + "\"!"), std::string::npos) << log;
+        std::string prefix = std::string("Model importer: Couldn't import ") + c.name + ": ";
+        size_t at = log.find(prefix);
+        ASSERT_NE(at, std::string::npos) << log;
+        std::string reason = log.substr(at + prefix.size(), log.find('\n', at) - at - prefix.size());
+        if (c.reason != asBefore) {
+            EXPECT_THAT(reason, testing::MatchesRegex(c.reason));
+            first[c.name] = {reason, c.reason};
+            continue;
+        }
+        // A trial the clock stopped proved nothing, and is made again.
+        const auto& [before, pattern] = first[c.name];
+        if (before.rfind("the import did not end within", 0) == 0) {
+            EXPECT_THAT(reason, testing::MatchesRegex(pattern));
+            continue;
+        }
+        // Not even the memory allowed, which differs now, changes it.
+        EXPECT_EQ(reason, before);
     }
 }
 
@@ -607,7 +638,9 @@ TEST_F(ModelImporterTest, AQuitRequestEndsTheTrialWithoutRefusingTheFile) {
         << log;
     EXPECT_EQ(ChildProcesses(), "");
 
+    // The quit stopped every script run too; here the game goes on.
     Host::SetQuitPoll(nullptr);
+    ScriptManager::ResetThreads();
     ModelImportTrial::BaseDeadlineMs = 300;
     EXPECT_EQ(LoadModel("Models/cut.ply"), nullptr);
     EXPECT_THAT(NewLog(), testing::ContainsRegex("Couldn't import Models/cut.ply: the import (took|did not end)"));

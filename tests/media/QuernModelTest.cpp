@@ -270,7 +270,7 @@ TEST_F(QuernModelTest, DamagedFilesAreRefusedWithAMessage) {
         NewLog();
         EXPECT_FALSE(LoadBytes(c.Bytes)) << c.Name;
         std::string log = NewLog();
-        EXPECT_NE(log.find(c.Message), std::string::npos) << c.Name << "\n" << log;
+        EXPECT_NE(log.find(std::string(c.Message) + " (bytes.qmdl)"), std::string::npos) << c.Name << "\n" << log;
         EXPECT_NE(log.find("Could not load model \"bytes.qmdl\"!"), std::string::npos) << c.Name;
     }
     // Cut anywhere before its last store, the file is refused.

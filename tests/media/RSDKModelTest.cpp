@@ -193,7 +193,7 @@ TEST_F(RSDKModelTest, DamagedFilesAreRefusedWithAMessage) {
     for (const auto& c : cases) {
         Generate("damaged.bin", 3, 3, c.Verts, c.Frames, c.Faces, c.Indices);
         std::string log = LoadRefused("damaged.bin");
-        EXPECT_NE(log.find(c.Message), std::string::npos) << c.Name << "\n" << log;
+        EXPECT_NE(log.find(std::string(c.Message) + " (damaged.bin)"), std::string::npos) << c.Name << "\n" << log;
     }
 }
 

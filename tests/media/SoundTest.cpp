@@ -14,6 +14,7 @@
 #include "media/SoundFormat.h"
 #include "media/WAV.h"
 #include "support/AudioFixture.h"
+#include "support/PythonTool.h"
 
 namespace {
 
@@ -313,6 +314,108 @@ TEST_F(SoundTest, SampleRatesTooLowToPlayAreRefused) {
                            " Hz in 'low.wav' is below the lowest that plays (1000 Hz)!"),
                   std::string::npos)
             << log;
+    }
+}
+
+// The limits the loader holds sounds to are the converter's own: SDL makes
+// a stream at each of them and refuses one a step past.
+TEST_F(SoundTest, TheConverterTakesExactlyTheChannelsAndRatesThatLoad) {
+    OpenMixer();
+    const SDL_AudioSpec& device = AudioManager::DeviceFormat;
+    const int max = AudioPlayback::MaxSourceRate();
+    struct Case {
+        int channels, rate;
+        bool converts;
+    } cases[] = {
+        {AudioPlayback::MaxChannels, 44100, true},
+        {AudioPlayback::MaxChannels + 1, 44100, false},
+        {2, max, true},
+        {2, max + 1, false},
+        {AudioPlayback::MaxChannels, max, true},
+    };
+    for (const Case& c : cases) {
+        // Past the rate SDL asks calloc for a negative size, which the
+        // address sanitizer stops rather than refuse.
+        if (QUERN_ADDRESS_SANITIZER && c.rate > max)
+            continue;
+        SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16LSB, (Uint8)c.channels, c.rate, device.format,
+                                                     device.channels, device.freq);
+        EXPECT_EQ(stream != nullptr, c.converts) << c.channels << " channels at " << c.rate << " Hz";
+        if (stream)
+            SDL_FreeAudioStream(stream);
+    }
+}
+
+// Sounds the mixer's converter cannot take once loaded and then failed at
+// every play with "Conversion stream failed to create", naming no file. They
+// are refused when loaded, whole or streamed, naming the file; what the
+// converter takes loads and plays.
+TEST_F(SoundTest, SoundsTheConverterCannotTakeAreRefusedWhenLoaded) {
+    OpenMixer();
+    const int max = AudioPlayback::MaxSourceRate();
+    const std::string tooFast = std::to_string(max + 1);
+    // sox writes these; Vorbis encoders take no such rates, so the rate of an
+    // Ogg file is written into its header, and its page checksummed anew.
+    ASSERT_TRUE(Run("sox -D -n -r 8000 -c 9 -b 16 Resources/nine.wav synth 0.05 sine 440"));
+    ASSERT_TRUE(Run("sox -D -n -r 8000 -c 9 Resources/nine.ogg synth 0.05 sine 440"));
+    ASSERT_TRUE(Run("sox -D -n -r 8000 -c 8 -b 16 Resources/eight.wav synth 0.05 sine 440"));
+    ASSERT_TRUE(Run("sox -D -n -r " + tooFast + " -c 1 -b 16 Resources/fast.wav synth 0.002 sine 440"));
+    ASSERT_TRUE(Run("sox -D -n -r " + std::to_string(max) + " -c 1 -b 16 Resources/edge.wav synth 0.002 sine 440"));
+    ASSERT_TRUE(Run("sox -D -n -r 44100 -c 1 Resources/tone.ogg synth 0.05 sine 440"));
+    RunPython(R"(import struct
+def crc(data):
+    value = 0
+    for byte in data:
+        value ^= byte << 24
+        for _ in range(8):
+            value = ((value << 1) ^ 0x04C11DB7 if value & 0x80000000 else value << 1) & 0xFFFFFFFF
+    return value
+def rewrite(source, path, rate):
+    data = bytearray(open(source, 'rb').read())
+    segments = data[26]
+    page = 27 + segments + sum(data[27:27 + segments])
+    at = data.index(b'\x01vorbis') + 12
+    data[at:at + 4] = struct.pack('<I', rate)
+    data[22:26] = bytes(4)
+    data[22:26] = struct.pack('<I', crc(data[:page]))
+    open(path, 'wb').write(data)
+rewrite('Resources/tone.ogg', 'Resources/fast.ogg', )" +
+              tooFast + ")\nrewrite('Resources/tone.ogg', 'Resources/past.ogg', 3000000000)\n");
+
+    struct Case {
+        const char* name;
+        // Empty when the sound loads and plays.
+        std::string message;
+    } cases[] = {
+        {"nine.wav", "Channel count of 9 in 'nine.wav' is above the highest that plays (8)!"},
+        {"nine.ogg", "Channel count of 9 in 'nine.ogg' is above the highest that plays (8)!"},
+        {"fast.wav", "Sample rate of " + tooFast + " Hz in 'fast.wav' is above the highest that plays (" +
+                         std::to_string(max) + " Hz)!"},
+        {"fast.ogg", "Sample rate of " + tooFast + " Hz in 'fast.ogg' is above the highest that plays (" +
+                         std::to_string(max) + " Hz)!"},
+        {"past.ogg", "Could not open Vorbis stream for past.ogg!"},
+        {"eight.wav", ""},
+        {"edge.wav", ""},
+    };
+    for (const Case& c : cases) {
+        for (bool streamed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (streamed ? " streamed" : " whole"));
+            CaptureOutput();
+            ISound* sound = LoadSound(c.name, streamed);
+            int channel = AudioManager::PlaySound(sound);
+            Mix();
+            AudioManager::AudioStopAll();
+            std::string log = CapturedOutput();
+            EXPECT_EQ(log.find("Conversion stream failed"), std::string::npos) << log;
+            if (c.message.empty()) {
+                EXPECT_FALSE(sound->LoadFailed) << log;
+                EXPECT_GE(channel, 0);
+                continue;
+            }
+            EXPECT_TRUE(sound->LoadFailed);
+            EXPECT_EQ(channel, -1);
+            EXPECT_NE(log.find("    ERROR: " + c.message + "\n"), std::string::npos) << log;
+        }
     }
 }
 

@@ -140,7 +140,9 @@ TEST_F(ImageTextureTest, PaletteModeMakesPalettedTextures) {
     }
 }
 
-TEST_F(ImageTextureTest, OversizedImagesWarnUnlessTexturesAreSoftware) {
+// A picture larger than the renderer holds never reaches it; a texture kept
+// in memory has no such bound.
+TEST_F(ImageTextureTest, OversizedImagesAreRefusedUnlessTexturesAreSoftware) {
     std::string png = Make("wide.png", "-size 100x2 xc:green PNG24:");
     Application::Settings = INI::New("config.ini");
     for (bool software : {false, true}) {
@@ -148,13 +150,18 @@ TEST_F(ImageTextureTest, OversizedImagesWarnUnlessTexturesAreSoftware) {
         RecordingRenderer::Take();
         std::string log;
         Texture* texture = Load(png, &log);
-        ASSERT_NE(texture, nullptr);
-        std::string warning =
-            "Image file \"" + png + "\" of size 100 x 2 is larger than maximum size of 64 x 64!";
-        EXPECT_EQ(log.find(warning) != std::string::npos, !software) << log;
-        // A software texture never reaches the renderer.
-        EXPECT_EQ(texture->DriverData == nullptr && RecordingRenderer::Take().empty(), software);
+        std::string error =
+            "    ERROR: Image file \"" + png + "\" of size 100 x 2 is larger than maximum size of 64 x 64!\n";
+        EXPECT_EQ(log.find(error) != std::string::npos, !software) << log;
         EXPECT_FALSE(Graphics::NoInternalTextures);
+        if (!software) {
+            EXPECT_EQ(texture, nullptr);
+            EXPECT_TRUE(RecordingRenderer::Take().empty());
+            continue;
+        }
+        // A software texture never reaches the renderer.
+        ASSERT_NE(texture, nullptr);
+        EXPECT_TRUE(texture->DriverData == nullptr && RecordingRenderer::Take().empty());
         EXPECT_EQ(texture->Pixels[199], 0xFF008000u);
         Graphics::DisposeTexture(texture);
     }

@@ -154,7 +154,7 @@ TEST_F(SpriteTest, SheetNamesResolveUnderTheSpritesFolder) {
                                         "Sprites/Player/Back.gif"}));
     EXPECT_EQ(sprite->Spritesheets[1], sprite->Spritesheets[2]);
     EXPECT_EQ(Graphics::SpriteSheetTextureMap.size(), 3u);
-    EXPECT_NE(log.find("Unsupported image format for sprite!"), std::string::npos) << log;
+    EXPECT_NE(log.find("Unsupported image format for sprite! (Sprites/tiles.bmp)"), std::string::npos) << log;
     EXPECT_NE(log.find("PNG could not be loaded!"), std::string::npos) << log;
     // Sheet 3 exists; a frame naming a sheet past the list is still kept.
     EXPECT_EQ(log.find("outside of range"), std::string::npos) << log;
@@ -165,8 +165,12 @@ TEST_F(SpriteTest, SheetNamesResolveUnderTheSpritesFolder) {
                                    " (7, 1, 0, 0, 0, 1, 1, 0, 0, [])])])");
     sprite = Load("Sprites/Bad.bin");
     EXPECT_FALSE(sprite->LoadFailed);
-    EXPECT_NE(log.find("Sheet number 0 outside of range of sheet count 0! (Animation 0, Frame 0)"), std::string::npos);
-    EXPECT_NE(log.find("Sheet number 7 outside of range of sheet count 0! (Animation 0, Frame 1)"), std::string::npos);
+    EXPECT_NE(
+        log.find("Sheet number 0 outside of range of sheet count 0! (Animation 0, Frame 0) (Sprites/Bad.bin)"),
+        std::string::npos);
+    EXPECT_NE(
+        log.find("Sheet number 7 outside of range of sheet count 0! (Animation 0, Frame 1) (Sprites/Bad.bin)"),
+        std::string::npos);
     EXPECT_EQ(sprite->Animations[0].Frames[1].SheetNumber, 7);
     delete sprite;
 }

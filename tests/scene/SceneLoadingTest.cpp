@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "core/Host.h"
 #include "core/hash/HashMap.h"
 #include "core/io/MemoryStream.h"
 #include "core/text/XMLParser.h"
@@ -295,6 +296,95 @@ sys.stdout.buffer.write(W.write({'layers': [], 'objects': [
     Scene::MaxFileEntities = 65535;
 }
 
+// What is wrong in a file is said of that file, whichever reader finds it
+// and however deep: the layer checks its own size, the stream its own
+// compressed block, neither knowing the file. Maps are written as Tiled
+// writes them, scenes by the tests' Python writers.
+TEST_F(SceneLoading, WhatIsWrongInAFileIsSaidOfThatFile) {
+    Build({{"Crate", "class Crate { }\n"}});
+    for (const char* folder : {"Scenes/Green", "Scenes/Odd", "Scenes/Cut"})
+        std::filesystem::create_directories(std::string("Resources/") + folder);
+    WriteWholeFile("Resources/ObjectList.txt", "Crate\n");
+    WriteWholeFile("Resources/PropertyList.txt", "");
+    auto map = [](const std::string& file, const std::string& attributes, const std::string& content) {
+        WriteWholeFile(
+            "Resources/Scenes/" + file,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.10\" orientation=\"orthogonal\" "
+            "tilewidth=\"16\" tileheight=\"16\"" +
+                attributes + ">\n" + content + "</map>\n");
+    };
+    auto layer = [](const std::string& attributes, const std::string& data) {
+        return "<layer id=\"1\" name=\"Back\" " + attributes + ">" + data + "</layer>\n";
+    };
+    map("Big.tmx", "", layer("width=\"65535\" height=\"65535\"", "<data encoding=\"base64\">AAAAAA==</data>"));
+    map("Negative.tmx", "", layer("width=\"-1\" height=\"4\"", "<data encoding=\"base64\">AAAAAA==</data>"));
+    map("Csv.tmx", "", layer("width=\"1\" height=\"1\"", "<data encoding=\"csv\">0</data>"));
+    map("Gzip.tmx", "",
+        layer("width=\"1\" height=\"1\"", "<data encoding=\"base64\" compression=\"gzip\">AAAAAA==</data>"));
+    map("Damaged.tmx", "",
+        layer("width=\"1\" height=\"1\"", "<data encoding=\"base64\" compression=\"zlib\">AAAAAA==</data>"));
+    map("NoData.tmx", "", layer("width=\"1\" height=\"1\"", ""));
+    map("Infinite.tmx", " infinite=\"1\"", "");
+    map("Tileset.tmx", "", "<tileset firstgid=\"-3\" name=\"t\" tilewidth=\"16\" tileheight=\"16\"/>\n");
+    map("Odd/Map.tmx", "", "");
+    map("Cut/Map.tmx", "", "");
+    WriteWholeFile("Resources/Scenes/Odd/TileConfig.bin", "XXXXXXXX");
+    WriteWholeFile("Resources/Scenes/Cut/TileConfig.bin",
+                   RunPython("import struct, sys\nsys.stdout.buffer.write(b'TIL\\0' + struct.pack('<I', 8) + "
+                             "struct.pack('>I', 1024) + b'junk')\n"));
+    const std::string writers = "import sys\nsys.path.insert(0, '" QUERN_SOURCE_DIR "/tests/scene/support')\n";
+    auto scene = [&](const std::string& file, const std::string& writer, const std::string& fields) {
+        WriteWholeFile(
+            "Resources/Scenes/" + file,
+            RunPython(writers + "import " + writer + " as W\nsys.stdout.buffer.write(W.write(" + fields + "))\n"));
+    };
+    scene("Big.qcsn", "QuernSceneWriter", "{'layers': [{'name': 'Huge', 'width': 65535, 'height': 65535}]}");
+    scene("Old.qcsn", "QuernSceneWriter",
+          "{'version': (1, 0, 0), 'layers': [{'name': 'L', 'width': 1, 'height': 1, 'tiles': [2]}]}");
+    scene("Long.qcsn", "QuernSceneWriter",
+          "{'layers': [{'name': 'Long', 'width': 3, 'height': 2, 'tiles': list(range(1, 40))}]}");
+    scene("Green/Scene1.bin", "RSDKSceneWriter",
+          "{'layers': [{'name': 'Huge', 'width': 65535, 'height': 65535, 'tiles': []}]}");
+    scene("Green/Scene2.bin", "RSDKSceneWriter",
+          "{'layers': [], 'objects': [{'name': 'Crate', 'entities': [{'slot': 3000, 'x': 1, 'y': 2}]}]}");
+    scene("Cut.qcsn", "QuernSceneWriter", "{'layers': [{'name': 'L', 'width': 1, 'height': 1, 'tiles': [2]}]}");
+    std::string cut = ReadWholeFile("Resources/Scenes/Cut.qcsn");
+    WriteWholeFile("Resources/Scenes/Cut.qcsn", cut.substr(0, cut.size() - 6));
+    WriteWholeFile("Resources/Scenes/Wrong.qcsn", "QSCX and the rest");
+
+    struct Case {
+        const char* file;
+        // The line the load writes, but for the file's name after it.
+        const char* line;
+    } cases[] = {
+        {"Scenes/Big.tmx", "ERROR: Layer \"Back\" of 65535 by 65535 tiles is too large!"},
+        {"Scenes/Negative.tmx", "ERROR: Layer \"Back\" has a negative size!"},
+        {"Scenes/Csv.tmx", "ERROR: Unsupported tile layer format \"CSV\"!"},
+        {"Scenes/Gzip.tmx", "ERROR: Unsupported tile layer compression format!"},
+        {"Scenes/Damaged.tmx", "ERROR: Tile layer \"Back\" holds damaged zlib data!"},
+        {"Scenes/NoData.tmx", "ERROR: Tile layer \"Back\" has no data!"},
+        {"Scenes/Infinite.tmx",
+         "ERROR: Not compatible with infinite maps! (Map > Map Properties > Set \"Infinite\" to unchecked)"},
+        {"Scenes/Tileset.tmx", "ERROR: Tileset with the first tile id -3 is skipped!"},
+        {"Scenes/Big.qcsn", "ERROR: Layer \"Huge\" of 65535 by 65535 tiles is too large!"},
+        {"Scenes/Old.qcsn", "ERROR: Unrecognized scene version 1.0.0!"},
+        {"Scenes/Long.qcsn", "WARNING: Layer has more stored tile data (156) than allocated (24)"},
+        {"Scenes/Cut.qcsn", "ERROR: Scene file ends before its data does!"},
+        {"Scenes/Wrong.qcsn", "ERROR: Not a Quern scene!"},
+        {"Scenes/Green/Scene1.bin", "ERROR: Layer \"Huge\" of 65535 by 65535 tiles is too large!"},
+        {"Scenes/Green/Scene2.bin", "ERROR: Too many objects in scene! (Count: 3001, Max: 2368)"},
+        {"Scenes/Odd/TileConfig.bin", "ERROR: Invalid magic for TileCollisions! 58585858"},
+        {"Scenes/Cut/TileConfig.bin", "ERROR: Compressed block is corrupt or does not hold 1024 bytes!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string file = c.file, folder = file.substr(0, file.rfind('/') + 1);
+        bool collisions = file.find("TileConfig.bin") != std::string::npos;
+        std::string log = LoadLogged(collisions ? (folder + "Map.tmx").c_str() : c.file);
+        EXPECT_NE(log.find(std::string(c.line) + " (" + file + ")\n"), std::string::npos) << log;
+    }
+}
+
 // A class the class map lists but whose code does not load (its compiled
 // file is gone, or a stale file that declares no such class stands in its
 // place) is warned of once per class, naming the file and the class as the
@@ -352,6 +442,63 @@ sys.stdout.buffer.write(W.write({'layers': [], 'objects': [
             }
             EXPECT_EQ(reports, 1) << log;
         }
+    }
+}
+
+// A game asked to quit while a scene loads (here once the class "Stopper"
+// has loaded) stops the load where it is, whichever reader reads it: the
+// objects after it are not placed, their classes are not loaded, and none
+// is reported as a fault; one line says the scene was not loaded whole.
+TEST_F(SceneLoading, AQuitRequestStopsEveryReaderWithoutFaults) {
+    Build({{"Crate", "class Crate { }\n"}, {"Stopper", "class Stopper { }\n"}, {"Late", "class Late { }\n"}});
+    std::filesystem::create_directories("Resources/Scenes/Green");
+    WriteWholeFile("Resources/ObjectList.txt", "Crate\nStopper\nLate\nNobody\n");
+    WriteWholeFile("Resources/PropertyList.txt", "");
+    const char* names[] = {"Crate", "Stopper", "Crate", "Late", "Nobody"};
+    std::string objects;
+    for (const char* name : names)
+        objects += std::string("<object name=\"") + name + "\" x=\"1\" y=\"2\"/>";
+    WriteWholeFile("Resources/Scenes/Stop.tmx",
+                   "<map tilewidth=\"16\" tileheight=\"16\"><objectgroup>" + objects + "</objectgroup></map>");
+    const std::string writers = "import sys\nsys.path.insert(0, '" QUERN_SOURCE_DIR "/tests/scene/support')\n";
+    WriteWholeFile("Resources/Scenes/Stop.qcsn", RunPython(writers + R"(import QuernSceneWriter as W
+names = ['Crate', 'Stopper', 'Crate', 'Late', 'Nobody']
+sys.stdout.buffer.write(W.write({'layers': [], 'classes': [(n, []) for n in ('Crate', 'Stopper', 'Late', 'Nobody')],
+    'entities': [{'class': n, 'x': 1, 'y': 2, 'properties': []} for n in names]}))
+)"));
+    WriteWholeFile("Resources/Scenes/Green/Scene3.bin", RunPython(writers + R"(import RSDKSceneWriter as W
+sys.stdout.buffer.write(W.write({'layers': [], 'objects': [
+    {'name': n, 'entities': [{'slot': 2 * i + s, 'x': 1, 'y': 2} for s in range(2)]}
+    for i, n in enumerate(('Crate', 'Stopper', 'Late', 'Nobody'))]}))
+)"));
+
+    WriteWholeFile("Resources/Scenes/Empty.tmx", "<map tilewidth=\"16\" tileheight=\"16\"></map>");
+
+    auto stopperLoaded = [] { return Scene::ObjectLists && Scene::ObjectLists->Exists("Stopper"); };
+    for (const char* file : {"Scenes/Stop.tmx", "Scenes/Stop.qcsn", "Scenes/Green/Scene3.bin"}) {
+        SCOPED_TRACE(file);
+        Host::SetQuitPoll(stopperLoaded);
+        std::string log = LoadLogged(file);
+        EXPECT_LE(Scene::ObjectLists->Get("Crate")->Count(), 1);
+        EXPECT_FALSE(Scene::ObjectLists->Exists("Late") && Scene::ObjectLists->Get("Late")->SpawnFunction);
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("WARNING:") == std::string::npos && line.find("ERROR:") == std::string::npos)
+                continue;
+            for (const char* word : {"class", "Late", "Nobody", "Stopper"})
+                EXPECT_EQ(line.find(word), std::string::npos) << line;
+        }
+        EXPECT_EQ(CountText(log, std::string("INFO: Scene \"") + file +
+                                     "\" was not loaded whole: the game is quitting."),
+                  1)
+            << log;
+        // The game goes on for the next file: an empty scene's restart
+        // drops the stopper's empty list.
+        Host::SetQuitPoll(nullptr);
+        ScriptManager::ResetThreads();
+        Scene::LoadScene("Scenes/Empty.tmx");
+        Scene::Restart();
+        ASSERT_FALSE(stopperLoaded());
     }
 }
 

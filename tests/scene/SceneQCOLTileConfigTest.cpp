@@ -142,10 +142,10 @@ TEST_F(SceneQCOLTileConfig, RecordCountIsHeldToTheTilesetsTiles) {
         const char* Log;
         int Filled;
     } cases[] = {
-        {5, "  WARNING: There are less tile collisions (5) than actual tiles! (7)\n", 5},
+        {5, "  WARNING: There are less tile collisions (5) than actual tiles! (7) (Tiles.tcol)\n", 5},
         {6, "", 6},
         {7, "", 6},
-        {8, "  WARNING: There are more tile collisions (8) than actual tiles! (7)\n", 6},
+        {8, "  WARNING: There are more tile collisions (8) than actual tiles! (7) (Tiles.tcol)\n", 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Records);
@@ -185,15 +185,15 @@ TEST_F(SceneQCOLTileConfig, DamagedFilesAreRefusedWithoutChanges) {
         const char* Log;
     } cases[] = {
         {"truncated record", "tcol([(0, 0, 1, [5] * 16)] * 6, cut=4)",
-         "    ERROR: Tile collision file ends before its 6 records!\n"},
+         "    ERROR: Tile collision file ends before its 6 records! (Tiles.tcol)\n"},
         {"count past the end", "tcol([(0, 0, 1, [5] * 16)] * 2, count=0xFFFFFFFF)",
-         "  WARNING: There are more tile collisions (-1) than actual tiles! (7)\n"
-         "    ERROR: Tile collision file ends before its 6 records!\n"},
+         "  WARNING: There are more tile collisions (4294967295) than actual tiles! (7) (Tiles.tcol)\n"
+         "    ERROR: Tile collision file ends before its 6 records! (Tiles.tcol)\n"},
         {"header only", "tcol([], cut=12)",
-         "  WARNING: There are less tile collisions (0) than actual tiles! (7)\n"
-         "    ERROR: Tile collision files of tile size 0 are not supported!\n"},
+         "  WARNING: There are less tile collisions (0) than actual tiles! (7) (Tiles.tcol)\n"
+         "    ERROR: Tile collision files of tile size 0 are not supported! (Tiles.tcol)\n"},
         {"other tile size", "tcol([(0, 0, 1, [5] * 8)] * 6, size=8)",
-         "    ERROR: Tile collision files of tile size 8 are not supported!\n"},
+         "    ERROR: Tile collision files of tile size 8 are not supported! (Tiles.tcol)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -220,7 +220,8 @@ TEST_F(SceneQCOLTileConfig, RecordsNeverRunPastThePlanes) {
     Scene::UnloadTileCollisions();
     MakeScene(12, 9, 0);
     WriteTCOL("tcol([(0, 0, 1, [2] * 16)] * 5)\n");
-    EXPECT_EQ(LoadLogged("Tiles.tcol", 1), "  WARNING: There are more tile collisions (5) than actual tiles! (0)\n");
+    EXPECT_EQ(LoadLogged("Tiles.tcol", 1),
+              "  WARNING: There are more tile collisions (5) than actual tiles! (0) (Tiles.tcol)\n");
     EXPECT_EQ(Scene::TileCfg[0][11].Floor[0], 2);
     EXPECT_TRUE(Untouched(8));
 }

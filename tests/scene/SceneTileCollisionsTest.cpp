@@ -194,7 +194,7 @@ TEST_F(SceneTileCollisions, RSDKBlocksOfOtherSizesAndSmallScenes) {
     Scene::InitTileCollisions();
     WriteResource("Long.bin", RSDKFile(77825, tile, tile));
     EXPECT_EQ(LoadLogged("Long.bin", 0),
-              "    ERROR: Compressed block of 77825 bytes does not fit its buffer of 77824 bytes!\n");
+              "    ERROR: Compressed block of 77825 bytes does not fit its buffer of 77824 bytes! (Long.bin)\n");
     EXPECT_FALSE(Scene::TileCfgLoaded);
     EXPECT_EQ(Scene::TileCfg[0][0].Floor[0], 16);
 
@@ -214,7 +214,7 @@ TEST_F(SceneTileCollisions, FilesThatCannotBeReadChangeNothing) {
     EXPECT_EQ(LoadLogged("Stage/TileConfig.bin", 0),
               "  WARNING: Could not find tile collision file \"Stage/TileConfig.bin\"!\n");
     WriteResource("Bad.bin", "ABCDrest");
-    EXPECT_EQ(LoadLogged("Bad.bin", 0), "    ERROR: Invalid magic for TileCollisions! 44434241\n");
+    EXPECT_EQ(LoadLogged("Bad.bin", 0), "    ERROR: Invalid magic for TileCollisions! 44434241 (Bad.bin)\n");
 
     // An own-format file for a tileset the scene does not have.
     Scene::Tilesets.resize(2);

@@ -3,9 +3,13 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "core/hash/Murmur.h"
+#include "core/Log.h"
+#include "core/LogBudget.h"
 #include "script/support/Assembler.h"
 #include "script/support/ScriptFixture.h"
 
@@ -276,6 +280,74 @@ TEST_F(InterpreterTest, AlternatingReportsAreCountedByTheLog) {
     EXPECT_LT(log.size(), 100000u);
 }
 
+uint64_t s_LogNow = 0;
+
+uint64_t LogMilliseconds() {
+    return s_LogNow;
+}
+
+// What goes to standard output with an error (the stack dump of a report,
+// the value that is no callback) goes with an error line the log writes,
+// and not with one it counts or leaves out for want of room: each site in
+// a loop writes as many as the log writes lines.
+TEST_F(InterpreterTest, DumpsGoOnlyWithTheErrorLinesTheLogWrites) {
+    ObjInstance* instance = NewInstance(NewClass(2));
+    struct Site {
+        const char* name;
+        std::function<void()> run;
+        const char* line;  // starts each error line written
+        const char* dump;  // on standard output, once per dump
+        int most;
+    } sites[] = {
+        // for (i = 3000; i > 0; i--) [][i]; a report of its own every pass.
+        {"reports",
+         [this] {
+             Run(CountedLoop(
+                 3000,
+                 [](Assembler& code) { code.Op(OP_NEW_ARRAY).U32(0).GetLocal(1).Op(OP_GET_ELEMENT).Op(OP_POP); },
+                 [](Assembler& code) { code.Op(OP_NULL).Return(); }));
+         },
+         "    ERROR: In ", "Stack:\n", (int)LogBudget::BurstLines},
+        // for (i = 300; i > 0; i--) with (instance) {}
+        {"with over an instance",
+         [this, instance] {
+             Run(CountedLoop(
+                 300,
+                 [instance](Assembler& code) {
+                     code.Constant(ObjectVal(instance));
+                     int skip = code.WithStart();
+                     int body = code.Here();
+                     code.WithStep(body);
+                     code.WithEnd();
+                     code.Patch(skip);
+                 },
+                 [](Assembler& code) { code.Op(OP_NULL).Return(); }));
+         },
+         "    ERROR: hey you might", "Stack:\n", 100},
+        {"a thread of no callback",
+         [] {
+             for (int i = 0; i < 300; i++)
+                 ScriptManager::StartScriptThread(IntegerVal(271828), 0, nullptr, 0);
+         },
+         "    ERROR: No callback.", "271828\n", 100},
+    };
+    Log::SetClock(LogMilliseconds);
+    for (const Site& site : sites) {
+        SCOPED_TRACE(site.name);
+        Log::ForgetRepeats();
+        NewLog();
+        CaptureOutput();
+        site.run();
+        std::string out = CapturedOutput();
+        std::string log = NewLog();
+        int lines = Count(log, site.line);
+        EXPECT_GT(lines, 0);
+        EXPECT_LE(lines, site.most);
+        EXPECT_EQ(Count(out, site.dump), lines);
+    }
+    Log::SetClock(nullptr);
+}
+
 TEST_F(InterpreterTest, FrameOverflowStopsTheSixtyFifthCall) {
     // f() calls itself forever; the 65th frame is refused.
     Assembler callee("recurse", 0);
@@ -321,6 +393,48 @@ TEST_F(InterpreterTest, ReportsCarryLocationCallTraceAndStackDump) {
     EXPECT_NE(out.find("Stack:\n   0 '<fn inner>'\n  -1 '\"marker\"'\n  -2 '<fn main>'\n"),
               std::string::npos)
         << out;
+}
+
+// Every report dumps the stack, so the dump must stay short whatever the
+// stack holds: each value by its text when that is short, else by the start
+// of it with its kind and size, and only the values nearest the top. In
+// full, the values below would take a gigabyte, or 2^61 copies of a leaf,
+// or 2,000 lines.
+TEST_F(InterpreterTest, StackDumpsStayShortWhateverTheStackHolds) {
+    std::string megabyte(1 << 20, 'm');
+    VMValue big = ObjectVal(CopyString(megabyte.c_str()));
+    VMValue shared = IntegerVal(1);
+    for (int level = 0; level < 61; level++) {
+        ObjArray* array = NewArray();
+        array->Values->push_back(shared);
+        array->Values->push_back(shared);
+        shared = ObjectVal(array);
+    }
+    struct Case {
+        const char* stack;
+        std::function<void(Assembler&)> push;
+        std::string line;
+    } cases[] = {
+        {"a short value", [](Assembler& code) { code.Integer(45); }, "\n   0 '45'\n"},
+        {"a megabyte string", [&](Assembler& code) { code.Constant(big); },
+         "\n   0 '\"" + std::string(79, 'm') + "...' (String, 1048576 bytes)\n"},
+        {"arrays that share their children", [&](Assembler& code) { code.Constant(shared); },
+         "\n   0 '" + std::string(61, '[') + "1,1],[1,1]],[[1,1],...' (Array, 2 elements)\n"},
+        {"2,000 values", [](Assembler& code) { for (int i = 0; i < 2000; i++) code.Integer(i); },
+         "\n -63 '1936'\n     ... 1937 more\n"},
+    };
+    for (const Case& c : cases) {
+        Assembler code;
+        c.push(code);
+        code.Op(OP_NULL).Op(OP_NEGATE).Return();
+        NewLog();
+        CaptureOutput();
+        Run(code.Finish());
+        std::string out = CapturedOutput();
+        EXPECT_NE(out.find(c.line), std::string::npos) << c.stack << "\n" << out.substr(0, 1000);
+        EXPECT_LT(out.size(), 10000u) << c.stack;
+        EXPECT_EQ(Count(NewLog(), "\"negate\" operation"), 1) << c.stack;
+    }
 }
 
 TEST_F(InterpreterTest, ReportsOutsideAnyFrame) {

@@ -314,6 +314,34 @@ TEST_F(OpcodesTest, WithOverAnInstanceRunsOnceAndRestoresTheReceiver) {
               std::string::npos);
 }
 
+// The stack dump after the "hey you" line goes with the line, as a
+// report's does: once the log only counts the line, a loop that meets it
+// every pass dumps nothing more.
+TEST_F(OpcodesTest, WithOverAnInstanceDumpsTheStackOnlyWithItsLine) {
+    ObjInstance* instance = NewInstance(NewClass(2));
+    Assembler code = Function("main");
+    code.Constant(ObjectVal(instance));
+    int skip = code.WithStart();
+    int body = code.Here();
+    code.WithStep(body);
+    code.WithEnd();
+    code.Patch(skip);
+    code.Op(OP_NULL).Return();
+    ObjFunction* function = code.Finish();
+    NewLog();
+    CaptureOutput();
+    for (int pass = 0; pass < 300; pass++) {
+        Thread()->Push(ObjectVal(function));
+        Thread()->RunEntityFunction(function, 0);
+        Thread()->Pop();
+    }
+    std::string out = CapturedOutput();
+    int lines = Count(out, "ERROR: hey you might need to handle the stack here");
+    EXPECT_GT(lines, 0);
+    EXPECT_LT(lines, 300);
+    EXPECT_EQ(Count(out, "Stack:\n"), lines);
+}
+
 TEST_F(OpcodesTest, WithWalksClassListsAndRegistries) {
     ObjClass* klass = NewClass(Murmur::EncryptString("Ring"));
     ScriptEntity entities[4];

@@ -123,7 +123,7 @@ TEST_F(ScriptManagerTest, AFileThatFailsToReadIsNotCountedAsLoaded) {
     WriteResource("Objects/FDD03353.ibc", bad);
     NewLog();
     EXPECT_FALSE(ScriptManager::LoadScript("init.qsl"));
-    EXPECT_NE(NewLog().find("Unsupported bytecode version 0x09!"), std::string::npos);
+    EXPECT_NE(NewLog().find("Unsupported bytecode version 0x09! (Objects/FDD03353.ibc)"), std::string::npos);
     EXPECT_FALSE(ScriptManager::LoadScript("init.qsl"));
 
     WriteResource("Objects/FDD03353.ibc", good);
@@ -197,14 +197,15 @@ TEST_F(ScriptManagerTest, ClassMapFailuresLeaveItEmpty) {
 
     WriteResource("Objects/Objects.qcm", "QMAX\0\0\0\0");
     SourceFileMap::CheckForUpdate();
-    EXPECT_NE(NewLog().find("Invalid ClassMap! (Expected 50414D51, was 58414D51)"), std::string::npos);
+    EXPECT_NE(NewLog().find("Invalid ClassMap! (Expected 50414D51, was 58414D51) (Objects/Objects.qcm)"),
+              std::string::npos);
     SourceFileMap::Dispose();
 
     std::string truncated = ClassMap({{"A", {1, 2, 3}}});
     truncated.resize(truncated.size() - 2);
     WriteResource("Objects/Objects.qcm", truncated);
     SourceFileMap::CheckForUpdate();
-    EXPECT_NE(NewLog().find("ClassMap ends inside class 0 of 1!"), std::string::npos);
+    EXPECT_NE(NewLog().find("ClassMap ends inside class 0 of 1! (Objects/Objects.qcm)"), std::string::npos);
     EXPECT_EQ(SourceFileMap::ClassMap->Count, 0);
     SourceFileMap::Dispose();
 

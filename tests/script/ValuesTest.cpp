@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "core/hash/FNV1A.h"
@@ -10,8 +12,10 @@
 #include "media/Material.h"
 #include "script/GarbageCollector.h"
 #include "script/MethodClasses.h"
+#include "script/support/Assembler.h"
 #include "script/support/ScriptFixture.h"
 #include "script/Values.h"
+#include "stdlib/RuntimeNatives.h"
 
 namespace {
 
@@ -306,6 +310,142 @@ TEST_F(ValuesTest, PrintBufferStopsAtTheStringLimit) {
     EXPECT_EQ(buffer.WriteIndex, STRING_LENGTH_MAX - 1);
     EXPECT_EQ(buffer.BufferSize, STRING_LENGTH_MAX + 1);
     free(text);
+}
+
+// A text longer than the room left keeps what fits and is cut there, and
+// is read no further than one byte past the room: the text below has no
+// NUL at all, so a read past its bytes is a fault (under AddressSanitizer).
+TEST_F(ValuesTest, PrintBufferKeepsWhatFitsOfALongText) {
+    char* text = (char*)malloc(16);
+    text[0] = '\0';
+    PrintBuffer buffer = {&text, 0, 16};
+    buffer.Limit = 10;
+    EXPECT_EQ(buffer_print_text(&buffer, "abc\0def", 7), 0);
+    std::vector<char> unterminated(8, 'x');
+    EXPECT_EQ(buffer_print_text(&buffer, unterminated.data(), SIZE_MAX), -1);
+    EXPECT_TRUE(buffer.Cut);
+    EXPECT_EQ(buffer_print_text(&buffer, "y", 1), -1);
+    EXPECT_EQ(buffer_printf(&buffer, "z"), -1);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "abcxxxxxxx");
+    EXPECT_EQ(buffer.WriteIndex, 10);
+    free(text);
+}
+
+// Arrays that share their children: each of the levels holds the one below
+// twice, so the text doubles with every level (2^levels copies of the leaf)
+// while the heap holds only levels + 1 arrays.
+VMValue SharedArrays(int levels, VMValue leaf) {
+    VMValue below = leaf;
+    for (int level = 0; level < levels; level++) {
+        ObjArray* array = NewArray();
+        array->Values->push_back(below);
+        array->Values->push_back(below);
+        below = ObjectVal(array);
+    }
+    return below;
+}
+
+// The same with maps, each holding the one below under two keys.
+VMValue SharedMaps(int levels, VMValue leaf) {
+    VMValue below = leaf;
+    for (int level = 0; level < levels; level++) {
+        ObjMap* map = NewMap();
+        for (const char* key : {"left", "right"}) {
+            uint32_t hash = Murmur::EncryptString(key);
+            map->Values->Put(hash, below);
+            map->Keys->Put(hash, CopyMapKey(key));
+        }
+        below = ObjectVal(map);
+    }
+    return below;
+}
+
+// Lowers the limit of every text that values are printed into, so that the
+// walks meet it after kilobytes rather than after a gigabyte.
+class LoweredTextLimit {
+public:
+    explicit LoweredTextLimit(uint32_t limit) : saved(PrintBuffer::DefaultLimit) { PrintBuffer::DefaultLimit = limit; }
+    ~LoweredTextLimit() { PrintBuffer::DefaultLimit = saved; }
+
+private:
+    uint32_t saved;
+};
+
+// Every walk that builds text from a value ends as soon as the text passes
+// the limit and reports it once, however much of the value is left: 2^61
+// copies of a leaf through shared arrays or maps would take longer than
+// anyone waits. A walk that went on past the cut never returns here.
+TEST_F(ValuesTest, WalksThatBuildTextStopAtTheLimit) {
+    LoweredTextLimit lowered(1 << 16);
+    ObjArray* leaf = NewArray();
+    leaf->Values->push_back(ObjectVal(CopyString("leaf")));
+    leaf->Values->push_back(DecimalVal(1.5f));
+    VMValue arrays = SharedArrays(61, ObjectVal(leaf));
+    VMValue maps = SharedMaps(61, IntegerVal(7));
+    std::string megabyte(1 << 20, 'm');
+    VMValue strings = SharedArrays(11, ObjectVal(CopyString(megabyte.c_str())));
+
+    auto json = [](VMValue value, int pretty) {
+        VMValue args[] = {value, IntegerVal(pretty)};
+        return JSON_ToString(2, args, 0);
+    };
+    auto run = [this](std::function<void(Assembler&)> emit) {
+        Assembler code;
+        emit(code);
+        return Run(code.Finish());
+    };
+    struct Case {
+        const char* walk;
+        std::function<VMValue()> call;
+    } cases[] = {
+        {"JSON.ToString of arrays", [&] { return json(arrays, 0); }},
+        {"JSON.ToString of arrays, pretty", [&] { return json(arrays, 1); }},
+        {"JSON.ToString of maps, pretty", [&] { return json(maps, 1); }},
+        {"JSON.ToString of megabyte strings", [&] { return json(strings, 0); }},
+        {"string + arrays", [&] { return run([&](Assembler& c) { c.String("x").Constant(arrays).Op(OP_ADD).Return(); }); }},
+        {"maps + string", [&] { return run([&](Assembler& c) { c.Constant(maps).String("x").Op(OP_ADD).Return(); }); }},
+        {"strings + string", [&] { return run([&](Assembler& c) { c.Constant(strings).String("x").Op(OP_ADD).Return(); }); }},
+        {"print arrays", [&] { return run([&](Assembler& c) { c.Constant(arrays).Op(OP_PRINT).Op(OP_NULL).Return(); }); }},
+        {"print maps", [&] { return run([&](Assembler& c) { c.Constant(maps).Op(OP_PRINT).Op(OP_NULL).Return(); }); }},
+    };
+    const std::string message = "Cannot make a string longer than 1073741824 bytes.";
+    for (const Case& c : cases) {
+        NewLog();
+        VMThread::ForgetReports();
+        VMValue result = c.call();
+        std::string log = NewLog();
+        EXPECT_TRUE(IsNull(result)) << c.walk;
+        EXPECT_EQ(Count(log, message), 1) << c.walk << "\n" << log.substr(0, 2000);
+        EXPECT_EQ(Count(log, "INFO: "), 0) << c.walk;
+    }
+}
+
+// A report shows a value by its text when that is short, and by the start
+// of it, its kind and its size when it is not, at the cost of the start
+// only, whatever the value holds.
+TEST_F(ValuesTest, SummariesShowLongValuesByTheirStartKindAndSize) {
+    std::string megabyte(1 << 20, 'm');
+    ObjMap* wide = NewMap();
+    for (int i = 0; i < 1000; i++)
+        wide->Values->Put((uint32_t)i, IntegerVal(i));
+    struct Case {
+        VMValue value;
+        const char* text;
+        const char* size;
+    } cases[] = {
+        {IntegerVal(45), "45", ""},
+        {Str("short"), "\"short\"", ""},
+        {ObjectVal(CopyString(megabyte.c_str())), "\"mmmmmmmmmmmmmmmmmmm", "String, 1048576 bytes"},
+        {SharedArrays(61, IntegerVal(1)), "[[[[[[[[[[[[[[[[[[[[", "Array, 2 elements"},
+        {ObjectVal(wide), "{0x", "Map, 1000 entries"},
+    };
+    for (const Case& c : cases) {
+        Values::Summary summary = Values::Summarize(c.value, 20);
+        EXPECT_EQ(summary.Text.compare(0, strlen(c.text), c.text), 0) << summary.Text;
+        EXPECT_LE(summary.Text.size(), 20u) << summary.Text;
+        EXPECT_EQ(summary.Size, c.size) << c.text;
+    }
 }
 
 // ---- casts, truthiness and loose equality ---------------------------------------------------------

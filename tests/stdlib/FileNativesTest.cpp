@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,52 @@ TEST_F(FileNativesTest, FilesTooLargeForAStringAreRefused) {
         VMValue text = File_ReadAllText(1, &path, 0);
         EXPECT_EQ(text.Type, (uint32_t)VAL_NULL) << size;
         EXPECT_EQ(Count(NewLog(), "Cannot make a string longer than 1073741824 bytes."), 1) << size;
+        std::filesystem::remove("large.bin");
+    }
+}
+
+// A stream of more bytes than a script integer counts: its length, and a
+// position past 2 GiB, are errors, never counts wrapped to negative ones.
+// The files are sparse, so they take no disk.
+TEST_F(FileNativesTest, StreamSizesPastAScriptIntegerAreErrors) {
+    NativeFn seekEnd = FindNative(StreamNativeList(), "SeekEnd");
+    NativeFn skip = FindNative(StreamNativeList(), "Skip");
+    auto move = [](NativeFn native, VMValue stream, int offset) {
+        VMValue args[] = {stream, IntegerVal(offset)};
+        native(2, args, 0);
+    };
+    const uintmax_t threeGiB = (uintmax_t)3 << 30, most = INT32_MAX;
+    struct Case {
+        uintmax_t size;
+        std::function<VMValue(VMValue)> ask;
+        const char* result;
+        const char* error;
+    } cases[] = {
+        {threeGiB, [](VMValue s) { return Stream_Length(1, &s, 0); }, "null",
+         "Stream length 3221225472 is larger than a script integer holds (at most 2147483647)."},
+        {threeGiB, [&](VMValue s) { move(seekEnd, s, 0); return Stream_Position(1, &s, 0); }, "null",
+         "Stream position 3221225472 is larger than a script integer holds (at most 2147483647)."},
+        {threeGiB, [&](VMValue s) { move(skip, s, INT32_MAX); move(skip, s, 2); return Stream_Position(1, &s, 0); },
+         "null", "Stream position 2147483649 is larger than a script integer holds (at most 2147483647)."},
+        {most + 1, [](VMValue s) { return Stream_Length(1, &s, 0); }, "null",
+         "Stream length 2147483648 is larger than a script integer holds (at most 2147483647)."},
+        {most, [](VMValue s) { return Stream_Length(1, &s, 0); }, "2147483647", nullptr},
+        {most, [&](VMValue s) { move(seekEnd, s, 0); return Stream_Position(1, &s, 0); }, "2147483647", nullptr},
+    };
+    for (const Case& c : cases) {
+        { std::ofstream create("large.bin"); }
+        std::filesystem::resize_file("large.bin", c.size);
+        VMValue args[] = {Text("large.bin"), IntegerVal(FileStream::READ_ACCESS)};
+        VMValue stream = Stream_FromFile(2, args, 0);
+        ASSERT_TRUE(IsObjectType(stream, OBJ_STREAM));
+        NewLog();
+        EXPECT_EQ(PrintedValue(c.ask(stream)), c.result) << c.size;
+        std::string log = NewLog();
+        EXPECT_EQ(Count(log, "ERROR: "), c.error ? 1 : 0) << log;
+        if (c.error) {
+            EXPECT_NE(log.find(c.error), std::string::npos) << log;
+        }
+        Stream_Close(1, &stream, 0);
         std::filesystem::remove("large.bin");
     }
 }
@@ -105,6 +153,41 @@ TEST_F(FileNativesTest, EveryNativeKeepsSavePathsInTheSaveFolder) {
             outside.push_back(entry.path().string());
     std::sort(outside.begin(), outside.end());
     EXPECT_EQ(outside, (std::vector<std::string>{"./%appdata%", "./%appdata%/PelioMorrow", "./PelioMorrow.log"}));
+}
+
+// A listing gives back only paths that the natives take to the files
+// listed. Here a backslash is a byte of a name: "..\x" would come back as
+// "save://../x", which the natives refuse, and "a\b" as "save://a/b", the
+// path of another file. A save path longer than the natives take names
+// nothing they can open. Each is left out; every path listed reads back its
+// own file.
+TEST_F(FileNativesTest, ListedSavePathsNameTheirOwnFiles) {
+    NativeFn getFiles = FindNative(DirectoryNativeList(), "GetFiles");
+    const std::string saves = "%appdata%/PelioMorrow/Saves/";
+    const std::string deep = "deep/" + std::string(240, 'n');
+    std::filesystem::create_directories(saves + "a");
+    std::filesystem::create_directories(saves + "deep");
+    for (const std::string& name : {std::string("ok.sav"), std::string("..\\x"), std::string("a\\b"),
+                                    std::string("a/b"), deep}) {
+        std::ofstream file(saves + name);
+        file << name;
+    }
+    VMValue args[] = {Text("save://"), Text("*"), IntegerVal(1)};
+    NewLog();
+    VMValue listed = getFiles(3, args, 0);
+    ASSERT_TRUE(IsArray(listed));
+    std::vector<std::string> paths;
+    for (VMValue path : *AsArray(listed)->Values) {
+        paths.push_back(AsCString(path));
+        VMValue text = File_ReadAllText(1, &path, 0);
+        EXPECT_TRUE(IsString(text)) << AsCString(path);
+        if (IsString(text)) {
+            EXPECT_EQ("save://" + std::string(AsCString(text)), AsCString(path));
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{"save://a/b", "save://ok.sav"}));
+    EXPECT_EQ(Count(NewLog(), "ERROR: "), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,6 +144,40 @@ TEST_F(RuntimeNativesTest, RunEventRunsAFunctionOnAScriptThread) {
     EXPECT_TRUE(IsNull(Call(Thread_RunEvent, {IntegerVal(5)})));
     EXPECT_NE(NewLog().find("No callback."), std::string::npos);
     EXPECT_EQ(ScriptManager::ThreadCount, 1);
+}
+
+// A value that cannot run is shown on standard output in short: its text
+// when that is short, else its start, kind and size, however large it is.
+TEST_F(RuntimeNativesTest, RunEventShowsAValueItCannotRunInShort) {
+    std::string megabyte(1 << 20, 'm');
+    VMValue shared = IntegerVal(1);
+    for (int level = 0; level < 61; level++) {
+        ObjArray* array = NewArray();
+        array->Values->push_back(shared);
+        array->Values->push_back(shared);
+        shared = ObjectVal(array);
+    }
+    struct Case {
+        VMValue value;
+        std::string shown;
+    } cases[] = {
+        {IntegerVal(5), "5\n"},
+        {ObjectVal(CopyString(megabyte.c_str())), "\"" + std::string(79, 'm') + "... (String, 1048576 bytes)\n"},
+        {shared, std::string(61, '[') + "1,1],[1,1]],[[1,1],... (Array, 2 elements)\n"},
+    };
+    for (const Case& c : cases) {
+        NewLog();
+        CaptureOutput();
+        EXPECT_TRUE(IsNull(Call(Thread_RunEvent, {c.value})));
+        std::string out = CapturedOutput();
+        // The value follows its error line.
+        size_t line = out.find("No callback.\n");
+        ASSERT_NE(line, std::string::npos) << out.substr(0, 200);
+        size_t value = line + strlen("No callback.\n");
+        EXPECT_EQ(out.compare(value, c.shown.size(), c.shown), 0) << out.substr(0, 200);
+        EXPECT_LT(out.size(), 1000u);
+        EXPECT_EQ(Count(NewLog(), "No callback."), 1);
+    }
 }
 
 // Thread.Sleep on a thread that holds the global lock (as every native call

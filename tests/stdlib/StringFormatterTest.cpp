@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "script/support/ScriptFixture.h"
 #include "stdlib/StringFormatter.h"
@@ -51,6 +52,31 @@ TEST_F(StringFormatterTest, AFractionPrecisionThatWrapsNegativeIsAnError) {
     VMValue result = String_Format(3, args, 0);
     ASSERT_TRUE(IsString(result));
     EXPECT_EQ(Text(result), "err|  err");
+}
+
+// Once the result has passed the limit it is refused whatever follows, so
+// the rest of the format is not walked: its directives take no values and
+// report nothing more.
+TEST_F(StringFormatterTest, FormattingStopsAtTheStringLimit) {
+    ClaimedLengthString limit(STRING_LENGTH_MAX);
+    struct Case {
+        const char* format;
+        std::vector<VMValue> values;
+    } cases[] = {
+        {"!%s%d", {limit.Value()}},
+        {"!%s%s%s", {limit.Value(), IntegerVal(1)}},
+        {"%d%s%c", {IntegerVal(5), limit.Value()}},
+    };
+    for (const Case& c : cases) {
+        std::vector<VMValue> args = {ObjectVal(CopyString(c.format))};
+        args.insert(args.end(), c.values.begin(), c.values.end());
+        NewLog();
+        VMValue result = String_Format((int)args.size(), args.data(), 0);
+        std::string log = NewLog();
+        EXPECT_TRUE(IsNull(result)) << c.format;
+        EXPECT_EQ(Count(log, "Cannot make a string longer than 1073741824 bytes."), 1) << c.format;
+        EXPECT_EQ(Count(log, "ERROR: "), 1) << c.format << "\n" << log;
+    }
 }
 
 TEST_F(StringFormatterTest, FractionsFollowTheEnginesRounding) {

@@ -20,6 +20,7 @@
 #include "core/io/ResourceManager.h"
 #include "core/Log.h"
 #include "core/Memory.h"
+#include "core/Wait.h"
 #include "core/net/WebSocketClient.h"
 #include "core/math/Math.h"
 #include "core/math/Random.h"
@@ -92,6 +93,7 @@ void ResetEveryComponent() {
     RecordingRenderer::Reset();
 
     Clock::ResetState();
+    Wait::ResetState();
     Random::SetSeed(Random::DefaultSeed);
     InputManager::ResetState();
     ResourceManager::Dispose();

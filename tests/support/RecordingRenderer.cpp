@@ -6,6 +6,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "render/Graphics.h"
 #include "render/Texture.h"
 
 std::vector<std::string> RecordingRenderer::Calls;
@@ -83,6 +84,9 @@ void FillDrawing(GraphicsFunctions* record) {
 
 void RecordingRenderer::Fill(GraphicsFunctions* record) {
     *record = GraphicsFunctions{};
+    // The largest texture, as a renderer's Init sets it: the front end makes
+    // none larger.
+    Graphics::MaxTextureWidth = Graphics::MaxTextureHeight = 16384;
     record->Init = [] { Record("Init"); };
     record->Dispose = [] { Record("Dispose"); };
     record->Clear = [] { Record("Clear"); };

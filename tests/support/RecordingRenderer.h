@@ -16,6 +16,7 @@ public:
     static int UpdateResult;
 
     // Fills every slot the tests look at; the others keep their defaults.
+    // Sets the largest texture to 16384 pixels a side, as llvmpipe has it.
     static void Fill(GraphicsFunctions* record);
     // No calls, ids from the first again.
     static void Reset();

@@ -116,19 +116,13 @@ void InputPlayer::ResetBinds() {
     }
 }
 
-bool InputPlayer::CopyDefaultBinds(InputPlayer& source, int type, size_t* room) {
+void InputPlayer::CopyDefaultBinds(InputPlayer& source, int type) {
     for (size_t action = 0; action < source.Binds.size() && action < DefaultBinds.size(); action++) {
         for (auto& bind : source.Binds[action].Binds) {
-            if (bind->Type != type)
-                continue;
-            if (room && *room == 0)
-                return false;
-            DefaultBinds[action].Binds.emplace_back(bind->Clone());
-            if (room)
-                (*room)--;
+            if (bind->Type == type)
+                DefaultBinds[action].Binds.emplace_back(bind->Clone());
         }
     }
-    return true;
 }
 
 size_t InputPlayer::CountDefaultBinds() const {

@@ -63,9 +63,7 @@ public:
     // Replaces every current bind by a clone of the defaults.
     void ResetBinds();
     // Appends clones of source's current binds of that kind to the defaults.
-    // With room, at most *room of them, counted down; false when binds were
-    // left out for want of it.
-    bool CopyDefaultBinds(InputPlayer& source, int type, size_t* room = nullptr);
+    void CopyDefaultBinds(InputPlayer& source, int type);
     // The default binds of every action together.
     size_t CountDefaultBinds() const;
 

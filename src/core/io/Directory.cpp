@@ -49,9 +49,9 @@ void Append(std::vector<char*>* list, const char* path) {
         list->push_back(entry);
 }
 
+// The pattern is compacted once by the caller: a script may pass a million
+// stars, to be matched against every name of every folder walked.
 void List(ListKind kind, std::vector<char*>* list, const char* directory, const char* pattern, bool recursive) {
-    if (!list || !directory || !pattern)
-        return;
     Platform::DirectoryEntry entry;
     Platform::DirectorySearch* search = Platform::FindFirstEntry(directory, &entry);
     if (!search)
@@ -59,6 +59,13 @@ void List(ListKind kind, std::vector<char*>* list, const char* directory, const 
     char path[PathBufferSize];
     do {
         if (strcmp(entry.Name, ".") == 0 || strcmp(entry.Name, "..") == 0)
+            continue;
+        // Here a backslash is a byte of the name, but listings turn it into a
+        // separator, as the engine's paths read it: "..\x" would come back
+        // as "../x", which names another file or leads out of the folder.
+        // Such a name cannot be given back, so it is neither listed nor
+        // walked into.
+        if (strchr(entry.Name, '\\'))
             continue;
         if (!JoinPath(path, directory, entry.Name))
             continue;
@@ -92,7 +99,8 @@ bool Directory::GetCurrentWorkingDirectory(char* buffer, size_t size) {
 }
 
 void Directory::GetFiles(std::vector<char*>* list, const char* directory, const char* pattern, bool recursive) {
-    List(LIST_FILES, list, directory, pattern, recursive);
+    if (list && directory && pattern)
+        List(LIST_FILES, list, directory, StringUtils::CompactWildcard(pattern).c_str(), recursive);
 }
 
 std::vector<char*> Directory::GetFiles(const char* directory, const char* pattern, bool recursive) {
@@ -103,7 +111,8 @@ std::vector<char*> Directory::GetFiles(const char* directory, const char* patter
 
 void Directory::GetDirectories(std::vector<char*>* list, const char* directory, const char* pattern,
                                bool recursive) {
-    List(LIST_DIRECTORIES, list, directory, pattern, recursive);
+    if (list && directory && pattern)
+        List(LIST_DIRECTORIES, list, directory, StringUtils::CompactWildcard(pattern).c_str(), recursive);
 }
 
 std::vector<char*> Directory::GetDirectories(const char* directory, const char* pattern, bool recursive) {

@@ -17,8 +17,9 @@ public:
 
     // Listings append "dir/name" paths, in the file system's order, of the
     // entries whose names match the wildcard pattern; recursive listings
-    // descend into every subdirectory (not into symbolic links). Each string
-    // comes from calloc and is released by the caller with free.
+    // descend into every subdirectory (not into symbolic links). An entry
+    // whose name holds a backslash is left out: the path would name another.
+    // Each string comes from calloc and is released by the caller with free.
     static void GetFiles(std::vector<char*>* list, const char* directory, const char* pattern, bool recursive);
     static std::vector<char*> GetFiles(const char* directory, const char* pattern, bool recursive);
     static void GetDirectories(std::vector<char*>* list, const char* directory, const char* pattern,

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/io/ZLibStream.h"
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 
@@ -282,7 +283,7 @@ bool Stream::ReadCompressedHeader(size_t room, uint32_t* dataSize, uint32_t* siz
     uint32_t length = ReadUInt32();
     *size = ReadUInt32BE();
     if (length < 4) {
-        Log::Print(LOG_ERROR, "Compressed block length %u is too short!", length);
+        LoadingFile::Report(LOG_ERROR, "Compressed block length %u is too short!", length);
         Seek((int64_t)(start + 4 + length));
         return false;
     }
@@ -290,12 +291,13 @@ bool Stream::ReadCompressedHeader(size_t room, uint32_t* dataSize, uint32_t* siz
     size_t position = Position();
     size_t left = Length() > position ? Length() - position : 0;
     if (*dataSize > left) {
-        Log::Print(LOG_ERROR, "Compressed block of %u bytes runs past the end of the data!", *dataSize);
+        LoadingFile::Report(LOG_ERROR, "Compressed block of %u bytes runs past the end of the data!", *dataSize);
         SeekEnd(0);
         return false;
     }
     if (*size > room) {
-        Log::Print(LOG_ERROR, "Compressed block of %u bytes does not fit its buffer of %zu bytes!", *size, room);
+        LoadingFile::Report(LOG_ERROR, "Compressed block of %u bytes does not fit its buffer of %zu bytes!", *size,
+                            room);
         Skip(*dataSize);
         return false;
     }
@@ -305,7 +307,7 @@ bool Stream::ReadCompressedHeader(size_t room, uint32_t* dataSize, uint32_t* siz
 bool Stream::InflateBlock(void* out, uint32_t size, const void* data, uint32_t dataSize) {
     if (ZLibStream::Decompress(out, size, data, dataSize))
         return true;
-    Log::Print(LOG_ERROR, "Compressed block is corrupt or does not hold %u bytes!", size);
+    LoadingFile::Report(LOG_ERROR, "Compressed block is corrupt or does not hold %u bytes!", size);
     return false;
 }
 

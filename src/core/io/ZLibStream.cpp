@@ -6,6 +6,7 @@
 #include <cstring>
 #include <zlib.h>
 
+#include "core/LoadingFile.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 
@@ -65,7 +66,7 @@ ZLibStream* ZLibStream::New(Stream* parent, uint32_t mode) {
                     Decompress(stream->Buffer, size, in, inSize);
     Memory::Free(in);
     if (!inflated) {
-        Log::Print(LOG_ERROR, "Could not inflate zlib stream of %u bytes!", size);
+        LoadingFile::Report(LOG_ERROR, "Could not inflate zlib stream of %u bytes!", size);
         stream->Close();
         return nullptr;
     }

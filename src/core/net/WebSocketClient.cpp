@@ -11,6 +11,7 @@
 #include "core/hash/SHA1.h"
 #include "core/math/Math.h"
 #include "core/StringUtils.h"
+#include "core/Wait.h"
 #include "platform/PlatformRandom.h"
 #include "platform/PlatformTime.h"
 
@@ -100,7 +101,19 @@ private:
     }
 };
 
-enum class Received { Line, TooLong, Closed, TimedOut };
+enum class Received { Line, TooLong, Closed, TimedOut, Quit };
+
+// Waits for the socket as SocketSelect does, through the engine's one wait:
+// 1 when it is ready, 0 on timeout, -1 on an error or when the calling
+// thread is to quit.
+int AwaitSocket(Platform::SocketHandle socket, bool read, bool write, int timeoutMs) {
+    int ready = 0;
+    WaitResult result = Wait::For(timeoutMs, [&](int ms) {
+        ready = Platform::SocketSelect(socket, read, write, ms);
+        return ready != 0;
+    });
+    return result == WaitResult::Quit ? -1 : ready;
+}
 
 // The bytes the rest of the handshake answer may still take.
 struct AnswerBudget {
@@ -118,7 +131,8 @@ bool SendAll(Platform::SocketHandle socket, const std::string& data, const Deadl
         int remaining = deadline.RemainingMs();
         if (result != Platform::SocketWouldBlock || remaining == 0)
             return false;
-        Platform::SocketSelect(socket, false, true, remaining);
+        if (AwaitSocket(socket, false, true, remaining) < 0)
+            return false;
     }
     return true;
 }
@@ -138,7 +152,8 @@ Received ReceiveByte(Platform::SocketHandle socket, const Deadline& deadline, An
         }
         if (result != Platform::SocketWouldBlock)
             return Received::Closed;
-        Platform::SocketSelect(socket, true, false, deadline.RemainingMs());
+        if (AwaitSocket(socket, true, false, deadline.RemainingMs()) < 0)
+            return Wait::QuitRequested() ? Received::Quit : Received::Closed;
     }
 }
 
@@ -212,7 +227,10 @@ void ReadHeader(char* line, const std::string& expectedAccept, HandshakeAnswer& 
         answer.Accepted = expectedAccept == value;
 }
 
+// A game that quits meanwhile gives the handshake up without a word.
 bool HandshakeFailed(Received result, const char* url) {
+    if (result == Received::Quit)
+        return false;
     if (result == Received::TooLong)
         fprintf(stderr, "ERROR: Handshake answer from %s is longer than %zu bytes\n", url, HandshakeBytesMax);
     else if (result == Received::TimedOut)
@@ -246,7 +264,8 @@ std::string HandshakeRequest(const WebSocketURL& url, const char* key) {
 bool Handshake(Platform::SocketHandle socket, const char* url, const WebSocketURL& parsed, const char* key) {
     Deadline deadline(WebSocketClient::TimeoutMs);
     if (!SendAll(socket, HandshakeRequest(parsed, key), deadline)) {
-        fprintf(stderr, "ERROR: Could not send the handshake to %s\n", url);
+        if (!Wait::QuitRequested())
+            fprintf(stderr, "ERROR: Could not send the handshake to %s\n", url);
         return false;
     }
 
@@ -294,7 +313,8 @@ Platform::SocketHandle Connect(const char* url, const WebSocketURL& parsed) {
     Platform::SocketHandle socket;
     const char* resolveError;
     Platform::ConnectStatus status = Platform::SocketConnect(parsed.Host.c_str(), parsed.Port,
-                                                             WebSocketClient::TimeoutMs, &socket, &resolveError);
+                                                             WebSocketClient::TimeoutMs, &socket, &resolveError,
+                                                             AwaitSocket);
     if (status == Platform::ConnectStatus::NotResolved)
         fprintf(stderr, "getaddrinfo: %s\n", resolveError);
     else if (status == Platform::ConnectStatus::TimedOut)
@@ -443,14 +463,29 @@ const size_t MaxFrameHeader = 14;
 
 }  // namespace
 
-void WebSocketClient::Poll(int timeoutMs) {
-    if (ReadyState == CLOSED) {
+WebSocketClient::PollWait WebSocketClient::WhatPollWaitsFor() const {
+    PollWait wait;
+    wait.Socket = ReadyState == CLOSED ? Platform::InvalidSocket : Socket;
+    wait.Write = !SendBuffer.Empty();
+    return wait;
+}
+
+// A closed client only waits out the time, as a live one with nothing to
+// do would. Either wait ends when the calling thread is to quit.
+void WebSocketClient::Await(const PollWait& wait, int timeoutMs) {
+    if (wait.Socket == Platform::InvalidSocket) {
         if (timeoutMs > 0)
-            Platform::SleepNanoseconds((uint64_t)timeoutMs * 1000000ull);
+            Wait::Sleep(timeoutMs);
         return;
     }
     if (timeoutMs != 0)
-        Platform::SocketSelect(Socket, true, !SendBuffer.Empty(), timeoutMs);
+        AwaitSocket(wait.Socket, true, wait.Write, timeoutMs);
+}
+
+void WebSocketClient::Poll(int timeoutMs) {
+    Await(WhatPollWaitsFor(), timeoutMs);
+    if (ReadyState == CLOSED)
+        return;
     if (!ReceiveAvailable())
         return;
     SendQueued();

@@ -85,8 +85,19 @@ public:
     static WebSocketClient* New(const char* url);
 
     // Waits up to timeoutMs (negative: no limit, 0: not at all) for the
-    // socket, then receives everything available and sends what it can.
+    // socket, then receives everything available and sends what it can. The
+    // wait ends early when the calling thread is to quit (core/Wait.h).
     void Poll(int timeoutMs);
+
+    // What Poll waits on, copied out of the client: a caller may wait
+    // without holding the client (and the locks that keep it alive), then
+    // Poll(0). No socket: the client is closed and only the time passes.
+    struct PollWait {
+        Platform::SocketHandle Socket = Platform::InvalidSocket;
+        bool Write = false;
+    };
+    PollWait WhatPollWaitsFor() const;
+    static void Await(const PollWait& wait, int timeoutMs);
     // Parses received frames. Returns the size of the received data when a
     // message completes in this call, else 0 (even when data is unread).
     size_t BytesToRead();

@@ -106,6 +106,13 @@ void UploadPlane(GLuint name, int x, int y, int width, int height, const void* p
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RED, GL_UNSIGNED_BYTE, pixels);
 }
 
+// A target is made at the drawable's density, which can take it past the
+// maximum that the front end checked its size in window pixels against.
+bool TargetFits(uint32_t width, uint32_t height) {
+    double scale = GLRenderer::RetinaScale;
+    return width * scale <= Graphics::MaxTextureWidth && height * scale <= Graphics::MaxTextureHeight;
+}
+
 SDL_Rect RegionOf(const Texture* texture, const SDL_Rect* rect) {
     return rect ? *rect : SDL_Rect{0, 0, (int)texture->Width, (int)texture->Height};
 }
@@ -115,6 +122,12 @@ SDL_Rect RegionOf(const Texture* texture, const SDL_Rect* rect) {
 // ==== creation and disposal ==================================================
 
 Texture* GL_CreateTexture(uint32_t format, uint32_t access, uint32_t width, uint32_t height) {
+    if (access == TEXTURE_ACCESS_TARGET && !TargetFits(width, height)) {
+        Log::Print(
+            LOG_ERROR, "Render target of %u x %u pixels at a scale of %g is larger than maximum size of %d x %d!",
+            width, height, (double)GLRenderer::RetinaScale, Graphics::MaxTextureWidth, Graphics::MaxTextureHeight);
+        return nullptr;
+    }
     GL_FlushBatch();
     Texture* texture = Texture::New(format, access, width, height);
     if (!texture)

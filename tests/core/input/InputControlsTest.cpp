@@ -203,23 +203,44 @@ TEST_F(InputControlsTest, BindTextsAndTheirMessages) {
         {"<axis deadzone=\"abc\" digital_threshold=\"0.75\">RIGHTY</axis>", {"axis 3 dz0 t0.75"}, ""},
         {"<axis deadzone=\"0.3\" digital_threshold=\"\">-TRIGGERLEFT</axis>", {"axis -4 dz0.3 t0"}, ""},
         {"<key modifiers=\"shift ctrl\">Z</key>", {"key 25+3"}, ""},
-        {"<key modifiers=\"Shift\">Z</key>", {"key 25+0"},
-         "    ERROR: Unknown key modifier \"Shift\" for action \"jump\"!\n"},
-        {"<key modifiers=\"shift  ctrl\">Z</key>", {"key 25+3"},
-         "    ERROR: Unknown key modifier \"\" for action \"jump\"!\n"},
-        {"<key>z</key><button>START</button>", {"button 6"},
-         "    ERROR: Unknown key \"z\" for action \"jump\"!\n"},
-        {"<key/>", {}, "    ERROR: Unknown key \"\" for action \"jump\"!\n"},
-        {"<key>UNKNOWN</key>", {}, "    ERROR: Unknown key \"UNKNOWN\" for action \"jump\"!\n"},
-        {"<button>C</button>", {}, "    ERROR: Unknown controller button \"C\" for action \"jump\"!\n"},
-        {"<axis>-LEFTZ</axis>", {}, "    ERROR: Unknown controller axis \"-LEFTZ\" for action \"jump\"!\n"},
-        {"<axis>-</axis>", {}, "    ERROR: Unknown controller axis \"-\" for action \"jump\"!\n"},
+        {"<key modifiers=\"Shift\">Z</key>",
+         {"key 25+0"},
+         "    ERROR: In \"GameConfig.xml\" on line 4: Unknown key modifier \"Shift\" for action \"jump\"!\n"},
+        {"<key modifiers=\"shift  ctrl\">Z</key>",
+         {"key 25+3"},
+         "    ERROR: In \"GameConfig.xml\" on line 4: Unknown key modifier \"\" for action \"jump\"!\n"},
+        {"<key>z</key><button>START</button>",
+         {"button 6"},
+         "    ERROR: In \"GameConfig.xml\" on line 4: Unknown key \"z\" for action \"jump\"!\n"},
+        {"<key/>", {}, "    ERROR: In \"GameConfig.xml\" on line 4: Unknown key \"\" for action \"jump\"!\n"},
+        {"<key>UNKNOWN</key>",
+         {},
+         "    ERROR: In \"GameConfig.xml\" on line 4: Unknown key \"UNKNOWN\" for action \"jump\"!\n"},
+        {"<button>C</button>",
+         {},
+         "    ERROR: In \"GameConfig.xml\" on line 4: Unknown controller button \"C\" for action \"jump\"!\n"},
+        {"<axis>-LEFTZ</axis>",
+         {},
+         "    ERROR: In \"GameConfig.xml\" on line 4: Unknown controller axis \"-LEFTZ\" for action \"jump\"!\n"},
+        {"<axis>-</axis>",
+         {},
+         "    ERROR: In \"GameConfig.xml\" on line 4: Unknown controller axis \"-\" for action \"jump\"!\n"},
+        {"<key>A</key><button>Z</button>",
+         {"key 0+0"},
+         "    ERROR: In \"GameConfig.xml\" on line 5: Unknown controller button \"Z\" for action \"jump\"!\n"},
         {"<mouse>LEFT</mouse><key>RGUI</key>", {"key 102+0"}, ""},
     };
+    // Each message names the file and the line of its element: the binds
+    // are on line 4, a second one on line 5.
     for (auto& c : cases) {
         SCOPED_TRACE(c.bind);
-        std::string body = std::string("<controls><action>jump</action><player id=\"1\"><default action=\"jump\">") +
-                           c.bind + "</default></player></controls>";
+        std::string binds = c.bind;
+        size_t second = binds.find("><") + 1;
+        if (second != 0)
+            binds.insert(second, "\n");
+        std::string body =
+            std::string("<controls><action>jump</action>\n<player id=\"1\"><default action=\"jump\">\n") + binds +
+            "</default></player></controls>";
         EXPECT_EQ(Configure(body), c.log);
         EXPECT_EQ(Binds(0, 0, true), c.binds);
         InputManager::Dispose();
@@ -249,18 +270,21 @@ TEST_F(InputControlsTest, DefaultsOfUnknownActionsAndLaterPlayers) {
 // Copies multiply: each player copying the one before it 100 times, in
 // 18 KB of text, would give the seventh player 100^6 times the first one's
 // binds; a player that doubles its own binds in one repeated element does
-// the same. Each player stops at 4096 binds, with one error naming the file.
+// the same. Each player stops at 4096 binds and elements (player, default
+// and bind elements each take one), with one error naming the file and the
+// line from which the rest are left out. Player 3 reads its element, 41
+// copies and 4054 binds; players 4 to 7 their element, two copies and 4093.
 TEST_F(InputControlsTest, BindsThatCopiesMultiplyStopAtTheLimitOfEachPlayer) {
     const std::string first = "<player id=\"1\"><default action=\"jump\"><key>Z</key><button>A</button></default>";
     std::string chain = "<controls><action>jump</action>" + first + "</player>";
     for (int player = 2; player <= 7; player++) {
-        chain += "<player id=\"" + std::to_string(player) + "\">";
+        chain += "\n<player id=\"" + std::to_string(player) + "\">";
         for (int i = 0; i < 100; i++)
             chain += "<default copy=\"key\" id=\"" + std::to_string(player - 1) + "\"/>";
         chain += "</player>";
     }
     chain += "</controls>";
-    std::string doubling = "<controls><action>jump</action>" + first + "</player>";
+    std::string doubling = "<controls><action>jump</action>" + first + "</player>\n";
     for (int i = 0; i < 64; i++)
         doubling += "<player id=\"1\"><default copy=\"key\" id=\"1\"/><default copy=\"button\" id=\"1\"/></player>";
     doubling += "</controls>";
@@ -268,9 +292,10 @@ TEST_F(InputControlsTest, BindsThatCopiesMultiplyStopAtTheLimitOfEachPlayer) {
     struct Case {
         std::string body;
         std::vector<int> binds;
+        std::vector<int> lines;  // of the error for each player; 0 for none
     } cases[] = {
-        {chain, {2, 100, 4096, 4096, 4096, 4096, 4096}},
-        {doubling, {4096}},
+        {chain, {2, 100, 4054, 4093, 4093, 4093, 4093}, {0, 0, 4, 5, 6, 7, 8}},
+        {doubling, {4061}, {3}},
     };
     for (auto& c : cases) {
         std::string log = Configure(c.body);
@@ -279,11 +304,60 @@ TEST_F(InputControlsTest, BindsThatCopiesMultiplyStopAtTheLimitOfEachPlayer) {
         for (size_t player = 0; player < c.binds.size(); player++) {
             EXPECT_EQ(InputManager::GetPlayerInputBindCount((unsigned)player, 0, true), c.binds[player]) << player;
             EXPECT_EQ(InputManager::GetPlayerInputBindCount((unsigned)player, 0, false), c.binds[player]) << player;
-            if (c.binds[player] == 4096)
-                expected += "    ERROR: Player " + std::to_string(player + 1) +
-                            " of \"GameConfig.xml\" has more than 4096 binds; the rest are left out!\n";
+            if (c.lines[player])
+                expected += "    ERROR: In \"GameConfig.xml\" on line " + std::to_string(c.lines[player]) +
+                            ": Player " + std::to_string(player + 1) +
+                            " has more than 4096 binds and elements; the rest are left out!\n";
         }
         EXPECT_EQ(log, expected);
+        InputManager::Dispose();
+        ResourceManager::Dispose();
+    }
+}
+
+// Elements repeated past the room of their player are left out without
+// work: each one that is read costs time for what it adds, not for the
+// binds before it. A player element repeated after 4094 binds cloned those
+// binds on every element (1.2 million of them took minutes); copies of a
+// kind the source lacks walked its binds on every element. The error
+// names the line of the first element left out.
+TEST_F(InputControlsTest, RepeatedElementsAreLeftOutPastTheRoomOfTheirPlayer) {
+    const int repeats = 10000;
+    auto lines = [](const std::string& line, int count) {
+        std::string text;
+        for (int i = 0; i < count; i++)
+            text += line + "\n";
+        return text;
+    };
+    // Line 2 holds the actions; each element after it has a line of its own.
+    const std::string head = "<controls><action>jump</action><action>duck</action>\n";
+    struct Case {
+        const char* name;
+        std::string body;
+        int player;
+        int binds;
+        int line;
+    } cases[] = {
+        {"players after 4094 binds",
+         head + "<player id=\"1\">\n<default action=\"jump\">\n" + lines("<key>Z</key>", 4094) + "</default>\n" +
+             "</player>\n" + lines("<player id=\"1\"/>", repeats) + "</controls>",
+         0, 4094, 4 + 4094 + 3},
+        {"copies of buttons from a player of keys",
+         head + "<player id=\"1\"><default action=\"jump\">" + lines("<key>Z</key>", 4000) + "</default></player>" +
+             "<player id=\"2\">\n" + lines("<default copy=\"button\" id=\"1\"/>", repeats) + "</player></controls>",
+         1, 0, 4003 + 4096},
+        {"defaults of an action without binds",
+         head + "<player id=\"1\">\n" + lines("<default action=\"duck\"><mouse/></default>", repeats) +
+             "</player></controls>",
+         0, 0, 3 + 4096},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string log = Configure(c.body);
+        EXPECT_EQ(log, "    ERROR: In \"GameConfig.xml\" on line " + std::to_string(c.line) + ": Player " +
+                           std::to_string(c.player + 1) +
+                           " has more than 4096 binds and elements; the rest are left out!\n");
+        EXPECT_EQ(InputManager::GetPlayerInputBindCount((unsigned)c.player, 0, false), c.binds);
         InputManager::Dispose();
         ResourceManager::Dispose();
     }

@@ -94,4 +94,39 @@ TEST(Directory, LinkedDirectoriesAreListedButNotWalked) {
     EXPECT_EQ(Take(Directory::GetDirectories("root", "*", true)), Names{"root/up"});
 }
 
+// Here a backslash is a byte of a name, but a listing gives it back as a
+// slash: "..\x" would come back as "../x", "c\d" as the other file "c/d".
+// Such entries are neither listed nor walked into.
+TEST(Directory, NamesWithABackslashAreLeftOut) {
+    TempDir dir;
+    MakeTree({"root/a.txt", "root/..\\x", "root/c\\d", "root/c/d", "root/sub\\dir/b.txt"});
+    EXPECT_EQ(Take(Directory::GetFiles("root", "*", true)), (Names{"root/a.txt", "root/c/d"}));
+    EXPECT_EQ(Take(Directory::GetFiles("root", "*", false)), Names{"root/a.txt"});
+    EXPECT_EQ(Take(Directory::GetDirectories("root", "*", true)), Names{"root/c"});
+}
+
+// A pattern of two million stars is matched against every name without
+// native recursion, and one that would backtrack exponentially in time
+// linear in the name.
+TEST(Directory, PatternsOfManyStarsListInTime) {
+    TempDir dir;
+    std::string name(200, 'a');
+    MakeTree({"root/" + name, "root/" + name + "q"});
+    std::string stars(2097152, '*');
+    std::string backtracking;
+    for (int i = 0; i < 20; i++)
+        backtracking += "*a";
+    struct Case {
+        std::string pattern;
+        Names listed;
+    } cases[] = {
+        {stars + "q", Names{"root/" + name + "q"}},
+        {stars, (Names{"root/" + name, "root/" + name + "q"})},
+        {backtracking + "b", Names{}},
+        {backtracking + "q", Names{"root/" + name + "q"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Take(Directory::GetFiles("root", c.pattern.c_str(), true)), c.listed) << c.pattern.substr(0, 40);
+}
+
 }  // namespace

@@ -420,6 +420,33 @@ TEST_F(GLRendererTest, RenderTargetStorageScalesWithTheDrawableButNotItsDepthBuf
     EXPECT_EQ(height, 240);
 }
 
+// A target that fits the maximum in window pixels may not at the drawable's
+// density; GL is never asked for it.
+TEST_F(GLRendererTest, ARenderTargetPastTheMaximumAtTheDrawablesScaleIsNotMade) {
+    TempDir dir;
+    ResetLog();
+    uint32_t half = (uint32_t)Graphics::MaxTextureWidth / 2;
+    GLRenderer::RetinaScale = 2.0f;
+    struct Case {
+        uint32_t width, height;
+        bool made;
+    } cases[] = {{half, 4, true}, {half + 1, 4, false}, {4, half + 1, false}};
+    for (const Case& c : cases) {
+        OutputCapture output;
+        Texture* target =
+            Graphics::CreateTexture(SDL_PIXELFORMAT_ABGR8888, TEXTURE_ACCESS_TARGET, c.width, c.height);
+        std::string log = output.Take();
+        EXPECT_EQ(target != nullptr, c.made) << c.width << " x " << c.height;
+        bool refused = log.find("Render target of " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+                                " pixels at a scale of 2 is larger than maximum size of") != std::string::npos;
+        EXPECT_EQ(refused, !c.made) << log;
+        Graphics::DisposeTexture(target);
+    }
+    GLRenderer::RetinaScale = 1.0f;
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    Log::Close();
+}
+
 TEST_F(GLRendererTest, WindowReadsAreFlippedSoRowZeroIsTheTop) {
     ClearTo(1.0f, 0.0f, 0.0f, 1.0f);
     PaintGLRow(0, 0.0f, 0.0f, 1.0f);

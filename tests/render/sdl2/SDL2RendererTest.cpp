@@ -47,9 +47,13 @@ TEST_F(SDL2RendererTest, ATextureSDLRefusesIsNoTextureAndIsReported) {
     struct Case {
         uint32_t width, height;
     } cases[] = {{(uint32_t)Graphics::MaxTextureWidth + 1, 1}, {1, (uint32_t)Graphics::MaxTextureHeight + 1}};
+    // Asked past the front end, which refuses such sizes before SDL sees them.
     for (const Case& c : cases) {
         OutputCapture output;
-        EXPECT_EQ(MakeTexture(c.width, c.height), nullptr) << c.width << " x " << c.height;
+        EXPECT_EQ(
+            Graphics::Internal.CreateTexture(SDL_PIXELFORMAT_ARGB8888, TEXTURE_ACCESS_STATIC, c.width, c.height),
+            nullptr)
+            << c.width << " x " << c.height;
         EXPECT_NE(output.Take().find("Could not create SDL2 texture"), std::string::npos);
         EXPECT_EQ(Graphics::TextureHead, head);
     }

@@ -1,0 +1,34 @@
+#include "Prelude.h"
+
+#include "core/text/ConfigLog.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "core/Log.h"
+#include "core/text/XMLParser.h"
+
+ConfigPlace ConfigPlace::Of(const char* file, const XMLNode* node) {
+    return {file, node ? (int)node->Name.Line : 0};
+}
+
+bool ConfigLog::Print(int level, const ConfigPlace& place, const char* format, ...) {
+    // Below the level nothing is formatted: a file of a million faults
+    // costs a million calls, not a million messages.
+    if (!Log::Initialized || level < Log::LogLevel)
+        return false;
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int length = vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::vector<char> message(length > 0 ? (size_t)length + 1 : 1, '\0');
+    if (length > 0)
+        vsnprintf(message.data(), message.size(), format, args);
+    va_end(args);
+    if (!place.File)
+        return Log::Print(level, "%s", message.data());
+    return Log::Print(level, "In \"%s\" on line %d: %s", place.File, place.Line, message.data());
+}
