@@ -133,17 +133,34 @@ void ObjectAllocator::FreeOwn(void* block) {
     Memory::Free(block);
 }
 
+namespace {
+
+// The test budget turns down a request larger than what it has left.
+bool WithinFreshBytes(size_t size) {
+    return QUERN_LIKELY(ObjectAllocator::FreshBytesLeft == SIZE_MAX) || size <= ObjectAllocator::FreshBytesLeft;
+}
+
+void* TryMalloc(size_t size) {
+    return WithinFreshBytes(size) ? Memory::Malloc(size) : nullptr;
+}
+
+void* TryRealloc(void* block, size_t size) {
+    return WithinFreshBytes(size) ? Memory::Realloc(block, size) : nullptr;
+}
+
+}  // namespace
+
 void* ObjectAllocator::Malloc(size_t size) {
-    void* block = Memory::Malloc(size);
+    void* block = TryMalloc(size);
     if (QUERN_UNLIKELY(!block) && GarbageCollector::CollectForMemory())
-        block = Memory::Malloc(size);
+        block = TryMalloc(size);
     return block;
 }
 
 void* ObjectAllocator::Realloc(void* block, size_t size) {
-    void* moved = Memory::Realloc(block, size);
+    void* moved = TryRealloc(block, size);
     if (QUERN_UNLIKELY(!moved) && GarbageCollector::CollectForMemory())
-        moved = Memory::Realloc(block, size);
+        moved = TryRealloc(block, size);
     return moved;
 }
 

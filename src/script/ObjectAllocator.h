@@ -87,8 +87,9 @@ public:
 
     // For tests: how many bytes of blocks that no free list holds may still
     // be had; past them a block fails, as when the system has no memory
-    // left. Blocks of their own and released slabs give theirs back. SIZE_MAX,
-    // without limit, unless a test sets it.
+    // left. Blocks of their own and released slabs give theirs back. Malloc
+    // and Realloc, whose blocks it does not count, fail for a request larger
+    // than it. SIZE_MAX, without limit, unless a test sets it.
     static size_t FreshBytesLeft;
 
 private:

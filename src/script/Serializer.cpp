@@ -3,6 +3,7 @@
 #include "script/Serializer.h"
 
 #include <cstring>
+#include <new>
 
 #include "core/io/Stream.h"
 #include "core/Log.h"
@@ -381,15 +382,20 @@ bool Serializer::ReadTextChunk() {
         }
         // One zero byte more than the text, so that an empty text is a
         // buffer too and every text ends in a NUL.
+        // A text that memory cannot hold ends the run, as the objects made
+        // from it would (the texts read so far are freed with the reader).
         char* text = (char*)ObjectAllocator::Malloc((size_t)length + 1);
-        if (text) {
-            text[length] = '\0';
-            DataStream->ReadBytes(text, length);
+        if (!text)
+            throw std::bad_alloc();
+        text[length] = '\0';
+        DataStream->ReadBytes(text, length);
+        try {
+            Strings.push_back({length, text});
         }
-        else {
-            DataStream->Skip(length);
+        catch (const std::bad_alloc&) {
+            Memory::Free(text);
+            throw;
         }
-        Strings.push_back({length, text});
     }
     return DataStream->ReadByte() == EndMarker;
 }

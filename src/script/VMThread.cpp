@@ -324,9 +324,12 @@ bool VMThread::ThrowRuntimeError(bool fatal, const char* format, ...) {
 
     char* text = (char*)malloc(512);
     PrintBuffer buffer = {&text, 0, 512};
-    if (text)
+    // Without storage the report is the message alone: the printer would
+    // write to standard output instead.
+    if (text) {
         text[0] = '\0';
-    MakeErrorMessage(&buffer, message);
+        MakeErrorMessage(&buffer, message);
+    }
     // The stack goes with a report the log writes out, not with a counted one,
     // nor with running out of memory, where it would print what filled it.
     if (TakeReport(text ? text : message) && Log::Print(LOG_ERROR, "%s", text ? text : message) &&

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -275,19 +276,21 @@ VMValue ParseObject(ObjString* text, bool* tooDeep) {
     if (!lock.Held())
         return NullVal();
     ObjMap* map = NewMap();
-    JSONToken* tokens = nullptr;
-    int count = Tokenize(text->Chars, text->Length, &tokens);
-    VMValue result = ObjectVal(map);
-    if (count == JSON_ERROR_NOMEM) {
-        result = NullVal();
-    }
-    else if (count > 0 && tokens[0].Type == JSON_OBJECT) {
-        JSONReader reader(text->Chars, tokens, count);
+    // Freed however the reading ends: any object it makes may find no
+    // memory, and so may the tokens, which ends the run as that does.
+    struct Tokens {
+        JSONToken* List = nullptr;
+        ~Tokens() { Memory::Free(List); }
+    } tokens;
+    int count = Tokenize(text->Chars, text->Length, &tokens.List);
+    if (count == JSON_ERROR_NOMEM)
+        throw std::bad_alloc();
+    if (count > 0 && tokens.List[0].Type == JSON_OBJECT) {
+        JSONReader reader(text->Chars, tokens.List, count);
         reader.FillMap(map, 0, 1);
         *tooDeep = reader.TooDeep();
     }
-    Memory::Free(tokens);
-    return result;
+    return ObjectVal(map);
 }
 
 }  // namespace

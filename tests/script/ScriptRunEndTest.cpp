@@ -166,6 +166,82 @@ TEST_F(ScriptRunEndTest, AnAllocationThatFailsIsOutOfMemoryAndEndsTheRun) {
     }
 }
 
+// Natives and instructions that build text in storage of their own before
+// it becomes a string: when that storage cannot be had, the run ends as for
+// any script allocation, rather than giving a shortened or empty result, or
+// null, or printing the rest to standard output.
+const char* TextSource = R"(
+var reached = 0;
+var big = "0123456789abcdef";
+var numbers = null;
+var json = null;
+event Prepare() {
+    repeat (16) { big = big + big; }
+    numbers = Array.Create(200000, 12345);
+    var items = "1,";
+    repeat (16) { items = items + items; }
+    json = "{\"a\": [" + items + "1]}";
+}
+event Format() {
+    reached = 1;
+    var t = String.Format("%s%s", big, big);
+    reached = 2;
+}
+event UpperCase() {
+    reached = 1;
+    var t = String.ToUpperCase(big);
+    reached = 2;
+}
+event LastIndexOf() {
+    reached = 1;
+    var at = String.LastIndexOf(big, big);
+    reached = 2;
+}
+event Parse() {
+    reached = 1;
+    var map = JSON.Parse(json);
+    reached = 2;
+}
+event Join() {
+    reached = 1;
+    var t = "numbers: " + numbers;
+    reached = 2;
+}
+event ToText() {
+    reached = 1;
+    var t = JSON.ToString(numbers, 0);
+    reached = 2;
+}
+event Print() {
+    reached = 1;
+    print numbers;
+    reached = 2;
+}
+event Next() { reached = 2; }
+)";
+
+const char* TextEvents[] = {"Format", "UpperCase", "LastIndexOf", "Parse", "Join", "ToText", "Print"};
+
+TEST_F(ScriptRunEndTest, TextThatMemoryCannotHoldIsOutOfMemory) {
+    LoadSource("text.qsl", TextSource);
+    ScriptManager::CallFunction("Prepare");
+    for (const char* event : TextEvents) {
+        SCOPED_TRACE(event);
+        ScriptManager::ForceGarbageCollection();
+        NewLog();
+        testing::internal::CaptureStdout();
+        ObjectAllocator::FreshBytesLeft = (size_t)64 << 10;
+        EXPECT_EQ(RunEvent(event), 1);
+        ObjectAllocator::FreshBytesLeft = SIZE_MAX;
+        std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed.find("12345,12345"), std::string::npos) << printed.substr(0, 200);
+        std::string log = NewLog();
+        EXPECT_EQ(Count(log, "    ERROR: "), 1) << log;
+        EXPECT_EQ(Count(log, "\n    Out of memory\n"), 1) << log;
+        ExpectTheNextRunWorks();
+    }
+}
+
 #if QUERN_ADDRESS_SANITIZER || defined(__SANITIZE_THREAD__)
 const bool SanitizerReservesAddressSpace = true;
 #else
