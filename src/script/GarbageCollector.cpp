@@ -20,6 +20,8 @@
 namespace {
 
 const uint32_t CollectionStep = 1024 * 1024;
+// The gray list's room from the start, and its least growth.
+const size_t GrayListStartRoom = 256;
 
 // Set while a collection runs: an allocation inside it starts no other.
 bool s_Collecting = false;
@@ -98,8 +100,10 @@ void GarbageCollector::Init() {
     NextGC = CollectionStep;
     NextLargeGC = ObjectAllocator::LargeBlockBytes + CollectionStep;
     // Room taken while memory is plentiful: with it, marking follows a
-    // chain of any length in one pass when the list can grow no more.
-    GrowGrayList();
+    // chain of any length in one pass when the list can grow no more. The
+    // list keeps its storage from one start to the next.
+    if (GrayList.capacity() < GrayListStartRoom)
+        GrowGrayList();
     s_ScriptThread = std::this_thread::get_id();
     std::set_new_handler(CollectForOperatorNew);
 }
@@ -123,7 +127,7 @@ void GarbageCollector::GrayObject(void* pointer) {
 // that fails is tried as a small step before marking goes on without it.
 bool GarbageCollector::GrowGrayList() {
     size_t capacity = GrayList.capacity();
-    size_t steps[] = {capacity < 256 ? 256 : capacity * 2, capacity + capacity / 16 + 16};
+    size_t steps[] = {capacity < GrayListStartRoom ? GrayListStartRoom : capacity * 2, capacity + capacity / 16 + 16};
     for (size_t wanted : steps) {
         if (wanted > GrayListLimit)
             wanted = GrayListLimit;

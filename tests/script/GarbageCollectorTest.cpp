@@ -480,6 +480,17 @@ void DropGlobals() {
         ScriptManager::Globals->Remove(Murmur::EncryptString(name));
 }
 
+// The runtime starts once per game, and in the tests once per test: the
+// room taken at the start is taken once, not doubled each time.
+TEST_F(GarbageCollectorTest, EveryStartKeepsTheGrayListsRoom) {
+    Obj* objects = GarbageCollector::RootObject;
+    size_t room = GarbageCollector::GrayList.capacity();
+    for (int start = 0; start < 40; start++)
+        GarbageCollector::Init();
+    GarbageCollector::RootObject = objects;
+    EXPECT_EQ(GarbageCollector::GrayList.capacity(), room);
+}
+
 TEST_F(GarbageCollectorTest, MarkingGoesOnWhenTheGrayListCannotGrow) {
     for (const HeapShape& shape : HeapShapes) {
         for (size_t limit : {0, 1, 16}) {
