@@ -19,14 +19,12 @@ ObjArray* Records(int count) {
     for (int i = 0; i < count; i++) {
         ObjMap* record = NewMap();
         record->Values->Put("name", ObjectVal(CopyString("record")));
-        record->Keys->Put("name", (char*)Memory::Malloc(5));
-        memcpy(record->Keys->Get("name"), "name", 5);
+        record->Keys->Put("name", CopyMapKey("name"));
         ObjArray* list = NewArray();
         list->Values->push_back(IntegerVal(i));
         list->Values->push_back(IntegerVal(i + 1));
         record->Values->Put("list", ObjectVal(list));
-        record->Keys->Put("list", (char*)Memory::Malloc(5));
-        memcpy(record->Keys->Get("list"), "list", 5);
+        record->Keys->Put("list", CopyMapKey("list"));
         records->Values->push_back(ObjectVal(record));
     }
     return records;

@@ -41,6 +41,14 @@ void FreePoolBlock(void* block) {
         munmap(block, PoolBlockSize);
 }
 
+size_t UsableSize(void* block) {
+#ifdef __GLIBC__
+    return malloc_usable_size(block);
+#else
+#error "UsableSize needs the C library's block size"
+#endif
+}
+
 #ifdef __GLIBC__
 // The largest mmap threshold glibc takes, and the one it raises its own to
 // at most as large blocks are freed.

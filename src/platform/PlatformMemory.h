@@ -19,6 +19,10 @@ const size_t PoolBlockSize = 2 * 1024 * 1024;
 void* AllocatePoolBlock();
 void FreePoolBlock(void* block);
 
+// The bytes of a block from malloc that its owner may use, at least what
+// was asked for; the same from its allocation until it is freed.
+size_t UsableSize(void* block);
+
 // Lets the C library keep up to the given number of freed bytes for reuse
 // rather than return them to the system as soon as they are free; blocks up
 // to its own limit for them (32 MiB on 64-bit systems) are then served from

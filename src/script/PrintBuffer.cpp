@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/Log.h"
+#include "core/Memory.h"
+#include "script/ObjectAllocator.h"
 #include "script/Types.h"
 
 uint32_t PrintBuffer::DefaultLimit = STRING_LENGTH_MAX;
@@ -27,7 +28,9 @@ size_t Room(const PrintBuffer* buffer) {
 }
 
 // Grows the storage until the text, count more bytes and a NUL fit. False,
-// with the storage freed and the caller's pointer null, when it cannot.
+// with the storage freed, the caller's pointer null and the buffer cut,
+// when it cannot: the walk that prints stops, and nothing more goes to
+// standard output in the storage's place.
 bool Reserve(PrintBuffer* buffer, size_t count) {
     // The text and its NUL stay within STRING_LENGTH_MAX + 1 bytes, which
     // an int counts.
@@ -35,11 +38,12 @@ bool Reserve(PrintBuffer* buffer, size_t count) {
     while (needed >= (uint64_t)buffer->BufferSize) {
         int64_t doubled = buffer->BufferSize > 0 ? (int64_t)buffer->BufferSize * 2 : 64;
         int size = (int)std::min<int64_t>(doubled, (int64_t)STRING_LENGTH_MAX + 1);
-        char* grown = (char*)realloc(*buffer->Buffer, (size_t)size);
+        char* grown = (char*)ObjectAllocator::Realloc(*buffer->Buffer, (size_t)size);
+        // The owner reports it: a script's run ends with "Out of memory".
         if (!grown) {
-            Log::Print(LOG_ERROR, "Could not reallocate print buffer of size %d!", size);
-            free(*buffer->Buffer);
+            Memory::Free(*buffer->Buffer);
             *buffer->Buffer = nullptr;
+            buffer->Cut = true;
             return false;
         }
         *buffer->Buffer = grown;
@@ -53,15 +57,14 @@ bool Reserve(PrintBuffer* buffer, size_t count) {
 int buffer_printf(PrintBuffer* buffer, const char* format, ...) {
     va_list args;
     va_start(args, format);
+    if (buffer && buffer->Cut) {
+        va_end(args);
+        return -1;
+    }
     if (PrintsToStandardOutput(buffer)) {
         vprintf(format, args);
         va_end(args);
         return 0;
-    }
-
-    if (buffer->Cut) {
-        va_end(args);
-        return -1;
     }
 
     // Most pieces are a few bytes that fit in the storage already there:
@@ -101,12 +104,12 @@ int buffer_printf(PrintBuffer* buffer, const char* format, ...) {
 }
 
 int buffer_print_text(PrintBuffer* buffer, const char* text, size_t length) {
+    if (buffer && buffer->Cut)
+        return -1;
     if (PrintsToStandardOutput(buffer)) {
         fwrite(text, 1, strnlen(text, length), stdout);
         return 0;
     }
-    if (buffer->Cut)
-        return -1;
 
     size_t room = Room(buffer);
     size_t count = strnlen(text, std::min(length, room + 1));

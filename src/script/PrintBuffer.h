@@ -13,9 +13,9 @@ struct PrintBuffer {
     char** Buffer;
     int WriteIndex;
     int BufferSize;
-    // Set once a piece did not fit under Limit; every later piece is
-    // dropped, so that the text is a prefix of what was asked for, and a
-    // walk that builds the text can stop there.
+    // Set once a piece did not fit under Limit, or the storage could not
+    // grow; every later piece is dropped, so that the text is a prefix of
+    // what was asked for, and a walk that builds the text can stop there.
     bool Cut = false;
     // The most bytes the text may hold: STRING_LENGTH_MAX unless the owner
     // wants a shorter text (a report's short form of a value).
@@ -31,7 +31,7 @@ struct PrintBuffer {
 // or one without storage, prints to standard output instead. A piece that
 // would pass the limit is dropped whole. Returns 0, or -1 when the piece was
 // cut off (see Cut) or the storage could not grow (the caller's pointer is
-// then null).
+// then null, and the buffer cut as well).
 int buffer_printf(PrintBuffer* buffer, const char* format, ...) QUERN_PRINTF(2, 3);
 
 // Appends text up to its first NUL or its first length bytes, whichever

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/Host.h"
 #include "core/hash/Murmur.h"
@@ -336,17 +337,29 @@ int32_t ScriptManager::DecimalToInteger(float decimal) {
 VMValue ScriptManager::CastValueAsString(VMValue value, bool prettyPrint) {
     if (IsString(value))
         return value;
-    char* text = (char*)malloc(512);
+    // Storage that cannot be had ends the run as any script allocation does;
+    // without it the printer would write to standard output.
+    char* text = (char*)ObjectAllocator::Malloc(512);
+    if (!text)
+        throw std::bad_alloc();
+    text[0] = '\0';
     PrintBuffer buffer = {&text, 0, 512};
-    if (text)
-        text[0] = '\0';
     Values::PrintValue(&buffer, value, prettyPrint);
+    if (!text)
+        throw std::bad_alloc();
     if (buffer.Cut) {
-        free(text);
+        Memory::Free(text);
         return NullVal();
     }
-    VMValue result = ObjectVal(text ? CopyString(text, (uint32_t)buffer.WriteIndex) : CopyString(""));
-    free(text);
+    VMValue result;
+    try {
+        result = ObjectVal(CopyString(text, (uint32_t)buffer.WriteIndex));
+    }
+    catch (const std::bad_alloc&) {
+        Memory::Free(text);
+        throw;
+    }
+    Memory::Free(text);
     return result;
 }
 
@@ -699,7 +712,7 @@ void ScriptManager::FreeRemainingObjects() {
 // is read under it too.
 void ScriptManager::RequestGarbageCollection() {
     Lock();
-    if (GarbageCollector::GarbageSize > GarbageCollector::NextGC) {
+    if (GarbageCollector::CollectionDue()) {
         uint32_t before = GarbageCollector::GarbageSize;
         ForceGarbageCollection();
         uint32_t after = GarbageCollector::GarbageSize;

@@ -3,11 +3,13 @@
 #include "script/Serializer.h"
 
 #include <cstring>
+#include <new>
 
 #include "core/io/Stream.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "core/StringUtils.h"
+#include "script/ObjectAllocator.h"
 
 namespace {
 
@@ -380,12 +382,20 @@ bool Serializer::ReadTextChunk() {
         }
         // One zero byte more than the text, so that an empty text is a
         // buffer too and every text ends in a NUL.
-        char* text = (char*)Memory::Calloc((size_t)length + 1, 1);
-        if (text)
-            DataStream->ReadBytes(text, length);
-        else
-            DataStream->Skip(length);
-        Strings.push_back({length, text});
+        // A text that memory cannot hold ends the run, as the objects made
+        // from it would (the texts read so far are freed with the reader).
+        char* text = (char*)ObjectAllocator::Malloc((size_t)length + 1);
+        if (!text)
+            throw std::bad_alloc();
+        text[length] = '\0';
+        DataStream->ReadBytes(text, length);
+        try {
+            Strings.push_back({length, text});
+        }
+        catch (const std::bad_alloc&) {
+            Memory::Free(text);
+            throw;
+        }
     }
     return DataStream->ReadByte() == EndMarker;
 }

@@ -165,8 +165,14 @@ ObjUpvalue* NewUpvalue(VMValue* slot) {
 ObjClosure* NewClosure(ObjFunction* function) {
     int count = function->UpvalueCount;
     ObjUpvalue** upvalues = nullptr;
-    if (count > 0)
-        upvalues = (ObjUpvalue**)Memory::TrackedCalloc("ObjUpvalue*", (size_t)count, sizeof(ObjUpvalue*));
+    if (count > 0) {
+        // Every slot is filled by the instruction that made the closure.
+        upvalues = (ObjUpvalue**)ObjectAllocator::Malloc((size_t)count * sizeof(ObjUpvalue*));
+        if (!upvalues)
+            throw std::bad_alloc();
+        memset(upvalues, 0, (size_t)count * sizeof(ObjUpvalue*));
+        Memory::Track(upvalues, "ObjUpvalue*");
+    }
     ObjClosure* closure = AllocateObject<ObjClosure>(OBJ_CLOSURE, nullptr);
     closure->Function = function;
     closure->Upvalues = upvalues;

@@ -13,6 +13,7 @@
 #include "core/Host.h"
 #include "core/Log.h"
 #include "script/ErrorDialog.h"
+#include "script/GarbageCollector.h"
 #include "script/ScriptManager.h"
 #include "script/Values.h"
 
@@ -112,6 +113,9 @@ void VMThread::Reset() {
     FrameCount = 0;
     ReturnFrame = 0;
     Interrupt.store(0, std::memory_order_relaxed);
+    RanOutOfMemory = false;
+    InstructionObject = nullptr;
+    InstructionTop = Stack;
 }
 
 // ---- value stack ------------------------------------------------------------------
@@ -263,6 +267,7 @@ void VMThread::RunFunction(ObjFunction* function, int argCount) {
         RunInstructionSet();
     ReturnFrame = returnFrame;
     StackTop = stackTop;
+    CollectAfterOutOfMemory();
 }
 
 VMValue VMThread::RunEntityFunction(ObjFunction* function, int argCount) {
@@ -280,6 +285,7 @@ VMValue VMThread::RunEntityFunction(ObjFunction* function, int argCount) {
     ReturnFrame = returnFrame;
     StackTop = stackTop;
     FunctionToInvoke = NullVal();
+    CollectAfterOutOfMemory();
     return result;
 }
 
@@ -298,6 +304,7 @@ void VMThread::CallInitializer(VMValue initializer) {
         StackTop = stackTop;
     }
     FunctionToInvoke = NullVal();
+    CollectAfterOutOfMemory();
 }
 
 // ---- runtime errors -------------------------------------------------------------------
@@ -317,9 +324,12 @@ bool VMThread::ThrowRuntimeError(bool fatal, const char* format, ...) {
 
     char* text = (char*)malloc(512);
     PrintBuffer buffer = {&text, 0, 512};
-    if (text)
+    // Without storage the report is the message alone: the printer would
+    // write to standard output instead.
+    if (text) {
         text[0] = '\0';
-    MakeErrorMessage(&buffer, message);
+        MakeErrorMessage(&buffer, message);
+    }
     // The stack goes with a report the log writes out, not with a counted one,
     // nor with running out of memory, where it would print what filled it.
     if (TakeReport(text ? text : message) && Log::Print(LOG_ERROR, "%s", text ? text : message) &&
@@ -365,7 +375,23 @@ void VMThread::OutOfMemory(int lockDepth) {
         Log::Print(LOG_ERROR, "Out of memory");
     }
     OutOfMemoryReport = false;
+    RanOutOfMemory = true;
     AbortRun();
+}
+
+// The run is over: nothing of it is held any more but what the engine
+// pushed for it, below the stack top. While other threads run, nothing is
+// collected and the object list is theirs to change.
+void VMThread::CollectRunGarbage() {
+    RanOutOfMemory = false;
+    RegisterValue = NullVal();
+    InstructionTop = StackTop;
+    if (ScriptManager::ThreadCount != 1) {
+        InstructionObject = nullptr;
+        return;
+    }
+    InstructionObject = GarbageCollector::RootObject;
+    GarbageCollector::CollectForMemory();
 }
 
 void VMThread::MakeErrorMessage(PrintBuffer* buffer, const char* message) {

@@ -90,6 +90,18 @@ public:
     // Set while "Out of memory" is being reported: its report leaves out the
     // value-stack dump.
     bool OutOfMemoryReport = false;
+    // Set when memory ran out during the engine's run: its garbage is
+    // collected as soon as the run is over (CollectAfterOutOfMemory).
+    bool RanOutOfMemory = false;
+    // What the instruction that the engine's run is carrying out may hold
+    // where the collector's roots do not reach, for a collection in its
+    // midst (GarbageCollector::CollectForMemory): the objects made since it
+    // began, those newer than InstructionObject (every object while it is
+    // null), and the operands it took off the stack, below InstructionTop.
+    // An instruction of a run that a native started leaves them as they
+    // are, but for raising InstructionTop: the native's work goes on.
+    Obj* InstructionObject = nullptr;
+    VMValue* InstructionTop = nullptr;
 #if QUERN_COMPUTED_GOTO
     // The dispatch loop's label address for each dispatch kind, filled by
     // this record's first run.
@@ -163,6 +175,13 @@ public:
     // and ends the run. lockDepth is how deep the thread held the script
     // lock where the failure was caught; what was taken since is given back.
     void OutOfMemory(int lockDepth);
+    // At the end of an engine-started run that ran out of memory: collects
+    // what the run left behind, before anything outside the scripts asks
+    // for memory.
+    void CollectAfterOutOfMemory() {
+        if (QUERN_UNLIKELY(RanOutOfMemory) && FrameCount == 0)
+            CollectRunGarbage();
+    }
 
     // ---- operand readers --------------------------------------------------------
     static uint8_t ReadByte(CallFrame* frame) { return *frame->IP++; }
@@ -322,6 +341,7 @@ public:
     }
 
 private:
+    void CollectRunGarbage();
     // The dispatch loop itself; an allocation failure leaves it as
     // std::bad_alloc, which RunInstructionSet turns into the script error.
     void RunDispatchLoop();

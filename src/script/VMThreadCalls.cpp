@@ -369,4 +369,5 @@ void VMThread::InvokeForEntity(VMValue callee, int argCount) {
     ReturnFrame = returnFrame;
     StackTop = stackTop;
     FunctionToInvoke = NullVal();
+    CollectAfterOutOfMemory();
 }

@@ -16,6 +16,7 @@
 
 #include "core/Log.h"
 #include "script/DispatchKinds.h"
+#include "script/GarbageCollector.h"
 #include "script/LinkedFields.h"
 #include "script/Operators.h"
 #include "script/ScriptManager.h"
@@ -482,6 +483,22 @@ QUERN_ALWAYS_INLINE bool OperateOn(uint8_t op, VMValue a, VMValue b, VMValue* re
     return true;
 }
 
+// Where an instruction of the engine's run begins, for a collection for
+// memory in its midst (VMThread::InstructionObject). While other threads
+// run, the object list is theirs to change too, and no such collection
+// runs: every object then counts as the instruction's. An instruction of a
+// run that a native started belongs to the native's instruction, which
+// goes on: it only raises InstructionTop.
+QUERN_ALWAYS_INLINE void NoteInstruction(VMThread* thread, VMValue* top) {
+    if (thread->ReturnFrame == 0) {
+        thread->InstructionObject = ScriptManager::ThreadCount == 1 ? GarbageCollector::RootObject : nullptr;
+        thread->InstructionTop = top;
+    }
+    else if (top > thread->InstructionTop) {
+        thread->InstructionTop = top;
+    }
+}
+
 }  // namespace
 
 // The opcodes with a case of their own in the loop below; the others run
@@ -724,9 +741,12 @@ void VMThread::RunDispatchLoop() {
         CASE(OP_ADD):
             BINARY_OPERATOR(OP_ADD)
             if (HAS_TWO() && ScriptManager::ThreadCount == 1 && (IsString(sp[-2]) || IsString(sp[-1]))) {
-                // The join allocates: a failure is reported here.
+                // The join allocates: a failure is reported here, and a
+                // collection for it sees the operands on the stack.
                 frame->IPLast = ip;
                 frame->IP = ip + 1;
+                StackTop = sp;
+                NoteInstruction(this, sp);
                 VMValue joined;
                 if (JoinPlainValues(sp[-2], sp[-1], &joined)) {
                     sp[-2] = joined;
@@ -1339,6 +1359,7 @@ void VMThread::RunDispatchLoop() {
         frame->IPLast = ip;
         frame->IP = ip + 1;
         StackTop = sp;
+        NoteInstruction(this, sp);
         int result = GetOpcodeFunc(*ip)(this, frame);
         if (QUERN_UNLIKELY(result < 0)) {
             QUERN_ASSERT(result != -1 || FrameCount == ReturnFrame);

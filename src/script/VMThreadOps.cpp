@@ -6,14 +6,17 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/Log.h"
+#include "core/Memory.h"
 #include "core/StringUtils.h"
 #include "scene/ObjectList.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/Scene.h"
 #include "scene/ScriptEntity.h"
 #include "script/LinkedFields.h"
+#include "script/ObjectAllocator.h"
 #include "script/ScriptLock.h"
 #include "script/ScriptManager.h"
 #include "script/Values.h"
@@ -149,18 +152,23 @@ OPFUNC(OP_PRINT) {
     UNUSED_FRAME;
     if (!thread->HasValues(1))
         return 0;
-    char* text = (char*)malloc(64);
+    // Storage that cannot be had ends the run as any script allocation does;
+    // without it the printer would write to standard output.
+    char* text = (char*)ObjectAllocator::Malloc(64);
+    if (!text)
+        throw std::bad_alloc();
+    text[0] = '\0';
     PrintBuffer buffer = {&text, 0, 64};
-    if (text)
-        text[0] = '\0';
     Values::PrintValue(&buffer, thread->Peek(0));
+    if (!text)
+        throw std::bad_alloc();
     // A text past the string limit is no more logged than it is made into
     // a string.
     if (buffer.Cut)
         thread->CheckStringLength(UINT64_MAX);
-    else if (text)
+    else
         Log::Print(LOG_INFO, "%s", text);
-    free(text);
+    Memory::Free(text);
     thread->Pop();
     return 0;
 }

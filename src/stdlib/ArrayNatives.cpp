@@ -52,7 +52,7 @@ private:
 // A top-down merge sort of values[begin, end) through scratch. It touches
 // only indexes inside the range whatever the order answers, so a
 // comparator that contradicts itself cannot lead it astray.
-void MergeSort(std::vector<VMValue>& values, std::vector<VMValue>& scratch, size_t begin, size_t end,
+void MergeSort(ArrayValues& values, std::vector<VMValue>& scratch, size_t begin, size_t end,
                const SortOrder& order) {
     if (end - begin < 2 || order.Abandoned())
         return;
@@ -287,8 +287,12 @@ VMValue Array_Sort(int argCount, VMValue* args, uint32_t threadID) {
     if (!lock.Held())
         return NullVal();
     // The comparator runs script code: sort a copy, so that it cannot pull
-    // the storage from under the sort.
-    std::vector<VMValue> values(array->Values->begin(), array->Values->end());
+    // the storage from under the sort. The copy is an array of its own, so
+    // that a collection for memory during a comparison keeps the elements
+    // that the comparator has taken out of the sorted array.
+    ObjArray* copy = NewArray();
+    ArrayValues& values = *copy->Values;
+    values.assign(array->Values->begin(), array->Values->end());
     std::vector<VMValue> scratch(values.size());
     SortOrder order(comparator, threadID);
     MergeSort(values, scratch, 0, values.size(), order);

@@ -5,10 +5,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "core/Memory.h"
+#include "script/ObjectAllocator.h"
 #include "script/ScriptLock.h"
 #include "script/ScriptManager.h"
 #include "stdlib/JSONTokenizer.h"
@@ -254,13 +256,13 @@ enum { TokenStartCount = 16 };
 int Tokenize(const char* text, size_t length, JSONToken** tokens) {
     JSONTokenizer tokenizer;
     unsigned capacity = TokenStartCount;
-    *tokens = (JSONToken*)Memory::Malloc(capacity * sizeof(JSONToken));
+    *tokens = (JSONToken*)ObjectAllocator::Malloc(capacity * sizeof(JSONToken));
     if (!*tokens)
         return JSON_ERROR_NOMEM;
     int result;
     while ((result = tokenizer.Parse(text, length, *tokens, capacity)) == JSON_ERROR_NOMEM) {
         capacity *= 2;
-        JSONToken* grown = (JSONToken*)Memory::Realloc(*tokens, capacity * sizeof(JSONToken));
+        JSONToken* grown = (JSONToken*)ObjectAllocator::Realloc(*tokens, capacity * sizeof(JSONToken));
         if (!grown)
             return JSON_ERROR_NOMEM;
         *tokens = grown;
@@ -274,19 +276,21 @@ VMValue ParseObject(ObjString* text, bool* tooDeep) {
     if (!lock.Held())
         return NullVal();
     ObjMap* map = NewMap();
-    JSONToken* tokens = nullptr;
-    int count = Tokenize(text->Chars, text->Length, &tokens);
-    VMValue result = ObjectVal(map);
-    if (count == JSON_ERROR_NOMEM) {
-        result = NullVal();
-    }
-    else if (count > 0 && tokens[0].Type == JSON_OBJECT) {
-        JSONReader reader(text->Chars, tokens, count);
+    // Freed however the reading ends: any object it makes may find no
+    // memory, and so may the tokens, which ends the run as that does.
+    struct Tokens {
+        JSONToken* List = nullptr;
+        ~Tokens() { Memory::Free(List); }
+    } tokens;
+    int count = Tokenize(text->Chars, text->Length, &tokens.List);
+    if (count == JSON_ERROR_NOMEM)
+        throw std::bad_alloc();
+    if (count > 0 && tokens.List[0].Type == JSON_OBJECT) {
+        JSONReader reader(text->Chars, tokens.List, count);
         reader.FillMap(map, 0, 1);
         *tooDeep = reader.TooDeep();
     }
-    Memory::Free(tokens);
-    return result;
+    return ObjectVal(map);
 }
 
 }  // namespace

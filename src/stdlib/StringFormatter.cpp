@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
-#include "core/Log.h"
 #include "core/Memory.h"
+#include "script/ObjectAllocator.h"
 #include "script/ScriptManager.h"
 #include "stdlib/NativeArguments.h"
 
@@ -26,14 +27,17 @@ enum {
 
 // ==== output ========================================================================================
 
-// The growing result. When it cannot grow, the bytes that do not fit are
-// dropped and the failure is logged. Past STRING_LENGTH_MAX nothing more is
-// stored, and the format stops there.
+// The growing result. Storage that cannot be had ends the run as any
+// script allocation does (std::bad_alloc): a result cut short would pass
+// for the whole. Past STRING_LENGTH_MAX nothing more is stored, and the
+// format stops there.
 class Output {
 public:
     Output() {
-        data = (char*)Memory::Malloc(OutputStartSize);
-        size = data ? OutputStartSize : 0;
+        data = (char*)ObjectAllocator::Malloc(OutputStartSize);
+        if (!data)
+            throw std::bad_alloc();
+        size = OutputStartSize;
     }
     ~Output() { Memory::Free(data); }
 
@@ -51,7 +55,7 @@ public:
     }
     // The bytes of the whole result, stored or not.
     uint64_t Asked() const { return asked; }
-    VMValue ToString() const { return ObjectVal(CopyString(data ? data : "", (uint32_t)length)); }
+    VMValue ToString() const { return ObjectVal(CopyString(data, (uint32_t)length)); }
 
 private:
     char* data;
@@ -72,11 +76,9 @@ private:
         // The text and its spare byte never need more: a result of 1 GiB
         // does not take 2.
         wanted = std::min(wanted, (size_t)STRING_LENGTH_MAX + 1);
-        char* grown = (char*)Memory::Realloc(data, wanted);
-        if (!grown) {
-            Log::Print(LOG_ERROR, "Could not reallocate print buffer of size %zu!", wanted);
-            return false;
-        }
+        char* grown = (char*)ObjectAllocator::Realloc(data, wanted);
+        if (!grown)
+            throw std::bad_alloc();
         data = grown;
         size = wanted;
         return true;

@@ -6,9 +6,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/Memory.h"
 #include "core/StringUtils.h"
+#include "script/ObjectAllocator.h"
 #include "script/ScriptLock.h"
 #include "script/ScriptManager.h"
 #include "stdlib/StringFormatter.h"
@@ -22,10 +24,8 @@ bool GetTwoStrings(VMValue* args, uint32_t threadID, char** first, char** second
     return *first && *second;
 }
 
-enum { FIND_NO_MEMORY = -2 };
-
-// The offset of the last occurrence of pattern, -1 when there is none, or
-// FIND_NO_MEMORY. Knuth, Morris and Pratt's search run from the end: each
+// The offset of the last occurrence of pattern, or -1 when there is none;
+// std::bad_alloc when its table cannot be had. Knuth, Morris and Pratt's search run from the end: each
 // byte of the text is looked at a bounded number of times, where comparing
 // the whole pattern at every start would take the product of the lengths
 // (hours for two strings of megabytes that almost match). The table costs
@@ -40,9 +40,9 @@ int FindLast(const char* text, const char* pattern) {
     // The pattern read backwards; border[i]: the longest proper border of
     // its first i + 1 bytes.
     auto back = [&](size_t i) { return pattern[patternLength - 1 - i]; };
-    uint32_t* border = (uint32_t*)Memory::Malloc(patternLength * sizeof(uint32_t));
+    uint32_t* border = (uint32_t*)ObjectAllocator::Malloc(patternLength * sizeof(uint32_t));
     if (!border)
-        return FIND_NO_MEMORY;
+        throw std::bad_alloc();
     border[0] = 0;
     for (size_t i = 1, matched = 0; i < patternLength; i++) {
         while (matched > 0 && back(i) != back(matched))
@@ -74,12 +74,19 @@ VMValue MapBytes(int argCount, VMValue* args, uint32_t threadID, char (*change)(
     if (!text)
         return NullVal();
     size_t length = strlen(text);
-    char* copy = (char*)Memory::Malloc(length + 1);
+    char* copy = (char*)ObjectAllocator::Malloc(length + 1);
     if (!copy)
-        return NullVal();
+        throw std::bad_alloc();
     for (size_t i = 0; i <= length; i++)
         copy[i] = change(text[i]);
-    VMValue result = LOCAL::ReturnString(copy, length);
+    VMValue result;
+    try {
+        result = LOCAL::ReturnString(copy, length);
+    }
+    catch (const std::bad_alloc&) {
+        Memory::Free(copy);
+        throw;
+    }
     Memory::Free(copy);
     return result;
 }
@@ -219,8 +226,7 @@ VMValue String_LastIndexOf(int argCount, VMValue* args, uint32_t threadID) {
     char *text, *pattern;
     if (!GetTwoStrings(args, threadID, &text, &pattern))
         return NullVal();
-    int found = FindLast(text, pattern);
-    return found == FIND_NO_MEMORY ? NullVal() : IntegerVal(found);
+    return IntegerVal(FindLast(text, pattern));
 }
 
 VMValue String_ParseInteger(int argCount, VMValue* args, uint32_t threadID) {

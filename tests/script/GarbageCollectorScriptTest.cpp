@@ -11,6 +11,7 @@
 #include "core/Memory.h"
 #include "script/Compiler.h"
 #include "script/GarbageCollector.h"
+#include "script/ObjectAllocator.h"
 #include "script/ScriptManager.h"
 #include "script/support/ScriptFixture.h"
 
@@ -147,6 +148,45 @@ event Check() {
     NewLog();
     ScriptManager::CallFunction("Check");
     EXPECT_EQ(Printed(), (std::vector<std::string>{"\"deeper\"", "\"class field\"", "\"nested instance\""}));
+}
+
+// Frames whose garbage is a few large blocks: a big array's elements, a
+// long string, a big map's tables. Their records alone would take many
+// frames to pass the threshold; the blocks fill memory long before.
+const char* LargeGarbageSource = R"(
+event ArrayElements() {
+    repeat (4, i) { var a = Array.Create(100000, i); }
+}
+var text = "0123456789abcdef";
+event Strings() {
+    if (String.Length(text) < 524288) {
+        repeat (15) { text = text + text; }
+    }
+    repeat (8, i) { var t = text + i; }
+}
+event MapTables() {
+    var m = {};
+    repeat (9000, k) { m["k" + k] = k; }
+}
+)";
+
+TEST_F(GarbageCollectorScriptTest, LargeBlocksOfGarbageBringACollectionAtTheFramesEnd) {
+    ScriptManager::LinkStandardLibrary();
+    Load(LargeGarbageSource);
+    for (const char* event : {"ArrayElements", "Strings", "MapTables"}) {
+        SCOPED_TRACE(event);
+        ScriptManager::ForceGarbageCollection();
+        NewLog();
+        for (int i = 0; i < 2; i++) {
+            EXPECT_TRUE(ScriptManager::CallFunction(event));
+            ScriptManager::ResetStack();
+            ScriptManager::RequestGarbageCollection();
+        }
+        std::string log = NewLog();
+        EXPECT_GE(Count(log, "Freed garbage from"), 1) << log.substr(0, 2000);
+        // What the last collection left is the little the script holds.
+        EXPECT_LT(ObjectAllocator::LargeBlockBytes, (size_t)4 << 20);
+    }
 }
 
 }  // namespace

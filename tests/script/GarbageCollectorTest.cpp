@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/hash/Murmur.h"
 #include "core/io/MemoryStream.h"
@@ -16,6 +18,7 @@
 #include "script/MethodClasses.h"
 #include "script/support/Assembler.h"
 #include "script/support/ScriptFixture.h"
+#include "support/CappedMemory.h"
 
 namespace {
 
@@ -373,6 +376,287 @@ TEST_F(GarbageCollectorTest, CyclesBuiltByAScriptGoOnceUnreachable) {
     ObjArray* kept = AsArray(ScriptManager::Globals->Get("kept"));
     ObjArray* inner = AsArray((*kept->Values)[0]);
     EXPECT_EQ(AsObject((*inner->Values)[0]), kept);
+}
+
+// ==== marking without room =======================================================================
+
+// A heap of reachable and unreachable objects, with what each kind of
+// structure asks of marking.
+struct Heap {
+    std::vector<Obj*> Kept;
+    std::vector<Obj*> Garbage;
+
+    ObjArray* Array(bool kept) { return Note(NewArray(), kept); }
+    ObjString* String(bool kept) { return Note(CopyString("text"), kept); }
+    ObjMap* Map(bool kept) { return Note(NewMap(), kept); }
+    template <typename T>
+    T* Note(T* object, bool kept) {
+        (kept ? Kept : Garbage).push_back(object);
+        return object;
+    }
+    uint32_t GarbageBytes() const {
+        uint32_t bytes = 0;
+        for (Obj* object : Garbage)
+            bytes += (uint32_t)GetObjectRecordSize(object->Type);
+        return bytes;
+    }
+};
+
+// Each link the only way to the next: the gray list needs little room, the
+// rescan many passes when it has none.
+void BuildChains(Heap& heap) {
+    for (bool kept : {true, false}) {
+        ObjArray* head = heap.Array(kept);
+        if (kept)
+            ScriptManager::Globals->Put("chain", ObjectVal(head));
+        for (int i = 0; i < 600; i++) {
+            ObjArray* next = heap.Array(kept);
+            head->Values->push_back(ObjectVal(next));
+            head = next;
+        }
+    }
+}
+
+// One array of many strings: the gray list must hold them all at once.
+void BuildWideArrays(Heap& heap) {
+    for (bool kept : {true, false}) {
+        ObjArray* array = heap.Array(kept);
+        if (kept)
+            ScriptManager::Globals->Put("wide", ObjectVal(array));
+        for (int i = 0; i < 20000; i++)
+            array->Values->push_back(ObjectVal(heap.String(kept)));
+    }
+}
+
+// Maps, instances and arrays that hold each other in cycles.
+void BuildCycles(Heap& heap) {
+    ObjClass* klass = NewClass(Murmur::EncryptString("Node"));
+    ScriptManager::Globals->Put("Node", ObjectVal(klass));
+    for (bool kept : {true, false}) {
+        ObjMap* first = heap.Map(kept);
+        if (kept)
+            ScriptManager::Globals->Put("cycles", ObjectVal(first));
+        ObjMap* map = first;
+        for (int i = 0; i < 300; i++) {
+            ObjInstance* instance = heap.Note(NewInstance(klass), kept);
+            ObjArray* array = heap.Array(kept);
+            ObjMap* next = heap.Map(kept);
+            map->Values->Put("node", ObjectVal(instance));
+            instance->Fields->Put("list", ObjectVal(array));
+            array->Values->push_back(ObjectVal(next));
+            array->Values->push_back(ObjectVal(first));
+            next->Values->Put("back", ObjectVal(map));
+            map = next;
+        }
+    }
+}
+
+struct HeapShape {
+    const char* Name;
+    void (*Build)(Heap& heap);
+};
+
+const HeapShape HeapShapes[] = {
+    {"chains", BuildChains},
+    {"wide arrays", BuildWideArrays},
+    {"cycles", BuildCycles},
+};
+
+// Whether the collection freed exactly the heap's garbage: the bytes of its
+// records (counted before), and every kept object is still listed.
+bool FreedExactlyTheGarbage(const Heap& heap, uint32_t before, uint32_t garbageBytes) {
+    bool exact = before - GarbageCollector::GarbageSize == garbageBytes;
+    for (Obj* object = GarbageCollector::RootObject; object; object = object->Next)
+        object->IsDark = true;
+    for (Obj* object : heap.Kept)
+        exact = exact && object->IsDark;
+    for (Obj* object = GarbageCollector::RootObject; object; object = object->Next)
+        object->IsDark = false;
+    return exact;
+}
+
+void DropGlobals() {
+    for (const char* name : {"chain", "wide", "cycles"})
+        ScriptManager::Globals->Remove(Murmur::EncryptString(name));
+}
+
+// The runtime starts once per game, and in the tests once per test: the
+// room taken at the start is taken once, not doubled each time.
+TEST_F(GarbageCollectorTest, EveryStartKeepsTheGrayListsRoom) {
+    Obj* objects = GarbageCollector::RootObject;
+    size_t room = GarbageCollector::GrayList.capacity();
+    for (int start = 0; start < 40; start++)
+        GarbageCollector::Init();
+    GarbageCollector::RootObject = objects;
+    EXPECT_EQ(GarbageCollector::GrayList.capacity(), room);
+}
+
+TEST_F(GarbageCollectorTest, MarkingGoesOnWhenTheGrayListCannotGrow) {
+    for (const HeapShape& shape : HeapShapes) {
+        for (size_t limit : {0, 1, 16}) {
+            SCOPED_TRACE(std::string(shape.Name) + ", room for " + std::to_string(limit));
+            GarbageCollector::Collect();
+            Heap heap;
+            shape.Build(heap);
+            std::vector<Obj*>().swap(GarbageCollector::GrayList);
+            GarbageCollector::GrayListLimit = limit;
+            uint32_t before = GarbageCollector::GarbageSize;
+            uint32_t garbageBytes = heap.GarbageBytes();
+            GarbageCollector::Collect();
+            GarbageCollector::GrayListLimit = SIZE_MAX;
+            EXPECT_LE(GarbageCollector::GrayList.capacity(), limit);
+            EXPECT_TRUE(FreedExactlyTheGarbage(heap, before, garbageBytes));
+            DropGlobals();
+        }
+    }
+}
+
+// The same with the system's memory really exhausted: the gray list's
+// growth fails as the collection runs.
+TEST_F(GarbageCollectorTest, ACollectionWithNoMemoryLeftFreesExactlyTheGarbage) {
+    if (SanitizersReserveAddressSpace())
+        GTEST_SKIP() << "the sanitizers reserve terabytes of address space";
+    for (const HeapShape& shape : HeapShapes) {
+        SCOPED_TRACE(shape.Name);
+        std::string failure = RunWithCappedMemory((size_t)256 << 20, [&shape] {
+            GarbageCollector::Collect();
+            Heap heap;
+            shape.Build(heap);
+            std::vector<Obj*>().swap(GarbageCollector::GrayList);
+            MemoryFiller filler;
+            filler.Fill();
+            uint32_t before = GarbageCollector::GarbageSize;
+            uint32_t garbageBytes = heap.GarbageBytes();
+            GarbageCollector::Collect();
+            filler.Release();
+            return FreedExactlyTheGarbage(heap, before, garbageBytes);
+        });
+        EXPECT_EQ(failure, "");
+    }
+}
+
+// ==== collections for memory =====================================================================
+
+// The places where the work in progress may hold an object that no root
+// reaches; Hold puts the object there, LetGo takes it out again.
+struct WorkHolder {
+    const char* Name;
+    std::function<void(VMThread*, Obj*)> Hold;
+    std::function<void(VMThread*)> LetGo;
+};
+
+// As the dispatch loop marks it: the objects made from now on, and the
+// stack as it is, are the instruction's.
+void BeginInstruction(VMThread* thread) {
+    thread->InstructionObject = GarbageCollector::RootObject;
+    thread->InstructionTop = thread->StackTop;
+}
+
+void Nowhere(VMThread*, Obj*) {}
+
+const WorkHolder WorkHolders[] = {
+    // Made after the instruction began, held in its locals alone.
+    {"an object made since the instruction began", Nowhere, BeginInstruction},
+    {"an operand taken off the stack",
+     [](VMThread* thread, Obj* object) {
+         BeginInstruction(thread);
+         thread->Push(ObjectVal(object));
+         thread->InstructionTop = thread->StackTop;
+         thread->Pop();
+     },
+     BeginInstruction},
+    {"the register",
+     [](VMThread* thread, Obj* object) {
+         BeginInstruction(thread);
+         thread->RegisterValue = ObjectVal(object);
+     },
+     [](VMThread* thread) { thread->RegisterValue = NullVal(); }},
+    {"a call's result",
+     [](VMThread* thread, Obj* object) {
+         BeginInstruction(thread);
+         thread->ReturnValue = ObjectVal(object);
+     },
+     [](VMThread* thread) { thread->ReturnValue = NullVal(); }},
+    {"the value being called",
+     [](VMThread* thread, Obj* object) {
+         BeginInstruction(thread);
+         thread->FunctionToInvoke = ObjectVal(object);
+     },
+     [](VMThread* thread) { thread->FunctionToInvoke = NullVal(); }},
+    {"a with block's saved receiver",
+     [](VMThread* thread, Obj* object) {
+         BeginInstruction(thread);
+         CallFrame* frame = &thread->Frames[0];
+         memset((void*)frame, 0, sizeof *frame);
+         frame->WithReceiverStackTop = frame->WithReceiverStack;
+         *frame->WithReceiverStackTop++ = ObjectVal(object);
+         thread->FrameCount = 1;
+     },
+     [](VMThread* thread) { thread->FrameCount = 0; }},
+};
+
+TEST_F(GarbageCollectorTest, ACollectionForMemoryKeepsWhatTheWorkInProgressHolds) {
+    for (const WorkHolder& holder : WorkHolders) {
+        SCOPED_TRACE(holder.Name);
+        ObjArray* loose = NewArray();
+        BeginInstruction(Thread());
+        ObjArray* held = NewArray();
+        ObjString* reached = CopyString("reached from the held array");
+        held->Values->push_back(ObjectVal(reached));
+        holder.Hold(Thread(), held);
+        EXPECT_TRUE(GarbageCollector::CollectForMemory());
+        EXPECT_FALSE(Listed(loose));
+        EXPECT_TRUE(Listed(held));
+        EXPECT_TRUE(Listed(reached));
+        // Let go of, it is garbage like any other.
+        holder.LetGo(Thread());
+        EXPECT_TRUE(GarbageCollector::CollectForMemory());
+        EXPECT_FALSE(Listed(held));
+        EXPECT_FALSE(Listed(reached));
+    }
+}
+
+// Releasing these reaches outside the script heap, where the frame's work
+// may be in the midst of using what they release: they wait for the
+// collection between frames.
+TEST_F(GarbageCollectorTest, ACollectionForMemoryReleasesOnlyPlainData) {
+    ObjClass* klass = NewClass(Murmur::EncryptString("Ring"));
+    ScriptManager::Globals->Put("Ring", ObjectVal(klass));
+    bool disposed = false, deleted = false;
+    WatchedEntity* entity = new WatchedEntity(&disposed, &deleted);
+    entity->Link(NewInstance(klass));
+    entity->Removed = true;
+    ObjInstance* instance = entity->Instance;
+    ObjStream* stream = NewStream(MemoryStream::New((size_t)64), true);
+    Material* material = Material::Create(nullptr);
+    ObjInstance* plain = NewInstance(klass);
+    BeginInstruction(Thread());
+
+    EXPECT_TRUE(GarbageCollector::CollectForMemory());
+    EXPECT_FALSE(Listed(plain));
+    EXPECT_TRUE(Listed(instance));
+    EXPECT_FALSE(disposed || deleted);
+    EXPECT_TRUE(Listed(stream));
+    EXPECT_FALSE(stream->Closed);
+    ASSERT_EQ(Material::List.size(), 1u);
+
+    GarbageCollector::Collect();
+    EXPECT_TRUE(deleted);
+    EXPECT_FALSE(Listed(stream));
+    EXPECT_TRUE(Material::List.empty());
+    (void)material;
+}
+
+TEST_F(GarbageCollectorTest, NoCollectionForMemoryWhileAScriptThreadRuns) {
+    int id = ScriptManager::AcquireThread();
+    ASSERT_GT(id, 0);
+    ObjArray* garbage = NewArray();
+    BeginInstruction(Thread());
+    EXPECT_FALSE(GarbageCollector::CollectForMemory());
+    EXPECT_TRUE(Listed(garbage));
+    ScriptManager::ReleaseThread(id);
+    EXPECT_TRUE(GarbageCollector::CollectForMemory());
+    EXPECT_FALSE(Listed(garbage));
 }
 
 }  // namespace

@@ -86,4 +86,51 @@ TEST_F(ObjectAllocatorTest, BigBlocksAndTrackedBlocksAreTheirOwn) {
     EXPECT_TRUE(Memory::TrackedMemory.empty());
 }
 
+TEST_F(ObjectAllocatorTest, BigBlocksAreCountedWhileInUse) {
+    size_t before = ObjectAllocator::LargeBlockBytes;
+    uint8_t smallClass, bigClass;
+    void* small = ObjectAllocator::Allocate(ObjectAllocator::MaxPooledSize, &smallClass);
+    EXPECT_EQ(ObjectAllocator::LargeBlockBytes, before);
+    void* big = ObjectAllocator::Allocate(100000, &bigClass);
+    EXPECT_GE(ObjectAllocator::LargeBlockBytes, before + 100000);
+    EXPECT_LT(ObjectAllocator::LargeBlockBytes, before + 100000 + 4096);
+    ObjectAllocator::Free(big, bigClass);
+    EXPECT_EQ(ObjectAllocator::LargeBlockBytes, before);
+    ObjectAllocator::Free(small, smallClass);
+}
+
+// After a peak of small objects that are all garbage now, the memory goes
+// back to the system; the blocks still in use stay where they are, and
+// the free lists hand out no block of a slab that went.
+TEST_F(ObjectAllocatorTest, SlabsWithNoBlockInUseGoBackToTheSystem) {
+    const size_t size = 256;
+    size_t count = 4 * Platform::PoolBlockSize / size;
+    std::vector<unsigned char*> blocks;
+    uint8_t sizeClass = 0;
+    for (size_t i = 0; i < count; i++)
+        blocks.push_back((unsigned char*)ObjectAllocator::Allocate(size, &sizeClass));
+    // One block in use in the second slab.
+    unsigned char* kept = blocks[count / 4 + 10];
+    memset(kept, 0x5A, size);
+    for (unsigned char* block : blocks) {
+        if (block != kept)
+            ObjectAllocator::Free(block, sizeClass);
+    }
+    ObjectAllocator::FreshBytesLeft = 0;
+    ObjectAllocator::ReleaseEmptySlabs();
+    // Three slabs' worth of blocks went back, and with them their bytes.
+    EXPECT_GE(ObjectAllocator::FreshBytesLeft, 3 * (Platform::PoolBlockSize - size));
+    ObjectAllocator::FreshBytesLeft = SIZE_MAX;
+    for (size_t at = 0; at < size; at++)
+        ASSERT_EQ(kept[at], 0x5A);
+    // Every block the lists still hold is writable and none is the kept one.
+    for (size_t i = 0; i < count; i++) {
+        unsigned char* block = (unsigned char*)ObjectAllocator::Allocate(size, &sizeClass);
+        ASSERT_NE(block, kept);
+        memset(block, 0xA5, size);
+    }
+    for (size_t at = 0; at < size; at++)
+        ASSERT_EQ(kept[at], 0x5A);
+}
+
 }  // namespace
