@@ -263,10 +263,11 @@ TEST_F(NativeWaitsOnThreads, TheShutdownEndsEveryWaitOnAScriptThreadThatHoldsNoL
             continue;
         SCOPED_TRACE(site.Name);
         auto call = site.Prepare();
+        // Put before the thread starts: the thread reads the globals.
+        ScriptManager::Globals->Put("nothing", ObjectVal(NewNative(Nothing)));
         ASSERT_TRUE(ScriptManager::StartScriptThread(ObjectVal(Waiter(call.first, call.second)), 0, nullptr, 0));
         ASSERT_TRUE(WaitUntilWaiting());
 
-        ScriptManager::Globals->Put("nothing", ObjectVal(NewNative(Nothing)));
         Assembler main("main");
         main.OpHash(OP_GET_GLOBAL, "nothing").Call(0).Return();
         auto start = Clock::now();
