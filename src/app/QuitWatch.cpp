@@ -28,6 +28,9 @@ const int64_t PumpIntervalMs = 10;
 // atomics, out of any struct that is assigned whole.
 std::atomic<bool> s_QuitSeen{false};
 std::atomic<bool> s_LoopRunning{false};
+// Set by the main thread when it finds the loop told to stop: the flag
+// itself is a plain bool that only the main thread may read.
+std::atomic<bool> s_LoopStopSeen{false};
 std::atomic<bool> s_Answered{false};
 std::atomic<int64_t> s_QuitSinceMs{-1};
 std::atomic<uint32_t> s_LoopPasses{0};
@@ -75,19 +78,18 @@ bool QuitRequestedOfHost() {
         s_QuitSeen = true;
         return true;
     }
-    return main && !Application::Running;
-}
-
-// Read on the timer's thread, where the main thread may be writing the
-// flag: an atomic access of a plain bool, which the loop keeps as the
-// Part has it.
-bool LoopStopped() {
-    return s_LoopRunning.load() && !__atomic_load_n(&Application::Running, __ATOMIC_RELAXED);
+    if (!main || Application::Running)
+        return false;
+    // A script that went on working after it stopped the loop is asked
+    // here by the timer's poll: from then on it has its time to answer.
+    if (s_LoopRunning.load())
+        s_LoopStopSeen = true;
+    return true;
 }
 
 bool QuitPending() {
     return s_QuitSeen.load() || Platform::QuitSignalReceived() || Host::FatalExitRequested() || QuitEventQueued() ||
-           LoopStopped();
+           s_LoopStopSeen.load();
 }
 
 // How long the last line may take: a main thread stuck in a write of its
@@ -168,6 +170,7 @@ void QuitWatch::Stop() {
 void QuitWatch::ResetState() {
     s_QuitSeen = false;
     s_LoopRunning = false;
+    s_LoopStopSeen = false;
     s_Answered = false;
     s_QuitSinceMs = -1;
     s_LoopPasses = 0;
