@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/Log.h"
+#include "core/StringUtils.h"
 
 namespace {
 
@@ -31,13 +32,7 @@ const char* LoadingFile::Name() {
 bool LoadingFile::Report(int level, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    int length = vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string message(length > 0 ? (size_t)length : 0, '\0');
-    if (length > 0)
-        vsnprintf(&message[0], message.size() + 1, format, args);
+    std::string message = StringUtils::FormatList(format, args);
     va_end(args);
     const char* name = Name();
     if (!name)

@@ -3,6 +3,7 @@
 #include "core/StringUtils.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -443,4 +444,19 @@ char* StringUtils::NormalizePath(const char* path) {
     if (!*path)
         return Duplicate("");
     return Duplicate(PathNormalizer(path).Run().c_str());
+}
+
+std::string StringUtils::FormatList(const char* format, va_list args) {
+    va_list measure;
+    va_copy(measure, args);
+    int length = vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (length <= 0)
+        return std::string();
+    std::string text((size_t)length, '\0');
+    va_list write;
+    va_copy(write, args);
+    vsnprintf(&text[0], text.size() + 1, format, write);
+    va_end(write);
+    return text;
 }

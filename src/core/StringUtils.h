@@ -5,6 +5,7 @@
 
 #include "Prelude.h"
 
+#include <cstdarg>
 #include <string>
 
 #include "core/text/Token.h"
@@ -47,6 +48,9 @@ public:
     // must hold IntegerTextMax bytes; returns the length. No locale applies.
     enum { IntegerTextMax = 12 };
     static int FormatInteger(char* buffer, int32_t value);
+    // What vsnprintf would write, whatever its length; args is left as it
+    // was passed (the caller still ends it).
+    static std::string FormatList(const char* format, va_list args);
 
     static char* GetPath(const char* path);
     static const char* GetFilename(const char* path);

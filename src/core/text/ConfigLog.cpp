@@ -4,9 +4,10 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <vector>
+#include <string>
 
 #include "core/Log.h"
+#include "core/StringUtils.h"
 #include "core/text/XMLParser.h"
 
 ConfigPlace ConfigPlace::Of(const char* file, const XMLNode* node) {
@@ -20,15 +21,9 @@ bool ConfigLog::Print(int level, const ConfigPlace& place, const char* format, .
         return false;
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    int length = vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::vector<char> message(length > 0 ? (size_t)length + 1 : 1, '\0');
-    if (length > 0)
-        vsnprintf(message.data(), message.size(), format, args);
+    std::string message = StringUtils::FormatList(format, args);
     va_end(args);
     if (!place.File)
-        return Log::Print(level, "%s", message.data());
-    return Log::Print(level, "In \"%s\" on line %d: %s", place.File, place.Line, message.data());
+        return Log::Print(level, "%s", message.c_str());
+    return Log::Print(level, "In \"%s\" on line %d: %s", place.File, place.Line, message.c_str());
 }
