@@ -403,13 +403,7 @@ TEST_F(InterpreterTest, ReportsCarryLocationCallTraceAndStackDump) {
 TEST_F(InterpreterTest, StackDumpsStayShortWhateverTheStackHolds) {
     std::string megabyte(1 << 20, 'm');
     VMValue big = ObjectVal(CopyString(megabyte.c_str()));
-    VMValue shared = IntegerVal(1);
-    for (int level = 0; level < 61; level++) {
-        ObjArray* array = NewArray();
-        array->Values->push_back(shared);
-        array->Values->push_back(shared);
-        shared = ObjectVal(array);
-    }
+    VMValue shared = SharedArrays(61, IntegerVal(1));
     struct Case {
         const char* stack;
         std::function<void(Assembler&)> push;

@@ -332,21 +332,7 @@ TEST_F(ValuesTest, PrintBufferKeepsWhatFitsOfALongText) {
     free(text);
 }
 
-// Arrays that share their children: each of the levels holds the one below
-// twice, so the text doubles with every level (2^levels copies of the leaf)
-// while the heap holds only levels + 1 arrays.
-VMValue SharedArrays(int levels, VMValue leaf) {
-    VMValue below = leaf;
-    for (int level = 0; level < levels; level++) {
-        ObjArray* array = NewArray();
-        array->Values->push_back(below);
-        array->Values->push_back(below);
-        below = ObjectVal(array);
-    }
-    return below;
-}
-
-// The same with maps, each holding the one below under two keys.
+// Like SharedArrays, with maps that hold the one below under two keys.
 VMValue SharedMaps(int levels, VMValue leaf) {
     VMValue below = leaf;
     for (int level = 0; level < levels; level++) {

@@ -150,13 +150,7 @@ TEST_F(RuntimeNativesTest, RunEventRunsAFunctionOnAScriptThread) {
 // when that is short, else its start, kind and size, however large it is.
 TEST_F(RuntimeNativesTest, RunEventShowsAValueItCannotRunInShort) {
     std::string megabyte(1 << 20, 'm');
-    VMValue shared = IntegerVal(1);
-    for (int level = 0; level < 61; level++) {
-        ObjArray* array = NewArray();
-        array->Values->push_back(shared);
-        array->Values->push_back(shared);
-        shared = ObjectVal(array);
-    }
+    VMValue shared = SharedArrays(61, IntegerVal(1));
     struct Case {
         VMValue value;
         std::string shown;

@@ -83,3 +83,14 @@ std::string PrintedValue(VMValue value, bool pretty) {
     free(text);
     return result;
 }
+
+VMValue SharedArrays(int levels, VMValue leaf) {
+    VMValue below = leaf;
+    for (int level = 0; level < levels; level++) {
+        ObjArray* array = NewArray();
+        array->Values->push_back(below);
+        array->Values->push_back(below);
+        below = ObjectVal(array);
+    }
+    return below;
+}

@@ -33,6 +33,11 @@ private:
 
 std::string PrintedValue(VMValue value, bool pretty = false);
 
+// Arrays that share their children: each of the levels holds the one below
+// twice, so the text doubles with every level (2^levels copies of the leaf)
+// while the heap holds only levels + 1 arrays.
+VMValue SharedArrays(int levels, VMValue leaf);
+
 // Compiles a source (Compiler::Init must have run; a syntax error ends the
 // process) into the bytes of a compiled file, in a block of Memory::Malloc.
 BytecodeContainer CompileToContainer(const std::string& name, const std::string& source);
