@@ -10,7 +10,11 @@ TESTS="$ROOT/build-test/tests"
 
 # Tests that need a process of their own, with the reason for each:
 #   Renderers.*, DemoPlayUnderX.*  run under an X server by CTest.
-SEPARATE="Renderers/*:DemoPlayUnderX.*"
+#   LoadGuardTest.*  caps a child's address space a few megabytes above what
+#                    the process has mapped: after a thousand tests the heap
+#                    that the process keeps (freed, still mapped) is larger
+#                    than any of its loads, which then never run out.
+SEPARATE="Renderers/*:DemoPlayUnderX.*:LoadGuardTest.*"
 # The test framework takes seeds 1 to 99999; 0 would mean "from the clock".
 SEED=${QUERN_TEST_SEED:-$(( $(od -An -N2 -tu2 /dev/urandom | tr -d ' ') % 99999 + 1 ))}
 echo "one-process run, seed $SEED (QUERN_TEST_SEED=$SEED repeats it)"
