@@ -15,22 +15,16 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
-#include <system_error>
 
-#include "app/Application.h"
+#include "TiledBenchGame.h"
+
 #include "core/io/MemoryStream.h"
-#include "core/io/ResourceManager.h"
 #include "core/Log.h"
-#include "core/text/INI.h"
 #include "core/text/XMLParser.h"
-#include "render/Graphics.h"
 #include "scene/Scene.h"
-#include "scene/SceneLayer.h"
 #include "scene/TiledMapReader.h"
-#include "scene/TileSheet.h"
 
 namespace fs = std::filesystem;
 
@@ -117,48 +111,14 @@ void DocumentTiles(benchmark::State& state) {
     ParseDocument(state, TilesMap());
 }
 
-// The objects map in Resources/Maps of a fresh working folder, with the
-// game data open; all of it undone when it goes.
-class ScaledGame {
-public:
-    bool Ready = false;
-
-    explicit ScaledGame(const std::string& map) {
-        std::error_code error;
-        Folder = fs::temp_directory_path(error) / ("quern-tiled-doc-" + std::to_string(std::random_device()()));
-        fs::create_directories(Folder / "Resources/Maps", error);
-        if (error || map.empty())
-            return;
-        std::ofstream(Folder / "Resources/Maps/scaled.tmx", std::ios::binary) << map;
-        Previous = fs::current_path();
-        fs::current_path(Folder);
-        Log::LogLevel = LOG_ERROR + 1;
-        Application::Settings = INI::New("config.ini");
-        Application::Settings->SetBool("display", "forceSoftwareTextures", true);
-        Graphics::Init();
-        ResourceManager::Init(nullptr);
-        Scene::InitObjectListsAndRegistries();
-        Ready = true;
-    }
-    ~ScaledGame() {
-        if (Ready) {
-            ResourceManager::Dispose();
-            Graphics::Dispose();
-            Application::Settings->Dispose();
-            Application::Settings = nullptr;
-            fs::current_path(Previous);
-        }
-        std::error_code ignored;
-        fs::remove_all(Folder, ignored);
-    }
-
-private:
-    fs::path Folder;
-    fs::path Previous;
-};
-
 void LoadObjects(benchmark::State& state) {
-    ScaledGame game(ObjectsMap());
+    std::string map = ObjectsMap();
+    TiledBenchGame game(
+        [&map](const fs::path& maps) {
+            std::ofstream(maps / "scaled.tmx", std::ios::binary) << map;
+            return !map.empty();
+        },
+        LOG_ERROR + 1);
     if (!game.Ready) {
         state.SkipWithError("no fixtures: run scripts/fetch-fixtures.sh on the build folder");
         return;
@@ -167,10 +127,7 @@ void LoadObjects(benchmark::State& state) {
         if (!TiledMapReader::Read("Maps/scaled.tmx", "Maps/"))
             state.SkipWithError("the map did not load");
         state.PauseTiming();
-        for (SceneLayer& layer : Scene::Layers)
-            layer.Dispose();
-        Scene::Layers.clear();
-        TileSheet::FreeAll();
+        ClearLoadedMap();
         state.ResumeTiming();
     }
 }

@@ -17,69 +17,31 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "app/Application.h"
-#include "core/io/ResourceManager.h"
+#include "TiledBenchGame.h"
+
 #include "core/Log.h"
-#include "core/text/INI.h"
-#include "render/Graphics.h"
 #include "render/ISprite.h"
 #include "scene/Scene.h"
 #include "scene/TiledMapReader.h"
-#include "scene/TileSheet.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The island in Resources/Maps of a fresh working folder, with the game data
-// and memory-only textures open; all of it undone when it goes.
-class IslandGame {
-public:
-    bool Ready = false;
-
-    IslandGame() {
-        std::error_code error;
-        Folder = fs::temp_directory_path(error) / ("quern-tiled-bench-" + std::to_string(std::random_device()()));
-        fs::create_directories(Folder / "Resources/Maps", error);
-        for (const char* file : {"island.tmx", "beach_tileset.tsx", "beach_tileset.png"})
-            fs::copy_file(fs::path(QUERN_BINARY_DIR "/fixtures/tiled/rpg") / file, Folder / "Resources/Maps" / file,
-                          error);
-        if (error)
-            return;
-        Previous = fs::current_path();
-        fs::current_path(Folder);
-        Log::LogLevel = LOG_ERROR;
-        Application::Settings = INI::New("config.ini");
-        Application::Settings->SetBool("display", "forceSoftwareTextures", true);
-        Graphics::Init();
-        ResourceManager::Init(nullptr);
-        Scene::InitObjectListsAndRegistries();
-        Ready = true;
-    }
-    ~IslandGame() {
-        if (Ready) {
-            ResourceManager::Dispose();
-            Graphics::Dispose();
-            Application::Settings->Dispose();
-            Application::Settings = nullptr;
-            fs::current_path(Previous);
-        }
-        std::error_code ignored;
-        fs::remove_all(Folder, ignored);
-    }
-
-private:
-    fs::path Folder;
-    fs::path Previous;
-};
+// The island and its tileset in Resources/Maps.
+bool CopyIsland(const fs::path& maps) {
+    std::error_code error;
+    for (const char* file : {"island.tmx", "beach_tileset.tsx", "beach_tileset.png"})
+        fs::copy_file(fs::path(QUERN_BINARY_DIR "/fixtures/tiled/rpg") / file, maps / file, error);
+    return !error;
+}
 
 void Load(benchmark::State& state) {
-    IslandGame game;
+    TiledBenchGame game(CopyIsland, LOG_ERROR);
     if (!game.Ready) {
         state.SkipWithError("no fixtures: run scripts/fetch-fixtures.sh on the build folder");
         return;
@@ -92,10 +54,7 @@ void Load(benchmark::State& state) {
             state.SkipWithError("the map did not load");
         benchmark::DoNotOptimize(Scene::Layers.data());
         state.PauseTiming();
-        for (SceneLayer& layer : Scene::Layers)
-            layer.Dispose();
-        Scene::Layers.clear();
-        TileSheet::FreeAll();
+        ClearLoadedMap();
         state.ResumeTiming();
     }
 }
@@ -151,7 +110,7 @@ std::string AnimatedMap(int tiles) {
 }
 
 void LoadAnimatedTiles(benchmark::State& state) {
-    IslandGame game;
+    TiledBenchGame game(CopyIsland, LOG_ERROR);
     if (!game.Ready) {
         state.SkipWithError("no fixtures: run scripts/fetch-fixtures.sh on the build folder");
         return;
@@ -164,10 +123,7 @@ void LoadAnimatedTiles(benchmark::State& state) {
             state.SkipWithError("the map did not load");
         benchmark::DoNotOptimize(Scene::Tilesets.data());
         state.PauseTiming();
-        for (SceneLayer& layer : Scene::Layers)
-            layer.Dispose();
-        Scene::Layers.clear();
-        TileSheet::FreeAll();
+        ClearLoadedMap();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * tiles);
