@@ -496,19 +496,28 @@ void DocumentParse::TextRun() {
     Advance();
 }
 
+// Gives every node, the document first, its stretch of list, as long as
+// the count the parse left in its run, which is set back to 0 for the
+// filling that follows.
+template <typename T>
+void PlaceRuns(XMLDocument* document, XMLRun<T> XMLNode::*member, T* list) {
+    size_t offset = 0;
+    auto place = [&offset, member, list](XMLNode& node) {
+        XMLRun<T>& run = node.*member;
+        run.Items = list + offset;
+        offset += run.Count;
+        run.Count = 0;
+    };
+    place(*document);
+    document->Nodes.ForEach(place);
+}
+
 // Each node's run of children is a stretch of one array, in the order the
 // nodes were made, which is document order.
 void DocumentParse::LayOutChildren() {
     XMLNode** list = NewArray<XMLNode*>(document->Nodes.Count(), "XMLParser::Children");
     document->ChildList = list;
-    size_t offset = 0;
-    auto place = [&offset, list](XMLNode& node) {
-        node.Children.Items = list + offset;
-        offset += node.Children.Count;
-        node.Children.Count = 0;
-    };
-    place(*document);
-    document->Nodes.ForEach(place);
+    PlaceRuns(document, &XMLNode::Children, list);
     document->Nodes.ForEach([](XMLNode& node) {
         XMLRun<XMLNode*>& siblings = node.Parent->Children;
         siblings.Items[siblings.Count++] = &node;
@@ -520,14 +529,7 @@ void DocumentParse::LayOutChildren() {
 void DocumentParse::LayOutAttributes() {
     XMLAttribute* list = NewArray<XMLAttribute>(attributes.Count(), "XMLParser::Attributes");
     document->AttributeList = list;
-    size_t offset = 0;
-    auto place = [&offset, list](XMLNode& node) {
-        node.Attributes.Items = list + offset;
-        offset += node.Attributes.Count;
-        node.Attributes.Count = 0;
-    };
-    place(*document);
-    document->Nodes.ForEach(place);
+    PlaceRuns(document, &XMLNode::Attributes, list);
     attributes.Drain([](PendingAttribute& pending) {
         XMLRun<XMLAttribute>& run = pending.Owner->Attributes;
         run.Items[run.Count++] = pending.Attribute;
